@@ -1,0 +1,71 @@
+#include "AppSettings.h"
+
+#include <QSettings>
+
+namespace AppSettings {
+
+QString ConfigPath()
+{
+    return QStringLiteral("config.ini");
+}
+
+QVariant Value(const QString& key, const QVariant& defaultValue)
+{
+    QSettings settings(ConfigPath(), QSettings::IniFormat);
+    return settings.value(key, defaultValue);
+}
+
+void SetValue(const QString& key, const QVariant& value)
+{
+    QSettings settings(ConfigPath(), QSettings::IniFormat);
+    settings.setValue(key, value);
+    settings.sync();
+}
+
+static QByteArray SecretValue(const char* key, const char* defaultValue)
+{
+    const QByteArray value = Value(QLatin1String(key)).toString().toUtf8();
+    return value.isEmpty() ? QByteArray(defaultValue) : value;
+}
+
+QByteArray EncryptionPassPhrase()
+{
+    return SecretValue("encrypt_passphrase", "480713");
+}
+
+QByteArray EncryptionSalt()
+{
+    const QByteArray salt = SecretValue("encrypt_salt", "tpo86429");
+    // The cipher needs exactly eight salt bytes; a malformed setting falls back
+    // to the value the devices use.
+    return salt.size() == 8 ? salt : QByteArray("tpo86429");
+}
+
+QByteArray Tz210PreDecryptPassPhrase()
+{
+    return SecretValue("tz210_predecrypt_passphrase", "mbv975318");
+}
+
+QString Tz210WifiKey()
+{
+    return QString::fromUtf8(SecretValue("tz210_wifi_key", "mbv975318"));
+}
+
+QString DebugTerminalPassword()
+{
+    return Value(QStringLiteral("debug_terminal_password")).toString();
+}
+
+QString FirmwareServerHost()
+{
+    return Value(QStringLiteral("firmware_server_host")).toString().trimmed();
+}
+
+QString LogServiceBaseUrl(bool testInstance)
+{
+    const QString key = testInstance ? QStringLiteral("log_service_test_url")
+                                     : QStringLiteral("log_service_url");
+    return Value(key).toString().trimmed();
+}
+
+} // namespace AppSettings

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QVariant>
+
+// Access to config.ini (INI format, in the working directory).
+// Every call opens its own QSettings, so it is safe from any thread.
+//
+// Secrets that devices rely on (encryption pass phrase and salt, the TZ210
+// pre-decryption secret and Wi-Fi key, the debug terminal's password) live
+// here as settings whose defaults are the values the devices expect. They are
+// never logged, shown or passed on a command line.
+namespace AppSettings {
+
+QString ConfigPath();
+QVariant Value(const QString& key, const QVariant& defaultValue = QVariant());
+void SetValue(const QString& key, const QVariant& value);
+
+QByteArray EncryptionPassPhrase();   // key "encrypt_passphrase"
+QByteArray EncryptionSalt();         // key "encrypt_salt" (8 bytes)
+QByteArray Tz210PreDecryptPassPhrase(); // key "tz210_predecrypt_passphrase"
+QString Tz210WifiKey();              // key "tz210_wifi_key"
+QString DebugTerminalPassword();     // key "debug_terminal_password"
+
+// Maker's servers. Unset means "not configured": probes then fail and the
+// workflows report the network as unreachable.
+QString FirmwareServerHost();        // key "firmware_server_host"
+QString LogServiceBaseUrl(bool testInstance); // keys "log_service_url" / "log_service_test_url"
+
+} // namespace AppSettings

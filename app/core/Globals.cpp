@@ -1,0 +1,5 @@
+#include "Globals.h"
+
+std::atomic<bool> debugMode{false};
+std::atomic<bool> extendedDebugMode{false};
+QString cmdLineFirmwarePath;

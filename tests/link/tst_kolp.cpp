@@ -1,0 +1,200 @@
+#include "Kolp.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+
+QByteArray Hex(const char* text)
+{
+    return QByteArray::fromHex(text);
+}
+
+// A frame whose payload is `size` bytes counting up from `seed`.
+QByteArray Frame(int cmd, int size, int seed = 0)
+{
+    QByteArray payload(size, '\0');
+    for (int i = 0; i < size; ++i)
+        payload[i] = char((seed + i) & 0xFF);
+    return BuildKolpFrame(payload, cmd);
+}
+
+struct Delivered
+{
+    int cmd;
+    QByteArray payload;
+    bool operator==(const Delivered& o) const { return cmd == o.cmd && payload == o.payload; }
+};
+
+QList<Delivered> Feed(const QList<QByteArray>& chunks)
+{
+    Decode decoder;
+    QList<Delivered> out;
+    QObject::connect(&decoder, &Decode::toHandle, [&](T_kolpCmd c) {
+        // Everything behind the payload must be zero.
+        for (int i = c.len; i < 2048; ++i) {
+            if (c.data[i] != 0)
+                qFatal("non-zero byte behind payload at %d", i);
+        }
+        out.append({c.cmd, QByteArray(reinterpret_cast<const char*>(c.data), c.len)});
+    });
+    for (const QByteArray& chunk : chunks)
+        decoder.KOLPDecode(chunk);
+    return out;
+}
+
+QByteArray PayloadOf(const QByteArray& frame)
+{
+    return frame.mid(4, frame.size() - 6);
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(QList<QByteArray>)
+
+class TstKolp : public QObject
+{
+    Q_OBJECT
+private slots:
+    void builders_data()
+    {
+        QTest::addColumn<QByteArray>("built");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("frame7") << BuildKolpFrame7(0, 0xF0) << Hex("240007F0000023");
+        QTest::newRow("frame6") << BuildKolpFrame6(0xF8) << Hex("240006F80023");
+        QTest::newRow("frame8") << BuildKolpFrame8(0, 5, 0x32) << Hex("2400083200050023");
+        QTest::newRow("low 8 bits") << BuildKolpFrame8(0x1FF, 0x102, 0x1F3) << Hex("240008F3FF020023");
+    }
+    void builders()
+    {
+        QFETCH(QByteArray, built);
+        QFETCH(QByteArray, expected);
+        QCOMPARE(built.toHex(), expected.toHex());
+    }
+
+    void largestBlockFrame()
+    {
+        const QByteArray frame = BuildKolpFrame(QByteArray(1029, 'x'), 0xF2);
+        QCOMPARE(frame.size(), 1035);
+        QCOMPARE(frame.left(4).toHex(), QByteArray("24040bf2"));
+        QCOMPARE(frame.right(2).toHex(), QByteArray("0023"));
+    }
+
+    void streamDecoding_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("chunks");
+        QTest::addColumn<QList<QByteArray>>("frames"); // whole frames expected, in order
+
+        const QByteArray a = Frame(0x10, 5, 1);
+        const QByteArray b = Frame(0x11, 0);
+        const QByteArray tricky = BuildKolpFrame(QByteArray("$\x00#$\x00\x06#", 7), 0x20);
+        const QByteArray max = Frame(0x30, Kolp::kMaxPayload);
+
+        QTest::newRow("two frames in one chunk") << QList<QByteArray>{a + b} << QList<QByteArray>{a, b};
+        QTest::newRow("garbage in front") << QList<QByteArray>{QByteArray("xx#\0\x01", 5) + a}
+                                          << QList<QByteArray>{a};
+        QTest::newRow("empty payload") << QList<QByteArray>{b} << QList<QByteArray>{b};
+        QTest::newRow("payload with $ # 00") << QList<QByteArray>{tricky} << QList<QByteArray>{tricky};
+        QTest::newRow("L = 2048 accepted") << QList<QByteArray>{max} << QList<QByteArray>{max};
+
+        QByteArray tooLong = Hex("240801") + a; // '$' with L = 2049 is passed over
+        QTest::newRow("L = 2049 passed over") << QList<QByteArray>{tooLong} << QList<QByteArray>{a};
+        QByteArray tooShort = Hex("2400050023") + a; // '$' with L = 5 is never a frame
+        QTest::newRow("L < 6 passed over") << QList<QByteArray>{tooShort} << QList<QByteArray>{a};
+        QTest::newRow("L = 0 passed over") << QList<QByteArray>{Hex("240000") + a} << QList<QByteArray>{a};
+
+        // Noise with a plausible length (20) holds the scan until 20 bytes from
+        // its '$' have arrived; then the frame behind it comes out.
+        const QByteArray noise = Hex("240014");
+        QTest::newRow("noise candidate delays, then releases")
+            << QList<QByteArray>{noise + a, QByteArray(20, 'z')} << QList<QByteArray>{a};
+
+        // A frame starting inside a rejected candidate is still found.
+        QTest::newRow("frame inside rejected candidate")
+            << QList<QByteArray>{Hex("24000a") + a + QByteArray(10, 'q')} << QList<QByteArray>{a};
+
+        // Larger than the free buffer space: several maximal frames in one chunk.
+        QByteArray many;
+        QList<QByteArray> manyFrames;
+        for (int i = 0; i < 7; ++i) {
+            const QByteArray f = Frame(0x40 + i, Kolp::kMaxPayload - i * 3, i);
+            many += f;
+            manyFrames << f;
+        }
+        QTest::newRow("chunk larger than buffer") << QList<QByteArray>{many} << manyFrames;
+        QTest::newRow("tail then chunk larger than buffer")
+            << QList<QByteArray>{many.left(2000), many.mid(2000)} << manyFrames;
+    }
+    void streamDecoding()
+    {
+        QFETCH(QList<QByteArray>, chunks);
+        QFETCH(QList<QByteArray>, frames);
+        QList<Delivered> expected;
+        for (const QByteArray& f : frames)
+            expected.append({uint8_t(f.at(3)), PayloadOf(f)});
+        QCOMPARE(Feed(chunks).size(), expected.size());
+        QVERIFY(Feed(chunks) == expected);
+    }
+
+    void splitAtEveryByte()
+    {
+        const QByteArray a = Frame(0x51, 12, 3);
+        const QByteArray b = Frame(0x52, 300, 9);
+        const QByteArray stream = a + b;
+        for (int cut = 1; cut < stream.size(); ++cut) {
+            Decode decoder;
+            int delivered = 0;
+            QObject::connect(&decoder, &Decode::toHandle, [&](T_kolpCmd) { ++delivered; });
+            decoder.KOLPDecode(stream.left(cut));
+            // A frame is delivered exactly when its last byte has arrived.
+            const int expectedFirst = (cut >= a.size() ? 1 : 0) + (cut >= stream.size() ? 1 : 0);
+            QCOMPARE(delivered, expectedFirst);
+            decoder.KOLPDecode(stream.mid(cut));
+            QCOMPARE(delivered, 2);
+        }
+    }
+
+    void byteByByte()
+    {
+        const QByteArray stream = Frame(1, 3) + QByteArray("noise$") + Frame(2, 2042) + Frame(3, 0);
+        QList<QByteArray> chunks;
+        for (char c : stream)
+            chunks << QByteArray(1, c);
+        const QList<Delivered> out = Feed(chunks);
+        QCOMPARE(out.size(), 3);
+        QCOMPARE(out.at(1).payload.size(), 2042);
+    }
+
+    void decodeOnce_data()
+    {
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<bool>("found");
+        QTest::addColumn<int>("cmd");
+
+        const QByteArray a = Frame(0x61, 4);
+        const QByteArray b = Frame(0x62, 1);
+        QTest::newRow("empty") << QByteArray() << false << 0;
+        QTest::newRow("first of several") << a + b << true << 0x61;
+        QTest::newRow("garbage then frame") << QByteArray("abc") + b << true << 0x62;
+        QTest::newRow("candidate runs past end") << Hex("240030") + a << false << 0;
+        QTest::newRow("oversized then frame") << Hex("24ffff") + b << true << 0x62;
+        QTest::newRow("short tail") << QByteArray("xx$\x00", 4) << false << 0;
+        QTest::newRow("bad trailer then frame") << Hex("2400060100ff") + a << true << 0x61;
+        // The input length is not bounded by any scratch size.
+        QTest::newRow("long input") << QByteArray(100000, 'n') + a << true << 0x61;
+    }
+    void decodeOnce()
+    {
+        QFETCH(QByteArray, input);
+        QFETCH(bool, found);
+        QFETCH(int, cmd);
+        bool ok = !found;
+        const T_kolpCmd record = KOLPDecodeOnce(input, &ok);
+        QCOMPARE(ok, found);
+        if (found)
+            QCOMPARE(int(record.cmd), cmd);
+    }
+};
+
+QTEST_GUILESS_MAIN(TstKolp)
+#include "tst_kolp.moc"
