@@ -1,0 +1,394 @@
+// File encryption checked against the openssl command-line tool: our cipher
+// text must be byte-identical to `openssl enc -aes-256-cbc -md sha256 -S <salt>`
+// and `openssl enc -d` must read ours back.
+#include "AppSettings.h"
+#include "FileEncryption.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRandomGenerator>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cstdlib>
+
+namespace {
+
+const char kPassPhrase[] = "480713";
+const char kSalt[] = "tpo86429";
+
+QByteArray RandomBytes(int size, quint32 seed)
+{
+    QRandomGenerator generator(seed);
+    QByteArray bytes(size, '\0');
+    for (int i = 0; i < size; ++i)
+        bytes[i] = char(generator.bounded(256));
+    return bytes;
+}
+
+bool WriteFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+QByteArray ReadFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+}
+
+// Collects every message while a run lasts, to prove secrets stay out of the log.
+QStringList* g_messages = nullptr;
+QtMessageHandler g_previousHandler = nullptr;
+void CollectingHandler(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (g_messages)
+        g_messages->append(text);
+    g_previousHandler(type, context, text);
+}
+
+} // namespace
+
+class TstFileEncryption : public QObject
+{
+    Q_OBJECT
+private:
+    QTemporaryDir work_;
+    QString openssl_;
+
+    QString Path(const QString& name) const { return work_.filePath(name); }
+
+    // Runs openssl with the pass phrase in its environment (never on the
+    // command line). Returns the exit code, -1 when it did not finish.
+    int RunOpenssl(const QStringList& arguments, const QByteArray& passPhrase)
+    {
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("OVU_TEST_PASS"), QString::fromLatin1(passPhrase));
+        process.setProcessEnvironment(env);
+        process.setProgram(openssl_);
+        process.setArguments(arguments);
+        process.setStandardInputFile(QProcess::nullDevice());
+        process.start();
+        if (!process.waitForFinished(60000)) {
+            process.kill();
+            process.waitForFinished(5000);
+            return -1;
+        }
+        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    }
+
+    // What openssl enc writes for plain, reduced to the bare cipher text: some
+    // OpenSSL versions put "Salted__" and the salt in front even when the salt
+    // is given with -S, OpenSSL 3 does not.
+    QByteArray OpensslEncrypt(const QByteArray& plain, const QByteArray& passPhrase, const QByteArray& salt)
+    {
+        const QString in = Path(QStringLiteral("ossl-plain.bin"));
+        const QString out = Path(QStringLiteral("ossl-cipher.bin"));
+        if (!WriteFile(in, plain))
+            return QByteArray("<write failed>");
+        QFile::remove(out);
+        const int rc = RunOpenssl({"enc", "-aes-256-cbc", "-md", "sha256", "-S", QString::fromLatin1(salt.toHex()),
+                                   "-pass", "env:OVU_TEST_PASS", "-in", in, "-out", out},
+                                  passPhrase);
+        if (rc != 0)
+            return QByteArray("<openssl failed>");
+        QByteArray cipher = ReadFile(out);
+        if (cipher.startsWith(QByteArray("Salted__") + salt))
+            cipher.remove(0, 16);
+        return cipher;
+    }
+
+    bool OpensslDecrypt(const QString& in, const QString& out, const QByteArray& passPhrase)
+    {
+        QFile::remove(out);
+        return RunOpenssl({"enc", "-d", "-aes-256-cbc", "-md", "sha256", "-S", QString::fromLatin1(QByteArray(kSalt).toHex()),
+                           "-pass", "env:OVU_TEST_PASS", "-in", in, "-out", out},
+                          passPhrase)
+            == 0;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(work_.isValid());
+        // config.ini is read from the working directory: start from none.
+        QVERIFY(QDir::setCurrent(work_.path()));
+        openssl_ = QStandardPaths::findExecutable(QStringLiteral("openssl"));
+        QVERIFY2(!openssl_.isEmpty(), "openssl is needed (scripts/install-deps.sh installs it)");
+    }
+
+    void cleanup()
+    {
+        QFile::remove(QDir::current().filePath(AppSettings::ConfigPath()));
+    }
+
+    void matchesOpenssl_data()
+    {
+        QTest::addColumn<QByteArray>("plain");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("1 byte") << QByteArray("a");
+        QTest::newRow("15 bytes") << RandomBytes(15, 1);
+        QTest::newRow("16 bytes") << RandomBytes(16, 2);
+        QTest::newRow("17 bytes") << RandomBytes(17, 3);
+        QTest::newRow("1 MiB") << RandomBytes(1 << 20, 4);
+    }
+    void matchesOpenssl()
+    {
+        QFETCH(QByteArray, plain);
+        const QString plainPath = Path(QStringLiteral("plain.bin"));
+        const QString cipherPath = Path(QStringLiteral("cipher.bin"));
+        const QString backPath = Path(QStringLiteral("back.bin"));
+        QFile::remove(cipherPath);
+        QFile::remove(backPath);
+        QVERIFY(WriteFile(plainPath, plain));
+
+        QStringList messages;
+        g_messages = &messages;
+        g_previousHandler = qInstallMessageHandler(CollectingHandler);
+        const double encSeconds = EncryptFile(plainPath, cipherPath, kPassPhrase);
+        const double decSeconds = DecryptFile(cipherPath, backPath, kPassPhrase);
+        qInstallMessageHandler(g_previousHandler);
+        g_messages = nullptr;
+
+        QVERIFY(encSeconds >= 0.0);
+        QVERIFY(decSeconds >= 0.0);
+        const QByteArray ours = ReadFile(cipherPath);
+        QCOMPARE(ours.size(), 16 * (plain.size() / 16 + 1));
+        QVERIFY(ours == OpensslEncrypt(plain, kPassPhrase, kSalt));
+        QVERIFY(ReadFile(backPath) == plain);
+
+        // openssl reads what we wrote.
+        const QString opensslBack = Path(QStringLiteral("ossl-back.bin"));
+        QVERIFY(OpensslDecrypt(cipherPath, opensslBack, kPassPhrase));
+        QVERIFY(ReadFile(opensslBack) == plain);
+
+        QVERIFY(!messages.isEmpty());
+        for (const QString& line : messages)
+            QVERIFY2(!line.contains(QLatin1String(kPassPhrase)), qPrintable(line));
+    }
+
+    // The salt and the in-place pass phrase come from config.ini.
+    void secretsFromSettings()
+    {
+        {
+            QSettings settings(AppSettings::ConfigPath(), QSettings::IniFormat);
+            settings.setValue(QStringLiteral("encrypt_salt"), QStringLiteral("Zq8#k!0p"));
+            settings.setValue(QStringLiteral("encrypt_passphrase"), QStringLiteral("another secret"));
+        }
+        const QByteArray plain = RandomBytes(1000, 5);
+        const QString plainPath = Path(QStringLiteral("s-plain.bin"));
+        const QString cipherPath = Path(QStringLiteral("s-cipher.bin"));
+        QVERIFY(WriteFile(plainPath, plain));
+        QVERIFY(EncryptFile(plainPath, cipherPath, "another secret") >= 0.0);
+        QVERIFY(ReadFile(cipherPath) == OpensslEncrypt(plain, "another secret", "Zq8#k!0p"));
+
+        QVERIFY(DecryptFileInPlace(cipherPath));
+        QVERIFY(ReadFile(cipherPath) == plain);
+    }
+
+    void bufferContract()
+    {
+        char* out = reinterpret_cast<char*>(1);
+        unsigned outLength = 99;
+        const char data[32] = {};
+
+        QVERIFY(!EncryptBuffer(data, -1, &out, &outLength, kPassPhrase));
+        QCOMPARE(out, nullptr);
+        QCOMPARE(outLength, 0u);
+        QVERIFY(!EncryptBuffer(data, 16, &out, &outLength, nullptr));
+        // Sizes whose cipher text would not fit 32 bits are refused before
+        // anything is read.
+        QVERIFY(!EncryptBuffer(data, FileEncryption::kMaxInputLength + 1, &out, &outLength, kPassPhrase));
+        QVERIFY(!DecryptBuffer(data, 0, &out, &outLength, kPassPhrase));
+        QVERIFY(!DecryptBuffer(data, 17, &out, &outLength, kPassPhrase));
+
+        QVERIFY(EncryptBuffer(data, 32, &out, &outLength, kPassPhrase));
+        QCOMPARE(outLength, 48u);
+        char* plain = nullptr;
+        unsigned plainLength = 0;
+        QVERIFY(DecryptBuffer(out, int(outLength), &plain, &plainLength, kPassPhrase));
+        QCOMPARE(plainLength, 32u);
+        QVERIFY(QByteArray(plain, 32) == QByteArray(data, 32));
+        std::free(out);
+        std::free(plain);
+    }
+
+    // Cipher text that does not decrypt: -1.0, and no output file appears (an
+    // output that was there before stays as it was).
+    void refusedDecryption_data()
+    {
+        QTest::addColumn<QByteArray>("cipher");
+        QTest::addColumn<QByteArray>("passPhrase");
+        QTest::addColumn<bool>("outputExists");
+
+        char* out = nullptr;
+        unsigned outLength = 0;
+        const QByteArray plain = RandomBytes(100, 6);
+        QVERIFY(EncryptBuffer(plain.constData(), plain.size(), &out, &outLength, kPassPhrase));
+        const QByteArray good(out, int(outLength));
+        std::free(out);
+
+        QTest::newRow("wrong pass phrase") << good << QByteArray("480714") << false;
+        QTest::newRow("wrong pass phrase, output kept") << good << QByteArray("480714") << true;
+        QTest::newRow("last block cut off") << good.left(good.size() - 16) << QByteArray(kPassPhrase) << false;
+        QTest::newRow("cut inside a block") << good.left(good.size() - 5) << QByteArray(kPassPhrase) << false;
+        QTest::newRow("cut inside a block, output kept") << good.left(good.size() - 5) << QByteArray(kPassPhrase) << true;
+        QTest::newRow("empty") << QByteArray() << QByteArray(kPassPhrase) << false;
+    }
+    void refusedDecryption()
+    {
+        QFETCH(QByteArray, cipher);
+        QFETCH(QByteArray, passPhrase);
+        QFETCH(bool, outputExists);
+        const QString in = Path(QStringLiteral("r-cipher.bin"));
+        const QString out = Path(QStringLiteral("r-plain.bin"));
+        QVERIFY(WriteFile(in, cipher));
+        QFile::remove(out);
+        if (outputExists)
+            QVERIFY(WriteFile(out, "earlier output"));
+
+        QCOMPARE(DecryptFile(in, out, passPhrase.constData()), -1.0);
+        if (outputExists)
+            QCOMPARE(ReadFile(out), QByteArray("earlier output"));
+        else
+            QVERIFY(!QFile::exists(out));
+        QCOMPARE(ReadFile(in), cipher);
+        // No temporary file is left beside the output either.
+        QCOMPARE(QDir(work_.path()).entryList({QStringLiteral("r-plain.bin*")}, QDir::Files).size(),
+                 outputExists ? 1 : 0);
+    }
+
+    void badPaths_data()
+    {
+        QTest::addColumn<QString>("in");
+        QTest::addColumn<QString>("out");
+        QTest::addColumn<QByteArray>("expectedLine");
+        QTest::newRow("same file") << "same.bin" << "same.bin" << QByteArray("输入输出文件名一样！返回");
+        QTest::newRow("same file by another name") << "same.bin" << "./sub/../same.bin"
+                                                   << QByteArray("输入输出文件名一样！返回");
+        QTest::newRow("both missing") << "missing-a.bin" << "missing-b.bin" << QByteArray("输入输出文件名一样！返回");
+        QTest::newRow("input missing") << "missing-a.bin" << "existing.bin" << QByteArray();
+        QTest::newRow("input is a folder") << "sub" << "out-of-folder.bin" << QByteArray();
+        QTest::newRow("output folder missing") << "existing.bin" << "nowhere/out.bin" << QByteArray();
+    }
+    void badPaths()
+    {
+        QFETCH(QString, in);
+        QFETCH(QString, out);
+        QFETCH(QByteArray, expectedLine);
+        QDir(work_.path()).mkpath(QStringLiteral("sub"));
+        QVERIFY(WriteFile(Path(QStringLiteral("same.bin")), RandomBytes(48, 7)));
+        QVERIFY(WriteFile(Path(QStringLiteral("existing.bin")), "keep me"));
+        const QByteArray sameBefore = ReadFile(Path(QStringLiteral("same.bin")));
+
+        for (int encrypt = 0; encrypt < 2; ++encrypt) {
+            if (!expectedLine.isEmpty())
+                QTest::ignoreMessage(QtDebugMsg, expectedLine.constData());
+            const double result = encrypt ? EncryptFile(Path(in), Path(out), kPassPhrase)
+                                          : DecryptFile(Path(in), Path(out), kPassPhrase);
+            QCOMPARE(result, -1.0);
+        }
+        QCOMPARE(ReadFile(Path(QStringLiteral("same.bin"))), sameBefore);
+        QCOMPARE(ReadFile(Path(QStringLiteral("existing.bin"))), QByteArray("keep me"));
+        QVERIFY(!QFile::exists(Path(QStringLiteral("missing-b.bin"))));
+        QVERIFY(!QFile::exists(Path(QStringLiteral("out-of-folder.bin"))));
+    }
+
+    // A 2 GiB input lies outside 32-bit sizes: refused before it is read.
+    void hugeInputRefused()
+    {
+        const QString in = Path(QStringLiteral("huge.bin"));
+        const QString out = Path(QStringLiteral("huge.enc"));
+        {
+            QFile f(in);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            if (!f.resize(qint64(1) << 31))
+                QSKIP("this file system cannot hold a sparse 2 GiB file");
+        }
+        QCOMPARE(EncryptFile(in, out, kPassPhrase), -1.0);
+        QCOMPARE(DecryptFile(in, out, kPassPhrase), -1.0);
+        QVERIFY(!QFile::exists(out));
+        QFile::remove(in);
+    }
+
+    void inPlace_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("succeeds");
+        QTest::addColumn<QByteArray>("expected");
+
+        const QByteArray log = RandomBytes(5000, 8);
+        char* out = nullptr;
+        unsigned outLength = 0;
+        QVERIFY(EncryptBuffer(log.constData(), log.size(), &out, &outLength, kPassPhrase));
+        const QByteArray cipher(out, int(outLength));
+        std::free(out);
+        QVERIFY(EncryptBuffer("", 0, &out, &outLength, kPassPhrase));
+        const QByteArray emptyCipher(out, int(outLength));
+        std::free(out);
+        QVERIFY(EncryptBuffer(log.constData(), log.size(), &out, &outLength, "not the setting"));
+        const QByteArray foreignCipher(out, int(outLength));
+        std::free(out);
+
+        QTest::newRow("log archive") << cipher << true << log;
+        QTest::newRow("empty plain text") << emptyCipher << true << QByteArray();
+        QTest::newRow("not a multiple of 16") << cipher.left(cipher.size() - 3) << false << QByteArray();
+        QTest::newRow("other pass phrase") << foreignCipher << false << QByteArray();
+    }
+    void inPlace()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(bool, succeeds);
+        QFETCH(QByteArray, expected);
+        const QString path = Path(QStringLiteral("nk80log.tar"));
+        QVERIFY(WriteFile(path, content));
+        if (!succeeds)
+            QTest::ignoreMessage(QtDebugMsg, "文件解密错误！");
+
+        QCOMPARE(DecryptFileInPlace(path), succeeds);
+        QCOMPARE(ReadFile(path), succeeds ? expected : content);
+        QVERIFY(!QFile::exists(path + QStringLiteral(".dec")));
+    }
+
+    // Run by ctest a second time inside a private mount namespace
+    // (OVU_IN_MOUNTNS=1): a bind mount over the file makes the final rename
+    // fail, which must leave the original and no ".dec" behind.
+    void inPlaceRenameFails()
+    {
+        if (qEnvironmentVariableIsEmpty("OVU_IN_MOUNTNS"))
+            QSKIP("needs a private mount namespace (registered separately with ctest)");
+        const QString mount = QStandardPaths::findExecutable(QStringLiteral("mount"));
+        const QString umount = QStandardPaths::findExecutable(QStringLiteral("umount"));
+        QVERIFY(!mount.isEmpty() && !umount.isEmpty());
+
+        char* out = nullptr;
+        unsigned outLength = 0;
+        QVERIFY(EncryptBuffer("log", 3, &out, &outLength, kPassPhrase));
+        const QByteArray cipher(out, int(outLength));
+        std::free(out);
+        const QString path = Path(QStringLiteral("mounted.tar"));
+        const QString shown = Path(QStringLiteral("shown.tar"));
+        QVERIFY(WriteFile(path, "original under the mount"));
+        QVERIFY(WriteFile(shown, cipher));
+        QCOMPARE(QProcess::execute(mount, {QStringLiteral("--bind"), shown, path}), 0);
+
+        QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("^文件解密错误！")));
+        const bool result = DecryptFileInPlace(path);
+        const QByteArray seen = ReadFile(path);
+        QCOMPARE(QProcess::execute(umount, {path}), 0);
+
+        QVERIFY(!result);
+        QCOMPARE(seen, cipher);
+        QCOMPARE(ReadFile(path), QByteArray("original under the mount"));
+        QVERIFY(!QFile::exists(path + QStringLiteral(".dec")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TstFileEncryption)
+#include "tst_fileencryption.moc"
