@@ -1,0 +1,256 @@
+#include "HostUtils.h"
+
+#include "FileManager.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QLabel>
+#include <QMutex>
+#include <QNetworkAccessManager>
+#include <QNetworkInterface>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPainter>
+#include <QPixmap>
+#include <QStandardPaths>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <qrencode.h>
+
+#include <memory>
+
+namespace {
+
+QMutex g_pctmpMutex;
+QString g_pctmpOverride;
+
+const QString kFolderName = QStringLiteral("pctmp");
+
+QString CachePctmpPath()
+{
+    QString base = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+    if (base.isEmpty())
+        base = QDir::tempPath();
+    return QDir(base).filePath(kFolderName);
+}
+
+} // namespace
+
+QString PctmpPath()
+{
+    {
+        QMutexLocker lock(&g_pctmpMutex);
+        if (!g_pctmpOverride.isEmpty())
+            return g_pctmpOverride;
+    }
+    // An installed program usually sits in a folder the user cannot write.
+    if (QCoreApplication::instance() == nullptr)
+        return CachePctmpPath();
+    const QString appDir = QCoreApplication::applicationDirPath();
+    const QFileInfo beside(QDir(appDir).filePath(kFolderName));
+    const bool usable = beside.exists() ? (beside.isDir() && beside.isWritable())
+                                        : QFileInfo(appDir).isWritable();
+    return usable ? beside.absoluteFilePath() : CachePctmpPath();
+}
+
+void SetPctmpPath(const QString& path)
+{
+    QMutexLocker lock(&g_pctmpMutex);
+    g_pctmpOverride = path;
+}
+
+void EnsurePctmpFolder()
+{
+    const QString path = PctmpPath();
+    if (QDir(path).exists()) {
+        qDebug() << "Folder already exists.";
+        return;
+    }
+    if (QDir().mkpath(path))
+        qDebug() << "Folder created successfully.";
+    else
+        qDebug() << "Failed to create folder.";
+}
+
+void ClearPctmpFolder()
+{
+    const QDir dir(PctmpPath());
+    if (!dir.exists()) {
+        qDebug() << "The folder does not exist.";
+        return;
+    }
+    const QFileInfoList files = dir.entryInfoList(QDir::Files, QDir::Unsorted);
+    for (const QFileInfo& file : files) {
+        const QString path = file.absoluteFilePath();
+        if (QFile::remove(path))
+            qDebug() << "Deleted file:" << path;
+        else
+            qDebug() << "Failed to delete file:" << path;
+    }
+    const QFileInfoList folders = dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Unsorted);
+    for (const QFileInfo& folder : folders) {
+        const QString path = folder.absoluteFilePath();
+        // A link to a folder elsewhere goes as a link: what it points to is
+        // not ours to delete.
+        if (folder.isSymLink())
+            QFile::remove(path);
+        else
+            QDir(path).removeRecursively();
+        qDebug() << "Deleted folder:" << path;
+    }
+}
+
+bool HasLocalAddressWithPrefix(const QString& prefix)
+{
+    const QList<QNetworkInterface> interfaces = QNetworkInterface::allInterfaces();
+    for (const QNetworkInterface& interface : interfaces) {
+        if (!interface.isValid() || !interface.flags().testFlag(QNetworkInterface::IsUp))
+            continue;
+        const QList<QNetworkAddressEntry> entries = interface.addressEntries();
+        for (const QNetworkAddressEntry& entry : entries) {
+            if (entry.ip().toString().startsWith(prefix, Qt::CaseSensitive))
+                return true;
+        }
+    }
+    return false;
+}
+
+bool IsTcpReachable(const QString& host, quint16 port, int timeoutMs)
+{
+    QTcpSocket socket;
+    socket.abort();
+    socket.connectToHost(host, port, QIODevice::ReadWrite, QAbstractSocket::AnyIPProtocol);
+    // A negative wait would mean "for ever".
+    const bool connected = socket.waitForConnected(qMax(0, timeoutMs));
+    socket.abort();
+    return connected;
+}
+
+bool IsApiReachable(const QString& url, int timeoutMs)
+{
+    QNetworkAccessManager manager;
+    QNetworkRequest request{QUrl(url)};
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    QNetworkReply* reply = manager.head(request);
+
+    QEventLoop loop;
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+    timer.start(qMax(0, timeoutMs));
+    if (!reply->isFinished())
+        loop.exec();
+
+    if (!reply->isFinished()) {
+        qDebug() << "API request timed out.";
+        reply->abort();
+        reply->deleteLater();
+        return false;
+    }
+    timer.stop();
+    const bool reachable = reply->error() == QNetworkReply::NoError;
+    if (reachable)
+        qDebug() << "API is reachable.";
+    else
+        qDebug() << "API is not reachable:" << reply->errorString();
+    reply->deleteLater();
+    return reachable;
+}
+
+QString FormatFileSize(qint64 size)
+{
+    // The magnitude in unsigned arithmetic: the most negative size has no
+    // positive counterpart in 64 signed bits.
+    const quint64 magnitude = size < 0 ? quint64(0) - quint64(size) : quint64(size);
+    const double value = double(size);
+    if (magnitude >= (quint64(1) << 30))
+        return QString::number(value / double(quint64(1) << 30), 'f', 2) + QStringLiteral(" GB");
+    if (magnitude >= (quint64(1) << 20))
+        return QString::number(value / double(quint64(1) << 20), 'f', 2) + QStringLiteral(" MB");
+    if (magnitude >= 1024)
+        return QString::number(value / 1024.0, 'f', 2) + QStringLiteral(" KB");
+    return QString::number(size) + QStringLiteral(" byte");
+}
+
+void ShowInExplorer(const QString& path)
+{
+    CurrentFileManager()->ShowFile(QFileInfo(path).absoluteFilePath());
+}
+
+namespace {
+
+struct QrCodeFree
+{
+    void operator()(QRcode* code) const { QRcode_free(code); }
+};
+
+} // namespace
+
+void ShowQrCode(const QString& text, QLabel* label)
+{
+    if (label == nullptr)
+        return;
+    const QByteArray utf8 = text.toUtf8();
+    std::unique_ptr<QRcode, QrCodeFree> code(QRcode_encodeString(utf8.constData(), 2, QR_ECLEVEL_Q, QR_MODE_8, 1));
+    const int W = label->width();
+    const int H = label->height();
+    // No symbol (text too long for any version, or the encoder failed): an
+    // empty label rather than a stale or misleading code.
+    if (!code || W <= 0 || H <= 0) {
+        label->clear();
+        return;
+    }
+    const int n = code->width > 0 ? code->width : 1;
+
+    QImage image(W, H, QImage::Format_ARGB32);
+    QPainter painter(&image);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::white);
+    painter.drawRect(0, 0, W, H);
+    painter.setBrush(Qt::black);
+    const double moduleWidth = double(W) / n;
+    const double moduleHeight = double(H) / n;
+    for (int r = 0; r < n; ++r) {
+        for (int c = 0; c < n; ++c) {
+            if (code->data[r * n + c] & 1)
+                painter.drawRect(QRectF(c * moduleWidth, r * moduleHeight, moduleWidth, moduleHeight));
+        }
+    }
+    painter.end();
+    label->setPixmap(QPixmap::fromImage(image));
+    label->show();
+}
+
+void ShowQrCodeWithLogo(const QString& text, QLabel* label, const QString& logoPath, float scale)
+{
+    if (label == nullptr)
+        return;
+    ShowQrCode(text, label);
+    const QPixmap symbol = label->pixmap(Qt::ReturnByValue);
+    // A logo on an empty label would look like a code that is not there.
+    if (symbol.isNull())
+        return;
+    const int W = label->width();
+    const int H = label->height();
+    const int w = int(float(W) * scale);
+    const int h = int(float(H) * scale);
+    const int x = (W - w) / 2;
+    const int y = (H - h) / 2;
+    const QPixmap logo = QPixmap(logoPath).scaled(w, h, Qt::KeepAspectRatio, Qt::FastTransformation);
+
+    QPixmap composed(W, H);
+    composed.fill(Qt::white);
+    QPainter painter(&composed);
+    painter.drawPixmap(QRect(0, 0, W, H), symbol);
+    if (!logo.isNull())
+        painter.drawPixmap(QRect(x, y, w, h), logo);
+    painter.end();
+    label->setPixmap(composed);
+}
