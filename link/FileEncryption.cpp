@@ -58,6 +58,43 @@ struct CipherContextFree
     void operator()(EVP_CIPHER_CTX* ctx) const { EVP_CIPHER_CTX_free(ctx); }
 };
 
+// One encryption or decryption run: key set-up, any number of updates, one
+// final block. Every OpenSSL result is checked.
+class Cipher
+{
+public:
+    bool Begin(bool encrypt, const char* passPhrase)
+    {
+        KeyAndIv params;
+        if (!DeriveKeyAndIv(passPhrase, &params))
+            return false;
+        ctx_.reset(EVP_CIPHER_CTX_new());
+        return ctx_ && EVP_CipherInit_ex(ctx_.get(), EVP_aes_256_cbc(), nullptr, params.key, params.iv,
+                                         encrypt ? 1 : 0) == 1;
+    }
+
+    // out needs room for length + one block.
+    bool Update(const char* in, int length, unsigned char* out, int* outLength)
+    {
+        *outLength = 0;
+        if (length == 0)
+            return true;
+        return EVP_CipherUpdate(ctx_.get(), out, outLength, reinterpret_cast<const unsigned char*>(in),
+                                length) == 1
+            && *outLength >= 0;
+    }
+
+    // out needs room for one block. Fails when decrypted padding is not valid.
+    bool Final(unsigned char* out, int* outLength)
+    {
+        *outLength = 0;
+        return EVP_CipherFinal_ex(ctx_.get(), out, outLength) == 1 && *outLength >= 0;
+    }
+
+private:
+    std::unique_ptr<EVP_CIPHER_CTX, CipherContextFree> ctx_;
+};
+
 bool Transform(bool encrypt, const char* data, int length, char** out, unsigned* outLength,
                const char* passPhrase)
 {
@@ -71,15 +108,8 @@ bool Transform(bool encrypt, const char* data, int length, char** out, unsigned*
     if (!encrypt && (length == 0 || length % kBlockSize != 0))
         return false;
 
-    KeyAndIv params;
-    if (!DeriveKeyAndIv(passPhrase, &params))
-        return false;
-
-    std::unique_ptr<EVP_CIPHER_CTX, CipherContextFree> ctx(EVP_CIPHER_CTX_new());
-    if (!ctx)
-        return false;
-    if (EVP_CipherInit_ex(ctx.get(), EVP_aes_256_cbc(), nullptr, params.key, params.iv,
-                          encrypt ? 1 : 0) != 1)
+    Cipher cipher;
+    if (!cipher.Begin(encrypt, passPhrase))
         return false;
 
     // Encryption adds at most one block; decryption may hold back one block
@@ -91,13 +121,8 @@ bool Transform(bool encrypt, const char* data, int length, char** out, unsigned*
 
     int updateLength = 0;
     int finalLength = 0;
-    bool ok = true;
-    if (length > 0) {
-        ok = EVP_CipherUpdate(ctx.get(), buffer, &updateLength,
-                              reinterpret_cast<const unsigned char*>(data), length) == 1;
-    }
-    ok = ok && EVP_CipherFinal_ex(ctx.get(), buffer + updateLength, &finalLength) == 1;
-    if (!ok || updateLength < 0 || finalLength < 0) {
+    if (!cipher.Update(data, length, buffer, &updateLength)
+        || !cipher.Final(buffer + updateLength, &finalLength)) {
         // A failed decryption may have left plain text of the leading blocks.
         OPENSSL_cleanse(buffer, capacity);
         std::free(buffer);
@@ -107,11 +132,6 @@ bool Transform(bool encrypt, const char* data, int length, char** out, unsigned*
     *outLength = unsigned(updateLength) + unsigned(finalLength);
     return true;
 }
-
-struct FreeDeleter
-{
-    void operator()(char* p) const { std::free(p); }
-};
 
 struct FileTexts
 {
@@ -159,24 +179,17 @@ double TransformFile(bool encrypt, const QString& inPath, const QString& outPath
         qDebug() << "File too large:" << inPath << size;
         return -1.0;
     }
-    const QByteArray input = in.read(size);
-    in.close();
-    if (input.size() != size) {
-        qDebug() << "Error reading file:" << inPath;
+    if (!encrypt && (size == 0 || size % kBlockSize != 0)) {
+        qDebug() << "Decryption failed:" << inPath;
         return -1.0;
     }
     qDebug() << texts.lengthBefore << size;
 
-    char* result = nullptr;
-    unsigned resultLength = 0;
-    const bool ok = encrypt
-        ? EncryptBuffer(input.constData(), input.size(), &result, &resultLength, passPhrase)
-        : DecryptBuffer(input.constData(), input.size(), &result, &resultLength, passPhrase);
-    if (!ok) {
+    Cipher cipher;
+    if (!cipher.Begin(encrypt, passPhrase)) {
         qDebug() << (encrypt ? "Encryption failed:" : "Decryption failed:") << inPath;
         return -1.0;
     }
-    std::unique_ptr<char, FreeDeleter> resultGuard(result);
 
     // The output appears under its name only once it is complete; a failure
     // leaves no partial file and keeps whatever was there before.
@@ -185,10 +198,41 @@ double TransformFile(bool encrypt, const QString& inPath, const QString& outPath
         qDebug() << "Error opening file:" << outPath;
         return -1.0;
     }
-    if (out.write(result, qint64(resultLength)) != qint64(resultLength) || !out.commit()) {
+
+    // The file goes through the cipher in pieces: the same bytes as one
+    // update over the whole file, without holding it in memory twice.
+    constexpr int kPiece = 1 << 20;
+    std::unique_ptr<char[]> input(new char[kPiece]);
+    std::unique_ptr<unsigned char[]> output(new unsigned char[kPiece + 2 * kBlockSize]);
+    qint64 readTotal = 0;
+    qint64 resultLength = 0;
+    for (;;) {
+        const qint64 got = in.read(input.get(), kPiece);
+        if (got < 0 || readTotal + got > size) {
+            qDebug() << "Error reading file:" << inPath;
+            return -1.0;
+        }
+        if (got == 0)
+            break;
+        readTotal += got;
+        int produced = 0;
+        if (!cipher.Update(input.get(), int(got), output.get(), &produced)
+            || out.write(reinterpret_cast<const char*>(output.get()), produced) != produced) {
+            qDebug() << "Error writing file:" << outPath;
+            return -1.0;
+        }
+        resultLength += produced;
+    }
+    int produced = 0;
+    if (readTotal != size || !cipher.Final(output.get(), &produced)) {
+        qDebug() << (encrypt ? "Encryption failed:" : "Decryption failed:") << inPath;
+        return -1.0;
+    }
+    if (out.write(reinterpret_cast<const char*>(output.get()), produced) != produced || !out.commit()) {
         qDebug() << "Error writing file:" << outPath << out.errorString();
         return -1.0;
     }
+    resultLength += produced;
     qDebug() << texts.lengthAfter << resultLength;
     return double(timer.elapsed()) / 1000.0;
 }

@@ -9,8 +9,9 @@
 // give the same key and IV, so `openssl enc -aes-256-cbc -md sha256 -S <salt>`
 // produces identical bytes.
 //
-// Everything is held in memory; sizes are 32-bit, so inputs of 2 GiB or more
-// (and plain texts whose cipher text would reach that size) are refused.
+// Sizes are 32-bit, so inputs of 2 GiB or more (and plain texts whose cipher
+// text would reach that size) are refused. The file functions stream through
+// the cipher; the result is the same as one pass over the whole buffer.
 // No state is shared between calls; any thread may use them.
 
 namespace FileEncryption {

@@ -24,10 +24,9 @@ const char kSalt[] = "tpo86429";
 QByteArray RandomBytes(int size, quint32 seed)
 {
     QRandomGenerator generator(seed);
-    QByteArray bytes(size, '\0');
-    for (int i = 0; i < size; ++i)
-        bytes[i] = char(generator.bounded(256));
-    return bytes;
+    QVector<quint32> words((size + 3) / 4);
+    generator.fillRange(words.data(), words.size());
+    return QByteArray(reinterpret_cast<const char*>(words.constData()), size);
 }
 
 bool WriteFile(const QString& path, const QByteArray& bytes)
@@ -137,6 +136,7 @@ private slots:
         QTest::newRow("16 bytes") << RandomBytes(16, 2);
         QTest::newRow("17 bytes") << RandomBytes(17, 3);
         QTest::newRow("1 MiB") << RandomBytes(1 << 20, 4);
+        QTest::newRow("2 MiB + 7") << RandomBytes((2 << 20) + 7, 9);
     }
     void matchesOpenssl()
     {
@@ -234,7 +234,14 @@ private slots:
         const QByteArray good(out, int(outLength));
         std::free(out);
 
+        const QByteArray bigPlain = RandomBytes(3 << 20, 10);
+        QVERIFY(EncryptBuffer(bigPlain.constData(), bigPlain.size(), &out, &outLength, kPassPhrase));
+        const QByteArray big(out, int(outLength));
+        std::free(out);
+
         QTest::newRow("wrong pass phrase") << good << QByteArray("480714") << false;
+        // Most of it passes through the cipher before the last block fails.
+        QTest::newRow("wrong pass phrase, 3 MiB") << big << QByteArray("480714") << false;
         QTest::newRow("wrong pass phrase, output kept") << good << QByteArray("480714") << true;
         QTest::newRow("last block cut off") << good.left(good.size() - 16) << QByteArray(kPassPhrase) << false;
         QTest::newRow("cut inside a block") << good.left(good.size() - 5) << QByteArray(kPassPhrase) << false;
