@@ -6,7 +6,28 @@ function(ovu_library name)
   target_link_libraries(${name} PUBLIC ${ARG_LIBS} PRIVATE ovu_warnings)
 endfunction()
 
-# ovu_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [WRAPPER cmd...] [ENV k=v...] [TIMEOUT s])
+# Registers one ctest run of a command with the project's test environment:
+# widgets offscreen, and under OVU_SANITIZE the LeakSanitizer suppressions.
+function(_ovu_add_test name)
+  cmake_parse_arguments(ARG "" "TIMEOUT" "COMMAND;LABELS;ENV" ${ARGN})
+  add_test(NAME ${name} COMMAND ${ARG_COMMAND})
+  if(NOT ARG_LABELS)
+    set(ARG_LABELS unit)
+  endif()
+  set(env QT_QPA_PLATFORM=offscreen QT_LOGGING_RULES=qt.qpa.*=false ${ARG_ENV})
+  if(OVU_SANITIZE)
+    # Full stacks, so the suppressions can match frames inside Qt.
+    list(APPEND env
+      "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/lsan.supp:print_suppressions=0"
+      "ASAN_OPTIONS=fast_unwind_on_malloc=0")
+  endif()
+  set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}" ENVIRONMENT "${env}")
+  if(ARG_TIMEOUT)
+    set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT})
+  endif()
+endfunction()
+
+# ovu_test(<name> SOURCES ... [LIBS ...] [LABELS unit|integration|slow] [WRAPPER cmd...] [ENV k=v...] [TIMEOUT s])
 # One QtTest (or plain) executable registered with ctest. Widgets run offscreen.
 # WRAPPER runs the test through a command, e.g. the private network namespace helper.
 function(ovu_test name)
@@ -18,13 +39,15 @@ function(ovu_test name)
     OVU_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     OVU_SIM_DIR="${PROJECT_SOURCE_DIR}/tests/sim"
     OVU_BINARY_DIR="${PROJECT_BINARY_DIR}")
-  add_test(NAME ${name} COMMAND ${ARG_WRAPPER} $<TARGET_FILE:${name}>)
-  if(NOT ARG_LABELS)
-    set(ARG_LABELS unit)
-  endif()
-  set(env QT_QPA_PLATFORM=offscreen QT_LOGGING_RULES=qt.qpa.*=false ${ARG_ENV})
-  set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}" ENVIRONMENT "${env}")
-  if(ARG_TIMEOUT)
-    set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT})
-  endif()
+  _ovu_add_test(${name} COMMAND ${ARG_WRAPPER} $<TARGET_FILE:${name}>
+    LABELS ${ARG_LABELS} ENV ${ARG_ENV} TIMEOUT ${ARG_TIMEOUT})
+endfunction()
+
+# ovu_test_rerun(<name> TARGET <test executable> [WRAPPER cmd...] [ARGS ...] [ENV k=v...] [LABELS ...] [TIMEOUT s])
+# Runs an ovu_test executable once more under other conditions, for example
+# some of its functions inside a private mount namespace or a session bus.
+function(ovu_test_rerun name)
+  cmake_parse_arguments(ARG "" "TARGET;TIMEOUT" "WRAPPER;ARGS;ENV;LABELS" ${ARGN})
+  _ovu_add_test(${name} COMMAND ${ARG_WRAPPER} $<TARGET_FILE:${ARG_TARGET}> ${ARG_ARGS}
+    LABELS ${ARG_LABELS} ENV ${ARG_ENV} TIMEOUT ${ARG_TIMEOUT})
 endfunction()
