@@ -1,0 +1,226 @@
+#include "QtMaterialSnackbar.h"
+
+#include "QtMaterialStyle.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTimer>
+#include <QVariantAnimation>
+
+namespace {
+constexpr int kPadding = 12;
+constexpr int kBottomMargin = 0;
+constexpr int kSlideMs = 300;
+} // namespace
+
+QtMaterialSnackbar::QtMaterialSnackbar(QWidget* parent)
+    : QtMaterialOverlayWidget(parent)
+    , m_slide(new QVariantAnimation(this))
+    , m_hideTimer(new QTimer(this))
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_NoSystemBackground);
+
+    QFont f(font());
+    f.setPointSizeF(m_fontSize);
+    setFont(f);
+
+    m_slide->setDuration(kSlideMs);
+    m_slide->setEasingCurve(QEasingCurve::OutCubic);
+    connect(m_slide, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        m_progress = value.toReal();
+        update();
+    });
+    connect(m_slide, &QVariantAnimation::finished, this, &QtMaterialSnackbar::onSlideFinished);
+
+    m_hideTimer->setSingleShot(true);
+    connect(m_hideTimer, &QTimer::timeout, this, &QtMaterialSnackbar::startHiding);
+
+    hide();
+}
+
+QtMaterialSnackbar::~QtMaterialSnackbar() = default;
+
+void QtMaterialSnackbar::setAutoHideDuration(int msecs)
+{
+    m_duration = qMax(0, msecs);
+}
+
+void QtMaterialSnackbar::setUseThemeColors(bool value)
+{
+    m_useThemeColors = value;
+    update();
+}
+
+void QtMaterialSnackbar::setBackgroundColor(const QColor& color)
+{
+    m_backgroundColor = color;
+    m_useThemeColors = false;
+    update();
+}
+
+QColor QtMaterialSnackbar::backgroundColor() const
+{
+    if (m_useThemeColors || !m_backgroundColor.isValid())
+        return QtMaterialStyle::instance().themeColor(QStringLiteral("text"));
+    return m_backgroundColor;
+}
+
+void QtMaterialSnackbar::setBackgroundOpacity(qreal opacity)
+{
+    m_backgroundOpacity = qBound<qreal>(0, opacity, 1);
+    update();
+}
+
+void QtMaterialSnackbar::setTextColor(const QColor& color)
+{
+    m_textColor = color;
+    m_useThemeColors = false;
+    update();
+}
+
+QColor QtMaterialSnackbar::textColor() const
+{
+    if (m_useThemeColors || !m_textColor.isValid())
+        return QtMaterialStyle::instance().themeColor(QStringLiteral("canvas"));
+    return m_textColor;
+}
+
+void QtMaterialSnackbar::setFontSize(qreal size)
+{
+    m_fontSize = size;
+    QFont f(font());
+    f.setPointSizeF(size);
+    setFont(f);
+    update();
+}
+
+void QtMaterialSnackbar::setBoxWidth(int width)
+{
+    m_boxWidth = qMax(2 * kPadding + 1, width);
+    update();
+}
+
+void QtMaterialSnackbar::setClickToDismissMode(bool value)
+{
+    m_clickToDismiss = value;
+    setAttribute(Qt::WA_TransparentForMouseEvents, !value);
+}
+
+void QtMaterialSnackbar::addMessage(const QString& message)
+{
+    m_queue.append(message);
+    if (m_phase == Phase::Idle)
+        showNext();
+}
+
+void QtMaterialSnackbar::addInstantMessage(const QString& message)
+{
+    m_queue.prepend(message);
+    switch (m_phase) {
+    case Phase::Idle:
+        showNext();
+        break;
+    case Phase::Entering:
+    case Phase::Visible:
+        startHiding();
+        break;
+    case Phase::Leaving:
+        // Already on its way out; the new message is next in line.
+        break;
+    }
+}
+
+void QtMaterialSnackbar::showNext()
+{
+    if (m_queue.isEmpty()) {
+        m_phase = Phase::Idle;
+        m_current.clear();
+        hide();
+        return;
+    }
+    m_current = m_queue.takeFirst();
+    m_phase = Phase::Entering;
+    if (parentWidget())
+        setGeometry(overlayGeometry());
+    show();
+    raise();
+    m_slide->stop();
+    m_slide->setStartValue(m_progress);
+    m_slide->setEndValue(1.0);
+    m_slide->start();
+}
+
+void QtMaterialSnackbar::startHiding()
+{
+    m_hideTimer->stop();
+    m_phase = Phase::Leaving;
+    m_slide->stop();
+    m_slide->setStartValue(m_progress);
+    m_slide->setEndValue(0.0);
+    m_slide->start();
+}
+
+void QtMaterialSnackbar::onSlideFinished()
+{
+    if (m_phase == Phase::Entering) {
+        m_phase = Phase::Visible;
+        emit messageShown(m_current);
+        m_hideTimer->start(m_duration);
+    } else if (m_phase == Phase::Leaving) {
+        const QString gone = m_current;
+        m_current.clear();
+        m_phase = Phase::Idle;
+        emit messageHidden(gone);
+        showNext();
+    }
+}
+
+QSize QtMaterialSnackbar::boxSize() const
+{
+    const int maxWidth = width() > 0 ? qMin(m_boxWidth, width()) : m_boxWidth;
+    const int textWidth = qMax(1, maxWidth - 2 * kPadding);
+    const QRect text = fontMetrics().boundingRect(QRect(0, 0, textWidth, 10000),
+                                                  Qt::AlignCenter | Qt::TextWordWrap, m_current);
+    return QSize(maxWidth, text.height() + 2 * kPadding);
+}
+
+QRect QtMaterialSnackbar::messageRect() const
+{
+    if (m_current.isEmpty())
+        return QRect();
+    const QSize box = boxSize();
+    const int restingTop = height() - kBottomMargin - box.height();
+    const int top = restingTop + int((1 - m_progress) * box.height());
+    return QRect((width() - box.width()) / 2, top, box.width(), box.height());
+}
+
+void QtMaterialSnackbar::paintEvent(QPaintEvent*)
+{
+    if (m_current.isEmpty() || m_progress <= 0)
+        return;
+
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+
+    const QRect box = messageRect();
+    painter.setOpacity(m_progress * m_backgroundOpacity);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(backgroundColor());
+    painter.drawRoundedRect(box, 3, 3);
+
+    painter.setOpacity(m_progress);
+    painter.setPen(textColor());
+    painter.drawText(box.adjusted(kPadding, kPadding, -kPadding, -kPadding),
+                     Qt::AlignCenter | Qt::TextWordWrap, m_current);
+}
+
+void QtMaterialSnackbar::mousePressEvent(QMouseEvent* event)
+{
+    if (m_clickToDismiss && m_phase != Phase::Idle && messageRect().contains(event->pos())) {
+        startHiding();
+        event->accept();
+        return;
+    }
+    QtMaterialOverlayWidget::mousePressEvent(event);
+}
