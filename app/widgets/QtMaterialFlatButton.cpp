@@ -546,13 +546,16 @@ void QtMaterialFlatButton::drawForeground(QPainter* painter)
 
     painter->drawText(textGeometry, Qt::AlignCenter, text());
 
-    QPixmap pixmap = icon().pixmap(iconSize(), QIcon::Normal, QIcon::Off);
+    // Tinted on an image with an alpha channel: an icon without one would
+    // otherwise lose the pen's transparency (a disabled icon turning black).
+    QImage tinted = icon().pixmap(iconSize(), QIcon::Normal, QIcon::Off).toImage()
+                        .convertToFormat(QImage::Format_ARGB32_Premultiplied);
     {
-        QPainter tint(&pixmap);
+        QPainter tint(&tinted);
         tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        tint.fillRect(pixmap.rect(), painter->pen().color());
+        tint.fillRect(tinted.rect(), painter->pen().color());
     }
-    painter->drawPixmap(iconGeometry, pixmap);
+    painter->drawImage(iconGeometry, tinted);
 }
 
 void QtMaterialFlatButton::updateClipPath()

@@ -56,18 +56,24 @@ void QtMaterialIconButton::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
 
     const QIcon::Mode mode = isEnabled() ? QIcon::Normal : QIcon::Disabled;
-    QPixmap pixmap = icon().pixmap(iconSize(), mode, isChecked() ? QIcon::On : QIcon::Off);
+    const QPixmap pixmap = icon().pixmap(iconSize(), mode, isChecked() ? QIcon::On : QIcon::Off);
     if (pixmap.isNull())
         return;
 
-    const QColor tint = isEnabled() ? m_color : m_disabledColor;
-    if (tint.isValid()) {
-        QPainter mask(&pixmap);
-        mask.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        mask.fillRect(pixmap.rect(), tint);
-    }
-
     QRect target(QPoint(0, 0), iconSize());
     target.moveCenter(rect().center());
-    painter.drawPixmap(target, pixmap);
+
+    const QColor tint = isEnabled() ? m_color : m_disabledColor;
+    if (!tint.isValid()) {
+        painter.drawPixmap(target, pixmap);
+        return;
+    }
+    // An alpha channel keeps a translucent tint translucent.
+    QImage tinted = pixmap.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    {
+        QPainter mask(&tinted);
+        mask.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        mask.fillRect(tinted.rect(), tint);
+    }
+    painter.drawImage(target, tinted);
 }

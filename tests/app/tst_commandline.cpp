@@ -1,0 +1,122 @@
+#include "CommandLine.h"
+#include "Globals.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TstCommandLine : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void parse_data();
+    void parse();
+    void applyWritesTheStartUpValues();
+
+private:
+    QStringList expand(const QStringList& arguments) const;
+
+    QTemporaryDir m_dir;
+    QString m_oldCurrent;
+    QString m_file;
+};
+
+void TstCommandLine::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    m_file = m_dir.filePath(QStringLiteral("NK80_V01.02.03.04.bin"));
+    for (const QString& path : {m_file, m_dir.filePath(QStringLiteral("tqx_fw.bin"))}) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("firmware");
+    }
+    QVERIFY(QDir(m_dir.path()).mkdir(QStringLiteral("folder")));
+    // Relative names are looked up from the working directory.
+    m_oldCurrent = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(m_dir.path()));
+}
+
+void TstCommandLine::cleanupTestCase()
+{
+    QDir::setCurrent(m_oldCurrent);
+}
+
+QStringList TstCommandLine::expand(const QStringList& arguments) const
+{
+    QStringList out{QStringLiteral("/usr/bin/OvuAssistant")};
+    for (const QString& a : arguments) {
+        if (a == QLatin1String("<file>"))
+            out << m_file;
+        else if (a == QLatin1String("<missing>"))
+            out << m_dir.filePath(QStringLiteral("missing.bin"));
+        else if (a == QLatin1String("<folder>"))
+            out << m_dir.filePath(QStringLiteral("folder"));
+        else
+            out << a;
+    }
+    return out;
+}
+
+void TstCommandLine::parse_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("debug");
+    QTest::addColumn<bool>("extended");
+    QTest::addColumn<QString>("firmware");
+
+    QTest::newRow("none") << QStringList{} << false << false << QString();
+    QTest::newRow("access code alone") << QStringList{"tqx"} << true << false << QString();
+    QTest::newRow("code with suffix") << QStringList{"tqx2024"} << true << false << QString();
+    QTest::newRow("upper case") << QStringList{"TQX"} << false << false << QString();
+    QTest::newRow("mixed case") << QStringList{"Tqx"} << false << false << QString();
+    QTest::newRow("code not at start") << QStringList{"xtqx"} << false << false << QString();
+    QTest::newRow("too short") << QStringList{"tq"} << false << false << QString();
+    QTest::newRow("both switches") << QStringList{"tqx", "tqx"} << true << true << QString();
+    QTest::newRow("second switch alone") << QStringList{"abc", "tqx"} << false << true << QString();
+    QTest::newRow("second in upper case") << QStringList{"tqx", "TQX"} << true << false << QString();
+    QTest::newRow("third argument is no switch") << QStringList{"a", "b", "tqx"} << false << false << QString();
+    QTest::newRow("switch and firmware") << QStringList{"tqx", "<file>"} << true << false << "<file>";
+    QTest::newRow("both switches and firmware") << QStringList{"tqx", "tqx1", "<file>"} << true << true << "<file>";
+    QTest::newRow("firmware alone") << QStringList{"<file>"} << false << false << "<file>";
+    QTest::newRow("firmware not last") << QStringList{"<file>", "tqx"} << false << true << QString();
+    QTest::newRow("missing file") << QStringList{"<missing>"} << false << false << QString();
+    QTest::newRow("folder is no file") << QStringList{"<folder>"} << false << false << QString();
+    QTest::newRow("empty argument") << QStringList{""} << false << false << QString();
+    // One argument is both the candidate switch and the candidate file.
+    QTest::newRow("one argument is both") << QStringList{"tqx_fw.bin"} << true << false << "tqx_fw.bin";
+}
+
+void TstCommandLine::parse()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, debug);
+    QFETCH(bool, extended);
+    QFETCH(QString, firmware);
+    if (firmware == QLatin1String("<file>"))
+        firmware = m_file;
+
+    const CommandLineOptions options = ParseCommandLine(expand(arguments));
+    QCOMPARE(options.debugMode, debug);
+    QCOMPARE(options.extendedDebugMode, extended);
+    QCOMPARE(options.firmwarePath, firmware);
+}
+
+void TstCommandLine::applyWritesTheStartUpValues()
+{
+    ApplyCommandLine(ParseCommandLine(expand({"tqx", "tqx", "<file>"})));
+    QVERIFY(debugMode);
+    QVERIFY(extendedDebugMode);
+    QCOMPARE(cmdLineFirmwarePath, m_file);
+
+    ApplyCommandLine(ParseCommandLine(expand({})));
+    QVERIFY(!debugMode);
+    QVERIFY(!extendedDebugMode);
+    QVERIFY(cmdLineFirmwarePath.isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TstCommandLine)
+#include "tst_commandline.moc"

@@ -1,0 +1,172 @@
+// Runs the real program: a second start is refused while the first lives,
+// and a first instance killed outright does not lock the program out.
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <sys/stat.h>
+#include <utime.h>
+
+namespace {
+
+const QString kRefusal = QStringLiteral("OvuAssistant程序已运行!");
+
+} // namespace
+
+class TstSingleInstance : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void secondStartRefusedWhileFirstLives();
+    void oldLockOfLiveInstanceStillHolds();
+    void killedInstanceDoesNotLockOut();
+    void otherUsersFolderIsNotShared();
+
+private:
+    void start(QProcess& process, const QString& runtimeDir = QString());
+    qint64 lockOwner() const;
+    QString lockPath() const { return m_runtime->filePath(QStringLiteral("OvuAssistant.lock")); }
+    void runRefused();
+
+    QScopedPointer<QTemporaryDir> m_runtime;
+    QScopedPointer<QTemporaryDir> m_work;
+    QList<QProcess*> m_processes;
+};
+
+void TstSingleInstance::init()
+{
+    m_runtime.reset(new QTemporaryDir);
+    m_work.reset(new QTemporaryDir);
+    QVERIFY(m_runtime->isValid());
+    QVERIFY(m_work->isValid());
+    // A runtime folder must belong to the user alone.
+    QVERIFY(QFile::setPermissions(m_runtime->path(),
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+}
+
+void TstSingleInstance::cleanup()
+{
+    for (QProcess* p : qAsConst(m_processes)) {
+        if (p->state() != QProcess::NotRunning) {
+            p->kill();
+            p->waitForFinished(10000);
+        }
+        delete p;
+    }
+    m_processes.clear();
+}
+
+void TstSingleInstance::start(QProcess& process, const QString& runtimeDir)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir.isEmpty() ? m_runtime->path() : runtimeDir);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("OVU_MESSAGE_BOX_TIMEOUT_MS"), QStringLiteral("300"));
+    process.setProcessEnvironment(env);
+    process.setWorkingDirectory(m_work->path());
+    process.setProgram(QStringLiteral(OVU_APP_PATH));
+    process.start();
+    process.closeWriteChannel();
+    QVERIFY2(process.waitForStarted(10000), qPrintable(process.errorString()));
+}
+
+qint64 TstSingleInstance::lockOwner() const
+{
+    QFile f(lockPath());
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    bool ok = false;
+    const qint64 pid = f.readLine().trimmed().toLongLong(&ok);
+    return ok ? pid : -1;
+}
+
+void TstSingleInstance::runRefused()
+{
+    QProcess second;
+    start(second);
+    QVERIFY(second.waitForFinished(30000));
+    QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second.exitCode(), 255); // main returned -1
+    QVERIFY2(QString::fromUtf8(second.readAllStandardError()).contains(kRefusal), "refusal message missing");
+}
+
+void TstSingleInstance::secondStartRefusedWhileFirstLives()
+{
+    auto* first = new QProcess;
+    m_processes << first;
+    start(*first);
+    QTRY_COMPARE_WITH_TIMEOUT(lockOwner(), first->processId(), 20000);
+
+    runRefused();
+
+    // The running instance is not disturbed and keeps its guard.
+    QCOMPARE(first->state(), QProcess::Running);
+    QCOMPARE(lockOwner(), first->processId());
+}
+
+void TstSingleInstance::oldLockOfLiveInstanceStillHolds()
+{
+    auto* first = new QProcess;
+    m_processes << first;
+    start(*first);
+    QTRY_COMPARE_WITH_TIMEOUT(lockOwner(), first->processId(), 20000);
+
+    // A program that has run for hours has an old lock file; age alone must
+    // never make it look abandoned.
+    const QByteArray path = QFile::encodeName(lockPath());
+    struct utimbuf times;
+    times.actime = times.modtime = time(nullptr) - 3 * 3600;
+    QCOMPARE(utime(path.constData(), &times), 0);
+
+    runRefused();
+    QCOMPARE(first->state(), QProcess::Running);
+}
+
+void TstSingleInstance::killedInstanceDoesNotLockOut()
+{
+    auto* first = new QProcess;
+    m_processes << first;
+    start(*first);
+    QTRY_COMPARE_WITH_TIMEOUT(lockOwner(), first->processId(), 20000);
+
+    first->kill(); // SIGKILL: no clean-up runs in the program
+    QVERIFY(first->waitForFinished(10000));
+    QCOMPARE(first->exitStatus(), QProcess::CrashExit);
+    QVERIFY2(QFile::exists(lockPath()), "a killed instance leaves its lock file behind");
+
+    auto* next = new QProcess;
+    m_processes << next;
+    start(*next);
+    QTRY_COMPARE_WITH_TIMEOUT(lockOwner(), next->processId(), 20000);
+    QCOMPARE(next->state(), QProcess::Running);
+
+    // And the new instance guards in its turn.
+    runRefused();
+    QCOMPARE(next->state(), QProcess::Running);
+}
+
+void TstSingleInstance::otherUsersFolderIsNotShared()
+{
+    // Another runtime folder stands for another user: both run side by side.
+    auto* first = new QProcess;
+    m_processes << first;
+    start(*first);
+    QTRY_COMPARE_WITH_TIMEOUT(lockOwner(), first->processId(), 20000);
+
+    QTemporaryDir otherRuntime;
+    QVERIFY(QFile::setPermissions(otherRuntime.path(),
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    auto* other = new QProcess;
+    m_processes << other;
+    start(*other, otherRuntime.path());
+    const QString otherLock = otherRuntime.filePath(QStringLiteral("OvuAssistant.lock"));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(otherLock), 20000);
+    QCOMPARE(other->state(), QProcess::Running);
+    QCOMPARE(first->state(), QProcess::Running);
+}
+
+QTEST_GUILESS_MAIN(TstSingleInstance)
+#include "tst_singleinstance.moc"

@@ -1,0 +1,421 @@
+#include "PixelCheck.h"
+#include "QtMaterialFlatButton.h"
+#include "QtMaterialFlatButtonStateMachine.h"
+#include "QtMaterialRippleOverlay.h"
+#include "QtMaterialStyle.h"
+
+#include <QFocusEvent>
+#include <QPropertyAnimation>
+#include <QtTest>
+
+using namespace PixelCheck;
+
+namespace {
+
+QColor Theme(const char* key)
+{
+    return QtMaterialStyle::instance().themeColor(QLatin1String(key));
+}
+
+const QColor kNavy(0, 0, 128);
+
+class ProbeButton : public QtMaterialFlatButton
+{
+public:
+    using QtMaterialFlatButton::QtMaterialFlatButton;
+    int focusIns = 0;
+
+protected:
+    void focusInEvent(QFocusEvent* event) override
+    {
+        ++focusIns;
+        QtMaterialFlatButton::focusInEvent(event);
+    }
+};
+
+QtMaterialFlatButtonStateMachine* Machine(QtMaterialFlatButton& button)
+{
+    return button.findChild<QtMaterialFlatButtonStateMachine*>();
+}
+
+void Send(QWidget& widget, QEvent::Type type)
+{
+    QEvent event(type);
+    QApplication::sendEvent(&widget, &event);
+}
+
+void SendFocusIn(QWidget& widget, Qt::FocusReason reason)
+{
+    QFocusEvent event(QEvent::FocusIn, reason);
+    QApplication::sendEvent(&widget, &event);
+}
+
+QPixmap Square(const QColor& color, int size = 16)
+{
+    QPixmap p(size, size);
+    p.fill(color);
+    return p;
+}
+
+} // namespace
+
+class TstFlatButton : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void defaults();
+    void themeFallbacks_data();
+    void themeFallbacks();
+    void setColoursOverrideTheme();
+    void opaqueAndTransparentPaint();
+    void cornerRadius();
+    void hoverOverlayFadesInAndOut();
+    void mouseFocusTurnsHoverIntoPress();
+    void keyboardFocusShowsHaloState();
+    void disabledLook();
+    void haloOnlyWhenVisible();
+    void checkableOverlay();
+    void presetZeroChangesNothing();
+    void onlyLeftAlignmentIsSpecial();
+    void iconIsTintedInTextColour();
+};
+
+void TstFlatButton::defaults()
+{
+    QtMaterialFlatButton button;
+    QCOMPARE(button.role(), Material::Primary);
+    QCOMPARE(button.rippleStyle(), Material::NoRipple);
+    QCOMPARE(button.iconPlacement(), Material::LeftIcon);
+    QCOMPARE(button.overlayStyle(), Material::TintedOverlay);
+    QCOMPARE(button.backgroundMode(), Qt::TransparentMode);
+    QCOMPARE(button.textAlignment(), Qt::Alignment(Qt::AlignHCenter));
+    QCOMPARE(button.cornerRadius(), 9.0);
+    QCOMPARE(button.baseOpacity(), 0.3);
+    QCOMPARE(button.fontSize(), 12.0);
+    QVERIFY(!button.isHaloVisible());
+    QVERIFY(!button.useThemeColors());
+    QVERIFY(!button.hasFixedRippleRadius());
+    QCOMPARE(button.style(), &QtMaterialStyle::instance());
+    QVERIFY(button.testAttribute(Qt::WA_Hover));
+    QVERIFY(button.hasMouseTracking());
+    QCOMPARE(button.font().family(), QStringLiteral("Roboto"));
+    QCOMPARE(button.font().pointSize(), 12);
+    QCOMPARE(button.font().weight(), 57);
+    QCOMPARE(button.font().capitalization(), QFont::AllUppercase);
+
+    auto* overlay = button.findChild<QtMaterialRippleOverlay*>();
+    QVERIFY(overlay);
+    QVERIFY(overlay->hasClipping());
+
+    // The overlay and halo move with the timing the look depends on.
+    auto* machine = Machine(button);
+    QVERIFY(machine);
+    QMap<QByteArray, int> durations;
+    for (auto* animation : machine->findChildren<QPropertyAnimation*>()) {
+        if (animation->propertyName() == "haloScaleFactor")
+            continue;
+        durations[animation->propertyName()] = animation->duration();
+        if (animation->propertyName() != "checkedOverlayProgress")
+            QCOMPARE(animation->easingCurve().type(), QEasingCurve::OutCubic);
+    }
+    QCOMPARE(durations.value("overlayOpacity"), 150);
+    QCOMPARE(durations.value("haloOpacity"), 170);
+    QCOMPARE(durations.value("haloSize"), 350);
+    QCOMPARE(durations.value("checkedOverlayProgress"), 200);
+}
+
+void TstFlatButton::themeFallbacks_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("role");
+    QTest::addColumn<QString>("foreground");
+    QTest::addColumn<QString>("background");
+
+    QTest::newRow("opaque primary") << int(Qt::OpaqueMode) << int(Material::Primary) << "canvas" << "primary1";
+    QTest::newRow("opaque secondary") << int(Qt::OpaqueMode) << int(Material::Secondary) << "canvas" << "accent1";
+    QTest::newRow("opaque default") << int(Qt::OpaqueMode) << int(Material::Default) << "canvas" << "text";
+    QTest::newRow("transparent primary") << int(Qt::TransparentMode) << int(Material::Primary) << "primary1"
+                                         << "primary1";
+    QTest::newRow("transparent secondary") << int(Qt::TransparentMode) << int(Material::Secondary) << "accent1"
+                                           << "accent1";
+    QTest::newRow("transparent default") << int(Qt::TransparentMode) << int(Material::Default) << "text"
+                                         << "text";
+}
+
+void TstFlatButton::themeFallbacks()
+{
+    QFETCH(int, mode);
+    QFETCH(int, role);
+    QFETCH(QString, foreground);
+    QFETCH(QString, background);
+
+    QtMaterialFlatButton button;
+    button.setBackgroundMode(Qt::BGMode(mode));
+    button.setRole(Material::Role(role));
+
+    const QColor fg = QtMaterialStyle::instance().themeColor(foreground);
+    QCOMPARE(button.foregroundColor(), fg);
+    QCOMPARE(button.backgroundColor(), QtMaterialStyle::instance().themeColor(background));
+    QCOMPARE(button.overlayColor(), fg);
+    QCOMPARE(button.disabledForegroundColor(), Theme("disabled"));
+    QCOMPARE(button.disabledBackgroundColor(), Theme("disabled3"));
+}
+
+void TstFlatButton::setColoursOverrideTheme()
+{
+    QtMaterialFlatButton button;
+    button.setOverlayStyle(Material::NoOverlay);
+
+    button.setForegroundColor(Qt::red);
+    button.setBackgroundColor(Qt::green);
+    button.setOverlayColor(Qt::blue);
+    button.setDisabledForegroundColor(Qt::cyan);
+    button.setDisabledBackgroundColor(Qt::magenta);
+    QCOMPARE(button.foregroundColor(), QColor(Qt::red));
+    QCOMPARE(button.backgroundColor(), QColor(Qt::green));
+    QCOMPARE(button.overlayColor(), QColor(Qt::blue));
+    QCOMPARE(button.disabledForegroundColor(), QColor(Qt::cyan));
+    QCOMPARE(button.disabledBackgroundColor(), QColor(Qt::magenta));
+    QCOMPARE(button.overlayStyle(), Material::TintedOverlay);
+
+    button.setUseThemeColors(true);
+    QCOMPARE(button.foregroundColor(), Theme("primary1"));
+    QCOMPARE(button.backgroundColor(), Theme("primary1"));
+    QCOMPARE(button.overlayColor(), Theme("primary1"));
+    QCOMPARE(button.disabledForegroundColor(), Theme("disabled"));
+
+    // Setting a colour switches theme colours off again.
+    button.setBackgroundColor(Qt::yellow);
+    QVERIFY(!button.useThemeColors());
+    QCOMPARE(button.backgroundColor(), QColor(Qt::yellow));
+    QCOMPARE(button.foregroundColor(), QColor(Qt::red));
+}
+
+void TstFlatButton::opaqueAndTransparentPaint()
+{
+    QtMaterialFlatButton button(QStringLiteral("MMMM"));
+    WhiteBackground(button);
+    button.setFontSize(20);
+    button.resize(200, 60);
+    const QRect inner(10, 5, 180, 50);
+
+    button.setBackgroundMode(Qt::OpaqueMode);
+    QImage image = Grab(button);
+    QCOMPARE_COLOR(At(image, 5, 30), Theme("primary1"));
+    QVERIFY(Count(image, Theme("canvas"), inner) > 20);
+
+    button.setBackgroundMode(Qt::TransparentMode);
+    image = Grab(button);
+    QCOMPARE_COLOR(At(image, 5, 30), QColor(Qt::white));
+    QVERIFY(Count(image, Theme("primary1"), inner) > 20);
+}
+
+void TstFlatButton::cornerRadius()
+{
+    QtMaterialFlatButton button;
+    WhiteBackground(button);
+    button.setBackgroundMode(Qt::OpaqueMode);
+    button.resize(100, 40);
+
+    QImage image = Grab(button);
+    QCOMPARE_COLOR(At(image, 0, 0), QColor(Qt::white));
+    QCOMPARE_COLOR(At(image, 50, 20), Theme("primary1"));
+
+    button.setCornerRadius(0);
+    image = Grab(button);
+    QCOMPARE_COLOR(At(image, 0, 0), Theme("primary1"));
+    QCOMPARE_COLOR(At(image, 99, 39), Theme("primary1"));
+}
+
+void TstFlatButton::hoverOverlayFadesInAndOut()
+{
+    QtMaterialFlatButton button;
+    WhiteBackground(button);
+    button.setBackgroundMode(Qt::OpaqueMode);
+    button.setBackgroundColor(kNavy);
+    button.resize(100, 40);
+    auto* machine = Machine(button);
+    QTRY_VERIFY(machine->isRunning());
+
+    Send(button, QEvent::Enter);
+    QVERIFY(machine->configuration().contains(machine->hoveredState()));
+    // A fade, not a jump: nothing has moved before the event loop runs.
+    QVERIFY(machine->overlayOpacity() < 0.3);
+    QTRY_COMPARE(machine->overlayOpacity(), 0.3);
+    // The overlay is the foreground colour (canvas white) at the base opacity.
+    QCOMPARE_COLOR(At(Grab(button), 50, 20), Over(Theme("canvas"), kNavy, 0.3));
+
+    Send(button, QEvent::Leave);
+    QVERIFY(machine->configuration().contains(machine->neutralState()));
+    QTRY_COMPARE(machine->overlayOpacity(), 0.0);
+    QCOMPARE_COLOR(At(Grab(button), 50, 20), kNavy);
+
+    // A set overlay colour is used instead.
+    button.setOverlayColor(Qt::red);
+    Send(button, QEvent::Enter);
+    QTRY_COMPARE(machine->overlayOpacity(), 0.3);
+    QCOMPARE_COLOR(At(Grab(button), 50, 20), Over(Qt::red, kNavy, 0.3));
+}
+
+void TstFlatButton::mouseFocusTurnsHoverIntoPress()
+{
+    ProbeButton button;
+    auto* machine = Machine(button);
+    QTRY_VERIFY(machine->isRunning());
+
+    Send(button, QEvent::Enter);
+    QVERIFY(machine->configuration().contains(machine->hoveredState()));
+
+    SendFocusIn(button, Qt::MouseFocusReason);
+    QTRY_VERIFY(machine->configuration().contains(machine->pressedState()));
+    QVERIFY(!machine->configuration().contains(machine->hoveredFocusedState()));
+    QCOMPARE(button.focusIns, 0); // consumed on the way
+    QTRY_COMPARE(machine->haloSize(), 4.0);
+    QCOMPARE(machine->overlayOpacity(), 0.3);
+
+    // Release does not leave the pressed state; leaving the button does.
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(5, 5), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(&button, &release);
+    QVERIFY(machine->configuration().contains(machine->pressedState()));
+    Send(button, QEvent::Leave);
+    QVERIFY(machine->configuration().contains(machine->neutralFocusedState()));
+}
+
+void TstFlatButton::keyboardFocusShowsHaloState()
+{
+    ProbeButton button;
+    auto* machine = Machine(button);
+    QTRY_VERIFY(machine->isRunning());
+
+    SendFocusIn(button, Qt::TabFocusReason);
+    QCOMPARE(button.focusIns, 1);
+    QVERIFY(machine->configuration().contains(machine->neutralFocusedState()));
+    QTRY_COMPARE(machine->haloOpacity(), 0.3);
+    QTRY_COMPARE(machine->haloSize(), 0.7);
+
+    Send(button, QEvent::Enter);
+    QVERIFY(machine->configuration().contains(machine->hoveredFocusedState()));
+    QEvent focusOut(QEvent::FocusOut);
+    QApplication::sendEvent(&button, &focusOut);
+    QVERIFY(machine->configuration().contains(machine->hoveredState()));
+    QTRY_COMPARE(machine->haloOpacity(), 0.0);
+}
+
+void TstFlatButton::disabledLook()
+{
+    QtMaterialFlatButton button(QStringLiteral("MMMM"));
+    WhiteBackground(button);
+    button.setFontSize(20);
+    button.resize(200, 60);
+    button.setBackgroundMode(Qt::OpaqueMode);
+    button.setBackgroundColor(kNavy);
+    button.setHaloVisible(true);
+    auto* machine = Machine(button);
+    machine->setOverlayOpacity(0.3);
+    machine->setHaloOpacity(0.5);
+    machine->setHaloSize(1);
+
+    button.setEnabled(false);
+    const QImage image = Grab(button);
+    // Background only, in the disabled background colour: no overlay, no halo.
+    QCOMPARE_COLOR(At(image, 5, 30), Theme("disabled3"));
+    QCOMPARE_COLOR(At(image, 100, 3), Theme("disabled3"));
+    QVERIFY(Count(image, Over(Theme("disabled"), Theme("disabled3")), QRect(10, 5, 180, 50)) > 20);
+    QCOMPARE(Count(image, Theme("canvas"), QRect(10, 5, 180, 50)), 0);
+    QCOMPARE(Count(image, kNavy, QRect(), 10), 0);
+
+    button.setEnabled(true);
+    QVERIFY(!Near(At(Grab(button), 5, 30), Theme("disabled3")));
+}
+
+void TstFlatButton::haloOnlyWhenVisible()
+{
+    QtMaterialFlatButton button;
+    WhiteBackground(button);
+    button.resize(100, 40);
+    auto* machine = Machine(button);
+    machine->setHaloOpacity(0.5);
+    machine->setHaloSize(0.7);
+
+    QCOMPARE_COLOR(At(Grab(button), 50, 20), QColor(Qt::white));
+
+    button.setHaloVisible(true);
+    QCOMPARE_COLOR(At(Grab(button), 50, 20), Over(Theme("primary1"), Qt::white, 0.5));
+    // The halo pulses between 0.56 and 0.63 of its size for the button's life.
+    QTRY_VERIFY(machine->haloScaleFactor() >= 0.56 && machine->haloScaleFactor() <= 0.63);
+}
+
+void TstFlatButton::checkableOverlay()
+{
+    QtMaterialFlatButton button(nullptr, Material::CheckablePreset);
+    WhiteBackground(button);
+    button.resize(100, 40);
+    QVERIFY(button.isCheckable());
+    QCOMPARE(button.overlayStyle(), Material::NoOverlay);
+    QVERIFY(!button.isHaloVisible());
+    auto* machine = Machine(button);
+    QTRY_VERIFY(machine->isRunning());
+    QCOMPARE(machine->checkedOverlayProgress(), 0.0);
+
+    button.setChecked(true);
+    QTRY_VERIFY(machine->configuration().contains(machine->checkedState()));
+    QTRY_COMPARE(machine->checkedOverlayProgress(), 1.0);
+    // Transparent mode: the whole button in the foreground colour at 0.45.
+    QCOMPARE_COLOR(At(Grab(button), 50, 20), Over(Theme("primary1"), Qt::white, 0.45));
+
+    button.setChecked(false);
+    QTRY_COMPARE(machine->checkedOverlayProgress(), 0.0);
+    QCOMPARE_COLOR(At(Grab(button), 50, 20), QColor(Qt::white));
+}
+
+void TstFlatButton::presetZeroChangesNothing()
+{
+    QtMaterialFlatButton button(QStringLiteral("A"));
+    button.setOverlayStyle(Material::GrayOverlay);
+    const QImage before = Grab(button);
+    button.setPreset(0);
+    QVERIFY(!button.isCheckable());
+    QCOMPARE(button.overlayStyle(), Material::GrayOverlay);
+    QCOMPARE(Grab(button), before);
+}
+
+void TstFlatButton::onlyLeftAlignmentIsSpecial()
+{
+    QtMaterialFlatButton button(QStringLiteral("MM"));
+    button.resize(200, 40);
+    const QImage centred = Grab(button);
+
+    button.setTextAlignment(Qt::AlignRight);
+    QCOMPARE(Grab(button), centred);
+
+    button.setTextAlignment(Qt::AlignLeft);
+    const QImage left = Grab(button);
+    QVERIFY(left != centred);
+    // Left-aligned text starts 12 pixels in.
+    QCOMPARE(Count(left, Theme("primary1"), QRect(0, 0, 11, 40), 60), 0);
+    QVERIFY(Count(left, Theme("primary1"), QRect(12, 0, 30, 40), 60) > 0);
+}
+
+void TstFlatButton::iconIsTintedInTextColour()
+{
+    QtMaterialFlatButton button(QStringLiteral("AB"));
+    WhiteBackground(button);
+    button.setIcon(QIcon(Square(Qt::red)));
+    button.setIconSize(QSize(16, 16));
+
+    const QSize text = button.fontMetrics().size(Qt::TextSingleLine, QStringLiteral("AB"));
+    QCOMPARE(button.sizeHint(), QSize(text.width() + 20 + 16 + 12, qMax(text.height(), 16) + 20));
+
+    button.resize(button.sizeHint());
+    QImage image = Grab(button);
+    QCOMPARE(Count(image, Qt::red, QRect(), 60), 0);
+    QVERIFY(Count(image, Theme("primary1")) >= 16 * 16);
+
+    button.setEnabled(false);
+    image = Grab(button);
+    QVERIFY(Count(image, Over(Theme("disabled"), Qt::white)) >= 16 * 16);
+}
+
+QTEST_MAIN(TstFlatButton)
+#include "tst_flatbutton.moc"
