@@ -1,5 +1,7 @@
 // Runs the real program: a second start is refused while the first lives,
 // and a first instance killed outright does not lock the program out.
+#include "SingleInstance.h"
+
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -24,6 +26,7 @@ private slots:
     void oldLockOfLiveInstanceStillHolds();
     void killedInstanceDoesNotLockOut();
     void otherUsersFolderIsNotShared();
+    void releasedGuardLetsANewInstanceStart();
 
 private:
     void start(QProcess& process, const QString& runtimeDir = QString());
@@ -166,6 +169,33 @@ void TstSingleInstance::otherUsersFolderIsNotShared()
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(otherLock), 20000);
     QCOMPARE(other->state(), QProcess::Running);
     QCOMPARE(first->state(), QProcess::Running);
+}
+
+void TstSingleInstance::releasedGuardLetsANewInstanceStart()
+{
+    // This process takes the guard the way the program does, as a program
+    // about to restart itself would hold it.
+    const QByteArray oldRuntime = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime->path()));
+    const bool acquired = AcquireSingleInstance();
+    qputenv("XDG_RUNTIME_DIR", oldRuntime);
+    QVERIFY(acquired);
+    QCOMPARE(SingleInstanceLockPath(QStringLiteral("OvuAssistant")).isEmpty(), false);
+    QCOMPARE(lockOwner(), QCoreApplication::applicationPid());
+    QVERIFY(AcquireSingleInstance()); // already held: nothing changes
+    QCOMPARE(lockOwner(), QCoreApplication::applicationPid());
+
+    runRefused();
+
+    ReleaseSingleInstance();
+    QVERIFY(!QFile::exists(lockPath()));
+    auto* next = new QProcess;
+    m_processes << next;
+    start(*next);
+    QTRY_COMPARE_WITH_TIMEOUT(lockOwner(), next->processId(), 20000);
+    QCOMPARE(next->state(), QProcess::Running);
+    ReleaseSingleInstance(); // not held any more: harmless
+    QCOMPARE(lockOwner(), next->processId());
 }
 
 QTEST_GUILESS_MAIN(TstSingleInstance)
