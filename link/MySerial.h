@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QSerialPort>
+#include <QString>
+
+#include <atomic>
+
+// A serial port that hands every received chunk on unchanged as ToDecode.
+// Lives in a worker thread of its owner; the slots are invoked by name from
+// other threads, IsOpen() is read directly from them.
+class MySerial : public QObject
+{
+    Q_OBJECT
+public:
+    explicit MySerial(QObject* parent = nullptr);
+
+    // Safe from any thread.
+    bool IsOpen() const { return open_.load(); }
+
+    // How long Write waits for its bytes to drain.
+    static constexpr int kWriteWaitMs = 500;
+
+signals:
+    void ToDecode(QByteArray data);
+    void SerialStatusChanged(bool open);
+
+public slots:
+    // index is the baud rate.
+    bool Open(QString com_name, int index);
+    void Close();
+    void Write(QByteArray data);
+    void ChangeBaud(int baud);
+
+private slots:
+    void OnReadyRead();
+    void OnError(QSerialPort::SerialPortError error);
+
+private:
+    void Publish();
+
+    QSerialPort* port_;
+    std::atomic<bool> open_{false};
+};

@@ -1,0 +1,72 @@
+#include "TCPClient.h"
+
+#include <QNetworkProxy>
+#include <QTcpSocket>
+#include <QTimer>
+
+TCPClient::TCPClient(QObject* parent, QString ip, int port, ConnectGuard canConnect)
+    : QObject(parent),
+      ip_(std::move(ip)),
+      port_(quint16(port)),
+      canConnect_(std::move(canConnect)),
+      socket_(new QTcpSocket(this)),
+      // A child, so it moves into the link thread with the client and dies
+      // with it; Qt restarts a moved timer in the new thread.
+      reconnect_(new QTimer(this))
+{
+    socket_->setSocketOption(QAbstractSocket::KeepAliveOption, 1);
+    // Commands are small and answered one by one; Nagle would hold them back.
+    socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    // The reader is attached once for the life of the socket, so each
+    // arrival is emitted exactly once however often the link comes back.
+    connect(socket_, &QTcpSocket::readyRead, this, &TCPClient::OnReadyRead);
+    connect(socket_, &QAbstractSocket::stateChanged, this, &TCPClient::OnStateChanged);
+    reconnect_->setInterval(kReconnectIntervalMs);
+    connect(reconnect_, &QTimer::timeout, this, &TCPClient::Tick);
+    reconnect_->start();
+}
+
+void TCPClient::SetUseProxy(bool use)
+{
+    socket_->setProxy(use ? QNetworkProxy::applicationProxy() : QNetworkProxy(QNetworkProxy::NoProxy));
+}
+
+void TCPClient::Write(QByteArray data)
+{
+    if (socket_->state() == QAbstractSocket::ConnectedState)
+        socket_->write(data);
+}
+
+void TCPClient::Tick()
+{
+    // Looking up, connecting, connected or closing: the socket is busy.
+    if (socket_->state() != QAbstractSocket::UnconnectedState)
+        return;
+    if (canConnect_ && !canConnect_())
+        return;
+    socket_->connectToHost(ip_, port_, QIODevice::ReadWrite, QAbstractSocket::AnyIPProtocol);
+}
+
+void TCPClient::OnStateChanged(QAbstractSocket::SocketState state)
+{
+    state_.store(state);
+    if (state == QAbstractSocket::ConnectedState) {
+        // Each connection gets a new native socket; Qt drops options set
+        // while there was none, so set them on every new connection.
+        socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        socket_->setSocketOption(QAbstractSocket::KeepAliveOption, 1);
+    }
+    emit StatusChanged(state);
+}
+
+void TCPClient::OnReadyRead()
+{
+    const QByteArray bytes = socket_->readAll();
+    if (!bytes.isEmpty())
+        emit ToDecode(bytes);
+}
+
+void RegisterLinkMetaTypes()
+{
+    qRegisterMetaType<QAbstractSocket::SocketState>("QAbstractSocket::SocketState");
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QAbstractSocket>
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+#include <functional>
+
+class QTcpSocket;
+class QTimer;
+
+// A TCP connection to one device that keeps itself up: every 300 ms, while
+// the socket is unconnected and the connect guard allows, it tries again.
+// Every received chunk is handed on unchanged as ToDecode. Lives in a worker
+// thread of its owner; Write is invoked by name, GetSocketState() is read
+// directly from other threads.
+class TCPClient : public QObject
+{
+    Q_OBJECT
+public:
+    // The guard tells whether the PC may try to reach the device now (for a
+    // controller: its static CheckBeforeConnect). An empty guard always allows.
+    using ConnectGuard = std::function<bool()>;
+
+    TCPClient(QObject* parent, QString ip, int port, ConnectGuard canConnect);
+
+    // false: always connect directly; true: use the application's proxy.
+    void SetUseProxy(bool use);
+
+    // Safe from any thread; may be one change old.
+    QAbstractSocket::SocketState GetSocketState() const { return state_.load(); }
+
+    static constexpr int kReconnectIntervalMs = 300;
+
+signals:
+    void ToDecode(QByteArray data);
+    void StatusChanged(QAbstractSocket::SocketState state);
+
+public slots:
+    void Write(QByteArray data);
+
+private slots:
+    void Tick();
+    void OnStateChanged(QAbstractSocket::SocketState state);
+    void OnReadyRead();
+
+private:
+    QString ip_;
+    quint16 port_;
+    ConnectGuard canConnect_;
+    QTcpSocket* socket_;
+    QTimer* reconnect_;
+    std::atomic<QAbstractSocket::SocketState> state_{QAbstractSocket::UnconnectedState};
+};
+
+// Registers QAbstractSocket::SocketState for queued StatusChanged connections.
+void RegisterLinkMetaTypes();

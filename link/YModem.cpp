@@ -1,0 +1,647 @@
+#include "YModem.h"
+
+#include <QDebug>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <array>
+#include <initializer_list>
+
+namespace {
+
+constexpr int kSmallBlock = 128;
+constexpr int kLargeBlock = 1024;
+constexpr int kSmallFrame = kSmallBlock + 5;
+constexpr int kLargeFrame = kLargeBlock + 5;
+
+std::array<uint16_t, 256> MakeCrcTable()
+{
+    std::array<uint16_t, 256> table{};
+    for (int i = 0; i < 256; ++i) {
+        uint16_t crc = uint16_t(i << 8);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc & 0x8000) ? uint16_t((crc << 1) ^ 0x1021) : uint16_t(crc << 1);
+        table[size_t(i)] = crc;
+    }
+    return table;
+}
+
+const std::array<uint16_t, 256> kCrcTable = MakeCrcTable();
+
+// Index of the first byte of data that is one of wanted, -1 when none is.
+int FindFirst(const QByteArray& data, std::initializer_list<uint8_t> wanted)
+{
+    for (int i = 0; i < data.size(); ++i) {
+        const uint8_t b = uint8_t(data[i]);
+        for (uint8_t w : wanted) {
+            if (b == w)
+                return i;
+        }
+    }
+    return -1;
+}
+
+uint8_t At(const QByteArray& data, int i)
+{
+    return uint8_t(data[i]);
+}
+
+// The received CRC is always the last two bytes of the input, whatever its
+// length; a block with trailing bytes therefore fails the check.
+bool CrcMatches(const QByteArray& data, int dataSize, uint8_t* hi, uint8_t* lo)
+{
+    const uint16_t crc = YModem::Crc16(reinterpret_cast<const uint8_t*>(data.constData()) + 3, dataSize);
+    *hi = At(data, data.size() - 2);
+    *lo = At(data, data.size() - 1);
+    return (crc >> 8) == *hi && (crc & 0xFF) == *lo;
+}
+
+// A name from block 0 is the peer's word: keep only its last path component
+// and refuse what cannot name a plain file inside the receive folder.
+bool SafeBaseName(const QString& name, QString* base)
+{
+    const int cut = name.lastIndexOf(QLatin1Char('/'));
+    *base = name.mid(cut + 1);
+    if (base->isEmpty() || *base == QLatin1String(".") || *base == QLatin1String(".."))
+        return false;
+    return !base->contains(QLatin1Char('\\'));
+}
+
+// Size text of block 0: a decimal number; anything that is not a number reads
+// as 0, as the devices expect. Returns false for a number we cannot take
+// (negative, or too large to count in the devices' signed 32 bits).
+bool ParseSize(const QByteArray& text, qint64* size)
+{
+    *size = 0;
+    if (text.isEmpty())
+        return true;
+    bool ok = false;
+    const qlonglong value = text.toLongLong(&ok, 10);
+    if (!ok) {
+        const bool allDigits = std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+        return !allDigits; // digits that overflow: a huge size, not "no size"
+    }
+    if (value < 0 || value > YModem::kMaxFileSize)
+        return false;
+    *size = value;
+    return true;
+}
+
+} // namespace
+
+uint16_t YModem::Crc16(const uint8_t* data, int size)
+{
+    uint16_t crc = 0;
+    for (int i = 0; i < size; ++i)
+        crc = uint16_t((crc << 8) ^ kCrcTable[((crc >> 8) ^ data[i]) & 0xFF]);
+    return crc;
+}
+
+QByteArray YModem::BuildBlock(uint8_t number, const QByteArray& data, char pad)
+{
+    const int size = data.size() <= kSmallBlock ? kSmallBlock : kLargeBlock;
+    QByteArray block;
+    block.reserve(size + 5);
+    block.append(char(size == kSmallBlock ? SOH : STX));
+    block.append(char(number));
+    block.append(char(0xFF - number));
+    block.append(data.left(size));
+    if (block.size() < size + 3)
+        block.append(size + 3 - block.size(), pad);
+    const uint16_t crc = Crc16(reinterpret_cast<const uint8_t*>(block.constData()) + 3, size);
+    block.append(char(crc >> 8));
+    block.append(char(crc & 0xFF));
+    return block;
+}
+
+QByteArray YModem::EndBlock()
+{
+    return BuildBlock(0, QByteArray(), '\0');
+}
+
+YModem::YModem(QObject* parent, QString path, int mode_, QString remoteName)
+    : QObject(parent), mode(mode_)
+{
+    if (mode != 0) {
+        folder = path;
+        if (QFileInfo(folder).isDir())
+            SetState(HS_RECV_WAIT_HEADER);
+        return;
+    }
+
+    filePath = path;
+    fileName = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        qDebug() << "文件不存在:" << path;
+        return;
+    }
+    fileSize = info.size();
+    qDebug() << "文件大小为： " << fileSize;
+    if (!PrepareSender(path, remoteName)) {
+        qDebug() << "YModem初始化文件信息失败";
+        fileData.clear();
+        fileData.squeeze();
+        return;
+    }
+    if (!remoteName.isEmpty())
+        fileName = remoteName;
+    SetState(HS_SEND_WAIT_START);
+}
+
+YModem::~YModem()
+{
+    if (outputFile.isOpen())
+        outputFile.close();
+}
+
+bool YModem::PrepareSender(const QString& path, const QString& remoteName)
+{
+    // Checked before reading: the whole file is held in memory.
+    if (fileSize > kMaxFileSize) {
+        qDebug() << "文件过大，YModem最大支持" << kMaxFileSize << "字节";
+        return false;
+    }
+    QFile file(path);
+    if (QFileInfo(path).isDir() || !file.open(QIODevice::ReadOnly)) {
+        qDebug() << "文件打开错误";
+        return false;
+    }
+    fileData = file.readAll();
+    file.close();
+    // What we read is what we send; the announced size must match it even if
+    // the file changed since it was looked at.
+    fileSize = fileData.size();
+    if (fileSize <= 0) {
+        qDebug() << "文件长度错误";
+        return false;
+    }
+    qDebug() << "文件大小：" << fileSize;
+    sizeText = QByteArray::number(fileSize);
+    const QString announced = remoteName.isEmpty() ? fileName : remoteName;
+    const int headerText = announced.toUtf8().size() + sizeText.size();
+    if (headerText > kMaxHeaderText) {
+        qDebug() << "文件名过长，文件信息包放不下:" << announced;
+        return false;
+    }
+    blockIndex = 0;
+    fullBlocks = fileSize / kLargeBlock;
+    remainder = fileSize % kLargeBlock;
+    totalBlocks = fullBlocks + (remainder != 0 ? 1 : 0);
+    qDebug() << "文件总包数：" << totalBlocks << "包";
+    lastBlock = fileSize <= kLargeBlock;
+    return true;
+}
+
+QByteArray YModem::HeaderBlock() const
+{
+    QByteArray info = fileName.toUtf8();
+    info.append('\0');
+    info.append(sizeText);
+    info.append('\0');
+    return BuildBlock(0, info, '\0');
+}
+
+void YModem::SendDataBlock()
+{
+    emit ymodemSendPercent(int(blockIndex * 102400 / fileSize));
+    if (lastBlock)
+        qDebug() << "[YModem]最后一包！";
+    const uint8_t number = uint8_t((blockIndex + 1) & 0xFF);
+    if (blockIndex < fullBlocks) {
+        emit ymodemSend(BuildBlock(number, fileData.mid(int(blockIndex * kLargeBlock), kLargeBlock), char(SUB)));
+    } else {
+        emit ymodemSend(BuildBlock(number, fileData.mid(int(fullBlocks * kLargeBlock), int(remainder)), char(SUB)));
+    }
+}
+
+void YModem::Advance()
+{
+    blockIndex += 1;
+    if ((blockIndex == fullBlocks && remainder != 0) || (blockIndex == fullBlocks - 1 && remainder == 0))
+        lastBlock = true;
+}
+
+void YModem::stop()
+{
+    qDebug() << "Ymodem停止";
+    SetState(HS_STOPPED);
+    if (outputFile.isOpen())
+        outputFile.close();
+    fileData.clear();
+    fileData.squeeze();
+}
+
+void YModem::recvStart()
+{
+    if (mode != 0 && State() == HS_RECV_WAIT_HEADER) {
+        qDebug() << "[YModem]起始C发送";
+        emit ymodemSend(QByteArray(1, char(CRC_C)));
+        return;
+    }
+    qDebug() << "YModem不在起始状态！";
+}
+
+E_HandlerStatus YModem::CommonHandler(QByteArray data)
+{
+    if (mode == 0)
+        SendStep(data);
+    else
+        ReceiveStep(data);
+    return State();
+}
+
+void YModem::SendStep(const QByteArray& input)
+{
+    QByteArray data = input;
+    // States 1, 4 and 5 go on with the bytes behind the ACK they consumed;
+    // every other state acts once and drops the rest of the input.
+    for (;;) {
+        const E_HandlerStatus state = State();
+        int i = -1;
+        switch (state) {
+        case HS_SEND_WAIT_START:
+            i = FindFirst(data, {CRC_C, CAN});
+            if (i < 0) {
+                qDebug() << "YModem文件信息无回包 重发";
+                emit ymodemSend(HeaderBlock());
+            } else if (At(data, i) == CAN) {
+                qDebug() << "传输失败，可能是超过FLASH";
+                SetState(HS_STOPPED);
+            } else {
+                qDebug() << "YModem开始传输,发送";
+                SetState(HS_SEND_WAIT_HEADER_ACK);
+                emit ymodemSend(HeaderBlock());
+            }
+            return;
+
+        case HS_SEND_WAIT_HEADER_ACK:
+            i = FindFirst(data, {ACK, CAN});
+            if (i < 0) {
+                qDebug() << "YModem文件信息第一包无回包 重发";
+                emit ymodemSend(HeaderBlock());
+                return;
+            }
+            if (At(data, i) == CAN) {
+                qDebug() << "传输失败，可能是超过FLASH";
+                SetState(HS_STOPPED);
+                return;
+            }
+            qDebug() << "YModem文件信息第一次回包";
+            SetState(HS_SEND_WAIT_DATA_START);
+            break;
+
+        case HS_SEND_WAIT_DATA_START:
+            i = FindFirst(data, {CRC_C, CAN});
+            if (i < 0) {
+                qDebug() << "YModem文件信息第二包无回包 重发";
+                emit ymodemSend(HeaderBlock());
+            } else if (At(data, i) == CAN) {
+                qDebug() << "传输失败，可能是超过FLASH";
+                SetState(HS_STOPPED);
+            } else {
+                qDebug() << "YModem文件信息第二次回包";
+                SetState(HS_SEND_DATA);
+                SendDataBlock();
+            }
+            return;
+
+        case HS_SEND_DATA:
+            i = FindFirst(data, {ACK, CAN});
+            if (i < 0) {
+                qDebug() << "YModem文件数据无回复，包数：" << blockIndex;
+                SendDataBlock();
+            } else if (At(data, i) == CAN) {
+                qDebug() << "传输失败，可能是写入FLASH失败";
+                SetState(HS_STOPPED);
+            } else if (lastBlock && !skipFirstEot) {
+                qDebug() << "YModem文件传输完成，发送EOT1";
+                SetState(HS_SEND_WAIT_EOT1_NAK);
+                emit ymodemSend(QByteArray(1, char(EOT)));
+            } else if (lastBlock) {
+                qDebug() << "YModem文件传输完成，(忽略EOT1)发送EOT2";
+                SetState(HS_SEND_WAIT_EOT2_ACK);
+                emit ymodemSend(QByteArray(1, char(EOT)));
+            } else {
+                Advance();
+                SendDataBlock();
+            }
+            return;
+
+        case HS_SEND_WAIT_EOT1_NAK:
+            // Most receivers (lrzsz among them) ACK the first EOT instead of
+            // NAKing it; that ACK ends the file just as the second one would.
+            i = FindFirst(data, {NAK, ACK, CAN});
+            if (i < 0) {
+                qDebug() << "YModem EOT1无回复";
+                emit ymodemSend(QByteArray(1, char(EOT)));
+                return;
+            }
+            if (At(data, i) == CAN) {
+                qDebug() << "传输失败，可能是文件问题";
+                SetState(HS_STOPPED);
+                return;
+            }
+            if (At(data, i) == NAK) {
+                qDebug() << "YModem EOT1收到回复，发送EOT2";
+                SetState(HS_SEND_WAIT_EOT2_ACK);
+                emit ymodemSend(QByteArray(1, char(EOT)));
+                return;
+            }
+            qDebug() << "YModem EOT1收到ACK，等待回复结束";
+            SetState(HS_SEND_WAIT_END_START);
+            break;
+
+        case HS_SEND_WAIT_EOT2_ACK:
+            i = FindFirst(data, {ACK, CAN});
+            if (i < 0) {
+                qDebug() << "YModem EOT2无回复A,重发EOT";
+                emit ymodemSend(QByteArray(1, char(EOT)));
+                return;
+            }
+            if (At(data, i) == CAN) {
+                qDebug() << "传输失败，可能是文件问题";
+                SetState(HS_STOPPED);
+                return;
+            }
+            qDebug() << "YModem EOT2收到回复，等待回复结束";
+            SetState(HS_SEND_WAIT_END_START);
+            break;
+
+        case HS_SEND_WAIT_END_START:
+            i = FindFirst(data, {CRC_C, CAN});
+            if (i < 0) {
+                qDebug() << "YModem没有回复C,重发EOT";
+                emit ymodemSend(QByteArray(1, char(EOT)));
+            } else if (At(data, i) == CAN) {
+                qDebug() << "传输失败，可能是文件问题";
+                SetState(HS_STOPPED);
+            } else {
+                qDebug() << "[Handler]YModem Send Success, sending last end";
+                SetState(HS_SEND_WAIT_END_ACK);
+                emit ymodemSend(EndBlock());
+            }
+            return;
+
+        case HS_SEND_WAIT_END_ACK:
+            if (FindFirst(data, {ACK}) < 0) {
+                qDebug() << "YModem没有回复尾包";
+                return;
+            }
+            qDebug() << "[Handler]YModem 发送完成";
+            SetState(HS_FINISHED);
+            fileData.clear();
+            fileData.squeeze();
+            emit ymodemSendPercent(100);
+            emit ymodemSendFinished(filePath);
+            return;
+
+        case HS_FINISHED:
+            qDebug() << "YModem 发送已经完成";
+            return;
+
+        default:
+            return;
+        }
+        // Only the ACK-consuming states reach this point.
+        data = data.mid(i + 1);
+        if (data.isEmpty())
+            return;
+    }
+}
+
+YModem::BlockCheck YModem::CheckHeader(const QByteArray& data)
+{
+    if (data.size() < kSmallFrame) {
+        qDebug() << "字节长度有误:" << data.size();
+        return BlockCheck::Rejected;
+    }
+    if (At(data, 0) != SOH) {
+        qDebug() << "字头有误";
+        return BlockCheck::Rejected;
+    }
+    if (At(data, 1) != 0x00) {
+        qDebug() << "0x00有误";
+        return BlockCheck::Rejected;
+    }
+    if (At(data, 2) != 0xFF) {
+        qDebug() << "0xff有误";
+        return BlockCheck::Rejected;
+    }
+    uint8_t hi = 0, lo = 0;
+    if (!CrcMatches(data, kSmallBlock, &hi, &lo)) {
+        const uint16_t crc = Crc16(reinterpret_cast<const uint8_t*>(data.constData()) + 3, kSmallBlock);
+        qDebug() << ((crc >> 8) != hi ? "high crc error" : "low crc error");
+        qDebug() << "crc有误, high:" << hi << " low:" << lo;
+        return BlockCheck::Rejected;
+    }
+
+    // A space ends a field too, so "size mtime mode" reads as the size alone.
+    QByteArray rest = data.mid(3);
+    rest.replace(' ', '\0');
+    QByteArray sizeBytes;
+    const int nameEnd = rest.indexOf('\0');
+    if (nameEnd >= 0) {
+        fileName = QString::fromUtf8(rest.left(nameEnd));
+        rest = rest.mid(nameEnd + 1);
+        const int sizeEnd = rest.indexOf('\0');
+        sizeBytes = sizeEnd >= 0 ? rest.left(sizeEnd) : QByteArray();
+    }
+    qint64 size = 0;
+    const bool sizeOk = ParseSize(sizeBytes, &size);
+    if (nameEnd >= 0)
+        fileSize = size;
+    qDebug() << "文件名:" << fileName;
+    qDebug() << "文件大小" << fileSize;
+
+    QString base;
+    if (!SafeBaseName(fileName, &base)) {
+        qDebug() << "文件名不可用:" << fileName;
+        return BlockCheck::Fatal;
+    }
+    if (!sizeOk) {
+        qDebug() << "文件大小不可用:" << sizeBytes;
+        return BlockCheck::Fatal;
+    }
+    fileName = base;
+
+    filePath = folder;
+    if (!filePath.endsWith(QLatin1Char('/')))
+        filePath += QLatin1Char('/');
+    filePath += fileName;
+    outputFile.setFileName(filePath);
+    if (!outputFile.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
+        qDebug() << "Open File error!";
+        return BlockCheck::Fatal;
+    }
+    blockIndex = 0;
+    receivedBytes = 0;
+    fullBlocks = fileSize / kLargeBlock;
+    remainder = fileSize % kLargeBlock;
+    totalBlocks = std::max<qint64>(1, fullBlocks + (remainder != 0 ? 1 : 0));
+    qDebug() << "文件总包数：" << totalBlocks << "包";
+    return BlockCheck::Accepted;
+}
+
+bool YModem::WritePayload(const char* data, qint64 count)
+{
+    if (count <= 0)
+        return true;
+    if (outputFile.write(data, count) != count) {
+        qDebug() << "文件写入失败:" << outputFile.errorString();
+        return false;
+    }
+    receivedBytes += count;
+    return true;
+}
+
+YModem::BlockCheck YModem::CheckData(const QByteArray& data)
+{
+    const qint64 missing = fileSize - receivedBytes;
+    const uint8_t expected = uint8_t((blockIndex + 1) & 0xFF);
+    if (data.isEmpty())
+        return BlockCheck::Rejected;
+    uint8_t hi = 0, lo = 0;
+    const char* payload = data.constData() + 3;
+
+    if (At(data, 0) == SOH) {
+        if (data.size() < kSmallFrame) {
+            qDebug() << "文件长度有误";
+            return BlockCheck::Rejected;
+        }
+        if (At(data, 1) != expected) {
+            qDebug() << "文件包号有误" << At(data, 1);
+            return BlockCheck::Rejected;
+        }
+        if (At(data, 2) != uint8_t(0xFF - At(data, 1))) {
+            qDebug() << "文件包号取反有误";
+            return BlockCheck::Rejected;
+        }
+        if (!CrcMatches(data, kSmallBlock, &hi, &lo)) {
+            qDebug() << "文件crc有误";
+            return BlockCheck::Rejected;
+        }
+        // A short block can only be the last one.
+        if (missing > kSmallBlock) {
+            qDebug() << "128字节包不是最后一包";
+            return BlockCheck::Fatal;
+        }
+        return WritePayload(payload, missing) ? BlockCheck::Accepted : BlockCheck::Fatal;
+    }
+
+    if (At(data, 0) == STX) {
+        if (data.size() < kLargeFrame) {
+            qDebug() << "文件长度有误";
+            return BlockCheck::Rejected;
+        }
+        if (At(data, 1) != expected) {
+            qDebug() << "文件包号有误" << At(data, 1) << "期待" << expected;
+            return BlockCheck::Rejected;
+        }
+        if (At(data, 2) != uint8_t(0xFF - expected)) {
+            qDebug() << "文件包号取反有误";
+            return BlockCheck::Rejected;
+        }
+        if (!CrcMatches(data, kLargeBlock, &hi, &lo)) {
+            qDebug() << "文件crc有误" << hi << lo;
+            return BlockCheck::Rejected;
+        }
+        return WritePayload(payload, std::min<qint64>(missing, kLargeBlock)) ? BlockCheck::Accepted : BlockCheck::Fatal;
+    }
+    return BlockCheck::Rejected;
+}
+
+void YModem::ReceiveStep(const QByteArray& data)
+{
+    static const QByteArray ackC("\x06\x43", 2);
+    switch (State()) {
+    case HS_RECV_WAIT_HEADER: {
+        const BlockCheck result = CheckHeader(data);
+        if (result == BlockCheck::Accepted) {
+            errorBudget = kErrorBudget;
+            SetState(HS_RECV_DATA);
+            emit ymodemSend(ackC);
+            return;
+        }
+        qDebug() << "YModem文件信息错误 重发C";
+        if (result == BlockCheck::Fatal)
+            SetState(HS_STOPPED);
+        emit ymodemSend(QByteArray(1, char(CRC_C)));
+        return;
+    }
+
+    case HS_RECV_DATA: {
+        const BlockCheck result = CheckData(data);
+        if (result == BlockCheck::Accepted) {
+            emit ymodemRecvPercent(fileSize > 0 ? int(receivedBytes * 100 / fileSize) : 99);
+            if (receivedBytes >= fileSize) {
+                qDebug() << "文件接收完毕, 等待EOT1";
+                emit ymodemRecvPercent(99);
+                SetState(HS_RECV_WAIT_EOT1);
+            } else {
+                blockIndex += 1;
+            }
+            emit ymodemSend(QByteArray(1, char(ACK)));
+            return;
+        }
+        qDebug() << "文件接收有误:第" << blockIndex << " 包";
+        errorBudget -= 1;
+        if (errorBudget <= 0 || result == BlockCheck::Fatal) {
+            errorBudget = kErrorBudget;
+            SetState(HS_STOPPED);
+            outputFile.close();
+        }
+        emit ymodemSend(QByteArray(1, char(NAK)));
+        return;
+    }
+
+    case HS_RECV_WAIT_EOT1:
+        if (data.contains(char(EOT))) {
+            qDebug() << "YModem 收到EOT1，等待EOT2";
+            SetState(HS_RECV_WAIT_EOT2);
+            emit ymodemSend(QByteArray(1, char(NAK)));
+        } else {
+            qDebug() << "没有收到EOT1， 发C";
+            emit ymodemSend(QByteArray(1, char(CRC_C)));
+        }
+        return;
+
+    case HS_RECV_WAIT_EOT2:
+        if (data.contains(char(EOT))) {
+            qDebug() << "YModem 收到EOT2，回复AC";
+            SetState(HS_RECV_WAIT_END);
+            emit ymodemSend(ackC);
+        } else {
+            qDebug() << "没有收到EOT2， 发C";
+            emit ymodemSend(QByteArray(1, char(CRC_C)));
+        }
+        return;
+
+    case HS_RECV_WAIT_END:
+        if (data != EndBlock()) {
+            qDebug() << "没有收到空包，重新发送C";
+            emit ymodemSend(QByteArray(1, char(CRC_C)));
+            return;
+        }
+        qDebug() << "YModem 最后空包，回复A";
+        outputFile.close();
+        SetState(HS_FINISHED);
+        emit ymodemSend(QByteArray(1, char(ACK)));
+        emit ymodemRecvPercent(100);
+        emit ymodemRecvFinished(filePath);
+        return;
+
+    case HS_FINISHED:
+        qDebug() << "YModem接收已经完成";
+        emit ymodemRecvPercent(100);
+        return;
+
+    default:
+        return;
+    }
+}
+
+void RegisterYModemMetaTypes()
+{
+    qRegisterMetaType<E_HandlerStatus>("E_HandlerStatus");
+}
