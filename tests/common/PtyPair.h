@@ -7,11 +7,23 @@
 //   PtyPair pair;
 //   QVERIFY2(pair.start(), "socat not available");
 //   serial.setPortName(pair.a());  // the peer opens pair.b()
+//
+// Or with a program as the peer, talking on its standard input and output:
+//
+//   PtyPair pair;
+//   QVERIFY(pair.startWithPeer("rb", {"--ymodem"}, outDir));
+//   serial.Open(pair.a(), 115200);  // rb starts now
+//   QVERIFY(pair.waitForFinished(60000));
+//
+// The peer's side is a socket pair, not a terminal: lrzsz flushes its
+// terminal's output queue right after its last ACK when it exits, which on a
+// pty can swallow that ACK before socat has read it.
 
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QElapsedTimer>
@@ -48,6 +60,53 @@ public:
         }
         return false;
     }
+
+    // One pty at a(); on the other side socat runs program with args, wired
+    // to its stdin and stdout. The program starts only once something opened
+    // a(), so nothing it says first is lost. socat parses the command itself
+    // (no shell); arguments with blanks or socat's special characters are
+    // refused. b() is not used in this mode.
+    bool startWithPeer(const QString& program, const QStringList& args, const QString& workDir = QString())
+    {
+        const QString path = QStandardPaths::findExecutable(program);
+        if (!available() || !dir_.isValid() || path.isEmpty())
+            return false;
+        QStringList words{path};
+        for (const QString& arg : args) {
+            for (const QChar c : arg) {
+                if (c.isSpace() || QStringLiteral(",:!\"'\\()").contains(c))
+                    return false;
+            }
+            words << arg;
+        }
+        socat_.setProgram(QStandardPaths::findExecutable("socat"));
+        socat_.setArguments({QStringLiteral("pty,raw,echo=0,wait-slave,link=%1").arg(a()),
+                             QStringLiteral("EXEC:%1").arg(words.join(QLatin1Char(' ')))});
+        if (!workDir.isEmpty())
+            socat_.setWorkingDirectory(workDir);
+        socat_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        socat_.setStandardInputFile(QProcess::nullDevice());
+        socat_.start();
+        if (!socat_.waitForStarted(2000))
+            return false;
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < 2000) {
+            if (QFileInfo::exists(a()))
+                return true;
+            QThread::msleep(10);
+        }
+        return false;
+    }
+
+    // Waits for socat to end (with startWithPeer: when the program ended).
+    bool waitForFinished(int ms)
+    {
+        return socat_.state() == QProcess::NotRunning || socat_.waitForFinished(ms);
+    }
+    // For waits that must keep the event loop running (QTRY_VERIFY).
+    bool finished() const { return socat_.state() == QProcess::NotRunning; }
+    int exitCode() const { return socat_.exitCode(); }
 
     // Ends socat: both ptys vanish, as when a USB adapter is unplugged.
     void stop()
