@@ -1,0 +1,139 @@
+// MySerial over a socat pty pair: the port is a real tty, the peer is a
+// QSerialPort on the other end.
+
+#include "MySerial.h"
+#include "PtyPair.h"
+
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QThread>
+#include <QtTest>
+
+Q_DECLARE_METATYPE(QSerialPort::SerialPortError)
+
+class TstMySerial : public QObject
+{
+    Q_OBJECT
+
+    static QList<bool> States(const QSignalSpy& spy)
+    {
+        QList<bool> out;
+        for (const QList<QVariant>& args : spy)
+            out << args.at(0).toBool();
+        return out;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        if (!PtyPair::available())
+            QSKIP("socat is not installed");
+        qRegisterMetaType<QSerialPort::SerialPortError>();
+    }
+
+    // Owned by a worker thread and driven by name, as the controllers do.
+    void openWriteReadClose()
+    {
+        PtyPair pair;
+        QVERIFY(pair.start());
+        QThread thread;
+        auto* serial = new MySerial;
+        serial->moveToThread(&thread);
+        connect(&thread, &QThread::finished, serial, &QObject::deleteLater);
+        thread.start();
+        QSignalSpy status(serial, &MySerial::SerialStatusChanged);
+        QByteArray received;
+        connect(serial, &MySerial::ToDecode, this, [&](QByteArray b) { received += b; });
+
+        bool ok = false;
+        QVERIFY(QMetaObject::invokeMethod(serial, "Open", Qt::BlockingQueuedConnection, Q_RETURN_ARG(bool, ok),
+                                          Q_ARG(QString, pair.a()), Q_ARG(int, 115200)));
+        QVERIFY(ok);
+        QVERIFY(serial->IsOpen());
+
+        QSerialPort peer(pair.b());
+        QVERIFY(peer.open(QIODevice::ReadWrite));
+        QByteArray out;
+        for (int i = 0; i < 40; ++i)
+            out += QByteArray(1 + i * 37, char('a' + i % 26));
+        QVERIFY(QMetaObject::invokeMethod(serial, "Write", Qt::QueuedConnection, Q_ARG(QByteArray, out)));
+        QByteArray atPeer;
+        QTRY_VERIFY_WITH_TIMEOUT((atPeer += peer.readAll(), atPeer.size() >= out.size()), 10000);
+        QCOMPARE(atPeer, out);
+
+        const QByteArray back = QByteArray("\x01\x02\x00\xFFhello", 9).repeated(300);
+        peer.write(back);
+        QVERIFY(peer.waitForBytesWritten(5000));
+        QTRY_COMPARE_WITH_TIMEOUT(received.size(), back.size(), 10000);
+        QCOMPARE(received, back);
+
+        QVERIFY(QMetaObject::invokeMethod(serial, "ChangeBaud", Qt::BlockingQueuedConnection, Q_ARG(int, 9600)));
+        QCOMPARE(serial->findChild<QSerialPort*>()->baudRate(), 9600);
+
+        QVERIFY(QMetaObject::invokeMethod(serial, "Close", Qt::BlockingQueuedConnection));
+        QVERIFY(!serial->IsOpen());
+        QCOMPARE(States(status), (QList<bool>{true, false}));
+        thread.quit();
+        thread.wait();
+    }
+
+    // Qt reports NoError on open and TimeoutError when a write cannot drain;
+    // neither is a broken port.
+    void noFalseDisconnect()
+    {
+        PtyPair pair;
+        QVERIFY(pair.start());
+        MySerial serial;
+        auto* port = serial.findChild<QSerialPort*>();
+        QSignalSpy status(&serial, &MySerial::SerialStatusChanged);
+        QSignalSpy errors(port, &QSerialPort::errorOccurred);
+        QVERIFY(serial.Open(pair.a(), 115200));
+        QVERIFY(errors.contains(QList<QVariant>{QVariant::fromValue(QSerialPort::NoError)}));
+
+        // Nobody reads the other end: the pty and socat fill up and the
+        // write's 500 ms wait runs out.
+        const QList<QVariant> timeout{QVariant::fromValue(QSerialPort::TimeoutError)};
+        for (int i = 0; i < 100 && !errors.contains(timeout); ++i)
+            serial.Write(QByteArray(64 << 10, 'x'));
+        QVERIFY(errors.contains(timeout));
+        QCoreApplication::processEvents();
+        QVERIFY(serial.IsOpen());
+        QCOMPARE(States(status), QList<bool>{true});
+    }
+
+    // socat ends: both ptys vanish, as when a USB adapter is pulled.
+    void peerVanishes()
+    {
+        PtyPair pair;
+        QVERIFY(pair.start());
+        MySerial serial;
+        QSignalSpy status(&serial, &MySerial::SerialStatusChanged);
+        QVERIFY(serial.Open(pair.a(), 115200));
+        pair.stop();
+        QTRY_VERIFY_WITH_TIMEOUT(!serial.IsOpen(), 10000);
+        QCOMPARE(States(status), (QList<bool>{true, false}));
+        // However many errors the dying port reports, it is announced once.
+        QTest::qWait(300);
+        QCOMPARE(States(status), (QList<bool>{true, false}));
+    }
+
+    void failedOpen()
+    {
+        MySerial serial;
+        QSignalSpy status(&serial, &MySerial::SerialStatusChanged);
+        QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("^串口 \".*no-such-tty\" 打开失败!$")));
+        QVERIFY(!serial.Open(QStringLiteral("/nonexistent/no-such-tty"), 115200));
+        QCOMPARE(States(status), QList<bool>{false});
+        QVERIFY(!serial.IsOpen());
+    }
+
+    void writeWhenClosed()
+    {
+        MySerial serial;
+        QTest::ignoreMessage(QtDebugMsg, "串口未打开");
+        serial.Write("x");
+    }
+};
+
+QTEST_GUILESS_MAIN(TstMySerial)
+#include "tst_myserial.moc"
