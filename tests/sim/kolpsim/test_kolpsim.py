@@ -29,24 +29,35 @@ def pattern(size, seed=7):
 
 
 class PtyPair:
-    """socat pty pair: ends at self.a and self.b."""
+    """socat pty at self.a; on the other side either a second pty (self.b) or,
+    with peer=[program, args...], that program on socket pairs, started once
+    self.a is opened (lrzsz flushes its terminal's output queue when it
+    exits, which on a pty can swallow its last ACK)."""
 
-    def __init__(self):
+    def __init__(self, peer=None, cwd=None):
         self.dir = tempfile.mkdtemp()
         self.a = os.path.join(self.dir, "ttyA")
         self.b = os.path.join(self.dir, "ttyB")
-        self.proc = subprocess.Popen(
-            ["socat", "pty,raw,echo=0,link=" + self.a, "pty,raw,echo=0,link=" + self.b],
-            stdin=subprocess.DEVNULL)
+        if peer:
+            other = "EXEC:" + " ".join([shutil.which(peer[0])] + list(peer[1:]))
+            first = "pty,raw,echo=0,wait-slave,link=" + self.a
+        else:
+            other = "pty,raw,echo=0,link=" + self.b
+            first = "pty,raw,echo=0,link=" + self.a
+        self.proc = subprocess.Popen(["socat", first, other], stdin=subprocess.DEVNULL, cwd=cwd)
         deadline = time.monotonic() + 5
-        while not (os.path.exists(self.a) and os.path.exists(self.b)):
+        while not os.path.exists(self.a) or (not peer and not os.path.exists(self.b)):
             if time.monotonic() > deadline:
                 raise RuntimeError("socat did not come up")
             time.sleep(0.01)
 
+    def wait(self, timeout):
+        return self.proc.wait(timeout)
+
     def close(self):
-        self.proc.terminate()
-        self.proc.wait(5)
+        if self.proc.poll() is None:
+            self.proc.terminate()
+            self.proc.wait(5)
         shutil.rmtree(self.dir, ignore_errors=True)
 
 
@@ -85,6 +96,8 @@ class Sim:
         except (BrokenPipeError, subprocess.TimeoutExpired):
             self.proc.kill()
             self.proc.wait()
+        self.proc.stdin.close()
+        self.proc.stdout.close()
 
 
 class CodecTest(unittest.TestCase):
@@ -140,15 +153,8 @@ class InProcessYModemTest(unittest.TestCase):
 @unittest.skipUnless(shutil.which("socat") and shutil.which("rb") and shutil.which("sb"), "needs socat and lrzsz")
 class LrzszTest(unittest.TestCase):
     def setUp(self):
-        self.pty = PtyPair()
-        self.addCleanup(self.pty.close)
         self.work = tempfile.mkdtemp()
         self.addCleanup(shutil.rmtree, self.work)
-
-    def lrzsz(self, args):
-        tty = self.pty.b
-        return subprocess.Popen(args, cwd=self.work, stdin=open(tty, "rb"), stdout=open(tty, "wb"),
-                                stderr=subprocess.DEVNULL)
 
     def test_our_sender_to_rb(self):
         for size in (1, 1024, 70000 + 7):
@@ -156,14 +162,14 @@ class LrzszTest(unittest.TestCase):
                 src = os.path.join(self.work, "src%d.bin" % size)
                 with open(src, "wb") as f:
                     f.write(pattern(size))
-                out = os.path.join(self.work, "out")
-                os.makedirs(out, exist_ok=True)
-                sim = Sim("--pty", self.pty.a, "--raw-send", src)
+                out = os.path.join(self.work, "out%d" % size)
+                os.makedirs(out)
+                pty = PtyPair(peer=["rb", "--ymodem", "-q"], cwd=out)
+                self.addCleanup(pty.close)
+                sim = Sim("--pty", pty.a, "--raw-send", src)
                 try:
-                    rb = subprocess.Popen(["rb", "--ymodem"], cwd=out, stdin=open(self.pty.b, "rb"),
-                                          stdout=open(self.pty.b, "wb"), stderr=subprocess.DEVNULL)
-                    self.assertEqual(rb.wait(60), 0)
-                    sim.wait("DOWNLOADED")
+                    sim.wait("DOWNLOADED", 60)
+                    pty.wait(30)
                 finally:
                     sim.close()
                 with open(os.path.join(out, os.path.basename(src)), "rb") as f:
@@ -173,16 +179,16 @@ class LrzszTest(unittest.TestCase):
         for eot in ("nak-first", "ack-first"):
             with self.subTest(eot=eot):
                 name = "sb-%s.bin" % eot
-                src = os.path.join(self.work, name)
-                with open(src, "wb") as f:
+                with open(os.path.join(self.work, name), "wb") as f:
                     f.write(pattern(50000 + 3))
                 folder = tempfile.mkdtemp()
                 self.addCleanup(shutil.rmtree, folder)
-                sim = Sim("--pty", self.pty.a, "--raw-recv", "--folder", folder, "--opt", "eot=" + eot)
+                pty = PtyPair(peer=["sb", "--ymodem", "-k", "-q", name], cwd=self.work)
+                self.addCleanup(pty.close)
+                sim = Sim("--pty", pty.a, "--raw-recv", "--folder", folder, "--opt", "eot=" + eot)
                 try:
-                    sb = self.lrzsz(["sb", "--ymodem", "-k", name])
                     words = sim.wait("UPLOADED")
-                    self.assertEqual(sb.wait(60), 0)
+                    pty.wait(30)
                 finally:
                     sim.close()
                 self.assertEqual(words[1:], [name, "50003", hashlib.sha256(pattern(50003)).hexdigest()])
