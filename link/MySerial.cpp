@@ -17,8 +17,6 @@ void MySerial::Publish()
 
 bool MySerial::Open(QString com_name, int index)
 {
-    if (port_->isOpen())
-        port_->close();
     port_->setPortName(com_name);
     const bool ok = port_->open(QIODevice::ReadWrite);
     if (ok) {
