@@ -1,6 +1,13 @@
+#include "MavLogGetter.h"
 #include "Mavlink.h"
 
 void RegisterMavlinkMetaTypes()
 {
+    // The integer typedef names appear in signal signatures (GetLogResult).
+    qRegisterMetaType<uint8_t>("uint8_t");
+    qRegisterMetaType<uint16_t>("uint16_t");
+    qRegisterMetaType<uint32_t>("uint32_t");
     qRegisterMetaType<mavlink_message_t>("mavlink_message_t");
+    qRegisterMetaType<T_MavLogInfo>("T_MavLogInfo");
+    qRegisterMetaType<QList<T_MavLogInfo>>("QList<T_MavLogInfo>");
 }
