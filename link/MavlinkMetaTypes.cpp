@@ -1,5 +1,6 @@
 #include "MavLogGetter.h"
 #include "Mavlink.h"
+#include "PX4Bootloader.h"
 
 void RegisterMavlinkMetaTypes()
 {
@@ -10,4 +11,5 @@ void RegisterMavlinkMetaTypes()
     qRegisterMetaType<mavlink_message_t>("mavlink_message_t");
     qRegisterMetaType<T_MavLogInfo>("T_MavLogInfo");
     qRegisterMetaType<QList<T_MavLogInfo>>("QList<T_MavLogInfo>");
+    qRegisterMetaType<E_BL_STATE>("E_BL_STATE");
 }
