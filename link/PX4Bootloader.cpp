@@ -78,6 +78,8 @@ PX4Bootloader::PX4Bootloader(QString vid_, QString pid_, QObject* parent)
     serialPort.setStopBits(QSerialPort::OneStop);
     serialPort.setFlowControl(QSerialPort::NoFlowControl);
     overallTimer->setSingleShot(true);
+    // A stage limit must not run out early (coarse timers may fire 5% early).
+    overallTimer->setTimerType(Qt::PreciseTimer);
     stepTimer->setSingleShot(true);
     connect(overallTimer, &QTimer::timeout, this, &PX4Bootloader::Fail);
     connect(stepTimer, &QTimer::timeout, this, &PX4Bootloader::CommonHandler);

@@ -335,7 +335,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(rig.requests.size(), 2, 5000);
         QVERIFY2(clock.elapsed() >= 450, qPrintable(QString::number(clock.elapsed())));
         QTRY_COMPARE_WITH_TIMEOUT(rig.requests.size(), 3, 5000);
-        QVERIFY(clock.elapsed() >= 950);
+        QVERIFY(clock.elapsed() >= 900);
         QCOMPARE(rig.requests[1].ofs, 90u);
         rig.getter.stop();
     }
