@@ -322,8 +322,6 @@ void PX4Bootloader::StepErase()
     SendRequest(Request({kChipErase, kEndOfCommand}));
     char reply[2];
     if (!ReadBytes(reply, 2, timings.eraseReplyWaitMs)) {
-        if (stopped)
-            return;
         qDebug() << "Erase error!";
         Fail();
         return;
