@@ -2,6 +2,10 @@
 
 #include "DeviceRecords.h"
 #include "DeviceRegistry.h"
+#include "MavLogGetter.h"
+#include "Mavlink.h"
+#include "PX4Bootloader.h"
+#include "YModem.h"
 
 #include <QAbstractSocket>
 #include <QMetaType>
@@ -21,6 +25,11 @@ void RegisterMetaTypes()
     qRegisterMetaType<T_OvuGeneralStruct>("T_OvuGeneralStruct");
     qRegisterMetaType<E_OVUDevice>("E_OVUDevice");
     qRegisterMetaType<QVector<int>>("QVector<int>");
-    // Still to come with their subsystems, in this order: mavlink_message_t,
-    // T_LogDataStruct, T_MavLogInfo, QList<T_MavLogInfo>, E_BL_STATE.
+    qRegisterMetaType<mavlink_message_t>("mavlink_message_t");
+    // T_LogDataStruct: registered here once the flight-log list exists.
+    qRegisterMetaType<T_MavLogInfo>("T_MavLogInfo");
+    qRegisterMetaType<QList<T_MavLogInfo>>("QList<T_MavLogInfo>");
+    qRegisterMetaType<E_BL_STATE>("E_BL_STATE");
+    // Not invoked by the main window, but carried by the YModem engine's slots.
+    RegisterYModemMetaTypes();
 }

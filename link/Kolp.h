@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DeviceRecords.h"
+#include "Mavlink.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -24,7 +25,9 @@ T_kolpCmd KOLPDecodeOnce(const QByteArray& bytes, bool* ok);
 
 // Turns the byte stream of one link into whole frames, delivered in stream
 // order by toHandle(). Lives in its controller's decoder thread; keeps the tail
-// of an incomplete frame from one chunk to the next.
+// of an incomplete frame from one chunk to the next. The flight-control model
+// feeds MavlinkDecode instead and gets every good MAVLink message from
+// toHandle_Mavlink(); that parse state, too, belongs to this object alone.
 class Decode : public QObject
 {
     Q_OBJECT
@@ -35,9 +38,11 @@ public:
 
 signals:
     void toHandle(T_kolpCmd cmd);
+    void toHandle_Mavlink(mavlink_message_t message);
 
 public slots:
     void KOLPDecode(QByteArray chunk);
+    void MavlinkDecode(QByteArray chunk);   // defined in Mavlink.cpp
 
 private:
     // Scans buffer[0, n) and delivers every whole frame; keeps the tail of an
@@ -47,4 +52,5 @@ private:
     T_kolpCmd scratch_;
     uint8_t buffer_[kBufferSize];
     int fill_ = 0;
+    MavlinkParser mavlinkParser_;
 };

@@ -1,6 +1,9 @@
 #include "DeviceRecords.h"
 #include "DeviceRegistry.h"
+#include "MavLogGetter.h"
+#include "Mavlink.h"
 #include "MetaTypes.h"
+#include "PX4Bootloader.h"
 
 #include <QAbstractSocket>
 #include <QThread>
@@ -51,6 +54,10 @@ void TstMetaTypes::namesAreRegistered_data()
     QTest::newRow("T_OvuGeneralStruct") << QByteArray("T_OvuGeneralStruct") << qMetaTypeId<T_OvuGeneralStruct>();
     QTest::newRow("E_OVUDevice") << QByteArray("E_OVUDevice") << qMetaTypeId<E_OVUDevice>();
     QTest::newRow("QVector<int>") << QByteArray("QVector<int>") << qMetaTypeId<QVector<int>>();
+    QTest::newRow("mavlink_message_t") << QByteArray("mavlink_message_t") << qMetaTypeId<mavlink_message_t>();
+    QTest::newRow("T_MavLogInfo") << QByteArray("T_MavLogInfo") << qMetaTypeId<T_MavLogInfo>();
+    QTest::newRow("QList<T_MavLogInfo>") << QByteArray("QList<T_MavLogInfo>") << qMetaTypeId<QList<T_MavLogInfo>>();
+    QTest::newRow("E_BL_STATE") << QByteArray("E_BL_STATE") << qMetaTypeId<E_BL_STATE>();
 }
 
 void TstMetaTypes::namesAreRegistered()

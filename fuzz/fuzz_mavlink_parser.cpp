@@ -1,0 +1,82 @@
+// Feeds arbitrary bytes, cut into arbitrary chunks, to the MAVLink stream
+// decoder and the one-shot decoder. Every delivered message must be a frame
+// that really occurs in the input with a good checksum, nothing may read or
+// write past the record, and the chunking must not change what is delivered.
+#include "Kolp.h"
+#include "Mavlink.h"
+
+#include <QByteArray>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+std::vector<QByteArray> Run(const QByteArray& stream, const std::vector<int>& cuts)
+{
+    Decode decoder;
+    std::vector<QByteArray> frames;
+    QObject::connect(&decoder, &Decode::toHandle_Mavlink, [&](mavlink_message_t m) {
+        if (m.magic != Mavlink::kMagicV1 && m.magic != Mavlink::kMagicV2)
+            std::abort();
+        // The record is zero behind the payload the frame carried.
+        const uint8_t* payload = Mavlink::PayloadOf(m);
+        for (int i = m.len; i < Mavlink::kPayloadCapacity; ++i) {
+            if (payload[i] != 0)
+                std::abort();
+        }
+        if (m.ck[0] != (m.checksum & 0xFF) || m.ck[1] != (m.checksum >> 8))
+            std::abort();
+        frames.push_back(Mavlink::ToBytes(m));
+    });
+    int pos = 0;
+    for (int cut : cuts) {
+        decoder.MavlinkDecode(stream.mid(pos, cut));
+        pos += cut;
+    }
+    decoder.MavlinkDecode(stream.mid(pos));
+    return frames;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 1)
+        return 0;
+    // The first byte seeds the chunk sizes; the rest is the stream.
+    const QByteArray stream(reinterpret_cast<const char*>(data + 1), int(size - 1));
+    std::vector<int> cuts;
+    unsigned state = data[0] * 2654435761u + 1;
+    for (int pos = 0; pos < stream.size();) {
+        state = state * 1103515245u + 12345u;
+        const int cut = int((state >> 16) % 300) + 1;
+        cuts.push_back(cut);
+        pos += cut;
+    }
+
+    const std::vector<QByteArray> chunked = Run(stream, cuts);
+    const std::vector<QByteArray> whole = Run(stream, {});
+    if (chunked != whole)
+        std::abort();
+    for (const QByteArray& frame : whole) {
+        if (!stream.contains(frame))
+            std::abort();
+    }
+
+    // The one-shot decoder, fed the same chunks, finds the same first message.
+    MavlinkParser parser;
+    int pos = 0;
+    bool ok = false;
+    mavlink_message_t first;
+    for (size_t i = 0; i <= cuts.size() && !ok; ++i) {
+        const int cut = i < cuts.size() ? cuts[i] : stream.size() - pos;
+        first = MavlinkDecodeOnce(parser, stream.mid(pos, cut), &ok);
+        pos += cut;
+    }
+    if (ok != !whole.empty())
+        std::abort();
+    if (ok && Mavlink::ToBytes(first) != whole.front())
+        std::abort();
+    return 0;
+}

@@ -1,0 +1,149 @@
+#include "MavLogGetter.h"
+
+#include <QDebug>
+
+#include <algorithm>
+
+std::atomic<uint8_t> MavLogGetter::sequence{0};
+
+MavLogGetter::MavLogGetter(QObject* parent)
+    : QObject(parent)
+    , lossTimer(new QTimer(this))
+{
+    lossTimer->setInterval(kLossIntervalMs);
+    connect(lossTimer, &QTimer::timeout, this, &MavLogGetter::getLossPackage);
+}
+
+MavLogGetter::~MavLogGetter() = default;
+
+void MavLogGetter::stop()
+{
+    running = false;
+    lossTimer->stop();
+    file.close();
+}
+
+void MavLogGetter::Start(T_MavLogInfo info, QString savepath)
+{
+    lossTimer->stop();
+    logId = info.id;
+    logSize = info.size;
+    savePath = savepath;
+
+    file.close();
+    file.setFileName(PartPath(savePath));
+    // Unbuffered, so a refused write shows at the packet that caused it.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
+        qDebug() << "Failed to open file:" << file.errorString();
+        emit GetLogResult(false, logId, logSize, savePath);
+        return;
+    }
+    running = true;
+    chunkStart = chunkEnd = 0;
+    qDebug() << "_totalsize:" << logSize << "_ofs:" << chunkStart << "_getlen:" << chunkLength;
+    downloadClock.start();
+    GetNextChunk();
+}
+
+void MavLogGetter::GetNextChunk()
+{
+    lossTimer->stop();
+    const uint32_t rest = logSize - chunkStart;
+    if (rest == 0) {
+        // Everything is written; only a flushed, closed and renamed file counts.
+        const bool flushed = file.flush();
+        file.close();
+        bool ok = flushed && file.error() == QFileDevice::NoError;
+        if (ok) {
+            if (QFile::exists(savePath))
+                QFile::remove(savePath);
+            ok = QFile::rename(PartPath(savePath), savePath);
+            if (!ok)
+                qDebug() << "Failed to rename" << PartPath(savePath) << "to" << savePath;
+        } else {
+            qDebug() << "Failed to write file:" << file.errorString();
+        }
+        if (!ok) {
+            running = false;
+            emit GetLogResult(false, logId, logSize, savePath);
+            return;
+        }
+        emit Progress(100.0);
+        emit GetLogResult(true, logId, logSize, savePath);
+        qDebug() << "Get log" << logId << "time:" << downloadClock.elapsed() / 1000.0 << " seconds";
+        return;
+    }
+    chunkLength = std::min(rest, kChunkSize);
+    const int packets = int((chunkLength + kPacketSize - 1) / kPacketSize);
+    chunkEnd = chunkStart + chunkLength;
+    packetMap = QBitArray(packets, false);
+    emit Progress(chunkStart * 100.0 / logSize);
+    GetLogData(logId, chunkStart, chunkLength);
+    lossTimer->start();
+}
+
+void MavLogGetter::Handle(mavlink_message_t message)
+{
+    if (!running || message.msgid != Mavlink::LogData::kId)
+        return;
+    const Mavlink::LogData packet = Mavlink::LogData::Read(message);
+    if (packet.id != logId) {
+        qDebug() << "sth wrong in ofs:" << chunkStart;
+        return;
+    }
+    if (packet.ofs % kPacketSize != 0) {
+        qDebug() << "ignore unalign logdata";
+        return;
+    }
+    if (packet.ofs < chunkStart || packet.ofs >= chunkEnd) {
+        qDebug() << "ignore non chunk logdata" << packet.ofs << chunkStart << chunkEnd;
+        return;
+    }
+    // A packet carries at most 90 bytes whatever its count says, and nothing
+    // past the end of the log is written.
+    const uint32_t count = std::min({uint32_t(packet.count), kPacketSize, logSize - packet.ofs});
+    if (!file.seek(packet.ofs)
+        || file.write(reinterpret_cast<const char*>(packet.data), qint64(count)) != qint64(count)) {
+        qDebug() << "Failed to write file:" << file.errorString();
+        Fail();
+        return;
+    }
+    packetMap.setBit(int((packet.ofs - chunkStart) / kPacketSize));
+    if (packetMap.count(true) == packetMap.size()) {
+        chunkStart = chunkEnd;
+        GetNextChunk();
+    }
+}
+
+void MavLogGetter::getLossPackage()
+{
+    if (!running)
+        return;
+    for (int i = 0; i < packetMap.size(); ++i) {
+        if (packetMap.testBit(i))
+            continue;
+        const uint32_t ofs = chunkStart + kPacketSize * uint32_t(i);
+        const uint32_t count = std::min(kPacketSize, logSize - ofs);
+        qDebug() << "getting lost package: ofs:" << ofs << "len:" << count;
+        GetLogData(logId, ofs, count);
+    }
+}
+
+void MavLogGetter::GetLogData(uint16_t id, uint32_t ofs, uint32_t count)
+{
+    Mavlink::LogRequestData request;
+    request.target_system = 0;
+    request.target_component = 255;
+    request.id = id;
+    request.ofs = ofs;
+    request.count = count;
+    emit Send(Mavlink::PackFrame(request, kSysId, kCompId, sequence.fetch_add(1)));
+}
+
+void MavLogGetter::Fail()
+{
+    running = false;
+    lossTimer->stop();
+    file.close();
+    emit GetLogResult(false, logId, logSize, savePath);
+}

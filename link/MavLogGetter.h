@@ -1,0 +1,91 @@
+#pragma once
+
+#include "Mavlink.h"
+
+#include <QBitArray>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QList>
+#include <QMetaType>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <atomic>
+#include <cstdint>
+
+// One flight log on the flight controller, as its LOG_ENTRY names it.
+struct T_MavLogInfo
+{
+    uint16_t id = 0;
+    uint32_t size = 0;       // bytes
+    uint32_t time_utc = 0;   // seconds since 1970-01-01 UTC
+};
+Q_DECLARE_METATYPE(T_MavLogInfo)
+Q_DECLARE_METATYPE(QList<T_MavLogInfo>)
+
+// Downloads one flight log over MAVLink into a file.
+//
+// The log is fetched in chunks of 512 packets of 90 bytes (46080 bytes): one
+// LOG_REQUEST_DATA asks for the whole chunk, every LOG_DATA of the chunk is
+// written straight to its offset and ticked off in a bit map, and every 500 ms
+// each packet still missing is asked for on its own. When the chunk is whole
+// the next one is asked for; after the last one the file is complete.
+//
+// The data goes to "<savePath>.part", which is renamed to savePath only when
+// the whole log is on disk, so a stopped or failed download never leaves a
+// file under the final name.
+//
+// The object lives in its owner's thread; frames leave by Send(), LOG_DATA
+// messages enter by Handle(). One object serves one log.
+class MavLogGetter : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr uint32_t kPacketSize = 90;
+    static constexpr uint32_t kChunkPackets = 512;
+    static constexpr uint32_t kChunkSize = kPacketSize * kChunkPackets;   // 46080
+    static constexpr int kLossIntervalMs = 500;
+    static constexpr uint8_t kSysId = 4;
+    static constexpr uint8_t kCompId = 11;
+
+    explicit MavLogGetter(QObject* parent = nullptr);
+    ~MavLogGetter() override;
+
+    static QString PartPath(const QString& savePath) { return savePath + QStringLiteral(".part"); }
+
+signals:
+    void Send(QByteArray frame);
+    void Progress(double percent);
+    void GetLogResult(bool status, uint16_t id, uint32_t size, QString savePath);
+
+public slots:
+    void stop();
+    void Start(T_MavLogInfo info, QString savepath);
+    void Handle(mavlink_message_t message);
+
+private slots:
+    void GetNextChunk();
+    void GetLogData(uint16_t id, uint32_t ofs, uint32_t count);
+    void getLossPackage();
+
+private:
+    // Ends the download with a failure result; what was written stays in the
+    // .part file.
+    void Fail();
+
+    uint16_t logId = 0;
+    uint32_t logSize = 0;
+    QString savePath;
+    QFile file;
+    QBitArray packetMap;
+    uint32_t chunkStart = 0;
+    uint32_t chunkEnd = 0;
+    uint32_t chunkLength = 0;
+    QTimer* lossTimer = nullptr;
+    QElapsedTimer downloadClock;
+    bool running = false;
+
+    // One counter for every downloader, so numbering runs on from log to log.
+    static std::atomic<uint8_t> sequence;
+};

@@ -1,0 +1,436 @@
+#include "FcPeer.h"
+#include "MavLogGetter.h"
+#include "Mavlink.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRandomGenerator>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+#include <cstring>
+#include <sys/resource.h>
+
+namespace {
+
+QByteArray RandomBytes(int size, quint32 seed)
+{
+    QRandomGenerator rng(seed);
+    QByteArray data(size, '\0');
+    for (int i = 0; i < size; ++i)
+        data[i] = char(rng.generate() & 0xFF);
+    return data;
+}
+
+mavlink_message_t LogDataMessage(uint16_t id, uint32_t ofs, uint8_t count, const QByteArray& bytes)
+{
+    Mavlink::LogData d;
+    d.id = id;
+    d.ofs = ofs;
+    d.count = count;
+    std::memcpy(d.data, bytes.constData(), size_t(qMin(bytes.size(), 90)));
+    return Mavlink::Pack(d, 1, 1, 0);
+}
+
+// A downloader fed by hand: captures its requests, progress and result.
+struct Rig
+{
+    QTemporaryDir dir;
+    MavLogGetter getter;
+    QList<Mavlink::LogRequestData> requests;
+    QList<mavlink_message_t> frames;
+    QList<double> progress;
+    QSignalSpy result{&getter, &MavLogGetter::GetLogResult};
+
+    Rig()
+    {
+        QObject::connect(&getter, &MavLogGetter::Send, [this](const QByteArray& frame) {
+            MavlinkParser parser;
+            bool ok = false;
+            const mavlink_message_t m = MavlinkDecodeOnce(parser, frame, &ok);
+            if (!ok || m.msgid != Mavlink::LogRequestData::kId)
+                qFatal("downloader sent something that is not a LOG_REQUEST_DATA frame");
+            frames.append(m);
+            requests.append(Mavlink::LogRequestData::Read(m));
+        });
+        QObject::connect(&getter, &MavLogGetter::Progress, [this](double p) { progress.append(p); });
+    }
+
+    QString path() const { return dir.filePath(QStringLiteral("7_log.ulg")); }
+
+    void start(uint32_t size, uint16_t id = 7)
+    {
+        T_MavLogInfo info;
+        info.id = id;
+        info.size = size;
+        info.time_utc = 1700000000;
+        getter.Start(info, path());
+    }
+
+    // Feeds the packets of [from, to) of `log`, in order.
+    void feed(const QByteArray& log, uint32_t from, uint32_t to, uint16_t id = 7)
+    {
+        for (uint32_t ofs = from; ofs < to; ofs += 90) {
+            const int n = int(qMin<uint32_t>(90, uint32_t(log.size()) - ofs));
+            getter.Handle(LogDataMessage(id, ofs, uint8_t(n), log.mid(int(ofs), n)));
+        }
+    }
+
+    QList<Mavlink::LogRequestData> lossRequests()
+    {
+        const int before = requests.size();
+        QMetaObject::invokeMethod(&getter, "getLossPackage", Qt::DirectConnection);
+        return requests.mid(before);
+    }
+
+    QByteArray saved() const
+    {
+        QFile f(path());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+};
+
+} // namespace
+
+class TstMavLogGetter : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        RegisterMavlinkMetaTypes();
+    }
+
+    void emptyLog()
+    {
+        Rig rig;
+        rig.start(0);
+        QVERIFY(rig.requests.isEmpty());
+        QCOMPARE(rig.progress, QList<double>{100.0});
+        QCOMPARE(rig.result.count(), 1);
+        QCOMPARE(rig.result[0][0].toBool(), true);
+        QVERIFY(QFile::exists(rig.path()));
+        QCOMPARE(QFileInfo(rig.path()).size(), 0);
+        QVERIFY(!QFile::exists(MavLogGetter::PartPath(rig.path())));
+    }
+
+    // Requests go out as the device expects them, one per chunk, and the
+    // pieces land at their offsets.
+    void chunks_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::newRow("100") << 100;
+        QTest::newRow("46080") << 46080;
+        QTest::newRow("46081") << 46081;
+        QTest::newRow("100000") << 100000;
+    }
+
+    void chunks()
+    {
+        QFETCH(int, size);
+        const QByteArray log = RandomBytes(size, 11);
+        Rig rig;
+        rig.start(uint32_t(size));
+        for (uint32_t start = 0; start < uint32_t(size); start += 46080) {
+            const uint32_t length = qMin<uint32_t>(46080, uint32_t(size) - start);
+            QVERIFY(!rig.requests.isEmpty());
+            const Mavlink::LogRequestData r = rig.requests.last();
+            QCOMPARE(r.ofs, start);
+            QCOMPARE(r.count, length);
+            QCOMPARE(r.id, uint16_t(7));
+            QCOMPARE(r.target_system, uint8_t(0));
+            QCOMPARE(r.target_component, uint8_t(255));
+            QCOMPARE(rig.progress.last(), start * 100.0 / size);
+            QCOMPARE(rig.result.count(), 0);
+            // Packets out of order: odd ones first.
+            for (uint32_t ofs = start + 90; ofs < start + length; ofs += 180)
+                rig.feed(log, ofs, ofs + 1);
+            for (uint32_t ofs = start; ofs < start + length; ofs += 180)
+                rig.feed(log, ofs, ofs + 1);
+        }
+        QCOMPARE(rig.requests.size(), (size + 46079) / 46080);
+        for (const mavlink_message_t& m : rig.frames) {
+            QCOMPARE(int(m.sysid), 4);
+            QCOMPARE(int(m.compid), 11);
+            QCOMPARE(m.magic, Mavlink::kMagicV2);
+            QCOMPARE(int(m.incompat_flags), 0);
+        }
+        QCOMPARE(rig.result.count(), 1);
+        QCOMPARE(rig.result[0][0].toBool(), true);
+        QCOMPARE(rig.result[0][1].value<uint16_t>(), uint16_t(7));
+        QCOMPARE(rig.result[0][2].value<uint32_t>(), uint32_t(size));
+        QCOMPARE(rig.result[0][3].toString(), rig.path());
+        QCOMPARE(rig.progress.last(), 100.0);
+        QVERIFY(rig.saved() == log);
+        // A late packet of the finished log changes nothing.
+        rig.feed(log, 0, 1);
+        QCOMPARE(rig.result.count(), 1);
+    }
+
+    // Missing packets are asked for one by one, with the bytes still missing.
+    void lossRequests()
+    {
+        const QByteArray log = RandomBytes(100, 3);
+        Rig rig;
+        rig.start(100);
+        rig.feed(log, 0, 90);
+        const QList<Mavlink::LogRequestData> loss = rig.lossRequests();
+        QCOMPARE(loss.size(), 1);
+        QCOMPARE(loss[0].ofs, 90u);
+        QCOMPARE(loss[0].count, 10u);
+
+        Rig big;
+        big.start(46080 * 2);
+        big.feed(RandomBytes(46080, 4), 0, 46080 - 180);
+        const QList<Mavlink::LogRequestData> missing = big.lossRequests();
+        QCOMPARE(missing.size(), 2);
+        QCOMPARE(missing[0].ofs, 46080u - 180);
+        QCOMPARE(missing[1].ofs, 46080u - 90);
+        QCOMPARE(missing[1].count, 90u);
+    }
+
+    // Packets the open chunk has no place for never touch the file or the map.
+    void ignoredPackets_data()
+    {
+        QTest::addColumn<int>("id");
+        QTest::addColumn<int>("ofs");
+        QTest::newRow("another log") << 8 << 0;
+        QTest::newRow("unaligned") << 7 << 45;
+        QTest::newRow("at chunk end") << 7 << 46080;
+        QTest::newRow("far beyond") << 7 << 46080 * 4;
+    }
+
+    void ignoredPackets()
+    {
+        QFETCH(int, id);
+        QFETCH(int, ofs);
+        Rig rig;
+        rig.start(46080 + 90);
+        rig.getter.Handle(LogDataMessage(uint16_t(id), uint32_t(ofs), 90, QByteArray(90, char(0xEE))));
+        QCOMPARE(rig.lossRequests().size(), 512);
+        rig.getter.stop();
+        QFile part(MavLogGetter::PartPath(rig.path()));
+        QVERIFY(part.open(QIODevice::ReadOnly));
+        QCOMPARE(part.size(), 0);
+    }
+
+    void idleIgnoresEverything()
+    {
+        Rig rig;
+        rig.getter.Handle(LogDataMessage(7, 0, 90, QByteArray(90, 'x')));
+        rig.start(180);
+        rig.getter.stop();
+        rig.getter.Handle(LogDataMessage(7, 0, 90, QByteArray(90, 'x')));
+        rig.getter.Handle(LogDataMessage(7, 90, 90, QByteArray(90, 'x')));
+        QCOMPARE(rig.result.count(), 0);
+        QVERIFY(rig.lossRequests().isEmpty());
+        QVERIFY(!QFile::exists(rig.path()));
+    }
+
+    // A packet's count is believed only up to 90 bytes and up to the end of
+    // the log.
+    void countClamped()
+    {
+        const QByteArray log = RandomBytes(100, 5);
+        Rig rig;
+        rig.start(100);
+        rig.getter.Handle(LogDataMessage(7, 0, 255, log.left(90)));
+        QByteArray tail = log.mid(90);
+        tail.append(QByteArray(80, char(0xEE)));
+        rig.getter.Handle(LogDataMessage(7, 90, 90, tail));
+        QCOMPARE(rig.result.count(), 1);
+        QVERIFY(rig.result[0][0].toBool());
+        QVERIFY(rig.saved() == log);
+    }
+
+    void repeatedPacketCountsOnce()
+    {
+        const QByteArray log = RandomBytes(270, 6);
+        Rig rig;
+        rig.start(270);
+        rig.feed(log, 0, 90);
+        rig.feed(log, 0, 90);
+        rig.feed(log, 90, 180);
+        QCOMPARE(rig.result.count(), 0);
+        QCOMPARE(rig.lossRequests().size(), 1);
+        rig.feed(log, 180, 270);
+        QCOMPARE(rig.result.count(), 1);
+        QVERIFY(rig.saved() == log);
+    }
+
+    void unopenableFile()
+    {
+        Rig rig;
+        T_MavLogInfo info;
+        info.id = 3;
+        info.size = 1000;
+        const QString path = rig.dir.filePath(QStringLiteral("no/such/folder/3.ulg"));
+        rig.getter.Start(info, path);
+        QCOMPARE(rig.result.count(), 1);
+        QCOMPARE(rig.result[0][0].toBool(), false);
+        QCOMPARE(rig.result[0][3].toString(), path);
+        QVERIFY(rig.requests.isEmpty());
+        rig.getter.Handle(LogDataMessage(3, 0, 90, QByteArray(90, 'x')));
+        QCOMPARE(rig.result.count(), 1);
+    }
+
+    // A write the file system refuses ends the download with a failure, once.
+    void failedWriteFails()
+    {
+        const QByteArray log = RandomBytes(46080, 7);
+        Rig rig;
+        rig.start(46080);
+        struct rlimit old;
+        QCOMPARE(getrlimit(RLIMIT_FSIZE, &old), 0);
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit small = old;
+        small.rlim_cur = 4096;
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+        rig.feed(log, 0, 46080);
+        setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, oldHandler);
+
+        QCOMPARE(rig.result.count(), 1);
+        QCOMPARE(rig.result[0][0].toBool(), false);
+        QVERIFY(!QFile::exists(rig.path()));
+        QVERIFY(rig.lossRequests().isEmpty());
+    }
+
+    // The stop leaves the partial data beside the final name, never under it.
+    void stopKeepsOnlyPart()
+    {
+        const QByteArray log = RandomBytes(1000, 8);
+        Rig rig;
+        rig.start(1000);
+        rig.feed(log, 0, 450);
+        rig.getter.stop();
+        QCOMPARE(rig.result.count(), 0);
+        QVERIFY(!QFile::exists(rig.path()));
+        QFile part(MavLogGetter::PartPath(rig.path()));
+        QVERIFY(part.open(QIODevice::ReadOnly));
+        QCOMPARE(part.readAll(), log.left(450));
+    }
+
+    // Sequence numbers run on across downloaders.
+    void sharedSequence()
+    {
+        Rig a, b;
+        a.start(100);
+        b.start(100);
+        QCOMPARE(int(b.frames.last().seq), (a.frames.last().seq + 1) % 256);
+    }
+
+    // The loss timer at its real length: the first re-request comes 500 ms
+    // after the chunk request, and again every 500 ms.
+    void lossTimerInterval()
+    {
+        Rig rig;
+        QElapsedTimer clock;
+        clock.start();
+        rig.start(180);
+        rig.feed(RandomBytes(180, 9), 0, 90);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.requests.size(), 2, 5000);
+        QVERIFY2(clock.elapsed() >= 450, qPrintable(QString::number(clock.elapsed())));
+        QTRY_COMPARE_WITH_TIMEOUT(rig.requests.size(), 3, 5000);
+        QVERIFY(clock.elapsed() >= 900);
+        QCOMPARE(rig.requests[1].ofs, 90u);
+        rig.getter.stop();
+    }
+
+    // ---- Against the Node flight controller over a pty.
+
+    void nodePeerDownload_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<QStringList>("simArgs");
+        QTest::newRow("0 bytes") << 0 << QStringList();
+        QTest::newRow("100 bytes") << 100 << QStringList();
+        QTest::newRow("46080 bytes") << 46080 << QStringList();
+        QTest::newRow("46081 bytes") << 46081 << QStringList();
+        QTest::newRow("2 MiB, 5% dropped") << 2 * 1024 * 1024 << QStringList{"--drop", "0.05", "--seed", "7"};
+        QTest::newRow("300 kB, hostile") << 300000 << QStringList{"--hostile", "--drop", "0.02"};
+    }
+
+    void nodePeerDownload()
+    {
+        const QString why = NodePeer::Unavailable();
+        if (!why.isEmpty())
+            QSKIP(qPrintable(why));
+        if (!PtyPair::available())
+            QSKIP("socat is not installed");
+        QFETCH(int, size);
+        QFETCH(QStringList, simArgs);
+
+        QTemporaryDir dir;
+        const QByteArray log = RandomBytes(size, quint32(size) + 1);
+        const QString source = dir.filePath(QStringLiteral("source.bin"));
+        {
+            QFile f(source);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QCOMPARE(f.write(log), qint64(size));
+        }
+        const QString record = dir.filePath(QStringLiteral("received.jsonl"));
+        FcPeer peer;
+        const QString error = peer.start(QStringList{"--log", QStringLiteral("42:%1").arg(source), "--record", record}
+                                         + simArgs);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+
+        MavLogGetter getter;
+        QObject::connect(&peer.decoder(), &Decode::toHandle_Mavlink, &getter, [&](mavlink_message_t m) {
+            if (m.msgid == Mavlink::LogData::kId)
+                getter.Handle(m);
+        });
+        QObject::connect(&getter, &MavLogGetter::Send, &peer.port(), [&](const QByteArray& frame) {
+            peer.port().write(frame);
+        });
+        QSignalSpy result(&getter, &MavLogGetter::GetLogResult);
+        T_MavLogInfo info;
+        info.id = 42;
+        info.size = uint32_t(size);
+        const QString saved = dir.filePath(QStringLiteral("42_2023-11-14_22-13-20.ulg"));
+        getter.Start(info, saved);
+        QTRY_VERIFY_WITH_TIMEOUT(result.count() == 1, 240000);
+        QVERIFY2(result[0][0].toBool(), peer.nodeErrors().constData());
+        QFile f(saved);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray got = f.readAll();
+        QCOMPARE(got.size(), log.size());
+        QVERIFY2(got == log, "downloaded log differs from the source");
+
+        // Every request reached the peer as an unsigned MAVLink 2 frame from
+        // 4/11 addressed to 0/255, numbered without gaps.
+        peer.stop();
+        QFile rec(record);
+        QVERIFY(rec.open(QIODevice::ReadOnly));
+        int requests = 0;
+        int lastSeq = -1;
+        for (const QByteArray& line : rec.readAll().split('\n')) {
+            if (line.isEmpty())
+                continue;
+            const QJsonObject o = QJsonDocument::fromJson(line).object();
+            QCOMPARE(o["name"].toString(), QStringLiteral("LOG_REQUEST_DATA"));
+            QCOMPARE(o["sysid"].toInt(), 4);
+            QCOMPARE(o["compid"].toInt(), 11);
+            QCOMPARE(o["magic"].toInt(), 0xFD);
+            QCOMPARE(o["incompat"].toInt(), 0);
+            const QJsonObject fields = o["fields"].toObject();
+            QCOMPARE(fields["id"].toInt(), 42);
+            QCOMPARE(fields["targetSystem"].toInt(), 0);
+            QCOMPARE(fields["targetComponent"].toInt(), 255);
+            if (lastSeq >= 0)
+                QCOMPARE(o["seq"].toInt(), (lastSeq + 1) % 256);
+            lastSeq = o["seq"].toInt();
+            ++requests;
+        }
+        if (size == 0)
+            QCOMPARE(requests, 0);
+        else
+            QVERIFY(requests >= (size + 46079) / 46080);
+    }
+};
+
+QTEST_GUILESS_MAIN(TstMavLogGetter)
+#include "tst_mavloggetter.moc"

@@ -1,0 +1,504 @@
+#include "Mavlink.h"
+#include "PX4Bootloader.h"
+#include "PtyPair.h"
+#include "SerialPorts.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMutex>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+#include <fcntl.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+const QString kVid = QStringLiteral("3163");
+const QString kPid = QStringLiteral("004C");
+
+// A port list the test controls; entries can change while a run goes on.
+class FakeLister : public SerialPortLister
+{
+public:
+    QList<SerialPortEntry> Ports() const override
+    {
+        QMutexLocker lock(&mutex);
+        return entries;
+    }
+    void set(const QList<SerialPortEntry>& e)
+    {
+        QMutexLocker lock(&mutex);
+        entries = e;
+    }
+
+private:
+    mutable QMutex mutex;
+    QList<SerialPortEntry> entries;
+};
+
+SerialPortEntry Entry(const QString& name, const QString& vid = QString(), const QString& pid = QString())
+{
+    SerialPortEntry e;
+    e.portName = name;
+    e.vid = vid;
+    e.pid = pid;
+    return e;
+}
+
+// The simulated bootloader on a pty pair, and a client that finds its end.
+struct Rig
+{
+    QTemporaryDir dir;
+    PtyPair pair;
+    QProcess sim;
+    std::shared_ptr<FakeLister> lister = std::make_shared<FakeLister>();
+    PX4Bootloader bl{kVid, kPid};
+    QList<int> stages;
+    QList<int> errors;
+    QList<int> progress;
+    QStringList finished;
+    int keepOpenFd = -1;
+
+    Rig()
+    {
+        SetSerialPortLister(lister);
+        QObject::connect(&bl, &PX4Bootloader::stageChange, [this](E_BL_STATE s) { stages.append(s); });
+        QObject::connect(&bl, &PX4Bootloader::errorStage, [this](E_BL_STATE s) { errors.append(s); });
+        QObject::connect(&bl, &PX4Bootloader::FileSendBar, [this](int p) { progress.append(p); });
+        QObject::connect(&bl, &PX4Bootloader::Finish, [this](const QString& p) { finished.append(p); });
+        // Short stage limits keep failing runs quick; the real lengths are
+        // checked once each in the real-timings tests.
+        bl.timings.stageLimitMs = 1200;
+        bl.timings.replyWaitMs = 400;
+        bl.timings.eraseStageLimitMs = 1500;
+        bl.timings.eraseReplyWaitMs = 800;
+    }
+
+    ~Rig()
+    {
+        bl.stop();
+        if (keepOpenFd >= 0)
+            ::close(keepOpenFd);
+        if (sim.state() != QProcess::NotRunning) {
+            sim.terminate();
+            if (!sim.waitForFinished(5000))
+                sim.kill();
+            sim.waitForFinished(5000);
+        }
+        pair.stop();
+        SetSerialPortLister(nullptr);
+    }
+
+    QString record() const { return dir.filePath(QStringLiteral("record.jsonl")); }
+    QString flashOut() const { return dir.filePath(QStringLiteral("flash.bin")); }
+
+    // Starts the pty pair and the simulator; lists our end of the pair as the
+    // bootloader's USB port, behind a "COM1" and a port without USB ids.
+    QString start(const QStringList& simArgs)
+    {
+        if (!pair.start())
+            return QStringLiteral("socat pty pair did not start");
+        // Our side closes and reopens the port between runs; an extra open
+        // handle keeps socat from taking that for the end of the line.
+        keepOpenFd = ::open(QFile::encodeName(pair.a()).constData(), O_RDWR | O_NOCTTY);
+        sim.setProgram(QStringLiteral("python3"));
+        sim.setArguments(QStringList{QStringLiteral(OVU_SIM_DIR "/px4bl_sim.py"), "--port", pair.b(), "--record",
+                                     record(), "--flash-out", flashOut()}
+                         + simArgs);
+        sim.setStandardInputFile(QProcess::nullDevice());
+        sim.start();
+        if (!sim.waitForStarted(10000))
+            return QStringLiteral("python3 did not start");
+        QElapsedTimer t;
+        t.start();
+        while (!sim.canReadLine() && t.elapsed() < 10000 && sim.state() == QProcess::Running)
+            sim.waitForReadyRead(200);
+        if (!sim.canReadLine() || sim.readLine().trimmed() != "ready")
+            return QStringLiteral("simulator did not come up: ") + QString::fromUtf8(sim.readAllStandardError());
+        lister->set({Entry(QStringLiteral("COM1"), kVid, kPid), Entry(QStringLiteral("ttyS0")),
+                     Entry(pair.a(), kVid, kPid)});
+        return QString();
+    }
+
+    QString image(const QByteArray& content)
+    {
+        const QString path = dir.filePath(QStringLiteral("fw.bin"));
+        QFile f(path);
+        if (f.open(QIODevice::WriteOnly))
+            f.write(content);
+        return path;
+    }
+
+    // The requests the simulator saw, by name ("sync", "erase", "program:252" ...).
+    QStringList commands() const
+    {
+        QStringList out;
+        QFile f(record());
+        if (!f.open(QIODevice::ReadOnly))
+            return out;
+        for (const QByteArray& line : f.readAll().split('\n')) {
+            if (line.isEmpty())
+                continue;
+            const QJsonObject o = QJsonDocument::fromJson(line).object();
+            QString c = o["cmd"].toString();
+            if (o.contains("n"))
+                c += QStringLiteral(":%1").arg(o["n"].toInt());
+            out.append(c);
+        }
+        return out;
+    }
+
+    bool ended() const { return !errors.isEmpty() || !finished.isEmpty(); }
+};
+
+QByteArray Pattern(int size)
+{
+    QByteArray data(size, '\0');
+    QRandomGenerator rng{quint32(size)};
+    for (int i = 0; i < size; ++i)
+        data[i] = char(rng.generate());
+    return data;
+}
+
+// The socat of our own pty pair (a child of this process), found by id so
+// the test can take the line away as an unplugged adapter would.
+pid_t SocatChild()
+{
+    const QDir proc(QStringLiteral("/proc"));
+    for (const QString& entry : proc.entryList(QDir::Dirs)) {
+        bool isPid = false;
+        const int pid = entry.toInt(&isPid);
+        if (!isPid)
+            continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray text = stat.readAll();
+        const int close = text.lastIndexOf(')');
+        const QList<QByteArray> fields = text.mid(close + 2).split(' ');
+        if (text.contains("(socat)") && fields.size() > 1 && fields[1].toInt() == int(getpid()))
+            return pid_t(pid);
+    }
+    return -1;
+}
+
+#define START_RIG(rig, args)                                                                                           \
+    do {                                                                                                               \
+        if (!PtyPair::available())                                                                                     \
+            QSKIP("socat is not installed");                                                                           \
+        const QString why = (rig).start(args);                                                                         \
+        QVERIFY2(why.isEmpty(), qPrintable(why));                                                                      \
+    } while (0)
+
+} // namespace
+
+class TstPX4Bootloader : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        RegisterMavlinkMetaTypes();
+    }
+
+    void crc32()
+    {
+        const QByteArray digits("123456789");
+        QCOMPARE(PX4Bootloader::Crc32Update(reinterpret_cast<const uint8_t*>(digits.constData()), 9, 0),
+                 0x2DFD2D88u);
+        // Running over pieces is the same as over the whole.
+        const QByteArray data = Pattern(1000);
+        const auto* p = reinterpret_cast<const uint8_t*>(data.constData());
+        QCOMPARE(PX4Bootloader::Crc32Update(p + 252, 748, PX4Bootloader::Crc32Update(p, 252, 0)),
+                 PX4Bootloader::Crc32Update(p, 1000, 0));
+    }
+
+    // The whole road, with the progress each piece reports.
+    void happyFlash_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<QStringList>("simArgs");
+        QTest::addColumn<QList<int>>("expectedProgress");
+        QTest::addColumn<QStringList>("expectedPieces");
+        QTest::newRow("600 bytes") << 600 << QStringList() << QList<int>{42, 84, 100, 100}
+                                   << QStringList{"program:252", "program:252", "program:96"};
+        QTest::newRow("empty image") << 0 << QStringList() << QList<int>{100} << QStringList();
+        QTest::newRow("exactly the flash") << 1024 << QStringList{"--flash-size", "1024"}
+                                           << QList<int>{24, 49, 73, 98, 100, 100}
+                                           << QStringList{"program:252", "program:252", "program:252", "program:252",
+                                                          "program:16"};
+        QTest::newRow("acknowledgements in two reads")
+            << 600 << QStringList{"--fail", "program:split"} << QList<int>{42, 84, 100, 100}
+            << QStringList{"program:252", "program:252", "program:96"};
+        QTest::newRow("erase answered wrongly once")
+            << 300 << QStringList{"--fail", "erase:wrong-once"} << QList<int>{84, 100, 100}
+            << QStringList{"program:252", "program:48"};
+    }
+
+    void happyFlash()
+    {
+        QFETCH(int, size);
+        QFETCH(QStringList, simArgs);
+        QFETCH(QList<int>, expectedProgress);
+        QFETCH(QStringList, expectedPieces);
+        Rig rig;
+        START_RIG(rig, simArgs);
+        const QByteArray content = Pattern(size);
+        rig.bl.firmwarePath = rig.image(content);
+        rig.bl.start(3000);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.ended(), 30000);
+        QCOMPARE(rig.errors, QList<int>());
+        QCOMPARE(rig.finished, QStringList{rig.bl.firmwarePath});
+        QCOMPARE(rig.stages, (QList<int>{BL_FIND_PORT, BL_SYNC, BL_GET_BOARD_ID, BL_GET_FLASH_SIZE, BL_ERASE,
+                                          BL_PROGRAM, BL_VERIFY, BL_REBOOT, BL_DONE}));
+        QCOMPARE(rig.progress, expectedProgress);
+        QVERIFY(rig.bl.stopped);
+
+        QStringList commands = rig.commands();
+        const int erases = int(commands.count(QStringLiteral("erase")));
+        QCOMPARE(erases, simArgs.contains("erase:wrong-once") ? 2 : 1);
+        QStringList pieces;
+        for (const QString& c : commands) {
+            if (c.startsWith(QLatin1String("program")))
+                pieces.append(c);
+        }
+        QCOMPARE(pieces, expectedPieces);
+        QCOMPARE(commands.last(), QStringLiteral("reboot"));
+
+        QFile flash(rig.flashOut());
+        QVERIFY(flash.open(QIODevice::ReadOnly));
+        const QByteArray written = flash.readAll();
+        QVERIFY(written.startsWith(content));
+        QCOMPARE(written.mid(size), QByteArray(written.size() - size, char(0xFF)));
+    }
+
+    // An image that cannot be flashed is refused before the board is erased.
+    void refusedBeforeErase_data()
+    {
+        QTest::addColumn<int>("size");   // -1: no file
+        QTest::newRow("one byte too large") << 1025;
+        QTest::newRow("missing image") << -1;
+    }
+
+    void refusedBeforeErase()
+    {
+        QFETCH(int, size);
+        Rig rig;
+        START_RIG(rig, (QStringList{"--flash-size", "1024"}));
+        rig.bl.firmwarePath = size < 0 ? rig.dir.filePath(QStringLiteral("absent.bin")) : rig.image(Pattern(size));
+        rig.bl.start(3000);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.ended(), 30000);
+        QCOMPARE(rig.errors, QList<int>{BL_GET_FLASH_SIZE});
+        QVERIFY(rig.finished.isEmpty());
+        QVERIFY(!rig.commands().contains(QStringLiteral("erase")));
+        QVERIFY(rig.progress.isEmpty());
+    }
+
+    // Each stage that goes wrong is the stage reported, once.
+    void failingStage_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<int>("stage");
+        QTest::newRow("sync silent") << "sync:silent" << int(BL_SYNC);
+        QTest::newRow("sync wrong") << "sync:wrong" << int(BL_SYNC);
+        QTest::newRow("board id silent") << "board_id:silent" << int(BL_GET_BOARD_ID);
+        QTest::newRow("flash size wrong") << "flash_size:wrong" << int(BL_GET_FLASH_SIZE);
+        QTest::newRow("erase silent") << "erase:silent" << int(BL_ERASE);
+        QTest::newRow("piece not acknowledged") << "program:silent:1" << int(BL_PROGRAM);
+        QTest::newRow("piece answered wrongly") << "program:wrong:2" << int(BL_PROGRAM);
+        QTest::newRow("CRC mismatch") << "crc:mismatch" << int(BL_VERIFY);
+        QTest::newRow("CRC silent") << "crc:silent" << int(BL_VERIFY);
+        QTest::newRow("reboot silent") << "reboot:silent" << int(BL_REBOOT);
+        QTest::newRow("reboot wrong") << "reboot:wrong" << int(BL_REBOOT);
+    }
+
+    void failingStage()
+    {
+        QFETCH(QString, mode);
+        QFETCH(int, stage);
+        Rig rig;
+        START_RIG(rig, (QStringList{"--fail", mode}));
+        rig.bl.timings.pieceWaits = 3;
+        rig.bl.firmwarePath = rig.image(Pattern(900));
+        rig.bl.start(3000);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.ended(), 30000);
+        QCOMPARE(rig.errors, QList<int>{stage});
+        QVERIFY(rig.finished.isEmpty());
+        QCOMPARE(rig.stages.last(), stage);
+        QVERIFY(rig.bl.stopped);
+        // Nothing more happens after the report.
+        QTest::qWait(300);
+        QCOMPARE(rig.errors.size(), 1);
+        QCOMPARE(rig.stages.last(), stage);
+        if (stage > BL_ERASE)
+            QCOMPARE(rig.commands().count(QStringLiteral("erase")), 1);
+    }
+
+    // The owner's stop flag, set from its own thread, ends the programming
+    // wait well before the piece's own time-out.
+    void stopDuringProgramming()
+    {
+        Rig rig;
+        START_RIG(rig, (QStringList{"--fail", "program:silent:2"}));
+        rig.bl.firmwarePath = rig.image(Pattern(2000));
+        std::thread stopper;
+        QElapsedTimer clock;
+        QObject::connect(&rig.bl, &PX4Bootloader::FileSendBar, [&](int percent) {
+            if (percent > 0 && percent < 100 && !stopper.joinable()) {
+                clock.start();
+                stopper = std::thread([&] {
+                    QThread::msleep(300);
+                    rig.bl.stopped = true;
+                });
+            }
+        });
+        rig.bl.start(3000);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.ended(), 30000);
+        if (stopper.joinable())
+            stopper.join();
+        QCOMPARE(rig.errors, QList<int>{BL_PROGRAM});
+        // The piece's own limit is 11 x 500 ms; the stop must come first.
+        QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(rig.commands().count(QStringLiteral("program:252")) <= 3);
+    }
+
+    void stopSlotIsSilent()
+    {
+        Rig rig;
+        START_RIG(rig, (QStringList{"--fail", "sync:silent"}));
+        rig.bl.firmwarePath = rig.image(Pattern(10));
+        rig.bl.start(0);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.stages.contains(BL_SYNC), 10000);
+        rig.bl.stop();
+        QTest::qWait(rig.bl.timings.stageLimitMs + 500);
+        QVERIFY(rig.errors.isEmpty());
+        QCOMPARE(rig.stages.last(), int(BL_SYNC));
+    }
+
+    // No matching port: the start limit ends the search.
+    void noPortBeforeLimit()
+    {
+        Rig rig;
+        auto lister = std::make_shared<FakeLister>();
+        lister->set({Entry(QStringLiteral("ttyUSB7"), QStringLiteral("10C4"), QStringLiteral("EA60"))});
+        SetSerialPortLister(lister);
+        rig.bl.firmwarePath = rig.image(Pattern(10));
+        QElapsedTimer clock;
+        clock.start();
+        rig.bl.start(3000);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.ended(), 10000);
+        QVERIFY(clock.elapsed() >= 2900);
+        QCOMPARE(rig.errors, QList<int>{BL_FIND_PORT});
+        QCOMPARE(rig.stages, QList<int>{BL_FIND_PORT});
+    }
+
+    // A port is examined once per start, whatever it later claims to be, and
+    // "COM1" never.
+    void portExaminedOncePerStart()
+    {
+        Rig rig;
+        START_RIG(rig, QStringList());
+        rig.lister->set({Entry(QStringLiteral("COM1"), kVid, kPid), Entry(rig.pair.a(), "1111", "2222")});
+        rig.bl.firmwarePath = rig.image(Pattern(10));
+        rig.bl.start(0);
+        QTest::qWait(500);
+        rig.lister->set({Entry(QStringLiteral("COM1"), kVid, kPid), Entry(rig.pair.a(), kVid, kPid)});
+        QTest::qWait(700);
+        QCOMPARE(rig.stages, QList<int>{BL_FIND_PORT});
+        QVERIFY(rig.errors.isEmpty());
+
+        // A new start forgets what was examined and begins again.
+        rig.bl.start(0);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.ended(), 30000);
+        QCOMPARE(rig.finished.size(), 1);
+        QCOMPARE(rig.stages.mid(0, 3), (QList<int>{BL_FIND_PORT, BL_FIND_PORT, BL_SYNC}));
+    }
+
+    void openFailed()
+    {
+        Rig rig;
+        auto lister = std::make_shared<FakeLister>();
+        lister->set({Entry(rig.dir.filePath(QStringLiteral("gone/ttyACM0")), kVid, kPid)});
+        SetSerialPortLister(lister);
+        rig.bl.firmwarePath = rig.image(Pattern(10));
+        rig.bl.start(1500);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.ended(), 10000);
+        QCOMPARE(rig.stages, (QList<int>{BL_FIND_PORT, BL_OPEN_FAILED}));
+        QCOMPARE(rig.errors, QList<int>{BL_OPEN_FAILED});
+    }
+
+    // The board goes away in the middle of the erase: the port's error fails
+    // the stage, reported once.
+    void boardUnplugged()
+    {
+        Rig rig;
+        START_RIG(rig, (QStringList{"--fail", "erase:silent"}));
+        rig.bl.timings.eraseReplyWaitMs = 20000;
+        rig.bl.timings.eraseStageLimitMs = 25000;
+        rig.bl.firmwarePath = rig.image(Pattern(10));
+        QTimer::singleShot(0, &rig.bl, [&] { rig.bl.start(3000); });
+        QTRY_VERIFY_WITH_TIMEOUT(rig.stages.contains(BL_ERASE), 10000);
+        // The erase step blocks this thread; pull the plug from another one.
+        const pid_t socat = SocatChild();
+        QVERIFY(socat > 0);
+        std::thread unplug([&] {
+            QThread::msleep(300);
+            ::kill(socat, SIGKILL);
+        });
+        QElapsedTimer clock;
+        clock.start();
+        QTRY_VERIFY_WITH_TIMEOUT(rig.ended(), 30000);
+        unplug.join();
+        QCOMPARE(rig.errors, QList<int>{BL_ERASE});
+        // Well before the erase's own 20 s: the port error ended it.
+        QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
+    }
+
+    // ---- The protocol's own intervals, at their real lengths (slow; run by
+    // the "real timings" ctest entry).
+
+    void realTimings_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<int>("stage");
+        QTest::addColumn<int>("minMs");
+        QTest::addColumn<int>("maxMs");
+        QTest::newRow("stage limit 10 s") << "sync:silent" << int(BL_SYNC) << 10000 << 20000;
+        QTest::newRow("erase answer 25 s") << "erase:silent" << int(BL_ERASE) << 25000 << 40000;
+        QTest::newRow("piece 11 x 500 ms") << "program:silent:0" << int(BL_PROGRAM) << 5500 << 15000;
+    }
+
+    void realTimings()
+    {
+        if (!qEnvironmentVariableIsSet("OVU_BL_REAL_TIMINGS"))
+            QSKIP("real-length intervals run in the tst_px4bootloader_real_timings entry");
+        QFETCH(QString, mode);
+        QFETCH(int, stage);
+        QFETCH(int, minMs);
+        QFETCH(int, maxMs);
+        Rig rig;
+        rig.bl.timings = PX4Bootloader::Timings();
+        START_RIG(rig, (QStringList{"--fail", mode}));
+        rig.bl.firmwarePath = rig.image(Pattern(600));
+        QElapsedTimer clock;
+        QObject::connect(&rig.bl, &PX4Bootloader::stageChange, [&](E_BL_STATE s) {
+            if (s == stage)
+                clock.start();
+        });
+        rig.bl.start(3000);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.ended(), 60000);
+        QCOMPARE(rig.errors, QList<int>{stage});
+        QVERIFY2(clock.elapsed() >= minMs - 100 && clock.elapsed() <= maxMs, qPrintable(QString::number(clock.elapsed())));
+    }
+};
+
+QTEST_GUILESS_MAIN(TstPX4Bootloader)
+#include "tst_px4bootloader.moc"
