@@ -219,7 +219,6 @@ void HttpServer::ServePath(const QString& target)
     servedFile = file;
     fileBytes = file->size();
     queuedBody = 0;
-    writtenTotal = 0;
     lastPercent = 0;
 
     emit Start();
@@ -227,7 +226,6 @@ void HttpServer::ServePath(const QString& target)
                               "Content-Type: application/octet-stream\r\n"
                               "Content-Length: "
                               + QByteArray::number(fileBytes) + "\r\n\r\n";
-    headerBytes = header.size();
     if (currentSocket->write(header) != header.size()) {
         serving = true;
         FailTransfer("Error writing to socket");
@@ -262,22 +260,22 @@ void HttpServer::SendPieces()
             return;
         }
         queuedBody += piece.size();
+        // Progress counts the pieces handed to the socket, one step per piece.
+        const int percent = static_cast<int>(queuedBody * 100.0 / fileBytes);
+        if (percent != lastPercent) {
+            lastPercent = percent;
+            emit Progress(percent);
+        }
     }
 }
 
-void HttpServer::OnBytesWritten(qint64 count)
+void HttpServer::OnBytesWritten(qint64)
 {
-    if (!serving)
+    if (!serving || !currentSocket)
         return;
-    writtenTotal += count;
-    const qint64 sent = std::clamp(writtenTotal - headerBytes, qint64(0), fileBytes);
-    const int percent = static_cast<int>(sent * 100.0 / fileBytes);
-    if (percent != lastPercent) {
-        lastPercent = percent;
-        emit Progress(percent);
-    }
-    if (sent == fileBytes) {
-        EndTransfer();
+    if (queuedBody == fileBytes) {
+        if (currentSocket->bytesToWrite() == 0)
+            EndTransfer();
         return;
     }
     SendPieces();

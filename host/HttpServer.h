@@ -69,7 +69,7 @@ private:
     void ServePath(const QString& target);
     void Refuse404(const QString& path);
     void SendPieces();
-    void OnBytesWritten(qint64 count);
+    void OnBytesWritten(qint64);
     void EndTransfer();
     void FailTransfer(const char* why);
 
@@ -85,8 +85,6 @@ private:
     bool serving = false;
     qint64 fileBytes = 0;
     qint64 queuedBody = 0;
-    qint64 headerBytes = 0;
-    qint64 writtenTotal = 0;
     int lastPercent = 0;
     QTimer* stopPoll = nullptr;
 };
