@@ -27,6 +27,10 @@ namespace {
 // How often a running request looks at stopFlag when no data arrives.
 constexpr int kStopPollMs = 50;
 
+// Download buffering: what the network layer may hold, and one read's size.
+constexpr qint64 kReadBufferBytes = 4 * 1024 * 1024;
+constexpr int kChunkBytes = 256 * 1024;
+
 const QString kPartSuffix = QStringLiteral(".part");
 
 // Whole percent of done/total, truncated; equal counts give exactly 100. An
@@ -272,15 +276,27 @@ void HttpClient::GetToFile(QString url, QString savePath)
     bool writeFailed = false;
     qint64 received = 0;
 
-    connect(reply, &QNetworkReply::readyRead, this, [&] {
-        const QByteArray chunk = reply->readAll();
-        if (!writeFailed && currentFile->write(chunk) != chunk.size()) {
-            qDebug() << "文件写入失败" << currentFile->errorString();
-            writeFailed = true;
-            reply->abort();
-            return;
+    // A bounded read buffer holds the network back while the disk catches up,
+    // so a large download never piles up in memory; chunks go through one
+    // reused buffer.
+    reply->setReadBufferSize(kReadBufferBytes);
+    QByteArray chunk(kChunkBytes, Qt::Uninitialized);
+    auto drain = [&] {
+        while (!writeFailed && reply->bytesAvailable() > 0) {
+            const qint64 n = reply->read(chunk.data(), chunk.size());
+            if (n <= 0)
+                break;
+            if (currentFile->write(chunk.constData(), n) != n) {
+                qDebug() << "文件写入失败" << currentFile->errorString();
+                writeFailed = true;
+                reply->abort();
+                return;
+            }
+            received += n;
         }
-        received += chunk.size();
+    };
+    connect(reply, &QNetworkReply::readyRead, this, [&] {
+        drain();
         if (stopFlag)
             AbortForStop();
     });
@@ -296,11 +312,7 @@ void HttpClient::GetToFile(QString url, QString savePath)
     RunUntilFinished(reply);
 
     // Whatever is still buffered belongs to the file too.
-    if (!writeFailed && reply->bytesAvailable() > 0) {
-        const QByteArray rest = reply->readAll();
-        writeFailed = currentFile->write(rest) != rest.size();
-        received += rest.size();
-    }
+    drain();
     if (!currentFile->flush())
         writeFailed = true;
     CloseFile();

@@ -201,6 +201,39 @@ private slots:
         QCOMPARE(FilesIn(folder), QStringList{QStringLiteral("fw 1.bin")});
     }
 
+    void downloadEmptyFile()
+    {
+        QVERIFY(WriteFile(served.filePath(QStringLiteral("empty.bin")), QByteArray()));
+        const QString folder = NewFolder();
+        HttpClient client;
+        Events ev;
+        ev.attach(&client);
+        client.GetToFile(plain.url(QStringLiteral("/empty.bin")).toString(), folder);
+        QCOMPARE(ev.finishes, 1);
+        QCOMPARE(ev.errors, 0);
+        QCOMPARE(FilesIn(folder), QStringList{QStringLiteral("empty.bin")});
+        QCOMPARE(QFileInfo(ev.finishPath).size(), qint64(0));
+        QVERIFY(ev.progress.isEmpty() || ev.progress.last() == 100);
+    }
+
+    void downloadWithoutAnnouncedLength()
+    {
+        // Chunked coding: no total, so no progress can be computed; none of
+        // what is reported may be negative.
+        const int length = 123457;
+        const QString folder = NewFolder();
+        HttpClient client;
+        Events ev;
+        ev.attach(&client);
+        client.GetToFile(sim.url(QStringLiteral("/chunked?length=%1").arg(length)).toString(), folder);
+        QCOMPARE(ev.finishes, 1);
+        QVERIFY2(ev.progressSane(), qPrintable(ev.order.join(',')));
+        QByteArray expected(length, '\0');
+        for (int i = 0; i < length; ++i)
+            expected[i] = char(i & 0xFF);
+        QVERIFY(ReadFile(folder + QStringLiteral("/chunked")) == expected);
+    }
+
     void firmwareServerDownloadSavesAsDownload()
     {
         // Every character that means something in a query must survive.

@@ -20,6 +20,7 @@ Paths with a behaviour of their own (query parameters in brackets):
   /stall?length=N&send=M        announces N bytes, sends M, then sends nothing
                                 until the client goes away
   /trickle?length=N             announces N bytes, sends 4 KiB every 10 ms
+  /chunked?length=N             N bytes in chunked coding, no length announced
   /status/CODE                  answers with that status
   /hang/... (POST)              reads the body, never answers
 The log service's reply is the content of REPLYDIR/upload.json and
@@ -145,6 +146,18 @@ class Handler(BaseHTTPRequestHandler):
             self.announce(length)
             self.hold_until_client_leaves(trickle_total=length)
             self.close_connection = True
+        elif url.path == "/chunked":
+            length = int(query["length"][0])
+            self.send_response(200)
+            self.send_header("Content-Type", "application/octet-stream")
+            self.send_header("Transfer-Encoding", "chunked")
+            self.end_headers()
+            sent = 0
+            while sent < length:
+                piece = min(10000, length - sent)
+                self.wfile.write(b"%x\r\n" % piece + bytes(i & 0xFF for i in range(sent, sent + piece)) + b"\r\n")
+                sent += piece
+            self.wfile.write(b"0\r\n\r\n")
         elif url.path.startswith("/status/"):
             self.answer(int(url.path[len("/status/"):]), b"status body", "text/plain")
         else:
