@@ -18,6 +18,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QTimer>
+#include <QRegularExpression>
 #include <QUrlQuery>
 
 #include <algorithm>
@@ -146,7 +147,8 @@ QUrl ParseUserUrl(const QString& text)
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty())
         return QUrl();
-    if (trimmed.contains(QLatin1String("://")))
+    static const QRegularExpression withScheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*://"));
+    if (withScheme.match(trimmed).hasMatch())
         return QUrl(trimmed, QUrl::TolerantMode);
     return QUrl::fromUserInput(trimmed);
 }
