@@ -225,6 +225,12 @@ void HttpClient::RunUntilFinished(QNetworkReply* reply)
         AbortForStop();
     if (reply->isRunning())
         loop.exec();
+    // The loop also ends when the thread is told to quit (shut-down): the
+    // request then ends as stopped, never as a success with half the data.
+    if (reply->isRunning()) {
+        stopFlag = true;
+        AbortForStop();
+    }
     stopPoll.stop();
     activeReply = nullptr;
 }

@@ -108,6 +108,7 @@ struct ThreadedClient
     {
         events.attach(client);
         client->moveToThread(&thread);
+        QObject::connect(&thread, &QThread::finished, client, &QObject::deleteLater);
         thread.start();
     }
     ~ThreadedClient() { finish(); }
@@ -123,7 +124,6 @@ struct ThreadedClient
     {
         if (!thread.isRunning())
             return;
-        QMetaObject::invokeMethod(client, "deleteLater", Qt::QueuedConnection);
         thread.quit();
         thread.wait();
         QCoreApplication::sendPostedEvents();
@@ -370,6 +370,20 @@ private slots:
         QCOMPARE(tc.events.finishes, 0);
         QVERIFY(tc.events.progressSane());
         QVERIFY2(FilesIn(folder).isEmpty(), qPrintable(FilesIn(folder).join(',')));
+    }
+
+    void threadQuitDuringDownload()
+    {
+        // Shut-down asks the worker thread to quit while a request runs; that
+        // ends the local loop, and the request must end as failed.
+        const QString folder = NewFolder();
+        ThreadedClient tc;
+        tc.invoke("GetToFile", sim.url(QStringLiteral("/stall?length=10485760&send=65536")).toString(), folder);
+        QTRY_COMPARE_WITH_TIMEOUT(sim.records().size(), 1, 20000);
+        tc.finish();
+        QCOMPARE(tc.events.errors, 1);
+        QCOMPARE(tc.events.finishes, 0);
+        QVERIFY(FilesIn(folder).isEmpty());
     }
 
     void stopBeforeTheRequestRuns()

@@ -185,11 +185,11 @@ struct ThreadedServer
         server->RegisterFile(file);
         events.attach(server);
         server->moveToThread(&thread);
+        QObject::connect(&thread, &QThread::finished, server, &QObject::deleteLater);
         thread.start();
     }
     ~ThreadedServer()
     {
-        QMetaObject::invokeMethod(server, "deleteLater", Qt::QueuedConnection);
         thread.quit();
         thread.wait();
     }
