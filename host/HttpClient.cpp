@@ -1,0 +1,633 @@
+#include "HttpClient.h"
+
+#include "AppSettings.h"
+#include "Globals.h"
+
+#include <QCryptographicHash>
+#include <QDebug>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QHttpMultiPart>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMetaEnum>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTimer>
+#include <QRegularExpression>
+#include <QUrlQuery>
+
+#include <algorithm>
+
+namespace {
+
+// How often a running request looks at stopFlag when no data arrives.
+constexpr int kStopPollMs = 50;
+
+// Download buffering: what the network layer may hold, and one read's size.
+constexpr qint64 kReadBufferBytes = 4 * 1024 * 1024;
+constexpr int kChunkBytes = 256 * 1024;
+
+const QString kPartSuffix = QStringLiteral(".part");
+
+// Whole percent of done/total, truncated; equal counts give exactly 100. An
+// unknown total (negative) gives -1: nothing is reported for it.
+int PercentOf(qint64 done, qint64 total)
+{
+    if (total < 0 || done < 0)
+        return -1;
+    if (done >= total)
+        return 100;
+    const double percent = done / (total / 100.0);
+    return std::clamp(static_cast<int>(percent), 0, 100);
+}
+
+// A transfer failed when the network layer says so, and also when the answer
+// is not a 2xx: a redirect page or the like must never pass for the file.
+bool ReplyFailed(QNetworkReply* reply, QString* text)
+{
+    if (reply->error() != QNetworkReply::NoError) {
+        *text = reply->errorString();
+        return true;
+    }
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (status.isValid()) {
+        const int code = status.toInt();
+        if (code < 200 || code > 299) {
+            *text = QStringLiteral("HTTP status %1 %2")
+                        .arg(code)
+                        .arg(reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString());
+            return true;
+        }
+    }
+    return false;
+}
+
+QString ErrorName(QNetworkReply::NetworkError error)
+{
+    const QMetaEnum meta = QMetaEnum::fromType<QNetworkReply::NetworkError>();
+    const char* key = meta.valueToKey(error);
+    return key ? QString::fromLatin1(key) : QString::number(int(error));
+}
+
+// A file name inside a multipart Content-Disposition, escaped the way browsers
+// do it for form uploads, so that a quote or a line break in a name cannot end
+// the header early or add another one.
+QByteArray EscapeDispositionName(const QString& name)
+{
+    QByteArray out;
+    const QByteArray utf8 = name.toUtf8();
+    out.reserve(utf8.size());
+    for (const char c : utf8) {
+        switch (c) {
+        case '"': out += "%22"; break;
+        case '\r': out += "%0D"; break;
+        case '\n': out += "%0A"; break;
+        default: out += c; break;
+        }
+    }
+    return out;
+}
+
+// The shared reply check of the log service; data tells whether the upload's
+// "data" member is asked for. Returns false after logging the failed check.
+bool CheckServiceReply(const QByteArray& body, bool wantData, QString* absPath)
+{
+    QJsonParseError parseError;
+    const QJsonDocument doc = QJsonDocument::fromJson(body, &parseError);
+    if (parseError.error != QJsonParseError::NoError) {
+        qDebug() << "Error parsing JSON:" << parseError.errorString();
+        return false;
+    }
+    if (!doc.isObject()) {
+        qDebug() << "JSON document is not an object.";
+        return false;
+    }
+    const QJsonObject obj = doc.object();
+    if (!obj.contains(QLatin1String("msg")) || !obj.contains(QLatin1String("code"))
+        || (wantData && !obj.contains(QLatin1String("data")))) {
+        qDebug() << "return data invalid!";
+        return false;
+    }
+    if (obj.value(QLatin1String("msg")).toString() != QStringLiteral("操作成功")) {
+        qDebug() << "msg error";
+        return false;
+    }
+    if (obj.value(QLatin1String("code")).toInt(0) != 200
+        || !obj.value(QLatin1String("code")).isDouble()) {
+        qDebug() << "code error";
+        return false;
+    }
+    if (!wantData)
+        return true;
+    const QJsonValue data = obj.value(QLatin1String("data"));
+    const QJsonObject entry = data.isObject() ? data.toObject() : data.toArray().at(0).toObject();
+    if (!entry.contains(QLatin1String("absPath"))) {
+        qDebug() << "data error";
+        return false;
+    }
+    const QString path = entry.value(QLatin1String("absPath")).toString();
+    if (path.isEmpty()) {
+        qDebug() << "absPath error";
+        return false;
+    }
+    *absPath = path;
+    return true;
+}
+
+// A URL as a device or the user gives it: a missing scheme means http. Text
+// that names a scheme is parsed as it stands, so that a broken URL is refused
+// instead of being guessed into some other host.
+QUrl ParseUserUrl(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return QUrl();
+    static const QRegularExpression withScheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*://"));
+    if (withScheme.match(trimmed).hasMatch())
+        return QUrl(trimmed, QUrl::TolerantMode);
+    return QUrl::fromUserInput(trimmed);
+}
+
+// The last segment of the URL's path, percent-decoded only after it was cut
+// off, so that an encoded '/' stays inside the name (and gets it refused).
+QString LastSegmentDecoded(const QUrl& url)
+{
+    const QString encoded = url.path(QUrl::FullyEncoded);
+    return QUrl::fromPercentEncoding(encoded.section(QLatin1Char('/'), -1).toLatin1());
+}
+
+} // namespace
+
+HttpClient::HttpClient(QObject* parent)
+    : QObject(parent)
+{
+}
+
+HttpClient::~HttpClient()
+{
+    delete currentFile;
+}
+
+void HttpClient::Stop()
+{
+    stopFlag = true;
+    if (activeReply)
+        AbortForStop();
+}
+
+void HttpClient::CloseFile()
+{
+    if (!currentFile)
+        return;
+    currentFile->close();
+    delete currentFile;
+    currentFile = nullptr;
+}
+
+bool HttpClient::EmitProgress(qint64 done, qint64 total)
+{
+    const int percent = PercentOf(done, total);
+    if (percent < 0 || percent == lastPercent)
+        return false;
+    lastPercent = percent;
+    emit Progress(percent);
+    return true;
+}
+
+void HttpClient::AbortForStop()
+{
+    QNetworkReply* reply = activeReply;
+    if (!reply || !reply->isRunning())
+        return;
+    qDebug() << "下载终止";
+    reply->abort();
+}
+
+void HttpClient::RunUntilFinished(QNetworkReply* reply)
+{
+    activeReply = reply;
+    QEventLoop loop;
+    connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QTimer stopPoll;
+    stopPoll.setInterval(kStopPollMs);
+    connect(&stopPoll, &QTimer::timeout, this, [this] {
+        if (stopFlag)
+            AbortForStop();
+    });
+    stopPoll.start();
+    // A stop that came before the request went out is honoured, not forgotten.
+    if (stopFlag)
+        AbortForStop();
+    if (reply->isRunning())
+        loop.exec();
+    // The loop also ends when the thread is told to quit (shut-down): the
+    // request then ends as stopped, never as a success with half the data.
+    if (reply->isRunning()) {
+        stopFlag = true;
+        AbortForStop();
+    }
+    stopPoll.stop();
+    activeReply = nullptr;
+}
+
+void HttpClient::GetToFile(QString url, QString savePath)
+{
+    const QUrl target = ParseUserUrl(url);
+    if (!IsHttpUrl(target)) {
+        qDebug() << "无效Url" << url;
+        emit Error();
+        return;
+    }
+    if (savePath.isEmpty()) {
+        qDebug() << "文件打开失败" << "(no folder given)";
+        emit Error();
+        return;
+    }
+
+    const QString name = SafeBaseName(LastSegmentDecoded(target));
+    if (name.isEmpty()) {
+        qDebug() << "Refused file name from URL:" << target.toString(QUrl::FullyEncoded);
+        emit Error();
+        return;
+    }
+    QString finalPath = savePath;
+    if (!finalPath.endsWith(QLatin1Char('/')) && !finalPath.endsWith(QLatin1Char('\\')))
+        finalPath += QLatin1Char('/');
+    finalPath += name;
+    const QString partPath = finalPath + kPartSuffix;
+
+    // An older file under the final name goes first, so that a failed download
+    // never leaves something there that could pass for this one.
+    if (QFileInfo::exists(finalPath) && !QFile::remove(finalPath)) {
+        qDebug() << "文件打开失败" << finalPath;
+        emit Error();
+        return;
+    }
+    currentFile = new QFile(partPath);
+    if (!currentFile->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        qDebug() << "文件打开失败" << partPath;
+        delete currentFile;
+        currentFile = nullptr;
+        emit Error();
+        return;
+    }
+
+    emit Start();
+
+    QNetworkAccessManager manager;
+    QNetworkReply* reply = manager.get(QNetworkRequest(target));
+    bool writeFailed = false;
+    qint64 received = 0;
+
+    // A bounded read buffer holds the network back while the disk catches up,
+    // so a large download never piles up in memory; chunks go through one
+    // reused buffer.
+    reply->setReadBufferSize(kReadBufferBytes);
+    QByteArray chunk(kChunkBytes, Qt::Uninitialized);
+    auto drain = [&] {
+        while (!writeFailed && reply->bytesAvailable() > 0) {
+            const qint64 n = reply->read(chunk.data(), chunk.size());
+            if (n <= 0)
+                break;
+            if (currentFile->write(chunk.constData(), n) != n) {
+                qDebug() << "文件写入失败" << currentFile->errorString();
+                writeFailed = true;
+                reply->abort();
+                return;
+            }
+            received += n;
+        }
+    };
+    connect(reply, &QNetworkReply::readyRead, this, [&] {
+        drain();
+        if (stopFlag)
+            AbortForStop();
+    });
+    connect(reply, &QNetworkReply::downloadProgress, this, [&](qint64 done, qint64 total) {
+        if (stopFlag) {
+            AbortForStop();
+            return;
+        }
+        if (EmitProgress(done, total))
+            qDebug() << "Download percent:" << lastPercent;
+    });
+
+    RunUntilFinished(reply);
+
+    // Whatever is still buffered belongs to the file too.
+    drain();
+    if (!currentFile->flush())
+        writeFailed = true;
+    CloseFile();
+
+    QString errorText;
+    bool failed = ReplyFailed(reply, &errorText);
+    if (!failed && writeFailed) {
+        failed = true;
+        errorText = QStringLiteral("file write failed");
+    }
+    // A peer that closes early must not leave a short file behind as if whole.
+    // (With a content coding the announced length counts the coded bytes.)
+    const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
+    const QByteArray coding = reply->rawHeader("Content-Encoding").trimmed().toLower();
+    const bool plainBody = coding.isEmpty() || coding == "identity";
+    if (!failed && plainBody && announced.isValid() && announced.toLongLong() != received) {
+        failed = true;
+        errorText = QStringLiteral("received %1 of %2 bytes").arg(received).arg(announced.toLongLong());
+    }
+    if (!failed && stopFlag) {
+        failed = true;
+        errorText = QStringLiteral("stopped");
+    }
+    if (!failed && !QFile::rename(partPath, finalPath)) {
+        failed = true;
+        errorText = QStringLiteral("cannot rename %1").arg(partPath);
+    }
+    reply->deleteLater();
+
+    if (failed) {
+        QFile::remove(partPath);
+        qDebug() << "Http网络错误：" << errorText;
+        emit Error();
+        return;
+    }
+    emit Finish(finalPath);
+}
+
+void HttpClient::Post(QString url, QString filePath)
+{
+    if (filePath.isEmpty()) {
+        qDebug() << "无法打开文件:" << filePath;
+        emit Error();
+        return;
+    }
+    currentFile = new QFile(filePath);
+    if (!currentFile->open(QIODevice::ReadOnly)) {
+        qDebug() << "无法打开文件:" << filePath;
+        delete currentFile;
+        currentFile = nullptr;
+        emit Error();
+        return;
+    }
+
+    const QString fileName = QFileInfo(filePath).fileName();
+    const QString full = url.trimmed() + QLatin1Char('/')
+                         + QString::fromLatin1(QUrl::toPercentEncoding(fileName));
+    const QUrl target = ParseUserUrl(full);
+    if (url.trimmed().isEmpty() || !IsHttpUrl(target)) {
+        qDebug() << "无效Url" << url;
+        CloseFile();
+        emit Error();
+        return;
+    }
+
+    fileSize = currentFile->size();
+    emit Start();
+
+    const QString md5 = GetFileMd5(filePath);
+    qDebug() << "md5:" << md5;
+    QNetworkRequest request(target);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("text/plain"));
+    request.setHeader(QNetworkRequest::ContentLengthHeader, fileSize);
+    request.setRawHeader("ovumd5", md5.toLatin1());
+
+    QNetworkAccessManager manager;
+    QNetworkReply* reply = manager.post(request, currentFile);
+
+    connect(reply, &QNetworkReply::errorOccurred, this, [&](QNetworkReply::NetworkError) {
+        qDebug() << "Http error:" << reply->errorString();
+        stopFlag = true;
+    });
+    bool announcedEnd = false;
+    connect(reply, &QNetworkReply::uploadProgress, this, [&](qint64 sent, qint64 total) {
+        // The library closes a request that never reported upload progress with
+        // 0 of 0; only reports about our file count.
+        if (total != fileSize) {
+            qDebug() << "Not transporing";
+            return;
+        }
+        if (stopFlag) {
+            AbortForStop();
+            return;
+        }
+        EmitProgress(sent, total);
+        if (PercentOf(sent, total) == 100 && !announcedEnd) {
+            announcedEnd = true;
+            emit MightBeWaiting();
+        }
+    });
+
+    RunUntilFinished(reply);
+
+    QString errorText;
+    const bool failed = ReplyFailed(reply, &errorText);
+    if (failed) {
+        qDebug() << "请求失败，错误:" << errorText;
+        emit Error();
+    } else {
+        qDebug() << "请求成功，服务器响应:" << reply->readAll();
+        emit Finish(filePath);
+    }
+    qDebug() << "任务完结";
+    reply->deleteLater();
+    CloseFile();
+    qDebug() << "Event loop finish";
+}
+
+void HttpClient::PostEncryptLog(QString filePath)
+{
+    const QString fileName = QFileInfo(filePath).fileName();
+    if (filePath.isEmpty() || fileName.isEmpty()) {
+        qWarning() << "Cannot open file for reading:" << filePath;
+        emit Error();
+        return;
+    }
+
+    auto* multiPart = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+    QHttpPart part;
+    // Raw headers keep the order in which they are set.
+    part.setRawHeader("Content-Disposition",
+                      "form-data; name=\"file\"; filename=\"" + EscapeDispositionName(fileName) + '"');
+    part.setRawHeader("Content-Type", "text/plain");
+
+    auto* file = new QFile(filePath);
+    if (!file->open(QIODevice::ReadOnly)) {
+        qWarning() << "Cannot open file for reading:" << filePath;
+        delete file;
+        delete multiPart;
+        emit Error();
+        return;
+    }
+    fileSize = file->size();
+    part.setBodyDevice(file);
+    file->setParent(multiPart);
+    multiPart->append(part);
+
+    qDebug() << "debugMode:" << (debugMode ? "true" : "false");
+    const QUrl target = LogServiceUrl(QLatin1String(kUploadPath));
+    if (!target.isValid()) {
+        qDebug() << "Log service address not configured or invalid";
+        delete multiPart;
+        emit Error();
+        return;
+    }
+
+    QNetworkAccessManager manager;
+    QNetworkReply* reply = manager.post(QNetworkRequest(target), multiPart);
+    multiPart->setParent(reply);
+
+    connect(reply, &QNetworkReply::errorOccurred, this, [&](QNetworkReply::NetworkError error) {
+        qDebug() << "H error" << ErrorName(error);
+        stopFlag = true;
+    });
+    connect(reply, &QNetworkReply::uploadProgress, this, [&](qint64 sent, qint64 total) {
+        if (stopFlag) {
+            AbortForStop();
+            return;
+        }
+        EmitProgress(sent, total);
+    });
+
+    RunUntilFinished(reply);
+
+    QString errorText;
+    QString absPath;
+    if (ReplyFailed(reply, &errorText)) {
+        qDebug() << "H error" << errorText;
+        emit Error();
+    } else {
+        const QByteArray body = reply->readAll();
+        qDebug() << "Server response:" << body;
+        if (CheckServiceReply(body, true, &absPath)) {
+            qDebug() << "Final absPath:" << absPath;
+            emit Finish(absPath);
+        } else {
+            emit Error();
+        }
+    }
+    qDebug() << "H Finished";
+    reply->deleteLater();
+}
+
+void HttpClient::SaveLogData(QString model, QString SN, QString logName, QString logUrl)
+{
+    if (model.isEmpty() || SN.isEmpty() || logName.isEmpty() || logUrl.isEmpty()) {
+        qDebug() << "Log record refused: empty argument";
+        emit Error();
+        return;
+    }
+    QJsonObject record;
+    record.insert(QStringLiteral("username"), SN);
+    record.insert(QStringLiteral("appVersion"), QLatin1String(kAppVersion));
+    record.insert(QStringLiteral("logName"), logName);
+    record.insert(QStringLiteral("modelName"), model);
+    record.insert(QStringLiteral("crashContent"), logUrl);
+    const QByteArray body = QJsonDocument(record).toJson(QJsonDocument::Indented);
+
+    const QUrl target = LogServiceUrl(QLatin1String(kSaveLogPath));
+    if (!target.isValid()) {
+        qDebug() << "Log service address not configured or invalid";
+        emit Error();
+        return;
+    }
+    QNetworkRequest request(target);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+
+    QNetworkAccessManager manager;
+    QNetworkReply* reply = manager.post(request, body);
+    connect(reply, &QNetworkReply::errorOccurred, this, [&](QNetworkReply::NetworkError) {
+        qDebug() << "Http error:" << reply->errorString();
+    });
+
+    RunUntilFinished(reply);
+
+    QString errorText;
+    if (ReplyFailed(reply, &errorText)) {
+        qDebug() << "请求失败，错误:" << errorText;
+        emit Error();
+    } else {
+        const QByteArray answer = reply->readAll();
+        qDebug() << "请求成功，服务器响应:" << answer;
+        QString unused;
+        if (CheckServiceReply(answer, false, &unused))
+            emit Finish(logUrl);
+        else
+            emit Error();
+    }
+    qDebug() << "任务完结";
+    reply->deleteLater();
+}
+
+QString GetFileMd5(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        qWarning() << "无法以只读模式打开文件:" << path;
+        return QString();
+    }
+    QCryptographicHash hash(QCryptographicHash::Md5);
+    if (!hash.addData(&file)) {
+        qWarning() << "无法计算文件MD5:" << path;
+        return QString();
+    }
+    return QString::fromLatin1(hash.result().toHex());
+}
+
+QString SafeBaseName(const QString& name)
+{
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")
+        || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\'))
+        || name.contains(QChar(0)))
+        return QString();
+    return name;
+}
+
+bool IsHttpUrl(const QUrl& url)
+{
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
+           && !url.host().isEmpty();
+}
+
+QUrl LogServiceUrl(const QString& path)
+{
+    QString base = AppSettings::LogServiceBaseUrl(debugMode);
+    if (base.isEmpty())
+        return QUrl();
+    if (!base.contains(QLatin1String("://")))
+        base.prepend(QLatin1String("https://"));
+    QUrl url(base, QUrl::StrictMode);
+    if (!IsHttpUrl(url) || url.hasQuery() || url.hasFragment())
+        return QUrl();
+    QString basePath = url.path();
+    while (basePath.endsWith(QLatin1Char('/')))
+        basePath.chop(1);
+    url.setPath(basePath + path);
+    return url;
+}
+
+quint16 FirmwareServerPort()
+{
+    return debugMode ? 4201 : 4543;
+}
+
+QUrl FirmwareDownloadUrl(const QString& host, quint16 port, const QString& firmwareUrl)
+{
+    QUrl url;
+    url.setScheme(QStringLiteral("http"));
+    url.setHost(host.trimmed());
+    url.setPort(port);
+    url.setPath(QStringLiteral("/file/download"));
+    QUrlQuery query;
+    // Already-encoded text is kept as it is by QUrlQuery, so the value is fully
+    // encoded first: '&', '=', '+', '%' and spaces all survive the trip.
+    query.addQueryItem(QStringLiteral("fileName"),
+                       QString::fromLatin1(QUrl::toPercentEncoding(firmwareUrl.trimmed())));
+    url.setQuery(query);
+    return url;
+}

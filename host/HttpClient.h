@@ -1,0 +1,94 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QUrl>
+
+#include <atomic>
+
+class QFile;
+class QNetworkReply;
+
+// One HTTP request per object. A controller creates the client without a
+// parent, moves it into its HTTP worker thread and invokes one request slot by
+// name (queued). The slot runs the request to its end in a local event loop and
+// only then returns; every signal is emitted in the worker thread while it runs.
+//
+// Every request that a slot accepts ends with exactly one of Finish() and
+// Error(), including requests refused before anything is sent (bad URL, empty
+// argument, file that cannot be opened, service not configured).
+class HttpClient : public QObject
+{
+    Q_OBJECT
+public:
+    explicit HttpClient(QObject* parent = nullptr);
+    ~HttpClient() override;
+
+    // Written by the owning controller from its own thread while a request
+    // runs; the request ends with Error() shortly after it is set, whether or
+    // not data is flowing.
+    std::atomic<bool> stopFlag{false};
+
+    // Text sent as "appVersion" with every log registration.
+    static constexpr const char* kAppVersion = "1.2.5";
+    static constexpr const char* kUploadPath = "/web/oss/uploadFileLogProduct";
+    static constexpr const char* kSaveLogPath = "/log/saveLogData";
+
+signals:
+    void Progress(int percent);
+    void Start();
+    void Finish(QString path);
+    void Error();
+    void MightBeWaiting();
+
+public slots:
+    void Stop();
+    // Downloads url into the folder savePath. The file is written as
+    // "<name>.part" and renamed to <name> once complete.
+    void GetToFile(QString url, QString savePath);
+    // Sends the file as the raw body of a POST to url + "/" + file name.
+    void Post(QString url, QString filePath);
+    // Multipart upload of a log archive to the log service.
+    void PostEncryptLog(QString filePath);
+    // Registers an uploaded log with the log service.
+    void SaveLogData(QString model, QString SN, QString logName, QString logUrl);
+
+private:
+    // Runs the local loop until the reply has finished. A timer watches
+    // stopFlag so that a stop also ends a request on which nothing arrives.
+    void RunUntilFinished(QNetworkReply* reply);
+    void AbortForStop();
+    // Emits Progress when the whole percent changed; returns whether it did.
+    bool EmitProgress(qint64 done, qint64 total);
+    void CloseFile();
+
+    QFile* currentFile = nullptr;
+    qint64 fileSize = -1;
+    QNetworkReply* activeReply = nullptr;
+    int lastPercent = -1;
+};
+
+// MD5 of the file's whole content as 32 lower-case hex digits; empty when the
+// file cannot be opened or read.
+QString GetFileMd5(const QString& path);
+
+// A file name that came from outside (the last segment of a device URL),
+// reduced to a base name we can write in a folder of our choice. Returns an
+// empty string for names we refuse: empty, ".", "..", or holding '/', '\' or
+// a NUL character.
+QString SafeBaseName(const QString& name);
+
+// True for an absolute http or https URL with a host.
+bool IsHttpUrl(const QUrl& url);
+
+// The log service's endpoint: the configured base URL (production, or the test
+// instance while debugMode is set) with path appended. Without a scheme the
+// base is taken as https. Returns an invalid URL when the service is not
+// configured or its base is not an http(s) URL.
+QUrl LogServiceUrl(const QString& path);
+
+// Firmware server: port 4201 in test mode, 4543 otherwise.
+quint16 FirmwareServerPort();
+// "http://<host>:<port>/file/download?fileName=<firmwareUrl>", the file name
+// percent-encoded as a query value.
+QUrl FirmwareDownloadUrl(const QString& host, quint16 port, const QString& firmwareUrl);

@@ -1,0 +1,175 @@
+#pragma once
+
+// Real HTTP peers on loopback for tests: tests/sim/httpsim.py (device endpoint,
+// firmware server and log service, recording every request) and Python's own
+// "python3 -m http.server". Both bind an ephemeral port on 127.0.0.1.
+//
+//   HttpSim sim;
+//   QVERIFY2(sim.start(rootDir), "python3 not available");
+//   QUrl url = sim.url("/files/a.bin");
+//   ... sim.records() ...
+
+#include <QByteArray>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QList>
+#include <QPair>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QUrl>
+
+// One request as the simulator recorded it.
+struct HttpRecord
+{
+    QString method;
+    QString path; // as sent, still percent-encoded
+    QList<QPair<QString, QString>> headers;
+    QByteArray body;
+
+    QString header(const QString& name) const
+    {
+        for (const auto& h : headers) {
+            if (h.first.compare(name, Qt::CaseInsensitive) == 0)
+                return h.second;
+        }
+        return QString();
+    }
+};
+
+class PythonPeer
+{
+public:
+    PythonPeer() = default;
+    PythonPeer(const PythonPeer&) = delete;
+    PythonPeer& operator=(const PythonPeer&) = delete;
+    ~PythonPeer() { stop(); }
+
+    static QString python() { return QStandardPaths::findExecutable(QStringLiteral("python3")); }
+
+    quint16 port() const { return port_; }
+    QUrl url(const QString& pathAndQuery) const
+    {
+        return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(port_).arg(pathAndQuery));
+    }
+
+    void stop()
+    {
+        if (process_.state() == QProcess::NotRunning)
+            return;
+        process_.closeWriteChannel();
+        process_.kill();
+        process_.waitForFinished(5000);
+    }
+
+protected:
+    // Starts python3 with args and reads the port from its first output line.
+    bool startProcess(const QStringList& args)
+    {
+        if (python().isEmpty())
+            return false;
+        process_.setProgram(python());
+        process_.setArguments(args);
+        process_.setProcessChannelMode(QProcess::SeparateChannels);
+        process_.start();
+        if (!process_.waitForStarted(5000))
+            return false;
+        QByteArray out;
+        QElapsedTimer timer;
+        timer.start();
+        static const QRegularExpression portRe(QStringLiteral("(?:^|port )(\\d+)"));
+        while (timer.elapsed() < 10000) {
+            if (!process_.waitForReadyRead(200) && process_.state() == QProcess::NotRunning)
+                return false;
+            out += process_.readAllStandardOutput();
+            const int nl = out.indexOf('\n');
+            if (nl < 0)
+                continue;
+            const auto m = portRe.match(QString::fromUtf8(out.left(nl)));
+            if (!m.hasMatch())
+                return false;
+            port_ = quint16(m.captured(1).toUInt());
+            return port_ != 0;
+        }
+        return false;
+    }
+
+    QProcess process_;
+    quint16 port_ = 0;
+};
+
+// python3 -m http.server serving one folder.
+class PlainHttpServer : public PythonPeer
+{
+public:
+    bool start(const QString& root)
+    {
+        return startProcess({QStringLiteral("-u"), QStringLiteral("-m"), QStringLiteral("http.server"),
+                             QStringLiteral("0"), QStringLiteral("--bind"), QStringLiteral("127.0.0.1"),
+                             QStringLiteral("--directory"), root});
+    }
+};
+
+// tests/sim/httpsim.py.
+class HttpSim : public PythonPeer
+{
+public:
+    bool start(const QString& root)
+    {
+        if (!dir_.isValid())
+            return false;
+        return startProcess({QStringLiteral(OVU_SIM_DIR "/httpsim.py"), QStringLiteral("--record"),
+                             recordPath(), QStringLiteral("--root"), root,
+                             QStringLiteral("--reply-dir"), dir_.path()});
+    }
+
+    QString recordPath() const { return dir_.filePath(QStringLiteral("requests.jsonl")); }
+
+    // The log service's next replies; empty text restores the success reply.
+    void setUploadReply(const QByteArray& body) { setReply(QStringLiteral("upload.json"), body); }
+    void setSaveReply(const QByteArray& body) { setReply(QStringLiteral("save.json"), body); }
+
+    QList<HttpRecord> records() const
+    {
+        QList<HttpRecord> out;
+        QFile file(recordPath());
+        if (!file.open(QIODevice::ReadOnly))
+            return out;
+        for (const QByteArray& line : file.readAll().split('\n')) {
+            if (line.trimmed().isEmpty())
+                continue;
+            const QJsonObject o = QJsonDocument::fromJson(line).object();
+            HttpRecord r;
+            r.method = o.value(QLatin1String("method")).toString();
+            r.path = o.value(QLatin1String("path")).toString();
+            for (const QJsonValue& h : o.value(QLatin1String("headers")).toArray()) {
+                const QJsonArray pair = h.toArray();
+                r.headers.append({pair.at(0).toString(), pair.at(1).toString()});
+            }
+            r.body = QByteArray::fromBase64(o.value(QLatin1String("body")).toString().toLatin1());
+            out.append(r);
+        }
+        return out;
+    }
+
+    void clearRecords() const { QFile::remove(recordPath()); }
+
+private:
+    void setReply(const QString& name, const QByteArray& body)
+    {
+        QFile file(dir_.filePath(name));
+        if (body.isEmpty()) {
+            file.remove();
+            return;
+        }
+        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            file.write(body);
+    }
+
+    QTemporaryDir dir_;
+};

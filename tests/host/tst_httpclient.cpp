@@ -1,0 +1,716 @@
+#include "AppSettings.h"
+#include "Globals.h"
+#include "HttpClient.h"
+#include "HttpPeers.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QtTest>
+
+namespace {
+
+QByteArray RandomBytes(int size, quint32 seed)
+{
+    QRandomGenerator gen(seed);
+    QByteArray data(size, '\0');
+    for (int i = 0; i < size; ++i)
+        data[i] = char(gen.generate() & 0xFF);
+    return data;
+}
+
+bool WriteFile(const QString& path, const QByteArray& data)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(data) == data.size();
+}
+
+QByteArray ReadFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// md5sum's answer for a file, the independent reference for "ovumd5".
+QString Md5Sum(const QString& path)
+{
+    QProcess p;
+    p.start(QStringLiteral("md5sum"), {path});
+    p.closeWriteChannel();
+    if (!p.waitForFinished(10000) || p.exitCode() != 0)
+        return QString();
+    return QString::fromLatin1(p.readAllStandardOutput()).section(QLatin1Char(' '), 0, 0);
+}
+
+QStringList FilesIn(const QString& dir)
+{
+    return QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::System);
+}
+
+// Everything a client emitted, in order, received in the test's thread.
+struct Events
+{
+    QObject context;
+    QStringList order;
+    QList<int> progress;
+    int starts = 0;
+    int finishes = 0;
+    int errors = 0;
+    int waiting = 0;
+    QString finishPath;
+
+    void attach(HttpClient* c)
+    {
+        QObject::connect(c, &HttpClient::Start, &context, [this] { ++starts; order << "Start"; });
+        QObject::connect(c, &HttpClient::Progress, &context, [this](int p) {
+            progress << p;
+            order << QStringLiteral("Progress %1").arg(p);
+        });
+        QObject::connect(c, &HttpClient::MightBeWaiting, &context, [this] {
+            ++waiting;
+            order << "MightBeWaiting";
+        });
+        QObject::connect(c, &HttpClient::Finish, &context, [this](const QString& path) {
+            ++finishes;
+            finishPath = path;
+            order << "Finish";
+        });
+        QObject::connect(c, &HttpClient::Error, &context, [this] { ++errors; order << "Error"; });
+    }
+
+    int ends() const { return finishes + errors; }
+
+    // Progress is whole percent, never negative, never past 100, never back.
+    bool progressSane() const
+    {
+        int last = 0;
+        for (int p : progress) {
+            if (p < 0 || p > 100 || p < last)
+                return false;
+            last = p;
+        }
+        return true;
+    }
+};
+
+// A client in a worker thread of its own, as the controllers run it.
+struct ThreadedClient
+{
+    QThread thread;
+    HttpClient* client = new HttpClient;
+    Events events;
+
+    ThreadedClient()
+    {
+        events.attach(client);
+        client->moveToThread(&thread);
+        QObject::connect(&thread, &QThread::finished, client, &QObject::deleteLater);
+        thread.start();
+    }
+    ~ThreadedClient() { finish(); }
+
+    template <typename... Args>
+    void invoke(const char* slot, Args... args)
+    {
+        QMetaObject::invokeMethod(client, slot, Qt::QueuedConnection, Q_ARG(QString, args)...);
+    }
+
+    // Waits for the request slot to return and delivers what it emitted.
+    void finish()
+    {
+        if (!thread.isRunning())
+            return;
+        thread.quit();
+        thread.wait();
+        QCoreApplication::sendPostedEvents();
+    }
+};
+
+} // namespace
+
+class TstHttpClient : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir work;   // working directory: config.ini
+    QTemporaryDir served; // what the peers serve
+    HttpSim sim;
+    PlainHttpServer plain;
+    QString md5Empty;
+
+    QString NewFolder()
+    {
+        static int n = 0;
+        const QString path = work.filePath(QStringLiteral("out%1").arg(++n));
+        QDir().mkpath(path);
+        return path;
+    }
+
+    void ConfigureLogService()
+    {
+        AppSettings::SetValue(QStringLiteral("log_service_url"),
+                              QStringLiteral("http://127.0.0.1:%1/prod").arg(sim.port()));
+        AppSettings::SetValue(QStringLiteral("log_service_test_url"),
+                              QStringLiteral("http://127.0.0.1:%1/test/").arg(sim.port()));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(work.isValid() && served.isValid());
+        QVERIFY(QDir::setCurrent(work.path()));
+        QVERIFY2(sim.start(served.path()), "python3 with tests/sim/httpsim.py did not start");
+        QVERIFY2(plain.start(served.path()), "python3 -m http.server did not start");
+        ConfigureLogService();
+    }
+
+    void cleanup()
+    {
+        debugMode = false;
+        sim.setUploadReply(QByteArray());
+        sim.setSaveReply(QByteArray());
+        sim.clearRecords();
+    }
+
+    // --- GetToFile ---------------------------------------------------------
+
+    void downloadFromPythonServer()
+    {
+        const QByteArray data = RandomBytes(3 * 1024 * 1024 + 123, 1);
+        QVERIFY(WriteFile(served.filePath(QStringLiteral("fw 1.bin")), data));
+        const QString folder = NewFolder();
+        QVERIFY(WriteFile(folder + QStringLiteral("/fw 1.bin"), "an older file"));
+
+        HttpClient client;
+        Events ev;
+        ev.attach(&client);
+        client.GetToFile(plain.url(QStringLiteral("/fw%201.bin")).toString(), folder);
+
+        QCOMPARE(ev.finishes, 1);
+        QCOMPARE(ev.errors, 0);
+        QCOMPARE(ev.order.first(), QStringLiteral("Start"));
+        QCOMPARE(ev.order.last(), QStringLiteral("Finish"));
+        QCOMPARE(ev.finishPath, folder + QStringLiteral("/fw 1.bin"));
+        QVERIFY(ev.progressSane());
+        QCOMPARE(ev.progress.last(), 100);
+        QVERIFY(ReadFile(ev.finishPath) == data);
+        QCOMPARE(FilesIn(folder), QStringList{QStringLiteral("fw 1.bin")});
+    }
+
+    void downloadEmptyFile()
+    {
+        QVERIFY(WriteFile(served.filePath(QStringLiteral("empty.bin")), QByteArray()));
+        const QString folder = NewFolder();
+        HttpClient client;
+        Events ev;
+        ev.attach(&client);
+        client.GetToFile(plain.url(QStringLiteral("/empty.bin")).toString(), folder);
+        QCOMPARE(ev.finishes, 1);
+        QCOMPARE(ev.errors, 0);
+        QCOMPARE(FilesIn(folder), QStringList{QStringLiteral("empty.bin")});
+        QCOMPARE(QFileInfo(ev.finishPath).size(), qint64(0));
+        QVERIFY(ev.progress.isEmpty() || ev.progress.last() == 100);
+    }
+
+    void downloadWithoutAnnouncedLength()
+    {
+        // Chunked coding: no total, so no progress can be computed; none of
+        // what is reported may be negative.
+        const int length = 123457;
+        const QString folder = NewFolder();
+        HttpClient client;
+        Events ev;
+        ev.attach(&client);
+        client.GetToFile(sim.url(QStringLiteral("/chunked?length=%1").arg(length)).toString(), folder);
+        QCOMPARE(ev.finishes, 1);
+        QVERIFY2(ev.progressSane(), qPrintable(ev.order.join(',')));
+        QByteArray expected(length, '\0');
+        for (int i = 0; i < length; ++i)
+            expected[i] = char(i & 0xFF);
+        QVERIFY(ReadFile(folder + QStringLiteral("/chunked")) == expected);
+    }
+
+    void firmwareServerDownloadSavesAsDownload()
+    {
+        // Every character that means something in a query must survive.
+        const QString name = QStringLiteral("NK80 V01&x=1+2%41#.bin");
+        const QByteArray data = RandomBytes(70000, 2);
+        QVERIFY(WriteFile(served.filePath(name), data));
+        const QUrl url = FirmwareDownloadUrl(QStringLiteral("127.0.0.1"), sim.port(), name);
+        const QString folder = NewFolder();
+
+        HttpClient client;
+        Events ev;
+        ev.attach(&client);
+        client.GetToFile(url.toString(QUrl::FullyEncoded), folder + QLatin1Char('/'));
+
+        QCOMPARE(ev.finishes, 1);
+        QCOMPARE(ev.finishPath, folder + QStringLiteral("/download"));
+        QVERIFY(ReadFile(ev.finishPath) == data);
+        const QList<HttpRecord> recs = sim.records();
+        QCOMPARE(recs.size(), 1);
+        QCOMPARE(QUrlQuery(QUrl(recs[0].path)).queryItemValue(QStringLiteral("fileName"), QUrl::FullyDecoded),
+                 name);
+    }
+
+    void firmwareServerPort()
+    {
+        QCOMPARE(FirmwareServerPort(), quint16(4543));
+        debugMode = true;
+        QCOMPARE(FirmwareServerPort(), quint16(4201));
+    }
+
+    void downloadRefused_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("emptyFolder");
+        const QString base = QStringLiteral("http://127.0.0.1:%1").arg(sim.port());
+        QTest::newRow("encoded slashes climb out") << base + "/files/..%2F..%2Fevil.bin" << false;
+        QTest::newRow("encoded dot-dot") << base + "/files/%2E%2E" << false;
+        QTest::newRow("encoded backslash") << base + "/files/a%5C..%5Cb.bin" << false;
+        QTest::newRow("NUL in name") << base + "/files/a.bin%00.txt" << false;
+        QTest::newRow("no file name") << base + "/files/" << false;
+        QTest::newRow("file scheme") << "file:///etc/hostname" << false;
+        QTest::newRow("ftp scheme") << "ftp://127.0.0.1/x.bin" << false;
+        QTest::newRow("empty url") << "" << false;
+        QTest::newRow("broken url") << "http://[::1/x.bin" << false;
+        QTest::newRow("empty folder argument") << base + "/files/x.bin" << true;
+    }
+    void downloadRefused()
+    {
+        QFETCH(QString, url);
+        QFETCH(bool, emptyFolder);
+        const QString folder = NewFolder();
+        HttpClient client;
+        Events ev;
+        ev.attach(&client);
+        client.GetToFile(url, emptyFolder ? QString() : folder);
+
+        QCOMPARE(ev.order, QStringList{QStringLiteral("Error")});
+        QVERIFY(FilesIn(folder).isEmpty());
+        QVERIFY(!QFileInfo::exists(work.filePath(QStringLiteral("evil.bin"))));
+        QVERIFY(sim.records().isEmpty()); // nothing was asked of the peer
+    }
+
+    void downloadIntoMissingFolder()
+    {
+        HttpClient client;
+        Events ev;
+        ev.attach(&client);
+        client.GetToFile(sim.url(QStringLiteral("/files/x.bin")).toString(),
+                         work.filePath(QStringLiteral("no/such/folder")));
+        QCOMPARE(ev.order, QStringList{QStringLiteral("Error")});
+    }
+
+    void downloadFails_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("404") << "/status/404";
+        QTest::newRow("500") << "/status/500";
+        QTest::newRow("redirect is not the file") << "/status/302";
+        QTest::newRow("server closes mid-body") << "/truncate?length=1048576&send=100000";
+        QTest::newRow("2 GiB announced, 1 MiB sent")
+            << "/truncate?length=2147483648&send=1048576";
+        QTest::newRow("empty body where bytes were announced") << "/truncate?length=10&send=0";
+    }
+    void downloadFails()
+    {
+        QFETCH(QString, path);
+        const QString folder = NewFolder();
+        HttpClient client;
+        Events ev;
+        ev.attach(&client);
+        client.GetToFile(sim.url(path).toString(), folder);
+
+        QCOMPARE(ev.errors, 1);
+        QCOMPARE(ev.finishes, 0);
+        QCOMPARE(ev.order.first(), QStringLiteral("Start"));
+        QVERIFY2(ev.progressSane(), qPrintable(ev.order.join(',')));
+        QVERIFY2(FilesIn(folder).isEmpty(), qPrintable(FilesIn(folder).join(',')));
+    }
+
+    void stopDuringDownload_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("bySlot");
+        QTest::addColumn<bool>("flowing");
+        QTest::newRow("peer silent after a first chunk") << "/stall?length=10485760&send=65536" << false << false;
+        QTest::newRow("data still flowing") << "/trickle?length=104857600" << false << true;
+        QTest::newRow("2 GiB announced, silent") << "/stall?length=2147483648&send=65536" << false << false;
+        QTest::newRow("queued Stop()") << "/trickle?length=104857600" << true << true;
+    }
+    void stopDuringDownload()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, bySlot);
+        QFETCH(bool, flowing);
+        const QString folder = NewFolder();
+        ThreadedClient tc;
+        tc.invoke("GetToFile", sim.url(path).toString(), folder);
+        // The peer has the request (and, where it trickles, data arrives);
+        // a silent peer gives no progress report to wait for.
+        QTRY_COMPARE_WITH_TIMEOUT(sim.records().size(), 1, 20000);
+        if (flowing)
+            QTRY_VERIFY_WITH_TIMEOUT(!tc.events.progress.isEmpty(), 20000);
+        QCOMPARE(tc.events.starts, 1);
+        QCOMPARE(FilesIn(folder).size(), 1);
+        QVERIFY(FilesIn(folder).first().endsWith(QStringLiteral(".part")));
+        if (bySlot)
+            QMetaObject::invokeMethod(tc.client, "Stop", Qt::QueuedConnection);
+        else
+            tc.client->stopFlag = true;
+        QTRY_COMPARE_WITH_TIMEOUT(tc.events.errors, 1, 20000);
+        tc.finish();
+
+        QCOMPARE(tc.events.errors, 1);
+        QCOMPARE(tc.events.finishes, 0);
+        QVERIFY(tc.events.progressSane());
+        QVERIFY2(FilesIn(folder).isEmpty(), qPrintable(FilesIn(folder).join(',')));
+    }
+
+    void threadQuitDuringDownload()
+    {
+        // Shut-down asks the worker thread to quit while a request runs; that
+        // ends the local loop, and the request must end as failed.
+        const QString folder = NewFolder();
+        ThreadedClient tc;
+        tc.invoke("GetToFile", sim.url(QStringLiteral("/stall?length=10485760&send=65536")).toString(), folder);
+        QTRY_COMPARE_WITH_TIMEOUT(sim.records().size(), 1, 20000);
+        tc.finish();
+        QCOMPARE(tc.events.errors, 1);
+        QCOMPARE(tc.events.finishes, 0);
+        QVERIFY(FilesIn(folder).isEmpty());
+    }
+
+    void stopBeforeTheRequestRuns()
+    {
+        // A stop that lands before the slot runs is not forgotten.
+        const QString folder = NewFolder();
+        HttpClient client;
+        Events ev;
+        ev.attach(&client);
+        client.stopFlag = true;
+        client.GetToFile(sim.url(QStringLiteral("/trickle?length=104857600")).toString(), folder);
+        QCOMPARE(ev.errors, 1);
+        QCOMPARE(ev.finishes, 0);
+        QVERIFY(FilesIn(folder).isEmpty());
+    }
+
+    // --- Post ----------------------------------------------------------------
+
+    void postSendsFileWithMd5()
+    {
+        const QString path = work.filePath(QStringLiteral("fw 1.bin"));
+        const QByteArray data = RandomBytes(700 * 1024 + 7, 3);
+        QVERIFY(WriteFile(path, data));
+
+        HttpClient client;
+        Events ev;
+        ev.attach(&client);
+        client.Post(sim.url(QStringLiteral("/upload")).toString(), path);
+
+        QCOMPARE(ev.finishes, 1);
+        QCOMPARE(ev.errors, 0);
+        QCOMPARE(ev.finishPath, path);
+        QCOMPARE(ev.order.first(), QStringLiteral("Start"));
+        QCOMPARE(ev.order.last(), QStringLiteral("Finish"));
+        QCOMPARE(ev.waiting, 1);
+        QVERIFY(ev.order.indexOf(QStringLiteral("Progress 100")) < ev.order.indexOf(QStringLiteral("MightBeWaiting")));
+        QVERIFY(ev.progressSane());
+
+        const QList<HttpRecord> recs = sim.records();
+        QCOMPARE(recs.size(), 1);
+        QCOMPARE(recs[0].method, QStringLiteral("POST"));
+        QCOMPARE(recs[0].path, QStringLiteral("/upload/fw%201.bin"));
+        QCOMPARE(recs[0].header(QStringLiteral("Content-Type")), QStringLiteral("text/plain"));
+        QCOMPARE(recs[0].header(QStringLiteral("ovumd5")), Md5Sum(path));
+        QCOMPARE(recs[0].header(QStringLiteral("Content-Length")), QString::number(data.size()));
+        QVERIFY(recs[0].body == data);
+        QCOMPARE(GetFileMd5(path), Md5Sum(path));
+    }
+
+    void postEmptyFile()
+    {
+        const QString path = work.filePath(QStringLiteral("empty.bin"));
+        QVERIFY(WriteFile(path, QByteArray()));
+        HttpClient client;
+        Events ev;
+        ev.attach(&client);
+        client.Post(sim.url(QStringLiteral("/upload")).toString(), path);
+
+        QCOMPARE(ev.order, (QStringList{"Start", "Progress 100", "MightBeWaiting", "Finish"}));
+        const QList<HttpRecord> recs = sim.records();
+        QCOMPARE(recs.size(), 1);
+        QCOMPARE(recs[0].header(QStringLiteral("ovumd5")), Md5Sum(path));
+        QCOMPARE(recs[0].header(QStringLiteral("Content-Length")), QStringLiteral("0"));
+        QVERIFY(recs[0].body.isEmpty());
+    }
+
+    void postRefused_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("file");
+        const QString ok = QStringLiteral("http://127.0.0.1:%1/upload").arg(sim.port());
+        QTest::newRow("missing file") << ok << "no-such-file.bin";
+        QTest::newRow("empty file argument") << ok << "";
+        QTest::newRow("empty url") << "" << "payload.bin";
+        QTest::newRow("file scheme from device") << "file:///tmp" << "payload.bin";
+        QTest::newRow("ftp scheme from device") << "ftp://127.0.0.1/up" << "payload.bin";
+    }
+    void postRefused()
+    {
+        QFETCH(QString, url);
+        QFETCH(QString, file);
+        QVERIFY(WriteFile(work.filePath(QStringLiteral("payload.bin")), "payload"));
+        HttpClient client;
+        Events ev;
+        ev.attach(&client);
+        client.Post(url, file.isEmpty() ? QString() : work.filePath(file));
+        QCOMPARE(ev.order, QStringList{QStringLiteral("Error")});
+        QVERIFY(sim.records().isEmpty());
+    }
+
+    void postDeviceRefuses()
+    {
+        // The device's endpoint answers 503 (the file's name picks the status).
+        const QString path = NewFolder() + QStringLiteral("/503");
+        QVERIFY(WriteFile(path, RandomBytes(5000, 4)));
+        HttpClient client;
+        Events ev;
+        ev.attach(&client);
+        client.Post(sim.url(QStringLiteral("/status")).toString(), path);
+        QCOMPARE(ev.errors, 1);
+        QCOMPARE(ev.finishes, 0);
+        QCOMPARE(ev.order.first(), QStringLiteral("Start"));
+        QCOMPARE(sim.records().size(), 1);
+    }
+
+    void stopWhileDeviceIsBusy()
+    {
+        // The whole file is sent and the device never answers: a stop must
+        // still end the request.
+        const QString path = work.filePath(QStringLiteral("payload.bin"));
+        QVERIFY(WriteFile(path, RandomBytes(200000, 5)));
+        ThreadedClient tc;
+        tc.invoke("Post", sim.url(QStringLiteral("/hang")).toString(), path);
+        QTRY_COMPARE_WITH_TIMEOUT(tc.events.waiting, 1, 20000);
+        tc.client->stopFlag = true;
+        QTRY_COMPARE_WITH_TIMEOUT(tc.events.errors, 1, 20000);
+        tc.finish();
+        QCOMPARE(tc.events.errors, 1);
+        QCOMPARE(tc.events.finishes, 0);
+    }
+
+    // --- log service -----------------------------------------------------------
+
+    void logUploadMultipart_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("disposition");
+        QTest::addColumn<bool>("testMode");
+        QTest::newRow("production")
+            << "nk80log.tar" << QByteArray("form-data; name=\"file\"; filename=\"nk80log.tar\"") << false;
+        QTest::newRow("test instance")
+            << "nk80log.tar" << QByteArray("form-data; name=\"file\"; filename=\"nk80log.tar\"") << true;
+        QTest::newRow("UTF-8 name")
+            << "日志.tar" << QByteArray("form-data; name=\"file\"; filename=\"日志.tar\"") << false;
+        QTest::newRow("quote and line break escaped")
+            << "a\"b\r\nX-Injected: 1.tar"
+            << QByteArray("form-data; name=\"file\"; filename=\"a%22b%0D%0AX-Injected: 1.tar\"") << false;
+    }
+    void logUploadMultipart()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, disposition);
+        QFETCH(bool, testMode);
+        debugMode = testMode;
+        const QString dir = NewFolder();
+        const QString path = dir + QLatin1Char('/') + name;
+        const QByteArray data = RandomBytes(300000, 6);
+        QVERIFY(WriteFile(path, data));
+
+        HttpClient client;
+        Events ev;
+        ev.attach(&client);
+        client.PostEncryptLog(path);
+
+        QCOMPARE(ev.finishes, 1);
+        QCOMPARE(ev.finishPath, QStringLiteral("https://logs.example/stored/log.tar"));
+        QCOMPARE(ev.starts, 0);
+        QCOMPARE(ev.progress.last(), 100);
+        QVERIFY(ev.progressSane());
+
+        const QList<HttpRecord> recs = sim.records();
+        QCOMPARE(recs.size(), 1);
+        QCOMPARE(recs[0].method, QStringLiteral("POST"));
+        QCOMPARE(recs[0].path, testMode ? QStringLiteral("/test/web/oss/uploadFileLogProduct")
+                                        : QStringLiteral("/prod/web/oss/uploadFileLogProduct"));
+        const QString type = recs[0].header(QStringLiteral("Content-Type"));
+        QVERIFY2(type.startsWith(QStringLiteral("multipart/form-data; boundary=")), qPrintable(type));
+        const QByteArray boundary = type.section(QStringLiteral("boundary="), 1).remove('"').toLatin1();
+
+        // One part: its header lines in order, then the file, then the end.
+        const QByteArray expected = "--" + boundary + "\r\n"
+                                    "Content-Disposition: " + disposition + "\r\n"
+                                    "Content-Type: text/plain\r\n"
+                                    "\r\n" + data + "\r\n"
+                                    "--" + boundary + "--\r\n";
+        QCOMPARE(recs[0].body.size(), expected.size());
+        QVERIFY(recs[0].body == expected);
+    }
+
+    void logServiceReplies_data()
+    {
+        QTest::addColumn<bool>("upload");
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<QString>("finish"); // empty: Error expected
+        const QByteArray ok = "\"msg\":\"操作成功\",\"code\":200";
+        QTest::newRow("upload ok") << true << "{" + ok + ",\"data\":[{\"absPath\":\"x\"}]}" << "x";
+        QTest::newRow("upload data as object") << true << "{" + ok + ",\"data\":{\"absPath\":\"y\"}}" << "y";
+        QTest::newRow("upload code as text")
+            << true << QByteArray("{\"msg\":\"操作成功\",\"code\":\"200\",\"data\":[{\"absPath\":\"x\"}]}") << "";
+        QTest::newRow("upload error code")
+            << true << QByteArray("{\"msg\":\"操作成功\",\"code\":500,\"data\":[{\"absPath\":\"x\"}]}") << "";
+        QTest::newRow("upload msg other")
+            << true << QByteArray("{\"msg\":\"失败\",\"code\":200,\"data\":[{\"absPath\":\"x\"}]}") << "";
+        QTest::newRow("upload data empty") << true << "{" + ok + ",\"data\":[]}" << "";
+        QTest::newRow("upload absPath empty") << true << "{" + ok + ",\"data\":[{\"absPath\":\"\"}]}" << "";
+        QTest::newRow("upload data missing") << true << "{" + ok + "}" << "";
+        QTest::newRow("upload not JSON") << true << QByteArray("<html>oops</html>") << "";
+        QTest::newRow("upload JSON array") << true << QByteArray("[1,2]") << "";
+        QTest::newRow("save ok") << false << "{" + ok + "}" << "LOGURL";
+        QTest::newRow("save code as text") << false << QByteArray("{\"msg\":\"操作成功\",\"code\":\"200\"}") << "";
+        QTest::newRow("save error code") << false << QByteArray("{\"msg\":\"操作成功\",\"code\":401}") << "";
+        QTest::newRow("save msg missing") << false << QByteArray("{\"code\":200}") << "";
+        QTest::newRow("save not JSON") << false << QByteArray("{\"msg\":") << "";
+    }
+    void logServiceReplies()
+    {
+        QFETCH(bool, upload);
+        QFETCH(QByteArray, reply);
+        QFETCH(QString, finish);
+        HttpClient client;
+        Events ev;
+        ev.attach(&client);
+        if (upload) {
+            sim.setUploadReply(reply);
+            const QString path = work.filePath(QStringLiteral("nk80log.tar"));
+            QVERIFY(WriteFile(path, "log bytes"));
+            client.PostEncryptLog(path);
+        } else {
+            sim.setSaveReply(reply);
+            client.SaveLogData(QStringLiteral("NK80"), QStringLiteral("SN1"), QStringLiteral("nk80log.tar"),
+                               QStringLiteral("LOGURL"));
+        }
+        QCOMPARE(ev.ends(), 1);
+        if (finish.isEmpty()) {
+            QCOMPARE(ev.errors, 1);
+        } else {
+            QCOMPARE(ev.finishes, 1);
+            QCOMPARE(ev.finishPath, finish);
+        }
+    }
+
+    void logRecordBody_data()
+    {
+        QTest::addColumn<bool>("testMode");
+        QTest::newRow("production") << false;
+        QTest::newRow("test instance") << true;
+    }
+    void logRecordBody()
+    {
+        QFETCH(bool, testMode);
+        debugMode = testMode;
+        HttpClient client;
+        Events ev;
+        ev.attach(&client);
+        client.SaveLogData(QStringLiteral("NK80"), QStringLiteral("SN-0042"), QStringLiteral("nk80log.tar"),
+                           QStringLiteral("https://logs.example/a b.tar"));
+        QCOMPARE(ev.order, QStringList{QStringLiteral("Finish")});
+        QCOMPARE(ev.finishPath, QStringLiteral("https://logs.example/a b.tar"));
+
+        const QList<HttpRecord> recs = sim.records();
+        QCOMPARE(recs.size(), 1);
+        QCOMPARE(recs[0].path, testMode ? QStringLiteral("/test/log/saveLogData")
+                                        : QStringLiteral("/prod/log/saveLogData"));
+        QCOMPARE(recs[0].header(QStringLiteral("Content-Type")), QStringLiteral("application/json"));
+        // Indented UTF-8 JSON, keys in alphabetical order.
+        const QByteArray expected = "{\n"
+                                    "    \"appVersion\": \"1.2.5\",\n"
+                                    "    \"crashContent\": \"https://logs.example/a b.tar\",\n"
+                                    "    \"logName\": \"nk80log.tar\",\n"
+                                    "    \"modelName\": \"NK80\",\n"
+                                    "    \"username\": \"SN-0042\"\n"
+                                    "}\n";
+        QCOMPARE(recs[0].body, expected);
+    }
+
+    void logRecordRefusesEmptyArgument_data()
+    {
+        QTest::addColumn<int>("emptyIndex");
+        for (int i = 0; i < 4; ++i)
+            QTest::newRow(qPrintable(QStringLiteral("argument %1").arg(i))) << i;
+    }
+    void logRecordRefusesEmptyArgument()
+    {
+        QFETCH(int, emptyIndex);
+        QStringList args{"NK80", "SN1", "nk80log.tar", "url"};
+        args[emptyIndex].clear();
+        HttpClient client;
+        Events ev;
+        ev.attach(&client);
+        client.SaveLogData(args[0], args[1], args[2], args[3]);
+        QCOMPARE(ev.order, QStringList{QStringLiteral("Error")});
+        QVERIFY(sim.records().isEmpty());
+    }
+
+    void logServiceNotConfigured()
+    {
+        AppSettings::SetValue(QStringLiteral("log_service_url"), QString());
+        const QString path = work.filePath(QStringLiteral("nk80log.tar"));
+        QVERIFY(WriteFile(path, "log"));
+        HttpClient upload;
+        Events ev;
+        ev.attach(&upload);
+        upload.PostEncryptLog(path);
+        HttpClient record;
+        Events ev2;
+        ev2.attach(&record);
+        record.SaveLogData("NK80", "SN1", "nk80log.tar", "url");
+        ConfigureLogService();
+
+        QCOMPARE(ev.order, QStringList{QStringLiteral("Error")});
+        QCOMPARE(ev2.order, QStringList{QStringLiteral("Error")});
+        QVERIFY(sim.records().isEmpty());
+    }
+
+    void logServiceBaseWithoutSchemeIsHttps()
+    {
+        AppSettings::SetValue(QStringLiteral("log_service_url"), QStringLiteral("logs.example.com/api/"));
+        const QUrl url = LogServiceUrl(QStringLiteral("/log/saveLogData"));
+        ConfigureLogService();
+        QCOMPARE(url.toString(), QStringLiteral("https://logs.example.com/api/log/saveLogData"));
+    }
+
+    void logUploadMissingFile()
+    {
+        HttpClient client;
+        Events ev;
+        ev.attach(&client);
+        client.PostEncryptLog(work.filePath(QStringLiteral("missing.tar")));
+        QCOMPARE(ev.order, QStringList{QStringLiteral("Error")});
+        QVERIFY(sim.records().isEmpty());
+    }
+
+    void md5OfMissingFileIsEmpty()
+    {
+        QVERIFY(GetFileMd5(work.filePath(QStringLiteral("missing"))).isEmpty());
+    }
+};
+
+QTEST_MAIN(TstHttpClient)
+#include "tst_httpclient.moc"

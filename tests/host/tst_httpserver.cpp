@@ -1,0 +1,488 @@
+#include "HttpServer.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QtTest>
+
+namespace {
+
+QByteArray RandomBytes(int size, quint32 seed)
+{
+    QRandomGenerator gen(seed);
+    QByteArray data(size, '\0');
+    for (int i = 0; i < size; ++i)
+        data[i] = char(gen.generate() & 0xFF);
+    return data;
+}
+
+bool WriteFile(const QString& path, const QByteArray& data)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(data) == data.size();
+}
+
+QByteArray ReadFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Everything the server emitted, in order, received in the test's thread.
+struct Events
+{
+    QObject context;
+    QStringList order;
+    QList<int> progress;
+    int starts = 0;
+    int finishes = 0;
+    int errors = 0;
+    QString finishText = QStringLiteral("unset");
+    QElapsedTimer sinceLastProgress;
+
+    void attach(HttpServer* s)
+    {
+        QObject::connect(s, &HttpServer::Start, &context, [this] { ++starts; order << "Start"; });
+        QObject::connect(s, &HttpServer::Progress, &context, [this](int p) {
+            progress << p;
+            sinceLastProgress.start();
+        });
+        QObject::connect(s, &HttpServer::Finish, &context, [this](const QString& text) {
+            ++finishes;
+            finishText = text;
+            order << "Finish";
+        });
+        QObject::connect(s, &HttpServer::Error, &context, [this] { ++errors; order << "Error"; });
+    }
+};
+
+// curl playing the device.
+struct Curl
+{
+    QProcess process;
+    QTemporaryDir dir;
+
+    QString bodyPath() const { return dir.filePath(QStringLiteral("body")); }
+    QString headerPath() const { return dir.filePath(QStringLiteral("headers")); }
+
+    void start(const QString& url, const QStringList& extra = {})
+    {
+        QStringList args{QStringLiteral("--noproxy"), QStringLiteral("*"), QStringLiteral("-sS"),
+                         QStringLiteral("--path-as-is"), QStringLiteral("-o"), bodyPath(),
+                         QStringLiteral("-D"), headerPath(), QStringLiteral("-w"),
+                         QStringLiteral("%{http_code}")};
+        args << extra << url;
+        process.start(QStringLiteral("curl"), args);
+        process.closeWriteChannel();
+    }
+    // Runs the caller's event loop (and so a server in this thread) meanwhile.
+    bool wait(int ms = 30000)
+    {
+        if (process.state() == QProcess::NotRunning)
+            return true;
+        QSignalSpy spy(&process, qOverload<int, QProcess::ExitStatus>(&QProcess::finished));
+        return spy.wait(ms);
+    }
+    int httpCode() { return process.readAllStandardOutput().toInt(); }
+};
+
+QString UrlFor(const HttpServer& server, const QString& requestPath)
+{
+    return QStringLiteral("http://127.0.0.1:%1%2").arg(server.port).arg(requestPath);
+}
+
+// The URL an owner announces: address, port and the registered path.
+QString AnnouncedUrl(const HttpServer& server)
+{
+    return QStringLiteral("http://127.0.0.1:%1/%2").arg(server.port).arg(server.RegisteredPath());
+}
+
+// A raw connection that sends bytes and collects what comes back until the
+// server closes.
+QByteArray RawExchange(quint16 port, const QList<QByteArray>& pieces, bool* closed)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    QByteArray answer;
+    *closed = false;
+    QObject::connect(&socket, &QTcpSocket::readyRead, [&] { answer += socket.readAll(); });
+    QObject::connect(&socket, &QTcpSocket::disconnected, [&] { *closed = true; });
+    if (!QTest::qWaitFor([&] { return socket.state() == QAbstractSocket::ConnectedState; }, 10000))
+        return "not connected";
+    for (int i = 0; i < pieces.size(); ++i) {
+        socket.write(pieces[i]);
+        socket.flush();
+        // Gives the server a chance to see the pieces apart; the outcome must
+        // not depend on whether it does.
+        if (i + 1 < pieces.size())
+            QTest::qWait(100);
+    }
+    (void)QTest::qWaitFor([&] { return *closed; }, 20000); // the caller checks *closed
+    answer += socket.readAll();
+    return answer;
+}
+
+// A file of the given size whose blocks need not be written (sparse): large
+// enough that socket buffers cannot swallow it whole.
+bool MakeLargeFile(const QString& path, qint64 size)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.resize(size);
+}
+
+// A device that asks for a file and then reads only when told to, so that a
+// transfer stays in progress as long as the test wants.
+struct SlowDevice
+{
+    QTcpSocket socket;
+
+    bool request(quint16 port, const QString& path)
+    {
+        socket.connectToHost(QHostAddress::LocalHost, port);
+        if (!socket.waitForConnected(10000))
+            return false;
+        socket.write("GET /" + path.toUtf8() + " HTTP/1.1\r\nHost: device\r\n\r\n");
+        return socket.waitForBytesWritten(10000);
+    }
+    // Reads until the server closes; returns the body bytes received and
+    // stores the announced length.
+    qint64 drain(qint64* announced)
+    {
+        QByteArray head;
+        qint64 total = 0;
+        while (socket.state() == QAbstractSocket::ConnectedState || socket.bytesAvailable() > 0) {
+            if (socket.bytesAvailable() == 0 && !socket.waitForReadyRead(20000))
+                break;
+            const QByteArray chunk = socket.readAll();
+            if (head.size() < 4096)
+                head += chunk.left(4096);
+            total += chunk.size();
+        }
+        const int end = head.indexOf("\r\n\r\n");
+        const int at = head.indexOf("Content-Length: ");
+        *announced = at < 0 ? -1 : head.mid(at + 16, head.indexOf('\r', at) - at - 16).toLongLong();
+        return end < 0 ? 0 : total - (end + 4);
+    }
+};
+
+// A server living in a worker thread of its own, as its owner runs it.
+struct ThreadedServer
+{
+    QThread thread;
+    HttpServer* server;
+    Events events;
+
+    explicit ThreadedServer(const QString& file)
+        : server(new HttpServer(QHostAddress::LocalHost))
+    {
+        server->RegisterFile(file);
+        events.attach(server);
+        server->moveToThread(&thread);
+        QObject::connect(&thread, &QThread::finished, server, &QObject::deleteLater);
+        thread.start();
+    }
+    ~ThreadedServer()
+    {
+        thread.quit();
+        thread.wait();
+    }
+};
+
+} // namespace
+
+class TstHttpServer : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir work;
+    QString pctmp;
+
+private slots:
+    void initTestCase()
+    {
+        qRegisterMetaType<QProcess::ExitStatus>();
+        QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("curl")).isEmpty(), "curl not available");
+        QVERIFY(work.isValid());
+        pctmp = work.filePath(QStringLiteral("pctmp"));
+        QVERIFY(QDir().mkpath(pctmp));
+    }
+
+    void servesRegisteredFile_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<QList<int>>("progress"); // empty: only checked for sanity
+        QTest::newRow("10000 bytes") << 10000 << QList<int>{40, 81, 100};
+        QTest::newRow("one piece") << 4096 << QList<int>{100};
+        QTest::newRow("empty") << 0 << QList<int>{};
+        QTest::newRow("5 MiB + 1") << 5 * 1024 * 1024 + 1 << QList<int>{};
+    }
+    void servesRegisteredFile()
+    {
+        QFETCH(int, size);
+        QFETCH(QList<int>, progress);
+        const QString path = pctmp + QStringLiteral("/HB70_V01.02.03.04.bin");
+        const QByteArray data = RandomBytes(size, quint32(size));
+        QVERIFY(WriteFile(path, data));
+
+        HttpServer server(QHostAddress::LocalHost);
+        QVERIFY(server.port != 0);
+        QCOMPARE(server.port, server.serverPort());
+        server.RegisterFile(path);
+        QCOMPARE(server.RegisteredPath(), path);
+        Events ev;
+        ev.attach(&server);
+
+        Curl curl;
+        curl.start(AnnouncedUrl(server));
+        QVERIFY(curl.wait());
+        QCOMPARE(curl.process.exitCode(), 0);
+        QCOMPARE(curl.httpCode(), 200);
+        QCOMPARE(ReadFile(curl.headerPath()),
+                 QByteArray("HTTP/1.1 200 OK\r\n"
+                            "Content-Type: application/octet-stream\r\n"
+                            "Content-Length: ")
+                     + QByteArray::number(size) + "\r\n\r\n");
+        QVERIFY(ReadFile(curl.bodyPath()) == data);
+
+        QTRY_COMPARE_WITH_TIMEOUT(ev.finishes, 1, 5000);
+        QCOMPARE(ev.order, (QStringList{"Start", "Finish"}));
+        QCOMPARE(ev.finishText, QString());
+        if (size > 0)
+            QVERIFY2(ev.sinceLastProgress.elapsed() >= 490, "Finish came before its delay");
+        if (!progress.isEmpty() || size == 0)
+            QCOMPARE(ev.progress, progress);
+        int last = 0;
+        for (int p : ev.progress) {
+            QVERIFY(p > last && p <= 100);
+            last = p;
+        }
+        if (size > 0)
+            QCOMPARE(ev.progress.last(), 100);
+        QCOMPARE(ev.errors, 0);
+    }
+
+    void requestForms_data()
+    {
+        // Request targets, with the file registered as pctmp/reg file.bin.
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<int>("code");
+        const QString reg = pctmp + QStringLiteral("/reg%20file.bin");
+        QTest::newRow("announced path") << "/" + reg << 200;
+        QTest::newRow("single slash") << reg << 200;
+        QTest::newRow("query ignored") << "/" + reg + "?x=1&y=2" << 200;
+        QTest::newRow("parent climb to registered file")
+            << "/" + pctmp + "/../pctmp/reg%20file.bin" << 404;
+        QTest::newRow("../ out of the root") << "/../../../../etc/passwd" << 404;
+        QTest::newRow("encoded ../") << "/%2E%2E/%2E%2E/etc/passwd" << 404;
+        QTest::newRow("absolute path") << "//etc/passwd" << 404;
+        QTest::newRow("unregistered file beside it") << "/" + pctmp + "/other.bin" << 404;
+        QTest::newRow("relative name") << "/reg%20file.bin" << 404;
+        QTest::newRow("root") << "/" << 404;
+        QTest::newRow("folder") << "/" + pctmp << 404;
+    }
+    void requestForms()
+    {
+        QFETCH(QString, target);
+        QFETCH(int, code);
+        const QByteArray data = RandomBytes(9000, 7);
+        QVERIFY(WriteFile(pctmp + QStringLiteral("/reg file.bin"), data));
+        QVERIFY(WriteFile(pctmp + QStringLiteral("/other.bin"), "other"));
+
+        HttpServer server(QHostAddress::LocalHost);
+        server.RegisterFile(pctmp + QStringLiteral("/reg file.bin"));
+        Events ev;
+        ev.attach(&server);
+        Curl curl;
+        curl.start(UrlFor(server, target));
+        QVERIFY(curl.wait());
+        QCOMPARE(curl.httpCode(), code);
+        if (code == 200) {
+            QVERIFY(ReadFile(curl.bodyPath()) == data);
+            QTRY_COMPARE_WITH_TIMEOUT(ev.finishes, 1, 5000);
+            QCOMPARE(ev.errors, 0);
+        } else {
+            QVERIFY(ReadFile(curl.bodyPath()).isEmpty());
+            QTRY_COMPARE_WITH_TIMEOUT(ev.errors, 1, 5000);
+            QCOMPARE(ev.order, QStringList{QStringLiteral("Error")});
+        }
+    }
+
+    void nothingRegisteredServesNothing()
+    {
+        const QString path = pctmp + QStringLiteral("/x.bin");
+        QVERIFY(WriteFile(path, "x"));
+        HttpServer server(QHostAddress::LocalHost);
+        Curl curl;
+        curl.start(UrlFor(server, "/" + path));
+        QVERIFY(curl.wait());
+        QCOMPARE(curl.httpCode(), 404);
+    }
+
+    void registeredFileMissing()
+    {
+        HttpServer server(QHostAddress::LocalHost);
+        server.RegisterFile(pctmp + QStringLiteral("/gone.bin"));
+        Events ev;
+        ev.attach(&server);
+        Curl curl;
+        curl.start(AnnouncedUrl(server));
+        QVERIFY(curl.wait());
+        QCOMPARE(curl.httpCode(), 404);
+        QTRY_COMPARE_WITH_TIMEOUT(ev.errors, 1, 5000);
+        QCOMPARE(ev.starts, 0);
+    }
+
+    void pathWithSpaceAndSplitRequest()
+    {
+        const QString path = pctmp + QStringLiteral("/a b.bin");
+        const QByteArray data = RandomBytes(5000, 8);
+        QVERIFY(WriteFile(path, data));
+        HttpServer server(QHostAddress::LocalHost);
+        server.RegisterFile(path);
+        Events ev;
+        ev.attach(&server);
+        const QByteArray line = "GET /" + path.toUtf8() + " HTTP/1.1\r\nHost: x\r\n\r\n";
+        bool closed = false;
+        const QByteArray answer = RawExchange(server.port, {line.left(9), line.mid(9)}, &closed);
+        QVERIFY(closed);
+        QVERIFY2(answer.startsWith("HTTP/1.1 200 OK\r\n"), answer.left(80).constData());
+        QVERIFY(answer.endsWith(data));
+        QTRY_COMPARE_WITH_TIMEOUT(ev.finishes, 1, 5000);
+    }
+
+    void malformedRequestsClosedSilently_data()
+    {
+        QTest::addColumn<QByteArray>("request");
+        QTest::newRow("garbage") << QByteArray("GARBAGE\r\n\r\n");
+        QTest::newRow("no version") << QByteArray("GET /x\r\n\r\n");
+        QTest::newRow("PUT") << QByteArray("PUT /x HTTP/1.1\r\n\r\n");
+        QTest::newRow("HEAD") << QByteArray("HEAD /x HTTP/1.1\r\n\r\n");
+        QTest::newRow("lower-case get") << QByteArray("get /x HTTP/1.1\r\n\r\n");
+        QTest::newRow("empty request") << QByteArray("\r\n\r\n");
+        QTest::newRow("NUL bytes") << QByteArray("\0\0\0\r\n\r\n", 7);
+        QTest::newRow("endless header") << QByteArray(20000, 'A');
+        QTest::newRow("upload")
+            << QByteArray("POST /up.bin HTTP/1.1\r\nContent-Length: 5\r\n\r\nhello");
+    }
+    void malformedRequestsClosedSilently()
+    {
+        QFETCH(QByteArray, request);
+        HttpServer server(QHostAddress::LocalHost);
+        server.RegisterFile(pctmp + QStringLiteral("/HB70_V01.02.03.04.bin"));
+        server.saveDir = pctmp + QStringLiteral("/uploads");
+        Events ev;
+        ev.attach(&server);
+        bool closed = false;
+        const QByteArray answer = RawExchange(server.port, {request}, &closed);
+        QVERIFY(closed);
+        QCOMPARE(answer, QByteArray());
+        QCOMPARE(ev.order, QStringList());
+        QVERIFY(!QFileInfo::exists(server.saveDir));
+        QVERIFY(!QFileInfo::exists(QStringLiteral("up.bin")));
+    }
+
+    void listensOnlyOnGivenAddress()
+    {
+        HttpServer server(QHostAddress(QStringLiteral("127.0.0.1")));
+        QVERIFY(server.port != 0);
+        // Another loopback address of this host is not served.
+        QTcpSocket other;
+        other.connectToHost(QHostAddress(QStringLiteral("127.0.0.2")), server.port);
+        QVERIFY(!other.waitForConnected(5000));
+        // An address the host does not have cannot be listened on.
+        HttpServer foreign(QHostAddress(QStringLiteral("192.0.2.1")));
+        QCOMPARE(foreign.port, quint16(0));
+    }
+
+    void stopDuringTransfer_data()
+    {
+        QTest::addColumn<bool>("flag");
+        QTest::addColumn<bool>("slot");
+        QTest::newRow("stop flag") << true << false;
+        QTest::newRow("Stop() queued") << false << true;
+        QTest::newRow("both, as the owner does") << true << true;
+    }
+    void stopDuringTransfer()
+    {
+        QFETCH(bool, flag);
+        QFETCH(bool, slot);
+        const QString path = pctmp + QStringLiteral("/big.bin");
+        QVERIFY(MakeLargeFile(path, qint64(256) * 1024 * 1024));
+        ThreadedServer ts(path);
+        SlowDevice device;
+        QVERIFY(device.request(ts.server->port, path));
+        QTRY_VERIFY_WITH_TIMEOUT(!ts.events.progress.isEmpty(), 20000);
+        if (flag)
+            ts.server->stopFlag = true;
+        if (slot)
+            QMetaObject::invokeMethod(ts.server, "Stop", Qt::QueuedConnection);
+        QTRY_COMPARE_WITH_TIMEOUT(ts.events.errors, 1, 20000);
+        qint64 announced = 0;
+        const qint64 body = device.drain(&announced);
+        QCOMPARE(announced, qint64(256) * 1024 * 1024);
+        QVERIFY(body < announced); // the device can tell the file is short
+        QTest::qWait(700);         // a Finish would have come by now
+        QCOMPARE(ts.events.errors, 1);
+        QCOMPARE(ts.events.finishes, 0);
+    }
+
+    void peerClosesMidBody()
+    {
+        const QString path = pctmp + QStringLiteral("/big.bin");
+        QVERIFY(MakeLargeFile(path, qint64(256) * 1024 * 1024));
+        ThreadedServer ts(path);
+        SlowDevice device;
+        QVERIFY(device.request(ts.server->port, path));
+        QTRY_VERIFY_WITH_TIMEOUT(!ts.events.progress.isEmpty(), 20000);
+        QVERIFY(device.socket.waitForReadyRead(10000));
+        device.socket.abort();
+        QTRY_COMPARE_WITH_TIMEOUT(ts.events.errors, 1, 20000);
+        QTest::qWait(700);
+        QCOMPARE(ts.events.errors, 1);
+        QCOMPARE(ts.events.finishes, 0);
+    }
+
+    void fileShrinksWhileServed()
+    {
+        const QString path = pctmp + QStringLiteral("/shrinking.bin");
+        QVERIFY(MakeLargeFile(path, qint64(256) * 1024 * 1024));
+        ThreadedServer ts(path);
+        SlowDevice device;
+        QVERIFY(device.request(ts.server->port, path));
+        QTRY_VERIFY_WITH_TIMEOUT(!ts.events.progress.isEmpty(), 20000);
+        QVERIFY(QFile::resize(path, 1024));
+        qint64 announced = 0;
+        QVERIFY(device.drain(&announced) < announced);
+        QTRY_COMPARE_WITH_TIMEOUT(ts.events.errors, 1, 20000);
+        QCOMPARE(ts.events.finishes, 0);
+    }
+
+    void laterConnectionServesAgain()
+    {
+        const QString path = pctmp + QStringLiteral("/again.bin");
+        const QByteArray data = RandomBytes(20000, 9);
+        QVERIFY(WriteFile(path, data));
+        HttpServer server(QHostAddress::LocalHost);
+        server.RegisterFile(path);
+        Events ev;
+        ev.attach(&server);
+        for (int i = 0; i < 2; ++i) {
+            Curl curl;
+            curl.start(AnnouncedUrl(server));
+            QVERIFY(curl.wait());
+            QVERIFY(ReadFile(curl.bodyPath()) == data);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(ev.finishes, 2, 5000);
+        QCOMPARE(ev.errors, 0);
+    }
+};
+
+QTEST_MAIN(TstHttpServer)
+#include "tst_httpserver.moc"

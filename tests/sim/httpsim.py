@@ -1,0 +1,217 @@
+#!/usr/bin/env python3
+"""HTTP peer for the HTTP client tests, on loopback only.
+
+Plays three parts at once:
+  * a payload's own HTTP endpoint: files to GET, raw POST uploads;
+  * the maker's firmware server: GET /file/download?fileName=NAME;
+  * the maker's log service: POST .../web/oss/uploadFileLogProduct and
+    POST .../log/saveLogData, answered with a canned reply.
+
+It binds 127.0.0.1 on an ephemeral port and prints the port on its first line.
+Every request is appended to the record file as one JSON line:
+  {"method", "path", "headers": [[name, value], ...], "body": base64}
+written before the answer goes out, so a client that has its answer can read
+its request back.
+
+Paths with a behaviour of their own (query parameters in brackets):
+  /files/NAME                   the file NAME from --root
+  /file/download?fileName=NAME  the same, as the firmware server
+  /truncate?length=N&send=M     announces N bytes, sends M, closes
+  /stall?length=N&send=M        announces N bytes, sends M, then sends nothing
+                                until the client goes away
+  /trickle?length=N             announces N bytes, sends 4 KiB every 10 ms
+  /chunked?length=N             N bytes in chunked coding, no length announced
+  /status/CODE                  answers with that status
+  /hang/... (POST)              reads the body, never answers
+The log service's reply is the content of REPLYDIR/upload.json and
+REPLYDIR/save.json when those exist, else a success reply.
+"""
+
+import argparse
+import base64
+import json
+import os
+import socket
+import sys
+import threading
+import time
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+from urllib.parse import parse_qs, unquote, urlsplit
+
+SUCCESS_UPLOAD = {"msg": "操作成功", "code": 200,
+                  "data": [{"absPath": "https://logs.example/stored/log.tar"}]}
+SUCCESS_SAVE = {"msg": "操作成功", "code": 200}
+
+# How long a stalled or trickling answer keeps the connection before giving up.
+HOLD_SECONDS = 60
+
+
+class Handler(BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+
+    def log_message(self, fmt, *args):  # keep the test output quiet
+        pass
+
+    # --- recording -------------------------------------------------------
+    def read_body(self):
+        length = int(self.headers.get("Content-Length") or 0)
+        body = b""
+        while len(body) < length:
+            chunk = self.rfile.read(length - len(body))
+            if not chunk:
+                break
+            body += chunk
+        return body
+
+    def record(self, body):
+        entry = {
+            "method": self.command,
+            "path": self.path,
+            "headers": [[k, v] for k, v in self.headers.items()],
+            "body": base64.b64encode(body).decode("ascii"),
+        }
+        with self.server.record_lock:
+            with open(self.server.record_path, "a", encoding="utf-8") as f:
+                f.write(json.dumps(entry, ensure_ascii=False) + "\n")
+
+    # --- answers ---------------------------------------------------------
+    def answer(self, code, body, content_type="application/octet-stream"):
+        self.send_response(code)
+        self.send_header("Content-Type", content_type)
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
+    def announce(self, length):
+        self.send_response(200)
+        self.send_header("Content-Type", "application/octet-stream")
+        self.send_header("Content-Length", str(length))
+        self.end_headers()
+
+    def hold_until_client_leaves(self, trickle_total=0):
+        """Keeps the connection open, optionally trickling data, until the
+        client closes it or HOLD_SECONDS pass."""
+        deadline = time.monotonic() + HOLD_SECONDS
+        sent = 0
+        self.connection.settimeout(0.01)
+        while time.monotonic() < deadline:
+            try:
+                if self.connection.recv(1, socket.MSG_PEEK) == b"":
+                    return
+            except socket.timeout:
+                pass
+            except OSError:
+                return
+            if trickle_total and sent < trickle_total:
+                piece = min(4096, trickle_total - sent)
+                try:
+                    self.wfile.write(b"t" * piece)
+                    self.wfile.flush()
+                except OSError:
+                    return
+                sent += piece
+
+    def serve_file(self, name):
+        name = os.path.basename(name)
+        path = os.path.join(self.server.root, name)
+        if not name or not os.path.isfile(path):
+            self.answer(404, b"not found", "text/plain")
+            return
+        with open(path, "rb") as f:
+            data = f.read()
+        self.answer(200, data)
+
+    def do_GET(self):
+        self.record(b"")
+        url = urlsplit(self.path)
+        query = parse_qs(url.query)
+        if url.path.startswith("/files/"):
+            self.serve_file(unquote(url.path[len("/files/"):]))
+        elif url.path == "/file/download":
+            self.serve_file(query.get("fileName", [""])[0])
+        elif url.path == "/truncate":
+            self.announce(int(query["length"][0]))
+            self.wfile.write(b"x" * int(query["send"][0]))
+            self.wfile.flush()
+            self.close_connection = True
+            self.connection.shutdown(socket.SHUT_RDWR)
+        elif url.path == "/stall":
+            self.announce(int(query["length"][0]))
+            self.wfile.write(b"s" * int(query["send"][0]))
+            self.wfile.flush()
+            self.hold_until_client_leaves()
+            self.close_connection = True
+        elif url.path == "/trickle":
+            length = int(query["length"][0])
+            self.announce(length)
+            self.hold_until_client_leaves(trickle_total=length)
+            self.close_connection = True
+        elif url.path == "/chunked":
+            length = int(query["length"][0])
+            self.send_response(200)
+            self.send_header("Content-Type", "application/octet-stream")
+            self.send_header("Transfer-Encoding", "chunked")
+            self.end_headers()
+            sent = 0
+            while sent < length:
+                piece = min(10000, length - sent)
+                self.wfile.write(b"%x\r\n" % piece + bytes(i & 0xFF for i in range(sent, sent + piece)) + b"\r\n")
+                sent += piece
+            self.wfile.write(b"0\r\n\r\n")
+        elif url.path.startswith("/status/"):
+            self.answer(int(url.path[len("/status/"):]), b"status body", "text/plain")
+        else:
+            self.answer(404, b"not found", "text/plain")
+
+    def canned(self, name, default):
+        path = os.path.join(self.server.reply_dir, name) if self.server.reply_dir else ""
+        if path and os.path.isfile(path):
+            with open(path, "rb") as f:
+                return f.read()
+        return json.dumps(default, ensure_ascii=False).encode("utf-8")
+
+    def do_POST(self):
+        body = self.read_body()
+        self.record(body)
+        url = urlsplit(self.path)
+        if url.path.endswith("/web/oss/uploadFileLogProduct"):
+            self.answer(200, self.canned("upload.json", SUCCESS_UPLOAD), "application/json")
+        elif url.path.endswith("/log/saveLogData"):
+            self.answer(200, self.canned("save.json", SUCCESS_SAVE), "application/json")
+        elif url.path.startswith("/hang"):
+            self.hold_until_client_leaves()
+            self.close_connection = True
+        elif url.path.startswith("/status/"):
+            self.answer(int(url.path[len("/status/"):]), b"status body", "text/plain")
+        else:
+            self.answer(200, b"upload ok", "text/plain")
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--record", required=True)
+    parser.add_argument("--root", default=".")
+    parser.add_argument("--reply-dir", default="")
+    args = parser.parse_args()
+
+    server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+    server.daemon_threads = True
+    server.record_path = args.record
+    server.record_lock = threading.Lock()
+    server.root = args.root
+    server.reply_dir = args.reply_dir
+    print(server.server_address[1], flush=True)
+
+    # The test holds our stdin; when it goes away, so do we.
+    def watch_stdin():
+        sys.stdin.buffer.read()
+        os._exit(0)
+    threading.Thread(target=watch_stdin, daemon=True).start()
+    try:
+        server.serve_forever()
+    except KeyboardInterrupt:
+        pass
+
+
+if __name__ == "__main__":
+    sys.exit(main())
