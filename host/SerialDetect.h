@@ -1,0 +1,122 @@
+#pragma once
+
+#include "DeviceRecords.h"
+
+#include <QByteArray>
+#include <QMap>
+#include <QMutex>
+#include <QObject>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+#include <QThread>
+#include <QTimer>
+
+#include <functional>
+#include <variant>
+#include <vector>
+
+// How to recognise one device model on a USB serial port: the port's USB ids,
+// the baud rate to talk at, the probe to send, how to decode the reply and
+// which device index (if any) the reply belongs to.
+template <class Message>
+struct DetectItem
+{
+    int baud = 115200;
+    QString vid;                 // "10C4", as GetPortVidPid spells it
+    QString pid;
+    int settleMs = 0;            // wait after closing the port, before reporting
+    std::function<QByteArray()> buildProbe;
+    // Decodes the first whole message in the bytes; sets *ok when there was one.
+    std::function<Message(const QByteArray&, bool*)> decode;
+    // The device index that sent the message, 0 when *ok is false or it is not
+    // the device's.
+    std::function<int(const Message&, bool*)> check;
+};
+
+using KolpDetectItem = DetectItem<T_kolpCmd>;
+using SerialDetectItem = std::variant<KolpDetectItem>;
+
+// Finds payloads that appear as USB serial ports. New ports whose USB ids
+// belong to a registered item are opened one at a time; each item of the
+// port's type gets a window in which its probe is written every 200 ms at its
+// baud rate. The first reply an item recognises closes the port and is
+// reported as DetectNewSerial(port, device); the controller of that device
+// then opens the port itself.
+//
+// Lives in a thread of its own; the port it probes with lives in a second
+// thread that it creates.
+class SerialDetect : public QObject
+{
+    Q_OBJECT
+public:
+    explicit SerialDetect(QObject* parent = nullptr);
+    ~SerialDetect() override;
+
+    static constexpr int TYPE_NONE = 4;
+    static constexpr int kTypeCount = 3;
+
+    static constexpr int kScanIntervalMs = 250;
+    static constexpr int kHandshakeIntervalMs = 500;
+    static constexpr int kProbeIntervalMs = 200;
+    static constexpr int kItemWindowMs = 1000;
+    static constexpr int kPortPauseMs = 300;
+    static constexpr int kOpenBaud = 115200;
+
+    // Registers an item before detection is first switched on. An item whose
+    // ids are not a known payload signature, or that lacks its probe or check,
+    // is dropped.
+    void AddDetectItem(KolpDetectItem item);
+
+    // (vid, pid) -> device type, the same for every detector.
+    static const QMap<QPair<QString, QString>, int>& vidPidTypeTable();
+
+public slots:
+    void StartAll();
+    void StopAll();
+
+signals:
+    void DetectNewSerial(QString port, int device);
+
+private slots:
+    void DetactForDevice();
+    void DeviceHandshake();
+    void RefreshSerialType();
+    void DataHandle(QByteArray bytes);
+    void OnProbeTick();
+    void OnStepTimeout();
+
+private:
+    void AddItem(const QString& vid, const QString& pid, SerialDetectItem item);
+    int ItemCount(int type) const;
+    bool ItemAt(int type, size_t index, SerialDetectItem* item) const;
+    bool TypeEnabled(int type) const;
+    bool PortListed(const QString& port) const;
+    void ResetLists();
+
+    void PortClose();
+    void PortOpen(const QString& name);
+    void PortChangeBaud(int baud);
+    void PortWrite(const QByteArray& bytes);
+
+    // Registered items and the types they switch on. Written by AddDetectItem
+    // in the main window's thread, read in the detector's own.
+    mutable QMutex itemsMutex_;
+    std::vector<SerialDetectItem> itemLists_[kTypeCount];
+    QMap<int, bool> typeEnabledTable_;
+
+    bool enabled_ = false;
+    bool busy_ = false;
+    QStringList knownPorts_;
+    QStringList pendingPorts_;
+    QString currentPort_;
+    int currentType_ = TYPE_NONE;
+    size_t itemIndex_ = 0;
+
+    QObject* serialPort_ = nullptr;
+    QThread portThread_;
+    QTimer* stepTimer_;
+    QTimer* scanTimer_;
+    QTimer* handshakeTimer_;
+    QTimer* probeTimer_;
+};

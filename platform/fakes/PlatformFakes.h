@@ -1,0 +1,111 @@
+#pragma once
+
+// Stand-ins for the platform services, for tests: each answers what the test
+// told it and records what it was asked. Install them with the Set...()
+// function of the service; ScopedService restores the system one afterwards.
+
+#include "DriverInstaller.h"
+#include "Elevation.h"
+#include "SerialPorts.h"
+#include "UsbNetworkDevices.h"
+#include "Wireless.h"
+
+#include <QMutex>
+#include <QPair>
+
+// Serial ports that a test can plug and unplug while detection runs in
+// another thread.
+class FakeSerialPortLister : public SerialPortLister
+{
+public:
+    QList<SerialPortEntry> Ports() const override;
+    void Plug(const QString& portName, const QString& vid, const QString& pid);
+    void Unplug(const QString& portName);
+
+private:
+    mutable QMutex mutex_;
+    QList<SerialPortEntry> ports_;
+};
+
+class FakeUsbNetworkDevices : public UsbNetworkDeviceSource
+{
+public:
+    bool Interfaces(QList<UsbNetInterface>* out) const override;
+
+    bool readable = true;
+    QList<UsbNetInterface> interfaces;
+};
+
+class FakeElevation : public ElevationService
+{
+public:
+    bool IsElevated() const override { return elevated; }
+    ElevatedRestart RestartElevated() override
+    {
+        ++restartCalls;
+        return restartOutcome;
+    }
+
+    bool elevated = false;
+    ElevatedRestart restartOutcome = ElevatedRestart::NotAvailable;
+    int restartCalls = 0;
+};
+
+struct DriverUpdateCall
+{
+    QString toolPath;
+    QString infPath;
+    QString hardwareId;
+};
+
+class FakeDriverInstaller : public DriverInstaller
+{
+public:
+    DriverUpdate UpdateDriver(const QString& toolPath, const QString& infPath, const QString& hardwareId) override
+    {
+        calls.append({toolPath, infPath, hardwareId});
+        return outcome;
+    }
+
+    DriverUpdate outcome = DriverUpdate::Updated;
+    QList<DriverUpdateCall> calls;
+};
+
+class FakeWireless : public WirelessService
+{
+public:
+    bool HasAdapter() override { return adapter; }
+    QStringList ScanSsids() override
+    {
+        ++scans;
+        return ssids;
+    }
+    bool Connect(const QString& ssid, const QString& key) override
+    {
+        joins.append(qMakePair(ssid, key));
+        return connectResult;
+    }
+
+    bool adapter = true;
+    QStringList ssids;
+    bool connectResult = true;
+    int scans = 0;
+    QList<QPair<QString, QString>> joins; // (ssid, key)
+};
+
+// Installs a service for the lifetime of a scope.
+template <class Service, void (*Install)(std::shared_ptr<Service>)>
+class ScopedService
+{
+public:
+    explicit ScopedService(std::shared_ptr<Service> service) { Install(std::move(service)); }
+    ~ScopedService() { Install(nullptr); }
+    ScopedService(const ScopedService&) = delete;
+    ScopedService& operator=(const ScopedService&) = delete;
+};
+
+using ScopedSerialPortLister = ScopedService<const SerialPortLister, SetSerialPortLister>;
+using ScopedUsbNetworkDevices = ScopedService<const UsbNetworkDeviceSource, SetUsbNetworkDevices>;
+using ScopedElevation = ScopedService<ElevationService, SetElevationService>;
+using ScopedDriverInstaller = ScopedService<DriverInstaller, SetDriverInstaller>;
+using ScopedWireless = ScopedService<WirelessService, SetWirelessService>;
