@@ -3,6 +3,7 @@
 QList<SerialPortEntry> FakeSerialPortLister::Ports() const
 {
     QMutexLocker lock(&mutex_);
+    ++queries_;
     return ports_;
 }
 

@@ -13,6 +13,8 @@
 #include <QMutex>
 #include <QPair>
 
+#include <atomic>
+
 // Serial ports that a test can plug and unplug while detection runs in
 // another thread.
 class FakeSerialPortLister : public SerialPortLister
@@ -21,10 +23,14 @@ public:
     QList<SerialPortEntry> Ports() const override;
     void Plug(const QString& portName, const QString& vid, const QString& pid);
     void Unplug(const QString& portName);
+    // How often the ports were listed: a test waits on it to know that the
+    // code under test has looked again.
+    int queries() const { return queries_.load(); }
 
 private:
     mutable QMutex mutex_;
     QList<SerialPortEntry> ports_;
+    mutable std::atomic<int> queries_{0};
 };
 
 class FakeUsbNetworkDevices : public UsbNetworkDeviceSource
