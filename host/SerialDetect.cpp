@@ -141,6 +141,21 @@ void SerialDetect::AddDetectItem(KolpDetectItem item)
     AddItem(vid, pid, std::move(item));
 }
 
+void SerialDetect::AddDetectItem(MavlinkDetectItem item)
+{
+    // Each item keeps a parser of its own, so a frame split over two chunks
+    // of its own replies is completed and nothing leaks between items.
+    if (!item.decode)
+        item.decode = MavlinkOnceDecoder();
+    if (!item.buildProbe || !item.check) {
+        qDebug() << "Detect item without probe or check dropped.";
+        return;
+    }
+    const QString vid = item.vid;
+    const QString pid = item.pid;
+    AddItem(vid, pid, std::move(item));
+}
+
 void SerialDetect::AddItem(const QString& vid, const QString& pid, SerialDetectItem item)
 {
     const auto it = vidPidTypeTable().constFind(qMakePair(vid, pid));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DeviceRecords.h"
+#include "Mavlink.h"
 
 #include <QByteArray>
 #include <QMap>
@@ -34,8 +35,9 @@ struct DetectItem
     std::function<int(const Message&, bool*)> check;
 };
 
-using KolpDetectItem = DetectItem<T_kolpCmd>;
-using SerialDetectItem = std::variant<KolpDetectItem>;
+using KolpDetectItem = DetectItem<T_kolpCmd>;         // decode defaults to KOLPDecodeOnce
+using MavlinkDetectItem = DetectItem<mavlink_message_t>; // decode defaults to a MavlinkOnceDecoder
+using SerialDetectItem = std::variant<KolpDetectItem, MavlinkDetectItem>;
 
 // Finds payloads that appear as USB serial ports. New ports whose USB ids
 // belong to a registered item are opened one at a time; each item of the
@@ -67,6 +69,7 @@ public:
     // ids are not a known payload signature, or that lacks its probe or check,
     // is dropped.
     void AddDetectItem(KolpDetectItem item);
+    void AddDetectItem(MavlinkDetectItem item);
 
     // (vid, pid) -> device type, the same for every detector.
     static const QMap<QPair<QString, QString>, int>& vidPidTypeTable();

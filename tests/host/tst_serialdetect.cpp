@@ -121,6 +121,31 @@ KolpDetectItem KolpItem(int baud, char probePayload, const QByteArray& snPrefix,
     return item;
 }
 
+// The flight controller's item: ask for a HEARTBEAT with COMMAND_LONG 512
+// (MAV_CMD_REQUEST_MESSAGE), accept one from a quadrotor (type 2).
+MavlinkDetectItem MavlinkItem(int settleMs)
+{
+    MavlinkDetectItem item;
+    item.baud = 57600;
+    item.vid = QStringLiteral("3163");
+    item.pid = QStringLiteral("004C");
+    item.settleMs = settleMs;
+    item.buildProbe = [] {
+        Mavlink::CommandLong request;
+        request.command = 512;
+        request.param1 = float(Mavlink::Heartbeat::kId);
+        request.target_system = 1;
+        request.target_component = 1;
+        return Mavlink::PackFrame(request, 255, 190, 0);
+    };
+    item.check = [](const mavlink_message_t& m, bool* ok) {
+        if (!*ok || m.msgid != Mavlink::Heartbeat::kId)
+            return 0;
+        return Mavlink::Heartbeat::Read(m).type == 2 ? 16 : 0;
+    };
+    return item;
+}
+
 struct Detection
 {
     QString port;
@@ -181,6 +206,7 @@ private slots:
     void cleanup();
     void detectsKolpResponderAfterSettle();
     void itemsTakeTurnsAtTheirBaud();
+    void detectsMavlinkResponder();
     void unpluggedPortIsDroppedAndRetried();
     void nothingAfterStopAll();
     void unregisteredTypesAreNeverOpened();
@@ -281,6 +307,31 @@ void TestSerialDetect::itemsTakeTurnsAtTheirBaud()
     QCOMPARE(firstBauds.first(), QString("9600"));
     for (const QString& baud : qAsConst(secondBauds))
         QCOMPARE(baud, QString("57600"));
+}
+
+void TestSerialDetect::detectsMavlinkResponder()
+{
+    PtyPair pair;
+    QVERIFY(pair.start());
+    Responder responder;
+    QVERIFY(responder.Start({"--port", pair.b(), "--mavlink-type", "2"}));
+    lister_->Plug(pair.a(), QStringLiteral("3163"), QStringLiteral("004C"));
+
+    DetectorRun run;
+    // A KOLP item of another type must not be tried on this port.
+    run->AddDetectItem(KolpItem(115200, '\0', "Q3QF", 14, 0));
+    run->AddDetectItem(MavlinkItem(500));
+    run.Start();
+
+    QTRY_COMPARE_WITH_TIMEOUT(run.detections.size(), 1, kDetectTimeoutMs);
+    QCOMPARE(run.detections.at(0).port, pair.a());
+    QCOMPARE(run.detections.at(0).device, 16);
+    const QStringList probes = responder.Probes();
+    QVERIFY(!probes.isEmpty());
+    for (const QString& probe : probes)
+        QVERIFY2(probe.startsWith("- fd"), qPrintable(probe));
+    const double sinceReply = run.detections.at(0).at - responder.Lines("REPLY").value(0).toDouble();
+    QVERIFY2(sinceReply >= 0.5, qPrintable(QString::number(sinceReply)));
 }
 
 void TestSerialDetect::unpluggedPortIsDroppedAndRetried()
