@@ -47,7 +47,8 @@ using SerialDetectItem = std::variant<KolpDetectItem, MavlinkDetectItem>;
 // then opens the port itself.
 //
 // Lives in a thread of its own; the port it probes with lives in a second
-// thread that it creates.
+// thread that it creates. Its timers are its children and run in its thread,
+// so it is deleted there too (deleteLater on that thread's finished signal).
 class SerialDetect : public QObject
 {
     Q_OBJECT
