@@ -14,7 +14,11 @@
 bool HasRndisDeviceProblem();
 bool HasNcmDeviceProblem();
 
-// The TZ210V (USB 0525:A4A2) listed among the serial ports.
+// The TZ210V (USB 0525:A4A2) listed among the serial ports. Its network
+// function is RNDIS, which rndis_host drives as a network adapter; the device
+// shows up as a serial port only when a serial driver took it instead, and
+// that is the case the driver prompt is for. A TZ210V working as a network
+// adapter is not a serial port and does not count.
 bool IsTZ210VPresent();
 
 bool IsProcessElevated();

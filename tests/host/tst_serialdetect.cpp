@@ -67,7 +67,14 @@ public:
                 lines_.append(QString::fromUtf8(process_.readLine()).trimmed());
         });
         process_.start();
-        return process_.waitForStarted(5000);
+        if (!process_.waitForStarted(5000))
+            return false;
+        // Only a responder that holds its port sees the first probes.
+        QElapsedTimer waited;
+        waited.start();
+        while (!lines_.contains(QStringLiteral("READY")) && waited.elapsed() < 15000)
+            process_.waitForReadyRead(100);
+        return lines_.contains(QStringLiteral("READY"));
     }
 
     void Stop()

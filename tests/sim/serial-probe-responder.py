@@ -8,6 +8,7 @@ is told to answer:
                          port's output speed when it was read ("-" when the
                          port is not our own pty)
   REPLY <monotonic-s>    the answer was written
+  READY                  the port is open; probes from now on are seen
 
 Modes:
   --kolp-sn SN           answer a KOLP 0xF0 frame whose payload is
@@ -102,15 +103,16 @@ def main():
 
     if args.own_pty:
         fd, slave = os.openpty()
-        tty.setraw(slave)
+        tty.setraw(slave, termios.TCSANOW)
         print("PTY", os.ttyname(slave), flush=True)
         # Keep the slave open ourselves so the master never sees a hang-up
         # between the program's opens.
         speed_fd = fd
     else:
         fd = os.open(args.port, os.O_RDWR | os.O_NOCTTY)
-        tty.setraw(fd)
+        tty.setraw(fd, termios.TCSANOW)
         speed_fd = None
+    print("READY", flush=True)
 
     want_payload = bytes.fromhex(args.kolp_payload)
     buf = b""
