@@ -206,6 +206,13 @@ void SerialDetect::ResetLists()
 {
     knownPorts_.clear();
     pendingPorts_.clear();
+    if (busy_) {
+        // An abandoned handshake must not keep its port: the port is queued
+        // again, and the open test of the next handshake would find it taken
+        // and skip the device until it is plugged in again.
+        stepTimer_->stop();
+        PortClose();
+    }
     busy_ = false;
 }
 

@@ -216,6 +216,7 @@ private slots:
     void detectsMavlinkResponder();
     void unpluggedPortIsDroppedAndRetried();
     void nothingAfterStopAll();
+    void restartDuringHandshakeReleasesPort();
     void unregisteredTypesAreNeverOpened();
 
 private:
@@ -408,6 +409,29 @@ void TestSerialDetect::nothingAfterStopAll()
     run.Invoke("StartAll");
     QTRY_COMPARE_WITH_TIMEOUT(run.detections.size(), 1, kDetectTimeoutMs);
     QCOMPARE(run.detections.at(0).port, second.a());
+}
+
+void TestSerialDetect::restartDuringHandshakeReleasesPort()
+{
+    PtyPair pair;
+    QVERIFY(pair.start());
+    Responder silent;
+    QVERIFY(silent.Start({"--port", pair.b()}));
+    lister_->Plug(pair.a(), QStringLiteral("10C4"), QStringLiteral("EA60"));
+
+    DetectorRun run;
+    run->AddDetectItem(KolpItem(115200, '\0', "Q3QF", 14, 0));
+    run.Start();
+    QTRY_VERIFY_WITH_TIMEOUT(!silent.Probes().isEmpty(), kDetectTimeoutMs);
+
+    // Started again in the middle of the handshake (the main window does so
+    // whenever it shows its no-device page): the port is queued afresh and
+    // must be free to be opened again.
+    ClearLog();
+    run.Invoke("StartAll");
+    QTRY_VERIFY_WITH_TIMEOUT(Logged("Checking port:"), kDetectTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(Logged("Check port failed.") || Logged("打开失败!"), kDetectTimeoutMs);
+    QVERIFY(!Logged("打开失败!"));
 }
 
 void TestSerialDetect::unregisteredTypesAreNeverOpened()
