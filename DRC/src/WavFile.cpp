@@ -99,6 +99,48 @@ DataScan ScanForDataTag(std::FILE* file, std::uint32_t riffSize)
     }
 }
 
+// Finds the data chunk by walking the chunk list from the first chunk after
+// "WAVE", the way players do, so the letters "data" inside an earlier chunk (a
+// title in a LIST chunk, say) are not taken for the tag. Chunks must lie
+// inside the RIFF chunk and the file; a data chunk that would overlap the
+// fixed format fields does not count.
+DataScan WalkToDataChunk(std::FILE* file, std::uint32_t riffSize, std::uint64_t fileSize)
+{
+    DataScan scan;
+    const std::uint64_t end = std::min<std::uint64_t>(fileSize, std::uint64_t(riffSize) + 8);
+    std::uint64_t pos = 12;
+    while (pos + 8 <= end) {
+        std::uint8_t chunk[8];
+        if (std::fseek(file, long(pos), SEEK_SET) != 0 || std::fread(chunk, 1, 8, file) != 8)
+            return scan;
+        const std::uint32_t size = Le32(chunk + 4);
+        if (std::memcmp(chunk, "data", 4) == 0) {
+            if (pos < kDataTagSearchStart)
+                return scan;
+            scan.headerLength = pos + 8;
+            scan.dataSize = size;
+            scan.found = true;
+            return scan;
+        }
+        pos += 8 + std::uint64_t(size) + (size & 1);
+    }
+    return scan;
+}
+
+// The same walk over header bytes in memory; the offset of the data tag or -1.
+long long WalkToDataTag(const std::vector<std::uint8_t>& b, std::uint32_t riffSize)
+{
+    const std::uint64_t end = std::min<std::uint64_t>(b.size(), std::uint64_t(riffSize) + 8);
+    std::uint64_t pos = 12;
+    while (pos + 8 <= end) {
+        const std::uint32_t size = Le32(&b[pos + 4]);
+        if (std::memcmp(&b[pos], "data", 4) == 0)
+            return pos >= kDataTagSearchStart ? (long long)pos : -1;
+        pos += 8 + std::uint64_t(size) + (size & 1);
+    }
+    return -1;
+}
+
 // Bytes between the current position and the end of the stream, or the
 // largest value when the stream cannot tell.
 std::uint64_t BytesLeft(std::FILE* file)
@@ -110,6 +152,16 @@ std::uint64_t BytesLeft(std::FILE* file)
     if (std::fseek(file, here, SEEK_SET) != 0 || end < here)
         return std::numeric_limits<std::uint64_t>::max();
     return std::uint64_t(end - here);
+}
+
+std::uint64_t StreamSize(std::FILE* file)
+{
+    const long here = std::ftell(file);
+    if (here < 0 || std::fseek(file, 0, SEEK_END) != 0)
+        return std::numeric_limits<std::uint64_t>::max();
+    const long end = std::ftell(file);
+    std::fseek(file, here, SEEK_SET);
+    return end < 0 ? std::numeric_limits<std::uint64_t>::max() : std::uint64_t(end);
 }
 
 void PutSamples16(std::vector<std::uint8_t>& out, const std::vector<float>& tone)
@@ -145,9 +197,14 @@ std::unique_ptr<WavAudio> WavReadStream(std::FILE* file)
 
     DataScan scan;
     // Anything but a RIFF file fails the first check whatever follows, so the
-    // scan through it would only cost time.
-    if (haveStart && std::memcmp(start, "RIFF", 4) == 0 && riffSize != 0)
-        scan = ScanForDataTag(file, riffSize);
+    // search through it would only cost time.
+    if (haveStart && std::memcmp(start, "RIFF", 4) == 0 && riffSize != 0) {
+        scan = WalkToDataChunk(file, riffSize, StreamSize(file));
+        // A file whose chunk list does not hold together may still have its
+        // data tag somewhere; look for it byte by byte.
+        if (!scan.found && std::fseek(file, long(sizeof start), SEEK_SET) == 0)
+            scan = ScanForDataTag(file, riffSize);
+    }
 
     // Without a data tag the check fails on the first 44 bytes just as on the
     // whole scanned stretch; only a header that can pass is kept whole.
@@ -218,16 +275,15 @@ int WavCheckHeader(WavAudio& wav)
     if (has(34, 2))
         h.BitsPerSample = Le16(&b[34]);
 
-    bool found = false;
-    for (std::size_t offset = kDataTagSearchStart; has(offset, 8); ++offset) {
-        if (std::memcmp(&b[offset], "data", 4) == 0) {
-            std::memcpy(h.Subchunk2ID, &b[offset], 4);
-            h.Subchunk2Size = Le32(&b[offset + 4]);
-            found = true;
-            break;
-        }
+    long long tag = WalkToDataTag(b, h.ChunkSize);
+    for (std::size_t offset = kDataTagSearchStart; tag < 0 && has(offset, 8); ++offset) {
+        if (std::memcmp(&b[offset], "data", 4) == 0)
+            tag = (long long)offset;
     }
-    if (!found) {
+    if (tag >= 0) {
+        std::memcpy(h.Subchunk2ID, &b[std::size_t(tag)], 4);
+        h.Subchunk2Size = Le32(&b[std::size_t(tag) + 4]);
+    } else {
         DrcPrint("data ERROR!!!\n");
         return WavErrorData;
     }
