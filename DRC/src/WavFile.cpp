@@ -226,8 +226,10 @@ std::unique_ptr<WavAudio> WavReadStream(std::FILE* file)
     // streaming writer's placeholder, a forged header) buys no more memory
     // than the bytes that are really there.
     const std::uint64_t want = std::min<std::uint64_t>(scan.dataSize, BytesLeft(file));
-    wav->pcm.resize(std::size_t(want));
-    wav->pcm.resize(std::fread(wav->pcm.data(), 1, wav->pcm.size(), file));
+    if (want > 0) {
+        wav->pcm.resize(std::size_t(want));
+        wav->pcm.resize(std::fread(wav->pcm.data(), 1, wav->pcm.size(), file));
+    }
     wav->size_byte = wav->pcm.size();
     return wav;
 }
@@ -355,7 +357,7 @@ bool WavWriteStream(std::FILE* file, const WavAudio& wav)
 
     return std::fwrite(head.data(), 1, head.size(), file) == head.size()
         && std::fwrite(tones.data(), 1, tones.size(), file) == tones.size()
-        && std::fwrite(wav.pcm.data(), 1, audioBytes, file) == audioBytes;
+        && (audioBytes == 0 || std::fwrite(wav.pcm.data(), 1, audioBytes, file) == audioBytes);
 }
 
 bool WavWrite(const char* path, WavAudio& wav)
