@@ -209,8 +209,14 @@ std::unique_ptr<WavAudio> WavReadStream(std::FILE* file)
     // Without a data tag the check fails on the first 44 bytes just as on the
     // whole scanned stretch; only a header that can pass is kept whole.
     std::uint64_t keep = scan.headerLength;
-    if (!scan.found || keep > std::uint64_t(std::numeric_limits<std::int32_t>::max()))
+    if (!scan.found)
         keep = std::min<std::uint64_t>(keep, kCanonicalHeaderLength);
+    if (keep > std::uint64_t(std::numeric_limits<std::int32_t>::max())) {
+        // The header length is a 32-bit count; gigabytes of other chunks
+        // before the audio are no header we keep.
+        DrcPrint("data ERROR!!!\n");
+        return nullptr;
+    }
 
     auto wav = std::make_unique<WavAudio>();
     if (std::fseek(file, 0, SEEK_SET) != 0)

@@ -181,6 +181,16 @@ void TstWavFile::readsFilesOfRealWriters()
     QCOMPARE(qFromLittleEndian<quint32>(hb + payload - 4), quint32(2 * n));
     QCOMPARE(qFromLittleEndian<quint16>(hb + 22), quint16(1));
     QCOMPARE(qFromLittleEndian<quint16>(hb + 34), quint16(16));
+    // Only the size and format numbers change; the format code, the fmt
+    // chunk's length and every chunk in between stay as they came.
+    QByteArray unchanged = file.left(payload);
+    QByteArray updated(reinterpret_cast<const char*>(hb), payload);
+    for (QByteArray* bytes : { &unchanged, &updated }) {
+        bytes->replace(4, 4, "....");
+        bytes->replace(22, 14, "..............");
+        bytes->replace(payload - 4, 4, "....");
+    }
+    QCOMPARE(updated, unchanged);
 }
 
 void TstWavFile::refusesBrokenHeaders_data()
@@ -198,6 +208,9 @@ void TstWavFile::refusesBrokenHeaders_data()
     QByteArray zeroRiff = canonical;
     zeroRiff.replace(4, 4, QByteArray(4, '\0'));
     QTest::newRow("RIFF size 0") << zeroRiff << QByteArray("WAVE ERROR!!!\n");
+    WavBytes shortRiff = good;
+    shortRiff.riffSize = 20; // the search gives up before the data tag
+    QTest::newRow("RIFF size short of the data tag") << shortRiff.Build() << QByteArray("data ERROR!!!\n");
     QTest::newRow("cut after RIFF size") << canonical.left(10) << QByteArray("WAVE ERROR!!!\n");
     QByteArray noWave = canonical;
     noWave.replace(8, 4, "AVI ");
