@@ -151,6 +151,7 @@ private slots:
     void limiterHoldsCeiling();
     void limiterSettlesOnThresholdLevel();
     void limiterLeavesQuietSignalExactly();
+    void limiterReleasesWithItsTimeConstants();
     void rmsDb();
     void loudnessCheckQuiet();
     void loudnessCheckReportsLoudWindow();
@@ -669,6 +670,31 @@ void TstDrcBlocks::limiterLeavesQuietSignalExactly()
     QVERIFY(wav);
     DrcLimiter(*wav, -11.2f);
     QVERIFY(wav->samples == signal);
+}
+
+void TstDrcBlocks::limiterReleasesWithItsTimeConstants()
+{
+    // A second at 0.9 (-0.915 dB) brings the first smoother to T - L and the
+    // second, which then sees exactly T, to the knee's -0.375 dB. On the quiet
+    // signal after it both let go, the first with 64 ms, the second with 6.4 ms
+    // (each falls to a ninth in its time).
+    std::vector<float> signal(16000 + 2000);
+    for (std::size_t i = 0; i < signal.size(); ++i)
+        signal[i] = ((i % 2) ? 1.0f : -1.0f) * (i < 16000 ? 0.9f : 0.01f);
+    std::unique_ptr<WavAudio> wav = FloatRecord(16000, signal);
+    QVERIFY(wav);
+    DrcLimiter(*wav, -11.2f);
+
+    const double first = -11.2 - 20 * std::log10(0.9), second = -0.375;
+    const double release1 = std::exp(-std::log(9.0) / (0.064 * 16000));
+    const double release2 = std::exp(-std::log(9.0) / (0.0064 * 16000));
+    for (int n : { 1, 10, 102, 500, 1024, 2000 }) {
+        const std::size_t i = 16000 + std::size_t(n) - 1;
+        const double reduction = 20 * std::log10(std::fabs(double(wav->samples[i]) / double(signal[i])));
+        const double expected = first * std::pow(release1, n) + second * std::pow(release2, n);
+        QVERIFY2(std::fabs(reduction - expected) < 0.003,
+                 qPrintable(QString("after %1 samples: %2 dB, expected %3 dB").arg(n).arg(reduction).arg(expected)));
+    }
 }
 
 void TstDrcBlocks::rmsDb()
