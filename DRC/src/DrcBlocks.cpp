@@ -305,9 +305,10 @@ float RmsDb(const float* samples, std::size_t count)
 
 void DrcLoudnessCheck(WavAudio& wav, float loudDb)
 {
-    // The limiter run for a loud window uses 3 dB above the mirrored loudness
-    // level, where it leaves every sample as it is; the check reports the
-    // window and the output stays what the limiter stage made it.
+    // A loud window is re-limited at 3 - loudDb dB (+13 dB for -10). That
+    // keeps the audio the payloads receive exactly as it has always been: at
+    // such a level the limiter leaves every sample alone, so the check only
+    // reports the window.
     const float recheckDb = 3.0f - loudDb;
     const std::size_t total = wav.samples.size();
     std::size_t window = 2 * std::size_t(wav.header.sample_rate);
