@@ -1,0 +1,13 @@
+#include "DrcMessage.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+void DrcPrint(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    std::vfprintf(stdout, format, args);
+    va_end(args);
+    std::fflush(stdout);
+}

@@ -1,0 +1,200 @@
+#pragma once
+// Helpers of the audio tests: running sox, soxi and ffmpeg as independent
+// makers and readers of WAV files, catching what the code under test writes to
+// standard output, and building small WAV files byte by byte.
+
+#include "WavFile.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryFile>
+#include <QtEndian>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace audiotest {
+
+// Runs a tool by path with an argument list, stdin closed, within a bounded
+// time; true only for a normal exit with status 0. stdout goes to *out.
+inline bool RunTool(const QString& program, const QStringList& args, QByteArray* out = nullptr,
+                    QString* error = nullptr)
+{
+    const QString path = QDir::isAbsolutePath(program) ? program : QStandardPaths::findExecutable(program);
+    if (path.isEmpty()) {
+        if (error)
+            *error = program + " not found";
+        return false;
+    }
+    QProcess p;
+    p.setStandardInputFile(QProcess::nullDevice());
+    p.start(path, args);
+    if (!p.waitForStarted(10000)) {
+        if (error)
+            *error = program + " did not start";
+        return false;
+    }
+    if (!p.waitForFinished(120000)) {
+        p.kill();
+        p.waitForFinished(5000);
+        if (error)
+            *error = program + " timed out";
+        return false;
+    }
+    if (out)
+        *out = p.readAllStandardOutput();
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        if (error)
+            *error = program + " failed: " + QString::fromLocal8Bit(p.readAllStandardError());
+        return false;
+    }
+    return true;
+}
+
+inline QByteArray ReadAll(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return f.readAll();
+}
+
+inline bool WriteAll(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+// Little-endian float samples of a raw file that sox wrote with -e floating-point -b 32.
+inline std::vector<float> FloatsOf(const QByteArray& raw)
+{
+    std::vector<float> out(std::size_t(raw.size()) / 4);
+    std::memcpy(out.data(), raw.constData(), out.size() * 4);
+    return out;
+}
+
+inline std::vector<std::int16_t> Int16sOf(const QByteArray& raw)
+{
+    std::vector<std::int16_t> out(std::size_t(raw.size()) / 2);
+    for (std::size_t i = 0; i < out.size(); ++i)
+        out[i] = qFromLittleEndian<qint16>(raw.constData() + 2 * i);
+    return out;
+}
+
+// Offset of the data chunk's payload, found by walking the chunks as a
+// player does; -1 when there is none.
+inline int DataPayloadOffset(const QByteArray& file, quint32* size = nullptr)
+{
+    int pos = 12;
+    while (pos + 8 <= file.size()) {
+        const quint32 length = qFromLittleEndian<quint32>(file.constData() + pos + 4);
+        if (file.mid(pos, 4) == "data") {
+            if (size)
+                *size = length;
+            return pos + 8;
+        }
+        pos += 8 + int(length) + int(length & 1);
+    }
+    return -1;
+}
+
+// Appends v as `width` little-endian bytes.
+inline void AppendLe(QByteArray& out, quint32 v, int width)
+{
+    for (int i = 0; i < width; ++i)
+        out.append(char((v >> (8 * i)) & 0xFF));
+}
+
+// A canonical 44-byte header followed by `data`; fields can be overridden.
+struct WavBytes
+{
+    quint32 riffSize = 0; // 0: computed
+    quint16 format = 1;
+    quint16 channels = 1;
+    quint32 rate = 16000;
+    quint16 bits = 16;
+    qint64 dataSize = -1; // -1: the data's own length
+    QByteArray data;
+
+    QByteArray Build() const
+    {
+        QByteArray h("RIFF");
+        AppendLe(h, riffSize ? riffSize : quint32(36 + data.size()), 4);
+        h.append("WAVEfmt ");
+        AppendLe(h, 16, 4);
+        AppendLe(h, format, 2);
+        AppendLe(h, channels, 2);
+        AppendLe(h, rate, 4);
+        AppendLe(h, rate * channels * (bits / 8), 4);
+        AppendLe(h, quint32(channels * (bits / 8)), 2);
+        AppendLe(h, bits, 2);
+        h.append("data");
+        AppendLe(h, dataSize < 0 ? quint32(data.size()) : quint32(dataSize), 4);
+        return h + data;
+    }
+};
+
+inline QByteArray Int16Bytes(const std::vector<std::int16_t>& v)
+{
+    QByteArray out;
+    for (std::int16_t x : v)
+        AppendLe(out, quint16(x), 2);
+    return out;
+}
+
+// Redirects the process's standard output into a temporary file for as long
+// as it lives; Text() gives what was written meanwhile.
+class StdoutCapture
+{
+public:
+    StdoutCapture()
+    {
+        std::fflush(stdout);
+        m_file.open();
+        m_saved = dup(STDOUT_FILENO);
+        dup2(m_file.handle(), STDOUT_FILENO);
+    }
+    ~StdoutCapture() { Restore(); }
+
+    QByteArray Text()
+    {
+        Restore();
+        m_file.seek(0);
+        return m_file.readAll();
+    }
+
+private:
+    void Restore()
+    {
+        if (m_saved < 0)
+            return;
+        std::fflush(stdout);
+        dup2(m_saved, STDOUT_FILENO);
+        close(m_saved);
+        m_saved = -1;
+    }
+
+    QTemporaryFile m_file;
+    int m_saved = -1;
+};
+
+// Reads a file through the code under test, catching its messages.
+inline std::unique_ptr<WavAudio> ReadCapturing(const QString& path, QByteArray* messages)
+{
+    StdoutCapture capture;
+    std::unique_ptr<WavAudio> wav = WavRead(QFile::encodeName(path).constData());
+    const QByteArray text = capture.Text();
+    if (messages)
+        *messages = text;
+    return wav;
+}
+
+} // namespace audiotest
