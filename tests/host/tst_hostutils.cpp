@@ -1,5 +1,6 @@
 #include "HostUtils.h"
 
+#include "TestFiles.h"
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -19,13 +20,10 @@
 
 #include <limits>
 
+using namespace TestFiles;
+
 namespace {
 
-bool WriteFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
 
 // A loopback listener with a full accept queue: the kernel drops further
 // connection attempts without an answer, like a host that never replies.

@@ -3,6 +3,7 @@
 #include "HttpClient.h"
 #include "HttpPeers.h"
 
+#include "TestFiles.h"
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -12,28 +13,12 @@
 #include <QThread>
 #include <QtTest>
 
+using namespace TestFiles;
+
 namespace {
 
-QByteArray RandomBytes(int size, quint32 seed)
-{
-    QRandomGenerator gen(seed);
-    QByteArray data(size, '\0');
-    for (int i = 0; i < size; ++i)
-        data[i] = char(gen.generate() & 0xFF);
-    return data;
-}
 
-bool WriteFile(const QString& path, const QByteArray& data)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(data) == data.size();
-}
 
-QByteArray ReadFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // md5sum's answer for a file, the independent reference for "ovumd5".
 QString Md5Sum(const QString& path)

@@ -1,5 +1,6 @@
 #include "HttpServer.h"
 
+#include "TestFiles.h"
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -12,28 +13,12 @@
 #include <QThread>
 #include <QtTest>
 
+using namespace TestFiles;
+
 namespace {
 
-QByteArray RandomBytes(int size, quint32 seed)
-{
-    QRandomGenerator gen(seed);
-    QByteArray data(size, '\0');
-    for (int i = 0; i < size; ++i)
-        data[i] = char(gen.generate() & 0xFF);
-    return data;
-}
 
-bool WriteFile(const QString& path, const QByteArray& data)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(data) == data.size();
-}
 
-QByteArray ReadFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // Everything the server emitted, in order, received in the test's thread.
 struct Events

@@ -4,6 +4,7 @@
 #include "AppSettings.h"
 #include "FileEncryption.h"
 
+#include "TestFiles.h"
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -16,30 +17,15 @@
 
 #include <cstdlib>
 
+using namespace TestFiles;
+
 namespace {
 
 const char kPassPhrase[] = "480713";
 const char kSalt[] = "tpo86429";
 
-QByteArray RandomBytes(int size, quint32 seed)
-{
-    QRandomGenerator generator(seed);
-    QVector<quint32> words((size + 3) / 4);
-    generator.fillRange(words.data(), words.size());
-    return QByteArray(reinterpret_cast<const char*>(words.constData()), size);
-}
 
-bool WriteFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
-}
 
-QByteArray ReadFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
-}
 
 // Collects every message while a run lasts, to prove secrets stay out of the log.
 QStringList* g_messages = nullptr;

@@ -2,6 +2,7 @@
 #include "MavLogGetter.h"
 #include "Mavlink.h"
 
+#include "TestFiles.h"
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -14,16 +15,10 @@
 #include <cstring>
 #include <sys/resource.h>
 
+using namespace TestFiles;
+
 namespace {
 
-QByteArray RandomBytes(int size, quint32 seed)
-{
-    QRandomGenerator rng(seed);
-    QByteArray data(size, '\0');
-    for (int i = 0; i < size; ++i)
-        data[i] = char(rng.generate() & 0xFF);
-    return data;
-}
 
 mavlink_message_t LogDataMessage(uint16_t id, uint32_t ofs, uint8_t count, const QByteArray& bytes)
 {
