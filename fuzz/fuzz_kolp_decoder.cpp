@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes, cut into arbitrary chunks, to the KOLP stream decoder
 // and checks that every frame it delivers is whole and well-formed, and that
 // the same bytes in one chunk give the same frames.
+#include "FuzzChunks.h"
 #include "Kolp.h"
 
 #include <QByteArray>
@@ -30,12 +31,7 @@ std::vector<Frame> Run(const QByteArray& stream, const std::vector<int>& cuts)
         }
         frames.push_back({c.cmd, QByteArray(reinterpret_cast<const char*>(c.data), c.len)});
     });
-    int pos = 0;
-    for (int cut : cuts) {
-        decoder.KOLPDecode(stream.mid(pos, cut));
-        pos += cut;
-    }
-    decoder.KOLPDecode(stream.mid(pos));
+    FuzzChunks::Feed(stream, cuts, [&](const QByteArray& chunk) { decoder.KOLPDecode(chunk); });
     return frames;
 }
 
@@ -47,14 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     // The first byte seeds the chunk sizes; the rest is the stream.
     const QByteArray stream(reinterpret_cast<const char*>(data + 1), int(size - 1));
-    std::vector<int> cuts;
-    unsigned state = data[0] * 2654435761u + 1;
-    for (int pos = 0; pos < stream.size();) {
-        state = state * 1103515245u + 12345u;
-        const int cut = int((state >> 16) % 4000) + 1;
-        cuts.push_back(cut);
-        pos += cut;
-    }
+    const std::vector<int> cuts = FuzzChunks::Cuts(data[0], stream.size(), 4000);
 
     const std::vector<Frame> chunked = Run(stream, cuts);
     const std::vector<Frame> whole = Run(stream, {});

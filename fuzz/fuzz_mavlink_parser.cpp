@@ -2,6 +2,7 @@
 // decoder and the one-shot decoder. Every delivered message must be a frame
 // that really occurs in the input with a good checksum, nothing may read or
 // write past the record, and the chunking must not change what is delivered.
+#include "FuzzChunks.h"
 #include "Kolp.h"
 #include "Mavlink.h"
 
@@ -29,12 +30,7 @@ std::vector<QByteArray> Run(const QByteArray& stream, const std::vector<int>& cu
             std::abort();
         frames.push_back(Mavlink::ToBytes(m));
     });
-    int pos = 0;
-    for (int cut : cuts) {
-        decoder.MavlinkDecode(stream.mid(pos, cut));
-        pos += cut;
-    }
-    decoder.MavlinkDecode(stream.mid(pos));
+    FuzzChunks::Feed(stream, cuts, [&](const QByteArray& chunk) { decoder.MavlinkDecode(chunk); });
     return frames;
 }
 
@@ -46,14 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     // The first byte seeds the chunk sizes; the rest is the stream.
     const QByteArray stream(reinterpret_cast<const char*>(data + 1), int(size - 1));
-    std::vector<int> cuts;
-    unsigned state = data[0] * 2654435761u + 1;
-    for (int pos = 0; pos < stream.size();) {
-        state = state * 1103515245u + 12345u;
-        const int cut = int((state >> 16) % 300) + 1;
-        cuts.push_back(cut);
-        pos += cut;
-    }
+    const std::vector<int> cuts = FuzzChunks::Cuts(data[0], stream.size(), 300);
 
     const std::vector<QByteArray> chunked = Run(stream, cuts);
     const std::vector<QByteArray> whole = Run(stream, {});
