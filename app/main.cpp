@@ -1,10 +1,11 @@
 #include "CommandLine.h"
+#include "MainWindow.h"
 #include "MetaTypes.h"
 #include "SingleInstance.h"
 #include "StartUp.h"
 
 #include <QApplication>
-#include <QMainWindow>
+#include <QTimer>
 
 int main(int argc, char* argv[])
 {
@@ -22,9 +23,15 @@ int main(int argc, char* argv[])
 
     RegisterMetaTypes();
 
-    QMainWindow window;
-    window.setWindowTitle(QObject::tr("欧武助手"));
-    window.resize(800, 700);
+    MainWindow window;
     window.show();
+
+    // OVU_AUTO_CLOSE_MS=<ms> closes the window that long after start, as the
+    // user would, so that automated runs see the whole shutdown.
+    bool ok = false;
+    const int autoCloseMs = qEnvironmentVariableIntValue("OVU_AUTO_CLOSE_MS", &ok);
+    if (ok && autoCloseMs >= 0)
+        QTimer::singleShot(autoCloseMs, &window, &QWidget::close);
+
     return app.exec();
 }

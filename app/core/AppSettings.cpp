@@ -22,6 +22,13 @@ void SetValue(const QString& key, const QVariant& value)
     settings.sync();
 }
 
+void Remove(const QString& key)
+{
+    QSettings settings(ConfigPath(), QSettings::IniFormat);
+    settings.remove(key);
+    settings.sync();
+}
+
 static QByteArray SecretValue(const char* key, const char* defaultValue)
 {
     const QByteArray value = Value(QLatin1String(key)).toString().toUtf8();

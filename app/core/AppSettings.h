@@ -16,6 +16,7 @@ namespace AppSettings {
 QString ConfigPath();
 QVariant Value(const QString& key, const QVariant& defaultValue = QVariant());
 void SetValue(const QString& key, const QVariant& value);
+void Remove(const QString& key);
 
 QByteArray EncryptionPassPhrase();   // key "encrypt_passphrase"
 QByteArray EncryptionSalt();         // key "encrypt_salt" (8 bytes)

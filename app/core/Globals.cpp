@@ -3,3 +3,5 @@
 std::atomic<bool> debugMode{false};
 std::atomic<bool> extendedDebugMode{false};
 QString cmdLineFirmwarePath;
+int autoUpgradeIndex = 0;
+int languageEnglish = 0;

@@ -12,3 +12,11 @@ extern std::atomic<bool> debugMode;
 extern std::atomic<bool> extendedDebugMode;
 // A firmware file named as the last command-line argument, empty when none.
 extern QString cmdLineFirmwarePath;
+
+// Values the main window keeps; GUI thread only.
+
+// Device index whose controller accepted the command-line firmware file name
+// at start-up, 0 for none; cleared once that upgrade has been requested.
+extern int autoUpgradeIndex;
+// Language of the interface: 0 Chinese, 1 English.
+extern int languageEnglish;

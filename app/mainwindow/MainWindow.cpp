@@ -1,0 +1,465 @@
+// Construction, button styles and connections, closing and shutdown.
+#include "MainWindow.h"
+
+#include "AppSettings.h"
+#include "DeviceRegistry.h"
+#include "Globals.h"
+#include "HostUtils.h"
+#include "InvokeAndWait.h"
+#include "QtMaterialProgressOvu.h"
+#include "QtMaterialRaisedButtonOvu.h"
+#include "QtMaterialSnackbar.h"
+#include "Ui_MainWindow.h"
+#include "mouseHover.h"
+#include "musicUploadWidget.h"
+
+#include "DW51.h"
+#include "DW52.h"
+#include "HB70.h"
+#include "HB70V2.h"
+#include "HB90Mini.h"
+#include "NK80.h"
+#include "OV300.h"
+#include "QJ70.h"
+#include "RX40.h"
+#include "RX40K30.h"
+#include "RX40K4.h"
+#include "RX55.h"
+#include "TZ210.h"
+#include "TZ210V.h"
+#include "TZ230Pro.h"
+#include "TZ30.h"
+#include "YQ6.h"
+#include "ZE70.h"
+#include "ZOR300.h"
+
+#if __has_include("SerialDetect.h")
+#include "SerialDetect.h"
+#define OVU_HAVE_SERIAL_DETECT 1
+#endif
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QDebug>
+#include <QDialog>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QIcon>
+#include <QLabel>
+#include <QLayout>
+#include <QLocale>
+#include <QMovie>
+#include <QNetworkProxyFactory>
+#include <QPushButton>
+#include <QSet>
+#include <QSslSocket>
+#include <QStackedWidget>
+#include <QThread>
+#include <QTimer>
+
+MainWindow* mainWindowInstance = nullptr;
+
+MainWindow::MainWindow(QWidget* parent)
+    : QMainWindow(parent)
+    , ui(new Ui_MainWindow)
+{
+    mainWindowInstance = this;
+    snackbar = new QtMaterialSnackbar();
+
+    if (debugMode && extendedDebugMode)
+        deviceRegistry.setEnabled(int(E_OVUDevice::ZOR300), true);
+
+    ui->setupUi(this);
+    setWindowTitle(QObject::tr("欧武助手"));
+    setAcceptDrops(true);
+    setStyleSheet(QStringLiteral("QMainWindow {background-color:rgb(255, 255, 255);}"));
+    resize(AppSettings::Value(QStringLiteral("mainwindow_width"), 800).toInt(),
+           AppSettings::Value(QStringLiteral("mainwindow_height"), 700).toInt());
+
+    ClearPctmpFolder();
+    InitButtonStyles();
+
+    musicWindow = new musicUploadWidget();
+    connect(musicWindow, &musicUploadWidget::PrintBar, this, &MainWindow::PrintBar);
+    connect(musicWindow, &musicUploadWidget::StartUploadMusicList, this,
+            &MainWindow::HandleStartUploadMusicList);
+    connect(musicWindow, &musicUploadWidget::SongMoveTips, this, &MainWindow::HandleSongMoveTips);
+
+#ifdef OVU_HAVE_SERIAL_DETECT
+    serialDetect = new SerialDetect();
+    StartInOwnThread(serialDetect);
+    connect(serialDetect, &SerialDetect::DetectNewSerial, this, &MainWindow::HandleSerialDetect);
+#endif
+
+    InitDevices();
+
+    detectTimer = new QTimer(this);
+    connect(detectTimer, &QTimer::timeout, this, &MainWindow::DetactForDevice);
+    detectTimer->start(300);
+
+    InitButtonConnections();
+    InitMenus();
+    InitAnimations();
+
+    ChooseStartLanguage();
+    // Connected only now, so that the automatic choice above never counts as
+    // the user's.
+    connect(ui->ac_language_en, &QAction::triggered, this, &MainWindow::DisableLanguageDetect);
+
+    ui->pb_dev_protobuf->setText(tr("请连接设备"));
+    InitHelpTip();
+
+    transferBox.setParent(this, transferBox.windowFlags());
+    transferBox.setIcon(QMessageBox::Warning);
+    transferBox.setWindowTitle(tr("提示"));
+    transferBox.setWindowModality(Qt::ApplicationModal);
+
+    // Serial detection on. Its port lists are still empty, so starting it
+    // clears nothing.
+    SetSerialScan(true);
+
+    FindCommandLineFirmwareDevice();
+    ReportEnvironment();
+}
+
+MainWindow::~MainWindow()
+{
+    StopThreads();
+    delete musicWindow;
+    delete wifiWindow.data();
+    delete ui;
+    if (mainWindowInstance == this)
+        mainWindowInstance = nullptr;
+}
+
+void MainWindow::InitButtonStyles()
+{
+    snackbar->setParent(this);
+    ui->workingBar->setProgressColor(QColor(QStringLiteral("#518DF6")));
+
+    struct IconRow
+    {
+        QList<QtMaterialRaisedButtonOvu*> buttons;
+        const char* icon;
+        int size;
+    };
+    const IconRow rows[] = {
+        {{ui->pb_sendmusic_rx55, ui->pb_sendmusic_tz30, ui->pb_sendmusic_rx40, ui->pb_sendmusic_tz210,
+          ui->pb_sendmusic_tz210v, ui->pb_sendmusic_tz230pro, ui->pb_sendmusic_rx40k4,
+          ui->pb_sendmusic_rx40k30},
+         ":/pic_src/music.png", 15},
+        {{ui->pb_sendfirmware_rx55, ui->pb_sendfirmware_tz30, ui->pb_sendfirmware_rx40,
+          ui->pb_sendfirmware_tz210, ui->pb_sendfirmware_tz210v, ui->pb_sendfirmware_tz230pro,
+          ui->pb_sendfirmware_rx40k4, ui->pb_sendfirmware_rx40k30},
+         ":/pic_src/upgrade.png", 15},
+        {{ui->pb_sendfirmware_hb70, ui->pb_sendfirmware_hb90mini, ui->pb_sendfirmware_yq6,
+          ui->pb_sendfirmware_dw51, ui->pb_sendfirmware_nk80, ui->pb_sendfirmware_dw52,
+          ui->pb_sendfirmware_hb70v2, ui->pb_sendfirmware_ze70, ui->pb_sendfirmware_ov300,
+          ui->pb_sendfirmware_qj70, ui->pb_sendfirmware_zor300},
+         ":/pic_src/upgrade.png", 25},
+        {{ui->pb_online_rx55, ui->pb_online_tz30, ui->pb_online_rx40, ui->pb_online_tz210,
+          ui->pb_online_tz210v, ui->pb_online_tz230pro, ui->pb_online_rx40k4, ui->pb_online_rx40k30},
+         ":/pic_src/upgradeol.png", 15},
+        {{ui->pb_online_hb70, ui->pb_online_hb90mini, ui->pb_online_yq6, ui->pb_online_dw51,
+          ui->pb_online_nk80, ui->pb_online_dw52, ui->pb_online_hb70v2, ui->pb_online_ze70,
+          ui->pb_online_ov300, ui->pb_online_qj70, ui->pb_online_zor300},
+         ":/pic_src/upgradeol.png", 25},
+        {{ui->pb_recvlog_rx55, ui->pb_recvlog_tz30, ui->pb_recvlog_rx40, ui->pb_recvlog_tz210,
+          ui->pb_recvlog_tz210v, ui->pb_recvlog_tz230pro, ui->pb_recvlog_rx40k4, ui->pb_recvlog_rx40k30},
+         ":/pic_src/log.png", 20},
+        {{ui->pb_recvlog_hb70, ui->pb_recvlog_hb90mini, ui->pb_recvlog_yq6, ui->pb_recvlog_dw51,
+          ui->pb_recvlog_nk80, ui->pb_recvlog_dw52, ui->pb_recvlog_hb70v2, ui->pb_recvlog_zor300},
+         ":/pic_src/log.png", 25},
+    };
+    for (const IconRow& row : rows) {
+        const QIcon icon(QString::fromLatin1(row.icon));
+        for (QtMaterialRaisedButtonOvu* button : row.buttons) {
+            button->setIcon(icon);
+            button->setIconSize(QSize(row.size, row.size));
+        }
+    }
+}
+
+void MainWindow::InitButtonConnections()
+{
+    connect(ui->pb_stopprocessing, &QPushButton::clicked, this, &MainWindow::OnStopProcessingClicked);
+    connect(ui->pb_dev_protobuf, &QPushButton::clicked, this, &MainWindow::OnDeviceButtonClicked);
+    connect(ui->pb_debug_l, &QPushButton::clicked, this, &MainWindow::ShowPreviousPage);
+    connect(ui->pb_debug_r, &QPushButton::clicked, this, &MainWindow::ShowNextPage);
+
+    firmwareButtons = {
+        ui->pb_sendfirmware_rx55, ui->pb_sendfirmware_tz30, ui->pb_sendfirmware_rx40,
+        ui->pb_sendfirmware_hb70, ui->pb_sendfirmware_hb90mini, ui->pb_sendfirmware_yq6,
+        ui->pb_sendfirmware_dw51, ui->pb_sendfirmware_nk80, ui->pb_sendfirmware_dw52,
+        ui->pb_sendfirmware_tz210, ui->pb_sendfirmware_hb70v2, ui->pb_sendfirmware_tz210v,
+        ui->pb_sendfirmware_ze70, ui->pb_sendfirmware_tz230pro, ui->pb_sendfirmware_ov300,
+        ui->pb_sendfirmware_qj70, ui->pb_sendfirmware_rx40k4, ui->pb_sendfirmware_zor300,
+        ui->pb_sendfirmware_rx40k30};
+    musicButtons = {
+        ui->pb_sendmusic_rx55, ui->pb_sendmusic_tz30, ui->pb_sendmusic_rx40, ui->pb_sendmusic_tz210,
+        ui->pb_sendmusic_tz210v, ui->pb_sendmusic_tz230pro, ui->pb_sendmusic_rx40k4,
+        ui->pb_sendmusic_rx40k30};
+    firmwareGroups = {
+        ui->gb_firmware_rx55, ui->gb_firmware_tz30, ui->gb_firmware_rx40, ui->gb_firmware_hb70,
+        ui->gb_firmware_hb90mini, ui->gb_firmware_yq6, ui->gb_firmware_dw51, ui->gb_firmware_nk80,
+        ui->gb_firmware_dw52, ui->gb_firmware_tz210, ui->gb_firmware_hb70v2, ui->gb_firmware_tz210v,
+        ui->gb_firmware_ze70, ui->gb_firmware_tz230pro, ui->gb_firmware_ov300, ui->gb_firmware_qj70,
+        ui->gb_firmware_rx40k4, ui->gb_firmware_zor300, ui->gb_firmware_rx40k30};
+}
+
+void MainWindow::InitAnimations()
+{
+    ui->lb_gif->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    lazyMovie = new QMovie(QStringLiteral(":/lazy.gif"), QByteArray(), this);
+    lazyMovie->setSpeed(100);
+    lazyWaitingMovie = new QMovie(QStringLiteral(":/lazy_waiting.gif"), QByteArray(), this);
+    lazyWaitingMovie->setSpeed(70);
+    ui->lb_gif->setAlignment(Qt::AlignCenter);
+    ui->lb_gif->setScaledContents(false);
+    UIMainWindowGifSet(0);
+
+    ui->lb_gif_TR->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    transMovie = new QMovie(QStringLiteral(":/trans.gif"), QByteArray(), this);
+    transMovie->setSpeed(90);
+    ui->lb_gif_TR->setAlignment(Qt::AlignCenter);
+    ui->lb_gif_TR->setScaledContents(false);
+    ui->lb_gif_TR->setMovie(transMovie);
+    transMovie->start();
+
+    ui->page->layout()->activate();
+    ui->page_2->layout()->activate();
+    UIGifResize();
+
+    raise();
+    isRunning = false;
+    QTimer::singleShot(50, this, [this] { RefreshStopButton(false); });
+}
+
+void MainWindow::ChooseStartLanguage()
+{
+    bool english = false;
+    if (AppSettings::Value(QStringLiteral("languageDetact"), 1).toInt() != 0) {
+        const QLocale locale = QLocale::system();
+        qDebug().noquote() << "Language Auto Detect:" << QLocale::languageToString(locale.language());
+        english = locale.language() != QLocale::Chinese;
+    } else {
+        english = AppSettings::Value(QStringLiteral("language"), 0).toInt() == 1;
+    }
+    if (english) {
+        ui->ac_language_en->trigger();
+        languageEnglish = 1;
+    }
+}
+
+void MainWindow::DisableLanguageDetect()
+{
+    AppSettings::SetValue(QStringLiteral("languageDetact"), 0);
+}
+
+void MainWindow::InitHelpTip()
+{
+    tipsLabel = new QLabel(ui->centralwidget);
+    tipsLabel->setText(QStringLiteral("Hello, QLabel!"));
+    tipsLabel->setAlignment(Qt::AlignCenter);
+    tipsLabel->setGeometry(175, 75, 450, 450);
+    tipsLabel->setStyleSheet(QStringLiteral("QLabel { background-color : yellow; }"));
+    const QPixmap question(QStringLiteral(":/pic_src/question2.png"));
+    if (!question.isNull())
+        tipsLabel->setPixmap(question.scaled(450, 450, Qt::KeepAspectRatioByExpanding,
+                                             Qt::SmoothTransformation));
+    tipsLabel->hide();
+    tipsMovie = new QMovie(QStringLiteral(":/tips.gif"), QByteArray(), this);
+    tipsMovie->setScaledSize(tipsLabel->size());
+    tipsLabel->setMovie(tipsMovie);
+    tipsMovie->start();
+
+    helpHover = new mouseHover(this);
+    connect(helpHover, &mouseHover::MouseInside, this, &MainWindow::ShowHelpTip, Qt::DirectConnection);
+    if (!question.isNull())
+        ui->lb_help->setPixmap(question.scaled(ui->lb_help->size(), Qt::KeepAspectRatio,
+                                               Qt::SmoothTransformation));
+    ui->lb_help->installEventFilter(helpHover);
+    ui->lb_help->hide();
+}
+
+void MainWindow::FindCommandLineFirmwareDevice()
+{
+    if (cmdLineFirmwarePath.isEmpty())
+        return;
+    const QString fileName = QFileInfo(cmdLineFirmwarePath).fileName();
+    const QList<int> indices = deviceRegistry.keys();
+    for (int index : indices) {
+        bool accepted = false;
+        if (InvokeAndWait(GetDeviceObject(index), "CheckFirmwarePattern", Q_RETURN_ARG(bool, accepted),
+                          Q_ARG(QString, fileName))
+            && accepted) {
+            autoUpgradeIndex = index;
+            return;
+        }
+    }
+}
+
+void MainWindow::ReportEnvironment()
+{
+    if (debugMode) {
+        qDebug().noquote() << "QSslSocket=" << QSslSocket::sslLibraryBuildVersionString()
+                           << "OpenSSL支持情况:" << (QSslSocket::supportsSsl() ? "true" : "false");
+    } else {
+        ui->pb_debug_l->hide();
+        ui->pb_debug_r->hide();
+    }
+
+    // Only asks the system's proxy settings; nothing is sent.
+    const QList<QNetworkProxy> proxies = QNetworkProxyFactory::systemProxyForQuery(
+        QNetworkProxyQuery(QUrl(QStringLiteral("https://www.qt.io/"))));
+    if (!proxies.isEmpty() && proxies.first().type() != QNetworkProxy::NoProxy) {
+        qDebug().noquote() << "System is using a proxy:"
+                           << proxies.first().hostName() + QStringLiteral(":")
+                                  + QString::number(proxies.first().port());
+    } else {
+        qDebug().noquote() << "No proxy is being used.";
+    }
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    event->accept();
+    if (currentDevice == int(E_OVUDevice::OV300) && ov300 && ov300->IsDownloadingLogs()) {
+        const auto answer = QMessageBox::question(
+            this, QStringLiteral("提示"),
+            tr("%1 正在下载日志 确认退出吗？").arg(GetDeviceName(int(E_OVUDevice::OV300))),
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+        if (answer != QMessageBox::Yes) {
+            event->ignore();
+            return;
+        }
+        event->accept();
+    }
+
+    const QList<int> indices = deviceRegistry.keys();
+    for (int index : indices) {
+        bool upgrading = false;
+        if (!InvokeAndWait(GetDeviceObject(index), "UpgradingStatus", Q_RETURN_ARG(bool, upgrading))
+            || !upgrading)
+            continue;
+        if (currentDevice == 0) {
+            const auto answer = QMessageBox::question(
+                this, QStringLiteral("提示"), tr("%1正在升级 确认退出吗？").arg(GetDeviceName(index)),
+                QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+            if (answer == QMessageBox::Yes)
+                event->accept();
+            else
+                event->ignore();
+        }
+        break;
+    }
+
+    SaveWindowSize();
+
+    if (event->isAccepted()) {
+        // The window's own top-level windows go with it, so that nothing
+        // keeps the program running without its controllers.
+        if (musicWindow)
+            musicWindow->hide();
+        if (wifiWindow)
+            wifiWindow->close();
+        if (generalDialog)
+            generalDialog->reject();
+        StopThreads();
+    }
+}
+
+void MainWindow::SaveWindowSize()
+{
+    if (width() > 800 && height() > 700) {
+        AppSettings::SetValue(QStringLiteral("mainwindow_width"), width());
+        AppSettings::SetValue(QStringLiteral("mainwindow_height"), height());
+    } else {
+        AppSettings::Remove(QStringLiteral("mainwindow_width"));
+        AppSettings::Remove(QStringLiteral("mainwindow_height"));
+    }
+}
+
+void MainWindow::SetSerialScan(bool on)
+{
+#ifdef OVU_HAVE_SERIAL_DETECT
+    if (serialDetect)
+        QMetaObject::invokeMethod(serialDetect, on ? "StartAll" : "StopAll", Qt::QueuedConnection);
+#else
+    Q_UNUSED(on)
+#endif
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    UIGifResize();
+}
+
+void MainWindow::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    UIGifResize();
+}
+
+QThread* MainWindow::StartInOwnThread(QObject* worker)
+{
+    auto* thread = new QThread();
+    worker->moveToThread(thread);
+    // Deleted in its own thread once that thread's event loop has ended, so
+    // its timers and children go where they live.
+    connect(thread, &QThread::finished, worker, &QObject::deleteLater);
+    thread->start(QThread::InheritPriority);
+    ownThreads.append(thread);
+    return thread;
+}
+
+void MainWindow::StopThreads()
+{
+    if (threadsStopped)
+        return;
+    threadsStopped = true;
+    if (detectTimer)
+        detectTimer->stop();
+
+    // Nothing reaches the controllers through the registry any more.
+    const QSet<QObject*> own = {rx55, tz30, rx40, hb70, hb90mini, yq6, dw51, nk80, dw52, tz210,
+                                hb70v2, tz210v, ze70, tz230pro, ov300, qj70, rx40k4, zor300, rx40k30};
+    const QList<int> indices = deviceRegistry.keys();
+    for (int index : indices) {
+        QObject* device = deviceRegistry.device(index);
+        if (device && own.contains(device))
+            deviceRegistry.attach(index, nullptr, GeneralReader());
+    }
+
+    for (QThread* thread : qAsConst(ownThreads))
+        thread->quit();
+    for (QThread* thread : qAsConst(ownThreads)) {
+        if (thread->wait(kThreadStopWaitMs))
+            delete thread;
+        else
+            qWarning() << "A worker thread did not end in time; it is left running.";
+    }
+    ownThreads.clear();
+
+    rx55 = nullptr;
+    tz30 = nullptr;
+    rx40 = nullptr;
+    hb70 = nullptr;
+    hb90mini = nullptr;
+    yq6 = nullptr;
+    dw51 = nullptr;
+    nk80 = nullptr;
+    dw52 = nullptr;
+    tz210 = nullptr;
+    hb70v2 = nullptr;
+    tz210v = nullptr;
+    ze70 = nullptr;
+    tz230pro = nullptr;
+    ov300 = nullptr;
+    qj70 = nullptr;
+    rx40k4 = nullptr;
+    zor300 = nullptr;
+    rx40k30 = nullptr;
+    serialDetect = nullptr;
+}

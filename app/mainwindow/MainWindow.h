@@ -1,0 +1,237 @@
+#pragma once
+
+#include "DeviceRecords.h"
+
+#include <QList>
+#include <QMainWindow>
+#include <QMessageBox>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+class QAction;
+class QDialog;
+class QLabel;
+class QMovie;
+class QThread;
+class QTimer;
+class QtMaterialSnackbar;
+class SerialDetect;
+class musicUploadWidget;
+class onlineDialog;
+class MediaFileListModel;
+class LogModel;
+class mouseHover;
+class Ui_MainWindow;
+
+class RX55;
+class TZ30;
+class RX40;
+class HB70;
+class HB90Mini;
+class YQ6;
+class DW51;
+class NK80;
+class DW52;
+class TZ210;
+class HB70V2;
+class TZ210V;
+class ZE70;
+class TZ230Pro;
+class OV300;
+class QJ70;
+class RX40K4;
+class ZOR300;
+class RX40K30;
+
+// The program's main window. It owns the form, the nineteen device
+// controllers and their threads, serial detection, the music upload window,
+// the snackbar, the animations and the 300 ms detection timer.
+//
+// Its code is split by concern: MainWindow.cpp (construction, close and
+// shutdown), MainWindowPages.cpp (pages and the processing view),
+// MainWindowGeneral.cpp (device information), MainWindowMenus.cpp (language
+// and menus), MainWindowWiring.cpp (controllers), MainWindowDetection.cpp
+// (detection poll and sessions) and MainWindowWorkflows.cpp (the user's
+// workflows).
+class MainWindow : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    explicit MainWindow(QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // Rows of the device information table: label and value, for the device
+    // with this index.
+    static QList<QPair<QString, QString>> GeneralRows(const T_OvuGeneralStruct& info, int device);
+
+    // How long the threads get to end when the window closes.
+    static constexpr int kThreadStopWaitMs = 10000;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+signals:
+    void Online_GetFirmwareInfo(int index, QString version);
+
+public slots:
+    void PrintBar(QString str, int ms);
+    void ShowGeneral(T_OvuGeneralStruct info);
+    void SnakeMessage(QString text);
+    void SerialConnectCallback(bool result);
+    void FirmwareUpgradeFinished(QString targetversion);
+    void FirmwareUpgradeFailed(QString targetversion, QString curversion);
+    void FirmwareTransmissionFinished();
+    void LogRecvFinished(QString path);
+    void OnlineUpgradeStart();
+    void DetactForDevice();
+    void HandleSerialDetect(QString port, int device);
+    void LanguageSetting();
+    void UIMainWindowGifSet(int index);
+    void UIGifResize();
+    void StartSendFirmware(QString path);
+    void StartGetLog();
+    void ShowLogQRCode(QString url);
+    void handlePaste();
+    void TryDebugTerminal();
+    void TryConfigWebsite();
+    void SetUI_TRButton_Running_Enable();
+    void UISwitching_Procressing();
+    void TimeoutErrorHandle(int type);
+
+private:
+    // Construction and shutdown.
+    void InitButtonStyles();
+    void InitButtonConnections();
+    void InitDevices();
+    void InitMenus();
+    void InitAnimations();
+    void InitHelpTip();
+    void ChooseStartLanguage();
+    void FindCommandLineFirmwareDevice();
+    void ReportEnvironment();
+    void DisableLanguageDetect();
+    void SaveWindowSize();
+    // Lets every thread the window started end, and waits for them.
+    void StopThreads();
+    // Starts `worker` in a new thread of its own that the window stops and
+    // waits for at shutdown; the worker is deleted in that thread when it
+    // ends.
+    QThread* StartInOwnThread(QObject* worker);
+
+    // Controllers.
+    template <class Controller>
+    Controller* StartController(int index, const QString& minFirmwareVersion = QString());
+    void SetupRX55();
+    void SetupTZ30();
+    void SetupRX40();
+    void SetupHB70();
+    void SetupHB90Mini();
+    void SetupYQ6();
+    void SetupDW51();
+    void SetupNK80();
+    void SetupDW52();
+    void SetupTZ210();
+    void SetupHB70V2();
+    void SetupTZ210V();
+    void SetupZE70();
+    void SetupTZ230Pro();
+    void SetupOV300();
+    void SetupQJ70();
+    void SetupRX40K4();
+    void SetupZOR300();
+    void SetupRX40K30();
+
+    // Pages and the processing view.
+    void UISwitching(int page);
+    void UISwitchingQuiet(int page);
+    void SwitchPage(int page, bool announce);
+    // Starts (clearing its lists) or stops the serial port scan, queued.
+    void SetSerialScan(bool on);
+    void SetUI_TRButton_Running(bool running);
+    void RefreshStopButton(bool running);
+    void OnStopProcessingClicked();
+    void ShowPreviousPage();
+    void ShowNextPage();
+    void ShowHelpTip(bool inside);
+    static QString PageStyleSheet(int page);
+
+    // Device information.
+    void OnDeviceButtonClicked();
+
+    // Music hand-off from the music upload window.
+    void HandleStartUploadMusicList(QStringList paths);
+    void HandleSongMoveTips(int duplicates, int rejected, int added);
+
+    int currentDevice = 0;
+    bool isRunning = false;
+    QMessageBox transferBox;
+    Ui_MainWindow* ui = nullptr;
+    QAction* wifiAction = nullptr;
+    QAction* oneTimeUpgradeAction = nullptr;
+    QString upgradingDeviceName;
+
+    RX55* rx55 = nullptr;
+    TZ30* tz30 = nullptr;
+    RX40* rx40 = nullptr;
+    HB70* hb70 = nullptr;
+    HB90Mini* hb90mini = nullptr;
+    YQ6* yq6 = nullptr;
+    DW51* dw51 = nullptr;
+    NK80* nk80 = nullptr;
+    DW52* dw52 = nullptr;
+    TZ210* tz210 = nullptr;
+    HB70V2* hb70v2 = nullptr;
+    TZ210V* tz210v = nullptr;
+    ZE70* ze70 = nullptr;
+    TZ230Pro* tz230pro = nullptr;
+    OV300* ov300 = nullptr;
+    QJ70* qj70 = nullptr;
+    RX40K4* rx40k4 = nullptr;
+    ZOR300* zor300 = nullptr;
+    RX40K30* rx40k30 = nullptr;
+
+    SerialDetect* serialDetect = nullptr;
+    onlineDialog* latestOnlineDialog = nullptr;
+    musicUploadWidget* musicWindow = nullptr;
+    // The Wi-Fi scan window (a wifiDeviceScan); it deletes itself when it
+    // closes.
+    QPointer<QWidget> wifiWindow;
+    // Media lists of the eight music devices, in the order RX55, TZ30, RX40,
+    // TZ210, TZ210V, TZ230Pro, RX40K4, RX40K30.
+    QStringList mediaFileLists[8];
+    MediaFileListModel* mediaModels[8] = {};
+    LogModel* logModel = nullptr;
+    QtMaterialSnackbar* snackbar = nullptr;
+    QPointer<QMessageBox> aboutBox;
+    QPointer<QDialog> generalDialog;
+    QLabel* tipsLabel = nullptr;
+    QMovie* tipsMovie = nullptr;
+    mouseHover* helpHover = nullptr;
+    QMovie* lazyMovie = nullptr;
+    QMovie* lazyWaitingMovie = nullptr;
+    QMovie* transMovie = nullptr;
+    QString logTitle;
+    int versionReadRetries = 3;
+    QList<QWidget*> firmwareButtons;
+    QList<QWidget*> musicButtons;
+    QList<QWidget*> firmwareGroups;
+
+    QTimer* detectTimer = nullptr;
+    QList<QThread*> ownThreads;
+    bool threadsStopped = false;
+
+    friend class MainWindowTestAccess;
+};
+
+// The main window, for code that centres its boxes on it; null before it is
+// built and after it is gone.
+extern MainWindow* mainWindowInstance;

@@ -1,0 +1,202 @@
+// Page switching, the processing view with its stop/back button, the status
+// bar and snackbar messages, the animations and the debug page arrows.
+#include "MainWindow.h"
+
+#include "DeviceRegistry.h"
+#include "Globals.h"
+#include "OV300.h"
+#include "QtMaterialRaisedButtonOvu.h"
+#include "QtMaterialSnackbar.h"
+#include "Ui_MainWindow.h"
+
+#include <QDebug>
+#include <QDialog>
+#include <QImageReader>
+#include <QLabel>
+#include <QMap>
+#include <QMovie>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QTimer>
+
+namespace {
+
+constexpr int kLastPage = 20;
+
+const char kRunningColor[] = "#BD3B33";
+const char kIdleColor[] = "#7FB7F8";
+
+// Scales the label's movie to the label, keeping the movie's aspect ratio.
+void FitMovie(QMovie* movie, const QLabel* label)
+{
+    if (!movie)
+        return;
+    const QSize native = QImageReader(movie->fileName()).size();
+    if (native.isEmpty())
+        return;
+    const QSize target = native.scaled(label->size(), Qt::KeepAspectRatio);
+    if (!target.isEmpty())
+        movie->setScaledSize(target);
+}
+
+} // namespace
+
+QString MainWindow::PageStyleSheet(int page)
+{
+    static const QMap<int, QString> pictures = {
+        {2, QStringLiteral("bg_rx55.png")},     {3, QStringLiteral("bg_tz30.png")},
+        {4, QStringLiteral("bg_rx40.png")},     {5, QStringLiteral("bg_hb70.png")},
+        {6, QStringLiteral("bg_hb90mini.png")}, {7, QStringLiteral("bg_yq6.png")},
+        {8, QStringLiteral("bg_dw51.png")},     {9, QStringLiteral("bg_nk80.png")},
+        {10, QStringLiteral("bg_dw51.png")},    {11, QStringLiteral("bg_tz210.png")},
+        {12, QStringLiteral("bg_hb70v2.png")},  {13, QStringLiteral("bg_tz210v.png")},
+        {15, QStringLiteral("bg_tz230pro.png")}, {17, QStringLiteral("bg_qj70.png")},
+        {18, QStringLiteral("bg_rx40.png")},    {20, QStringLiteral("bg_rx40.png")},
+    };
+    const auto it = pictures.constFind(page);
+    if (it == pictures.constEnd())
+        return QStringLiteral("QMainWindow {background-color:rgb(255, 255, 255)}");
+    return QStringLiteral("#MainWindow{border-image:url(:/pic_src/%1);background-color:rgb(255, 255, 255)}")
+        .arg(*it);
+}
+
+void MainWindow::UISwitching(int page)
+{
+    if (wifiWindow) {
+        wifiWindow->close();
+        wifiWindow.clear();
+    }
+    SwitchPage(page, true);
+}
+
+void MainWindow::UISwitchingQuiet(int page)
+{
+    SwitchPage(page, false);
+}
+
+void MainWindow::SwitchPage(int page, bool announce)
+{
+    if (page < 0 || page > kLastPage)
+        return;
+    ui->tabWidget->setCurrentIndex(page);
+    UIGifResize();
+
+    if (page == 0) {
+        SetSerialScan(true);
+        setStyleSheet(PageStyleSheet(0));
+        if (announce && generalDialog && generalDialog->isVisible() && generalDialog->isEnabled())
+            QMetaObject::invokeMethod(generalDialog.data(), "close", Qt::QueuedConnection);
+    } else if (page == 1) {
+        setStyleSheet(PageStyleSheet(1));
+        isRunning = true;
+        QTimer::singleShot(50, this, [this] { RefreshStopButton(true); });
+    } else {
+        SetSerialScan(false);
+        setStyleSheet(PageStyleSheet(page));
+        if (announce)
+            snackbar->addInstantMessage(tr("%1 已连接").arg(GetDeviceName(page)));
+    }
+}
+
+void MainWindow::UISwitching_Procressing()
+{
+    UISwitching(1);
+}
+
+void MainWindow::SetUI_TRButton_Running(bool running)
+{
+    isRunning = running;
+    QTimer::singleShot(50, this, [this, running] { RefreshStopButton(running); });
+}
+
+void MainWindow::SetUI_TRButton_Running_Enable()
+{
+    QTimer::singleShot(100, this, [this] { SetUI_TRButton_Running(false); });
+}
+
+void MainWindow::RefreshStopButton(bool running)
+{
+    ui->pb_stopprocessing->setText(running ? tr("停止") : tr("返回"));
+    ui->pb_stopprocessing->setBackgroundColor(
+        QColor(QString::fromLatin1(running ? kRunningColor : kIdleColor)));
+}
+
+void MainWindow::OnStopProcessingClicked()
+{
+    if (!isRunning) {
+        UISwitchingQuiet(currentDevice);
+        // A rebooting OV300 is gone from the port; end its session now rather
+        // than when its link reports it.
+        if (currentDevice == int(E_OVUDevice::OV300) && ov300 && ov300->IsRebooting())
+            emit ov300->ConnectStatus(false, QString(), QString());
+        return;
+    }
+
+    QObject* device = GetDeviceObject(currentDevice);
+    if (!device)
+        return;
+    if (!debugMode) {
+        QMessageBox box(QMessageBox::Warning, tr("提示"), tr("确认要停止传输吗？"),
+                        QMessageBox::Yes | QMessageBox::No, this);
+        if (box.exec() != QMessageBox::Yes)
+            return;
+    }
+    QMetaObject::invokeMethod(device, "StopProcess", Qt::QueuedConnection, Q_ARG(QString, tr("传输已停止")));
+    isRunning = false;
+    QTimer::singleShot(50, this, [this] { RefreshStopButton(false); });
+}
+
+void MainWindow::PrintBar(QString str, int ms)
+{
+    ui->statusbar->showMessage(str, ms);
+}
+
+void MainWindow::SnakeMessage(QString text)
+{
+    snackbar->addInstantMessage(text);
+}
+
+void MainWindow::TimeoutErrorHandle(int type)
+{
+    snackbar->addInstantMessage(tr("%1 %2请求超时")
+                                    .arg(GetDeviceName(currentDevice),
+                                         timeoutTypeNames.value(type, QStringLiteral("invalid"))));
+}
+
+void MainWindow::UIMainWindowGifSet(int index)
+{
+    QMovie* movie = index == 1 ? lazyWaitingMovie : index == 0 ? lazyMovie : nullptr;
+    if (!movie)
+        return;
+    ui->lb_gif->setMovie(movie);
+    FitMovie(movie, ui->lb_gif);
+    ui->lb_gif->setMovie(movie);
+    movie->start();
+}
+
+void MainWindow::UIGifResize()
+{
+    FitMovie(ui->lb_gif->movie(), ui->lb_gif);
+    FitMovie(ui->lb_gif_TR->movie(), ui->lb_gif_TR);
+}
+
+void MainWindow::ShowPreviousPage()
+{
+    const int index = ui->tabWidget->currentIndex();
+    UISwitchingQuiet(index <= 0 ? kLastPage : index - 1);
+}
+
+void MainWindow::ShowNextPage()
+{
+    const int index = ui->tabWidget->currentIndex();
+    UISwitchingQuiet(index >= kLastPage ? 0 : index + 1);
+}
+
+void MainWindow::ShowHelpTip(bool inside)
+{
+    qDebug() << (inside ? "true" : "false");
+    tipsLabel->setVisible(inside);
+    tipsMovie->stop();
+    if (inside)
+        tipsMovie->start();
+}

@@ -1,0 +1,740 @@
+#include "Ui_MainWindow.h"
+
+#include "QtMaterialProgressOvu.h"
+#include "QtMaterialRaisedButtonOvu.h"
+
+#include <QAbstractItemView>
+#include <QAction>
+#include <QCoreApplication>
+#include <QFont>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QListView>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMetaObject>
+#include <QPushButton>
+#include <QSpacerItem>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace {
+
+QString Tr(const char* source)
+{
+    return QCoreApplication::translate("MainWindow", source);
+}
+
+const char kGroupBoxStyle[] =
+    "QGroupBox{border-radius:15px;border-width:1px;border-style:solid;"
+    "border-color:#5297F7;margin-top:5px;}\n"
+    "QGroupBox::title{subcontrol-origin:margin;padding:0 3px;margin-top:0px;}";
+
+const char kLogTableStyle[] =
+    "QTableView{border:1px solid #dcdcdc;gridline-color:#dcdcdc;"
+    "selection-background-color:#a8d1ff;selection-color:black;"
+    "alternate-background-color:#f6f6f6;border-radius:8px;}\n"
+    "QTableView::item:disabled{color:#a0a0a0;background:#f0f0f0;border:1px solid #e0e0e0;}\n"
+    "QTableView::item:disabled:hover{background:#e8e8e8;cursor:not-allowed;}\n"
+    "QHeaderView::section{background:#f0f0f0;border:1px solid #d0d0d0;padding:4px;border-radius:4px;}\n"
+    "QTableCornerButton::section{background:#f0f0f0;border:1px solid #d0d0d0;}\n"
+    "QScrollBar:vertical{background:#f0f0f0;width:12px;margin:0;border-radius:6px;}\n"
+    "QScrollBar::handle:vertical{background:#c0c0c0;min-height:20px;border-radius:6px;}";
+
+void SetPointSize(QWidget* widget, int points)
+{
+    QFont font = widget->font();
+    font.setPointSize(points);
+    widget->setFont(font);
+}
+
+QSpacerItem* VSpacer(int width, int height)
+{
+    return new QSpacerItem(width, height, QSizePolicy::Minimum, QSizePolicy::Expanding);
+}
+
+// The per-page variations within one kind.
+struct MusicVariant
+{
+    int musicSpacerHeight = 50;
+    int captionStretch = 1;
+    int valueStretch = 5;
+    int leftTopMargin = 10;
+    int rightBottomMargin = 10;
+    bool isRx55 = false;     // "音频剩余内存:", list bar without a maximum height
+    bool isTz30 = false;     // list bar with a minimum height, Preferred upgrade buttons
+    bool isTz210 = false;    // shorter refresh button, delete button without a minimum
+};
+
+struct MusicRefs
+{
+    QWidget*& page;
+    QGroupBox*& gbFirmware;
+    QtMaterialRaisedButtonOvu*& sendMusic;
+    QtMaterialRaisedButtonOvu*& sendFirmware;
+    QtMaterialRaisedButtonOvu*& online;
+    QGroupBox*& gbLog;
+    QtMaterialRaisedButtonOvu*& recvLog;
+    QLabel*& memory;
+    QListView*& list;
+    QtMaterialProgressOvu*& listBar;
+    QtMaterialRaisedButtonOvu*& recvList;
+    QtMaterialRaisedButtonOvu*& deleteList;
+};
+
+struct FirmwareLogRefs
+{
+    QWidget*& page;
+    QGroupBox*& gbFirmware;
+    QtMaterialRaisedButtonOvu*& sendFirmware;
+    QtMaterialRaisedButtonOvu*& online;
+    QGroupBox*& gbLog;
+    QtMaterialRaisedButtonOvu*& recvLog;
+};
+
+struct MemoryRefs
+{
+    FirmwareLogRefs base;
+    QLabel*& memory;
+};
+
+struct FirmwareRefs
+{
+    QWidget*& page;
+    QGroupBox*& gbFirmware;
+    QtMaterialRaisedButtonOvu*& sendFirmware;
+    QtMaterialRaisedButtonOvu*& online;
+};
+
+} // namespace
+
+// Builds the widgets of one form; friend of Ui_MainWindow for its captions and
+// label numbering.
+class FormBuilder
+{
+public:
+    explicit FormBuilder(Ui_MainWindow& ui)
+        : ui_(ui)
+    {
+    }
+
+    QWidget* Page(const QString& name)
+    {
+        auto* page = new QWidget();
+        page->setObjectName(name);
+        ui_.tabWidget->addWidget(page);
+        return page;
+    }
+
+    void IdlePage()
+    {
+        ui_.page = Page(QStringLiteral("page"));
+        auto* grid = new QGridLayout(ui_.page);
+        grid->setContentsMargins(48, 30, 48, 65);
+        ui_.lb_gif = new QLabel(ui_.page);
+        ui_.lb_gif->setObjectName(QStringLiteral("lb_gif"));
+        ui_.lb_gif->setMinimumSize(0, 300);
+        ui_.lb_gif->setStyleSheet(QString());
+        grid->addWidget(ui_.lb_gif, 0, 0);
+    }
+
+    void ProcessingPage()
+    {
+        QWidget* page = ui_.page_2 = Page(QStringLiteral("page_2"));
+        auto* column = new QVBoxLayout(page);
+        column->setSpacing(0);
+
+        ui_.lb_processingTitle = new QLabel(page);
+        ui_.lb_processingTitle->setObjectName(QStringLiteral("lb_processingTitle"));
+        SetPointSize(ui_.lb_processingTitle, 24);
+        ui_.lb_processingTitle->setAlignment(Qt::AlignCenter);
+        column->addWidget(ui_.lb_processingTitle);
+
+        ui_.lb_gif_TR = new QLabel(page);
+        ui_.lb_gif_TR->setObjectName(QStringLiteral("lb_gif_TR"));
+        column->addWidget(ui_.lb_gif_TR);
+
+        ui_.lb_barstatus = new QLabel(page);
+        ui_.lb_barstatus->setObjectName(QStringLiteral("lb_barstatus"));
+        SetPointSize(ui_.lb_barstatus, 16);
+        ui_.lb_barstatus->setAlignment(Qt::AlignCenter);
+        column->addWidget(ui_.lb_barstatus);
+
+        auto* barRow = new QHBoxLayout();
+        barRow->setContentsMargins(40, 0, 40, 0);
+        ui_.workingBar = new QtMaterialProgressOvu(page);
+        ui_.workingBar->setObjectName(QStringLiteral("workingBar"));
+        ui_.workingBar->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        ui_.workingBar->setStyleSheet(QStringLiteral("QProgressBar { height: 80px; }"));
+        ui_.workingBar->setValue(0);
+        barRow->addWidget(ui_.workingBar);
+        column->addLayout(barRow);
+
+        auto* buttonRow = new QHBoxLayout();
+        buttonRow->setSpacing(6);
+        buttonRow->setContentsMargins(285, 0, 285, 0);
+        ui_.pb_stopprocessing = new QtMaterialRaisedButtonOvu(page);
+        ui_.pb_stopprocessing->setObjectName(QStringLiteral("pb_stopprocessing"));
+        buttonRow->addWidget(ui_.pb_stopprocessing);
+        column->addLayout(buttonRow);
+
+        column->addItem(VSpacer(20, 40));
+        column->setStretch(0, 4);
+        column->setStretch(1, 16);
+        column->setStretch(2, 3);
+        column->setStretch(3, 2);
+        column->setStretch(4, 3);
+    }
+
+    // Kind A: firmware and music on the left, the media list on the right.
+    void MusicPage(const QString& pageName, const QString& m, const MusicVariant& v, MusicRefs r)
+    {
+        QWidget* page = r.page = Page(pageName);
+        auto* pageRow = new QHBoxLayout(page);
+        pageRow->setSpacing(15);
+        pageRow->setContentsMargins(35, 30, 35, 10);
+
+        auto* left = new QVBoxLayout();
+        left->setContentsMargins(0, v.leftTopMargin, 0, 15);
+
+        r.gbFirmware = GroupBox(page, QStringLiteral("gb_firmware_") + m);
+        auto* firmwareRow = new QHBoxLayout(r.gbFirmware);
+        firmwareRow->setSpacing(10);
+        firmwareRow->setContentsMargins(5, 12, 5, 12);
+        r.sendMusic = GroupButton(r.gbFirmware, QStringLiteral("pb_sendmusic_") + m);
+        firmwareRow->addLayout(CentredColumn(r.sendMusic, v.musicSpacerHeight, true));
+        QLabel* gap = Label(r.gbFirmware);
+        gap->setFixedSize(10, 20);
+        firmwareRow->addWidget(gap);
+        r.sendFirmware = GroupButton(r.gbFirmware, QStringLiteral("pb_sendfirmware_") + m);
+        r.online = GroupButton(r.gbFirmware, QStringLiteral("pb_online_") + m);
+        if (v.isTz30) {
+            r.sendFirmware->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
+            r.online->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
+        }
+        firmwareRow->addLayout(CentredColumn(r.sendFirmware, 50, true));
+        firmwareRow->addLayout(CentredColumn(r.online, 50, true));
+        left->addWidget(r.gbFirmware);
+
+        left->addItem(VSpacer(20, 20));
+
+        r.gbLog = GroupBox(page, QStringLiteral("gb_log_") + m);
+        auto* logColumn = new QVBoxLayout(r.gbLog);
+        logColumn->setContentsMargins(9, 20, 9, 9);
+        r.recvLog = GroupButton(r.gbLog, QStringLiteral("pb_recvlog_") + m);
+        logColumn->addItem(VSpacer(20, 50));
+        logColumn->addWidget(r.recvLog);
+        logColumn->addItem(VSpacer(20, 50));
+        left->addWidget(r.gbLog);
+
+        left->addLayout(MemoryRow(page, m, v.isRx55, v.captionStretch, v.valueStretch, 6, 0, r.memory));
+        left->setStretch(0, 4);
+        left->setStretch(1, 0);
+        left->setStretch(2, 4);
+        left->setStretch(3, 1);
+
+        auto* right = new QVBoxLayout();
+        right->setSpacing(4);
+        right->setContentsMargins(6, 10, 6, v.rightBottomMargin);
+        r.list = new QListView(page);
+        r.list->setObjectName(QStringLiteral("lv_list_") + m);
+        right->addWidget(r.list);
+        r.listBar = new QtMaterialProgressOvu(page);
+        r.listBar->setObjectName(QStringLiteral("pb_medialist_") + m);
+        r.listBar->setValue(0);
+        if (v.isTz30)
+            r.listBar->setMinimumHeight(20);
+        else if (!v.isRx55)
+            r.listBar->setMaximumHeight(20);
+        right->addWidget(r.listBar);
+        auto* listRow = new QHBoxLayout();
+        listRow->setSpacing(20);
+        listRow->setContentsMargins(10, 0, 10, 0);
+        r.recvList = ListRowButton(page, QStringLiteral("pb_recvlist_") + m);
+        r.deleteList = ListRowButton(page, QStringLiteral("pb_deletelist_") + m);
+        r.deleteList->setEnabled(false);
+        if (v.isTz210) {
+            r.recvList->setMaximumHeight(40);
+            r.deleteList->setMinimumHeight(0);
+        }
+        listRow->addWidget(r.recvList);
+        listRow->addWidget(r.deleteList);
+        right->addLayout(listRow);
+        right->addItem(VSpacer(20, 50));
+        right->setStretch(0, 10);
+        right->setStretch(1, 0);
+        right->setStretch(2, 1);
+
+        pageRow->addLayout(left, 19);
+        pageRow->addLayout(right, 8);
+    }
+
+    // Kind B: the firmware box above the log box.
+    void FirmwareLogPage(const QString& pageName, const QString& m, FirmwareLogRefs r)
+    {
+        QWidget* page = r.page = Page(pageName);
+        auto* column = new QVBoxLayout(page);
+        column->setSpacing(40);
+        column->setContentsMargins(25, 45, 25, 45);
+        FirmwareBox(page, m, r.gbFirmware, r.sendFirmware, r.online);
+        column->addWidget(r.gbFirmware);
+        LogBox(page, m, r.gbLog, r.recvLog);
+        column->addWidget(r.gbLog);
+    }
+
+    // Kind C: as kind B, with the free memory underneath.
+    void MemoryPage(const QString& pageName, const QString& m, MemoryRefs r)
+    {
+        QWidget* page = r.base.page = Page(pageName);
+        auto* column = new QVBoxLayout(page);
+        column->setSpacing(5);
+        column->setContentsMargins(45, 40, 45, 15);
+        FirmwareBox(page, m, r.base.gbFirmware, r.base.sendFirmware, r.base.online);
+        column->addWidget(r.base.gbFirmware);
+        column->addItem(VSpacer(20, 40));
+        LogBox(page, m, r.base.gbLog, r.base.recvLog);
+        column->addWidget(r.base.gbLog);
+        column->addLayout(MemoryRow(page, m, false, 1, 7, 35, 100, r.memory));
+        column->setStretch(0, 4);
+        column->setStretch(1, 0);
+        column->setStretch(2, 4);
+        column->setStretch(3, 1);
+    }
+
+    // Kind D: the firmware box alone.
+    void FirmwarePage(const QString& pageName, const QString& m, FirmwareRefs r)
+    {
+        QWidget* page = r.page = Page(pageName);
+        auto* column = new QVBoxLayout(page);
+        column->setSpacing(40);
+        column->setContentsMargins(25, 150, 25, 150);
+        FirmwareBox(page, m, r.gbFirmware, r.sendFirmware, r.online);
+        column->addWidget(r.gbFirmware);
+    }
+
+    // Kind E: the OV300 page with its flight-log table.
+    void FlightUnitPage()
+    {
+        QWidget* page = ui_.page_17 = Page(QStringLiteral("page_17"));
+        auto* row = new QHBoxLayout(page);
+        row->setSpacing(20);
+        row->setContentsMargins(25, 35, 25, 40);
+
+        ui_.gb_firmware_ov300 = GroupBox(page, QStringLiteral("gb_firmware_ov300"));
+        auto* firmwareColumn = new QVBoxLayout(ui_.gb_firmware_ov300);
+        firmwareColumn->setSpacing(50);
+        firmwareColumn->setContentsMargins(10, 16, 10, 16);
+        ui_.pb_sendfirmware_ov300 = GroupButton(ui_.gb_firmware_ov300, QStringLiteral("pb_sendfirmware_ov300"));
+        ui_.pb_online_ov300 = GroupButton(ui_.gb_firmware_ov300, QStringLiteral("pb_online_ov300"));
+        firmwareColumn->addItem(VSpacer(20, 40));
+        firmwareColumn->addWidget(ui_.pb_sendfirmware_ov300);
+        firmwareColumn->addItem(VSpacer(20, 40));
+        firmwareColumn->addWidget(ui_.pb_online_ov300);
+        firmwareColumn->addItem(VSpacer(20, 40));
+        row->addWidget(ui_.gb_firmware_ov300, 5);
+
+        ui_.gb_log_ov300 = GroupBox(page, QStringLiteral("gb_log_ov300"));
+        auto* logColumn = new QVBoxLayout(ui_.gb_log_ov300);
+        logColumn->setContentsMargins(9, 30, 9, 0);
+
+        QTableView* table = ui_.tv_loglist_ov300 = new QTableView(ui_.gb_log_ov300);
+        table->setObjectName(QStringLiteral("tv_loglist_ov300"));
+        table->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
+        table->setSelectionMode(QAbstractItemView::MultiSelection);
+        table->setSelectionBehavior(QAbstractItemView::SelectRows);
+        table->setWordWrap(false);
+        table->setCornerButtonEnabled(false);
+        table->horizontalHeader()->setCascadingSectionResizes(false);
+        table->setStyleSheet(QString::fromUtf8(kLogTableStyle));
+        logColumn->addWidget(table);
+
+        auto* buttonRow = new QHBoxLayout();
+        ui_.pb_recvloglist_ov300 = LogRowButton(ui_.gb_log_ov300, QStringLiteral("pb_recvloglist_ov300"));
+        ui_.pb_downloadlog_ov300 = LogRowButton(ui_.gb_log_ov300, QStringLiteral("pb_downloadlog_ov300"));
+        ui_.pb_downloadlog_ov300->setEnabled(false);
+        ui_.pb_deleteloglist_ov300 = LogRowButton(ui_.gb_log_ov300, QStringLiteral("pb_deleteloglist_ov300"));
+        buttonRow->addWidget(ui_.pb_recvloglist_ov300);
+        buttonRow->addWidget(ui_.pb_downloadlog_ov300);
+        buttonRow->addWidget(ui_.pb_deleteloglist_ov300);
+        logColumn->addLayout(buttonRow);
+
+        auto* progressRow = new QHBoxLayout();
+        ui_.lb_logtitle_ov300 = new QLabel(ui_.gb_log_ov300);
+        ui_.lb_logtitle_ov300->setObjectName(QStringLiteral("lb_logtitle_ov300"));
+        SetPointSize(ui_.lb_logtitle_ov300, 11);
+        ui_.pb_loglist_ov300 = new QtMaterialProgressOvu(ui_.gb_log_ov300);
+        ui_.pb_loglist_ov300->setObjectName(QStringLiteral("pb_loglist_ov300"));
+        ui_.pb_loglist_ov300->setValue(0);
+        progressRow->addWidget(ui_.lb_logtitle_ov300);
+        progressRow->addWidget(ui_.pb_loglist_ov300);
+        logColumn->addLayout(progressRow);
+
+        row->addWidget(ui_.gb_log_ov300, 6);
+    }
+
+private:
+    QLabel* Label(QWidget* parent)
+    {
+        auto* label = new QLabel(parent);
+        ++ui_.labelCount_;
+        label->setObjectName(ui_.labelCount_ == 1 ? QStringLiteral("label")
+                                                  : QStringLiteral("label_%1").arg(ui_.labelCount_));
+        return label;
+    }
+
+    QGroupBox* GroupBox(QWidget* parent, const QString& name)
+    {
+        auto* box = new QGroupBox(parent);
+        box->setObjectName(name);
+        SetPointSize(box, 15);
+        box->setStyleSheet(QString::fromUtf8(kGroupBoxStyle));
+        return box;
+    }
+
+    // A button inside a group box.
+    QtMaterialRaisedButtonOvu* GroupButton(QWidget* parent, const QString& name)
+    {
+        auto* button = new QtMaterialRaisedButtonOvu(parent);
+        button->setObjectName(name);
+        SetPointSize(button, 14);
+        button->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Expanding);
+        button->setMinimumHeight(50);
+        return button;
+    }
+
+    // A button of a media-list row.
+    QtMaterialRaisedButtonOvu* ListRowButton(QWidget* parent, const QString& name)
+    {
+        auto* button = new QtMaterialRaisedButtonOvu(parent);
+        button->setObjectName(name);
+        SetPointSize(button, 14);
+        button->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
+        button->setMinimumHeight(40);
+        button->setMaximumHeight(50);
+        return button;
+    }
+
+    // A button under the flight-log table.
+    QtMaterialRaisedButtonOvu* LogRowButton(QWidget* parent, const QString& name)
+    {
+        auto* button = new QtMaterialRaisedButtonOvu(parent);
+        button->setObjectName(name);
+        SetPointSize(button, 14);
+        button->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
+        button->setMaximumHeight(50);
+        return button;
+    }
+
+    // The button centred vertically between two expanding spacers.
+    static QVBoxLayout* CentredColumn(QWidget* button, int spacerHeight, bool stretched)
+    {
+        auto* column = new QVBoxLayout();
+        column->addItem(VSpacer(20, spacerHeight));
+        column->addWidget(button);
+        column->addItem(VSpacer(20, spacerHeight));
+        if (stretched) {
+            column->setStretch(0, 15);
+            column->setStretch(1, 16);
+            column->setStretch(2, 15);
+        }
+        return column;
+    }
+
+    void FirmwareBox(QWidget* page, const QString& m, QGroupBox*& box,
+                     QtMaterialRaisedButtonOvu*& sendFirmware, QtMaterialRaisedButtonOvu*& online)
+    {
+        box = GroupBox(page, QStringLiteral("gb_firmware_") + m);
+        box->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+        auto* row = new QHBoxLayout(box);
+        row->setSpacing(15);
+        row->setContentsMargins(10, 16, 10, 16);
+        sendFirmware = GroupButton(box, QStringLiteral("pb_sendfirmware_") + m);
+        online = GroupButton(box, QStringLiteral("pb_online_") + m);
+        row->addLayout(CentredColumn(sendFirmware, 40, false));
+        row->addLayout(CentredColumn(online, 40, false));
+    }
+
+    void LogBox(QWidget* page, const QString& m, QGroupBox*& box, QtMaterialRaisedButtonOvu*& recvLog)
+    {
+        box = GroupBox(page, QStringLiteral("gb_log_") + m);
+        auto* row = new QHBoxLayout(box);
+        row->setSpacing(16);
+        row->setContentsMargins(9, 16, 9, 16);
+        recvLog = GroupButton(box, QStringLiteral("pb_recvlog_") + m);
+        QVBoxLayout* column = CentredColumn(recvLog, 40, false);
+        column->setContentsMargins(15, 15, 15, 0);
+        row->addLayout(column);
+    }
+
+    QHBoxLayout* MemoryRow(QWidget* page, const QString& m, bool isRx55, int captionStretch,
+                           int valueStretch, int spacing, int captionMinWidth, QLabel*& value)
+    {
+        auto* row = new QHBoxLayout();
+        row->setSpacing(spacing);
+        QLabel* caption = Label(page);
+        SetPointSize(caption, 15);
+        caption->setMinimumWidth(captionMinWidth);
+        ui_.captions_.append({caption, isRx55 ? QT_TRANSLATE_NOOP("MainWindow", "音频剩余内存:")
+                                              : QT_TRANSLATE_NOOP("MainWindow", "剩余内存:")});
+        value = new QLabel(page);
+        value->setObjectName(QStringLiteral("lb_memory_") + m);
+        SetPointSize(value, 15);
+        row->addWidget(caption, captionStretch);
+        row->addWidget(value, valueStretch);
+        return row;
+    }
+
+    Ui_MainWindow& ui_;
+};
+
+// The member references of one page, by the model word of its object names.
+#define OVU_MUSIC_REFS(pg, m)                                                                      \
+    MusicRefs { pg, gb_firmware_##m, pb_sendmusic_##m, pb_sendfirmware_##m, pb_online_##m,       \
+                gb_log_##m, pb_recvlog_##m, lb_memory_##m, lv_list_##m, pb_medialist_##m,        \
+                pb_recvlist_##m, pb_deletelist_##m }
+#define OVU_FIRMWARE_LOG_REFS(pg, m)                                                               \
+    FirmwareLogRefs { pg, gb_firmware_##m, pb_sendfirmware_##m, pb_online_##m, gb_log_##m,       \
+                      pb_recvlog_##m }
+#define OVU_MEMORY_REFS(pg, m) MemoryRefs { OVU_FIRMWARE_LOG_REFS(pg, m), lb_memory_##m }
+#define OVU_FIRMWARE_REFS(pg, m) FirmwareRefs { pg, gb_firmware_##m, pb_sendfirmware_##m, pb_online_##m }
+
+void Ui_MainWindow::setupUi(QMainWindow* window)
+{
+    if (window->objectName().isEmpty())
+        window->setObjectName(QStringLiteral("MainWindow"));
+    window->resize(800, 700);
+    window->setStyleSheet(QString());
+
+    auto action = [window](const char* name) {
+        auto* a = new QAction(window);
+        a->setObjectName(QString::fromLatin1(name));
+        return a;
+    };
+    ac_language_ch = action("ac_language_ch");
+    ac_language_en = action("ac_language_en");
+    ac_rndischeck = action("ac_rndischeck");
+    ac_about = action("ac_about");
+    ac_updateCheck = action("ac_updateCheck");
+    ac_html_use = action("ac_html_use");
+    ac_html_drive = action("ac_html_drive");
+    ac_html_drive_yq6 = action("ac_html_drive_yq6");
+
+    centralwidget = new QWidget(window);
+    centralwidget->setObjectName(QStringLiteral("centralwidget"));
+    auto* central = new QVBoxLayout(centralwidget);
+    tabWidget = new QStackedWidget(centralwidget);
+    tabWidget->setObjectName(QStringLiteral("tabWidget"));
+    tabWidget->setStyleSheet(QStringLiteral("background-color: transparent;"));
+
+    FormBuilder form(*this);
+    form.IdlePage();
+    form.ProcessingPage();
+
+    MusicVariant rx55;
+    rx55.musicSpacerHeight = 100;
+    rx55.captionStretch = 2;
+    rx55.valueStretch = 9;
+    rx55.isRx55 = true;
+    MusicVariant tz30;
+    tz30.isTz30 = true;
+    MusicVariant tz210;
+    tz210.isTz210 = true;
+    MusicVariant k;
+    k.leftTopMargin = 0;
+    k.rightBottomMargin = 0;
+    const MusicVariant plain;
+
+    form.MusicPage(QStringLiteral("page_3"), QStringLiteral("rx55"), rx55, OVU_MUSIC_REFS(page_3, rx55));
+    form.MusicPage(QStringLiteral("page_5"), QStringLiteral("tz30"), tz30, OVU_MUSIC_REFS(page_5, tz30));
+    form.MusicPage(QStringLiteral("page_6"), QStringLiteral("rx40"), plain, OVU_MUSIC_REFS(page_6, rx40));
+    form.FirmwareLogPage(QStringLiteral("page_7"), QStringLiteral("hb70"), OVU_FIRMWARE_LOG_REFS(page_7, hb70));
+    form.FirmwareLogPage(QStringLiteral("page_8"), QStringLiteral("hb90mini"),
+                         OVU_FIRMWARE_LOG_REFS(page_8, hb90mini));
+    form.FirmwareLogPage(QStringLiteral("page_9"), QStringLiteral("yq6"), OVU_FIRMWARE_LOG_REFS(page_9, yq6));
+    form.FirmwareLogPage(QStringLiteral("page_10"), QStringLiteral("dw51"), OVU_FIRMWARE_LOG_REFS(page_10, dw51));
+    form.FirmwareLogPage(QStringLiteral("page_12"), QStringLiteral("nk80"), OVU_FIRMWARE_LOG_REFS(page_12, nk80));
+    form.FirmwareLogPage(QStringLiteral("page_13"), QStringLiteral("dw52"), OVU_FIRMWARE_LOG_REFS(page_13, dw52));
+    form.MusicPage(QStringLiteral("page_14"), QStringLiteral("tz210"), tz210, OVU_MUSIC_REFS(page_14, tz210));
+    form.MemoryPage(QStringLiteral("page_15"), QStringLiteral("hb70v2"), OVU_MEMORY_REFS(page_15, hb70v2));
+    form.MusicPage(QStringLiteral("page_16"), QStringLiteral("tz210v"), plain, OVU_MUSIC_REFS(page_16, tz210v));
+    form.FirmwarePage(QStringLiteral("page_4"), QStringLiteral("ze70"), OVU_FIRMWARE_REFS(page_4, ze70));
+    form.MusicPage(QStringLiteral("page_11"), QStringLiteral("tz230pro"), plain,
+                   OVU_MUSIC_REFS(page_11, tz230pro));
+    form.FlightUnitPage();
+    form.FirmwarePage(QStringLiteral("page_18"), QStringLiteral("qj70"), OVU_FIRMWARE_REFS(page_18, qj70));
+    form.MusicPage(QStringLiteral("page_19"), QStringLiteral("rx40k4"), k, OVU_MUSIC_REFS(page_19, rx40k4));
+    form.MemoryPage(QStringLiteral("page_20"), QStringLiteral("zor300"), OVU_MEMORY_REFS(page_20, zor300));
+    form.MusicPage(QStringLiteral("page_21"), QStringLiteral("rx40k30"), k, OVU_MUSIC_REFS(page_21, rx40k30));
+
+    central->addWidget(tabWidget);
+
+    auto* debugRow = new QHBoxLayout();
+    debugRow->setContentsMargins(500, 0, 30, 0);
+    pb_debug_l = new QPushButton(centralwidget);
+    pb_debug_l->setObjectName(QStringLiteral("pb_debug_l"));
+    pb_debug_r = new QPushButton(centralwidget);
+    pb_debug_r->setObjectName(QStringLiteral("pb_debug_r"));
+    lb_help = new QLabel(centralwidget);
+    lb_help->setObjectName(QStringLiteral("lb_help"));
+    lb_help->setScaledContents(true);
+    lb_help->setAlignment(Qt::AlignCenter);
+    debugRow->addWidget(pb_debug_l);
+    debugRow->addWidget(pb_debug_r);
+    debugRow->addWidget(lb_help);
+    central->addLayout(debugRow);
+
+    auto* deviceRow = new QHBoxLayout();
+    deviceRow->setContentsMargins(80, 0, 80, 0);
+    pb_dev_protobuf = new QtMaterialRaisedButtonOvu(centralwidget);
+    pb_dev_protobuf->setObjectName(QStringLiteral("pb_dev_protobuf"));
+    pb_dev_protobuf->setEnabled(false);
+    pb_dev_protobuf->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
+    pb_dev_protobuf->setMinimumHeight(39);
+    pb_dev_protobuf->setMaximumHeight(50);
+    SetPointSize(pb_dev_protobuf, 15);
+    deviceRow->addWidget(pb_dev_protobuf, 100);
+    central->addLayout(deviceRow);
+
+    window->setCentralWidget(centralwidget);
+
+    statusbar = new QStatusBar(window);
+    statusbar->setObjectName(QStringLiteral("statusbar"));
+    window->setStatusBar(statusbar);
+
+    menubar = new QMenuBar(window);
+    menubar->setObjectName(QStringLiteral("menubar"));
+    menubar->setGeometry(QRect(0, 0, 800, 23));
+    menu1 = new QMenu(menubar);
+    menu1->setObjectName(QStringLiteral("menu1"));
+    menu1_1 = new QMenu(menu1);
+    menu1_1->setObjectName(QStringLiteral("menu1_1"));
+    menu = new QMenu(menubar);
+    menu->setObjectName(QStringLiteral("menu"));
+    window->setMenuBar(menubar);
+
+    menubar->addAction(menu1->menuAction());
+    menubar->addAction(menu->menuAction());
+    menu1->addAction(menu1_1->menuAction());
+    menu1->addSeparator();
+    menu1->addAction(ac_rndischeck);
+    menu1->addSeparator();
+    menu1->addAction(ac_updateCheck);
+    menu1_1->addAction(ac_language_ch);
+    menu1_1->addAction(ac_language_en);
+    menu->addAction(ac_html_use);
+    menu->addSeparator();
+    menu->addAction(ac_html_drive);
+    menu->addAction(ac_html_drive_yq6);
+
+    retranslateUi(window);
+    tabWidget->setCurrentIndex(0);
+    QMetaObject::connectSlotsByName(window);
+}
+
+#undef OVU_MUSIC_REFS
+#undef OVU_FIRMWARE_LOG_REFS
+#undef OVU_MEMORY_REFS
+#undef OVU_FIRMWARE_REFS
+
+void Ui_MainWindow::retranslateUi(QMainWindow* window)
+{
+    window->setWindowTitle(Tr("MainWindow"));
+    ac_language_ch->setText(Tr("中文"));
+    ac_language_en->setText(Tr("English"));
+    ac_rndischeck->setText(Tr("设备管理器(驱动检查)"));
+    ac_about->setText(Tr("关于"));
+    ac_updateCheck->setText(Tr("官网检查更新"));
+    ac_html_use->setText(Tr("使用说明"));
+    ac_html_drive->setText(Tr("设备没有正常连接？"));
+    ac_html_drive_yq6->setText(Tr("设备没有正常连接？(YQ6)"));
+
+    lb_gif->setText(QString());
+    lb_processingTitle->setText(Tr("Working Title"));
+    lb_gif_TR->setText(QString());
+    lb_barstatus->setText(Tr("Status Wait"));
+    pb_stopprocessing->setText(Tr("停止"));
+
+    const QList<QGroupBox*> musicFirmwareBoxes = {
+        gb_firmware_rx55, gb_firmware_tz30, gb_firmware_rx40, gb_firmware_tz210,
+        gb_firmware_tz210v, gb_firmware_tz230pro, gb_firmware_rx40k4, gb_firmware_rx40k30};
+    for (QGroupBox* box : musicFirmwareBoxes)
+        box->setTitle(Tr("音乐/固件传输升级"));
+    const QList<QGroupBox*> firmwareBoxes = {
+        gb_firmware_hb70, gb_firmware_hb90mini, gb_firmware_yq6, gb_firmware_dw51, gb_firmware_nk80,
+        gb_firmware_dw52, gb_firmware_hb70v2, gb_firmware_ze70, gb_firmware_ov300, gb_firmware_qj70,
+        gb_firmware_zor300};
+    for (QGroupBox* box : firmwareBoxes)
+        box->setTitle(Tr("固件传输升级"));
+    const QList<QGroupBox*> logBoxes = {
+        gb_log_rx55, gb_log_tz30, gb_log_rx40, gb_log_hb70, gb_log_hb90mini, gb_log_yq6,
+        gb_log_dw51, gb_log_nk80, gb_log_dw52, gb_log_tz210, gb_log_hb70v2, gb_log_tz210v,
+        gb_log_tz230pro, gb_log_rx40k4, gb_log_zor300, gb_log_rx40k30};
+    for (QGroupBox* box : logBoxes)
+        box->setTitle(Tr("获取设备日志"));
+    gb_log_ov300->setTitle(Tr("获取日志"));
+
+    const QList<QtMaterialRaisedButtonOvu*> musicButtons = {
+        pb_sendmusic_rx55, pb_sendmusic_tz30, pb_sendmusic_rx40, pb_sendmusic_tz210,
+        pb_sendmusic_tz210v, pb_sendmusic_tz230pro, pb_sendmusic_rx40k4, pb_sendmusic_rx40k30};
+    for (auto* button : musicButtons)
+        button->setText(Tr("音乐传输"));
+    const QList<QtMaterialRaisedButtonOvu*> sendFirmwareButtons = {
+        pb_sendfirmware_rx55, pb_sendfirmware_tz30, pb_sendfirmware_rx40, pb_sendfirmware_hb70,
+        pb_sendfirmware_hb90mini, pb_sendfirmware_yq6, pb_sendfirmware_dw51, pb_sendfirmware_nk80,
+        pb_sendfirmware_dw52, pb_sendfirmware_tz210, pb_sendfirmware_hb70v2, pb_sendfirmware_tz210v,
+        pb_sendfirmware_ze70, pb_sendfirmware_tz230pro, pb_sendfirmware_ov300, pb_sendfirmware_qj70,
+        pb_sendfirmware_rx40k4, pb_sendfirmware_zor300, pb_sendfirmware_rx40k30};
+    for (auto* button : sendFirmwareButtons)
+        button->setText(Tr("离线升级"));
+    const QList<QtMaterialRaisedButtonOvu*> onlineButtons = {
+        pb_online_rx55, pb_online_tz30, pb_online_rx40, pb_online_hb70, pb_online_hb90mini,
+        pb_online_yq6, pb_online_dw51, pb_online_nk80, pb_online_dw52, pb_online_tz210,
+        pb_online_hb70v2, pb_online_tz210v, pb_online_ze70, pb_online_tz230pro, pb_online_ov300,
+        pb_online_qj70, pb_online_rx40k4, pb_online_zor300, pb_online_rx40k30};
+    for (auto* button : onlineButtons)
+        button->setText(Tr("在线升级"));
+    const QList<QtMaterialRaisedButtonOvu*> recvLogButtons = {
+        pb_recvlog_rx55, pb_recvlog_tz30, pb_recvlog_rx40, pb_recvlog_hb70, pb_recvlog_hb90mini,
+        pb_recvlog_yq6, pb_recvlog_dw51, pb_recvlog_nk80, pb_recvlog_dw52, pb_recvlog_tz210,
+        pb_recvlog_hb70v2, pb_recvlog_tz210v, pb_recvlog_tz230pro, pb_recvlog_rx40k4,
+        pb_recvlog_zor300, pb_recvlog_rx40k30};
+    for (auto* button : recvLogButtons)
+        button->setText(Tr("日志导出"));
+    const QList<QtMaterialRaisedButtonOvu*> recvListButtons = {
+        pb_recvlist_rx55, pb_recvlist_tz30, pb_recvlist_rx40, pb_recvlist_tz210,
+        pb_recvlist_tz210v, pb_recvlist_tz230pro, pb_recvlist_rx40k4, pb_recvlist_rx40k30};
+    for (auto* button : recvListButtons)
+        button->setText(Tr("刷新目录"));
+    const QList<QtMaterialRaisedButtonOvu*> deleteListButtons = {
+        pb_deletelist_rx55, pb_deletelist_tz30, pb_deletelist_rx40, pb_deletelist_tz210,
+        pb_deletelist_tz210v, pb_deletelist_tz230pro, pb_deletelist_rx40k4, pb_deletelist_rx40k30};
+    for (auto* button : deleteListButtons)
+        button->setText(Tr("删除选中"));
+    for (const auto& caption : qAsConst(captions_))
+        caption.first->setText(Tr(caption.second));
+    const QList<QLabel*> memoryLabels = {
+        lb_memory_rx55, lb_memory_tz30, lb_memory_rx40, lb_memory_tz210, lb_memory_hb70v2,
+        lb_memory_tz210v, lb_memory_tz230pro, lb_memory_rx40k4, lb_memory_zor300, lb_memory_rx40k30};
+    for (QLabel* label : memoryLabels)
+        label->setText(Tr("0 byte"));
+
+    pb_recvloglist_ov300->setText(Tr("刷新目录"));
+    pb_downloadlog_ov300->setText(Tr("下载选中"));
+    pb_deleteloglist_ov300->setText(Tr("删除所有"));
+    lb_logtitle_ov300->setText(Tr("[0/0]"));
+
+    pb_debug_l->setText(Tr("←"));
+    pb_debug_r->setText(Tr("→"));
+    lb_help->setText(Tr("Help"));
+    pb_dev_protobuf->setText(Tr("请连接设备"));
+
+    menu1->setTitle(Tr("设置(Setting)"));
+    menu1_1->setTitle(Tr("语言(Language)"));
+    menu->setTitle(Tr("帮助"));
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+// Stand-in for the RX40K4 controller until the real one is built; see
+// PlaceholderController.h.
+
+#include "PlaceholderController.h"
+
+class RX40K4 : public PlaceholderAudioController
+{
+    Q_OBJECT
+
+public:
+    explicit RX40K4(QObject* parent = nullptr)
+        : PlaceholderAudioController(parent)
+    {
+    }
+
+    Q_INVOKABLE static bool CheckFirmwarePattern(QString fileName)
+    {
+        return MatchesFirmwarePattern(QStringLiteral("RX40-K4_V"), fileName);
+    }
+};
