@@ -287,7 +287,12 @@ void MainWindow::FindCommandLineFirmwareDevice()
     if (cmdLineFirmwarePath.isEmpty())
         return;
     const QString fileName = QFileInfo(cmdLineFirmwarePath).fileName();
-    const QList<int> indices = deviceRegistry.keys();
+    // OV300 accepts every file name. Asked in index order it would take the
+    // files of every model after it (RX40-K4, ZOR300, RX40-K30), whose
+    // upgrade would then never start; so it is asked last.
+    QList<int> indices = deviceRegistry.keys();
+    if (indices.removeAll(int(E_OVUDevice::OV300)) > 0)
+        indices.append(int(E_OVUDevice::OV300));
     for (int index : indices) {
         bool accepted = false;
         if (InvokeAndWait(GetDeviceObject(index), "CheckFirmwarePattern", Q_RETURN_ARG(bool, accepted),

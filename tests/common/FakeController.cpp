@@ -1,0 +1,99 @@
+#include "FakeController.h"
+
+#include "DeviceRegistry.h"
+
+#include <QMutexLocker>
+
+FakeController::FakeController(QObject* parent)
+    : QObject(parent)
+{
+}
+
+T_OvuGeneralStruct FakeController::GeneralInfo() const
+{
+    QMutexLocker locker(&mutex_);
+    return general_;
+}
+
+void FakeController::SetGeneral(const T_OvuGeneralStruct& general)
+{
+    QMutexLocker locker(&mutex_);
+    general_ = general;
+}
+
+void FakeController::ClearGeneral()
+{
+    Record(QStringLiteral("ClearGeneral"));
+    QMutexLocker locker(&mutex_);
+    general_ = T_OvuGeneralStruct();
+}
+
+bool FakeController::CheckFirmwarePattern(QString fileName)
+{
+    Record(QStringLiteral("CheckFirmwarePattern"), fileName);
+    QMutexLocker locker(&mutex_);
+    return !firmwarePrefix_.isEmpty() && fileName.startsWith(firmwarePrefix_);
+}
+
+void FakeController::SetFirmwarePrefix(const QString& prefix)
+{
+    QMutexLocker locker(&mutex_);
+    firmwarePrefix_ = prefix;
+}
+
+QStringList FakeController::Calls() const
+{
+    QMutexLocker locker(&mutex_);
+    return calls_;
+}
+
+int FakeController::CallCount(const QString& name) const
+{
+    QMutexLocker locker(&mutex_);
+    int count = 0;
+    for (const QString& call : calls_)
+        count += (call == name || call.startsWith(name + QLatin1Char(':'))) ? 1 : 0;
+    return count;
+}
+
+void FakeController::ClearCalls()
+{
+    QMutexLocker locker(&mutex_);
+    calls_.clear();
+}
+
+void FakeController::Record(const QString& name, const QString& argument) const
+{
+    QMutexLocker locker(&mutex_);
+    calls_ << (argument.isNull() ? name : name + QLatin1Char(':') + argument);
+}
+
+ScopedFakeDevice::ScopedFakeDevice(int index, bool ownThread)
+    : index_(index)
+    , fake_(new FakeController)
+{
+    const DeviceRecord previous = deviceRegistry.value(index);
+    previousDevice_ = previous.device;
+    previousGeneral_ = previous.general;
+    previousMinFirmware_ = previous.minFirmwareVersion;
+    if (ownThread) {
+        thread_ = new QThread;
+        fake_->moveToThread(thread_);
+        thread_->start();
+    }
+    deviceRegistry.attach(index, fake_, GeneralReaderOf(fake_), previous.minFirmwareVersion);
+}
+
+ScopedFakeDevice::~ScopedFakeDevice()
+{
+    if (previousDevice_)
+        deviceRegistry.attach(index_, previousDevice_, previousGeneral_, previousMinFirmware_);
+    else
+        deviceRegistry.attach(index_, nullptr, GeneralReader());
+    if (thread_) {
+        thread_->quit();
+        thread_->wait();
+        delete thread_;
+    }
+    delete fake_;
+}

@@ -1,0 +1,140 @@
+#pragma once
+
+#include "DeviceRecords.h"
+
+#include <QMutex>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QThread>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+
+// A device controller for tests: offers the controller contract's common
+// slots, invokables and signals, records every call made on it by name (the
+// accessors read directly are not recorded), and reports the state a test
+// sets. Calls arrive in the fake's own thread when it has
+// one, as they do for real controllers; every accessor is thread-safe.
+class FakeController : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit FakeController(QObject* parent = nullptr);
+
+    T_OvuGeneralStruct GeneralInfo() const;
+    void SetGeneral(const T_OvuGeneralStruct& general);
+
+    Q_INVOKABLE bool UpgradingStatus() const
+    {
+        Record(QStringLiteral("UpgradingStatus"));
+        return upgrading_;
+    }
+    void SetUpgrading(bool upgrading) { upgrading_ = upgrading; }
+
+    Q_INVOKABLE qlonglong MemoryLeftStatus() const
+    {
+        Record(QStringLiteral("MemoryLeftStatus"));
+        return memoryLeft_;
+    }
+    void SetMemoryLeft(qlonglong bytes) { memoryLeft_ = bytes; }
+
+    // Accepts names that begin with the prefix (empty: none); counts calls.
+    Q_INVOKABLE bool CheckFirmwarePattern(QString fileName);
+    void SetFirmwarePrefix(const QString& prefix);
+
+    // Calls received, each as "Name" or "Name:argument".
+    QStringList Calls() const;
+    int CallCount(const QString& name) const;
+    void ClearCalls();
+
+signals:
+    void FirmwareUpgradeFinished(QString targetversion);
+    void FirmwareUpgradeFailed(QString targetversion, QString curversion);
+    void ConnectStatus(bool, QString, QString);
+    void UpdateMemory(QString);
+    void StartGettingList();
+    void StartProcessing(QString);
+    void StopProcessing(QString);
+    void StateUpdatePrint(QString);
+    void FileSendBar(int percent);
+    void LogRecvBar(int percent);
+    void FileSendFinished(QString);
+    void LogRecvFinished(QString);
+    void OnlineDownloadBar(int percent);
+    void OnlineUploadBar(int percent);
+    void OnlineUploadFinished(QString url);
+    void MusicProcessing(int percent);
+    void MediaListBar(int percent);
+    void MediaListRecvFinished(QString);
+    void Finished_DeleteMusicList(QString);
+    void FirmwareTransmissionFinished();
+    void FirmwareProcessingError();
+    void MusicProcessingError();
+    void MemoryError();
+    void TimeoutError(int type);
+    void PrintBar(QString str, int ms);
+    void SnakeMessage(QString str);
+    void AddMusic(QString);
+    void DelMusic(uint8_t);
+    void SerialConnectCallback(bool);
+
+public slots:
+    void Detacting() { Record(QStringLiteral("Detacting")); }
+    void GetGeneral() { Record(QStringLiteral("GetGeneral")); }
+    void ClearGeneral();
+    void GetMemoryLeft() { Record(QStringLiteral("GetMemoryLeft")); }
+    void DeleteFileByIndex(uint8_t index) { Record(QStringLiteral("DeleteFileByIndex"), QString::number(index)); }
+    void StopProcess(QString message) { Record(QStringLiteral("StopProcess"), message); }
+    void GetTransportMode() { Record(QStringLiteral("GetTransportMode")); }
+    void StartGetList() { Record(QStringLiteral("StartGetList")); }
+    void StartSendMusicList(QStringList paths) { Record(QStringLiteral("StartSendMusicList"), paths.join(QLatin1Char('|'))); }
+    void StartSendFirmware(QString path) { Record(QStringLiteral("StartSendFirmware"), path); }
+    void StartGetLog(QString dir) { Record(QStringLiteral("StartGetLog"), dir); }
+    void OnlineUpdate(QString version, QString firmwareUrl)
+    {
+        Record(QStringLiteral("OnlineUpdate"), version + QLatin1Char('|') + firmwareUrl);
+    }
+    void OnlineLogUpload(QString filePath) { Record(QStringLiteral("OnlineLogUpload"), filePath); }
+    bool TrySerialConnect(QString port)
+    {
+        Record(QStringLiteral("TrySerialConnect"), port);
+        return false;
+    }
+
+private:
+    void Record(const QString& name, const QString& argument = QString()) const;
+
+    mutable QMutex mutex_;
+    T_OvuGeneralStruct general_;
+    mutable QStringList calls_;
+    QString firmwarePrefix_;
+    std::atomic<bool> upgrading_{false};
+    std::atomic<qlonglong> memoryLeft_{0};
+};
+
+// Puts a FakeController into the device registry under a device index for
+// its own lifetime, then puts the previous entry back (or an empty one when
+// the previous controller is gone). With `ownThread` the fake runs in a
+// thread of its own, as controllers do, so that blocking calls by name work.
+class ScopedFakeDevice
+{
+public:
+    explicit ScopedFakeDevice(int index, bool ownThread = true);
+    ~ScopedFakeDevice();
+    ScopedFakeDevice(const ScopedFakeDevice&) = delete;
+    ScopedFakeDevice& operator=(const ScopedFakeDevice&) = delete;
+
+    FakeController* get() const { return fake_; }
+    FakeController* operator->() const { return fake_; }
+    int index() const { return index_; }
+
+private:
+    int index_;
+    FakeController* fake_;
+    QThread* thread_ = nullptr;
+    QPointer<QObject> previousDevice_;
+    QString previousMinFirmware_;
+    std::function<void(T_OvuGeneralStruct&)> previousGeneral_;
+};
