@@ -36,6 +36,9 @@ const char kGroupBoxStyle[] =
     "border-color:#5297F7;margin-top:5px;}\n"
     "QGroupBox::title{subcontrol-origin:margin;padding:0 3px;margin-top:0px;}";
 
+const char kMediaListStyle[] =
+    "QListView{background-color:rgba(255,255,255,170);border:1px solid #dcdcdc;border-radius:8px;}";
+
 const char kLogTableStyle[] =
     "QTableView{border:1px solid #dcdcdc;gridline-color:#dcdcdc;"
     "selection-background-color:#a8d1ff;selection-color:black;"
@@ -244,6 +247,9 @@ public:
         right->setContentsMargins(6, 10, 6, v.rightBottomMargin);
         r.list = new QListView(page);
         r.list->setObjectName(QStringLiteral("lv_list_") + m);
+        // The page stack is transparent; a light frame keeps the list
+        // readable over the page's background picture.
+        r.list->setStyleSheet(QString::fromUtf8(kMediaListStyle));
         right->addWidget(r.list);
         r.listBar = new QtMaterialProgressOvu(page);
         r.listBar->setObjectName(QStringLiteral("pb_medialist_") + m);

@@ -445,7 +445,7 @@ def background(family, accent, width=800, height=700):
                                      for x in range(0, width + 1, 20)] + [(width, height)]),
          accent, 0.12, 2)
     # The family's silhouette, faint, in the lower right corner.
-    family(c, width - 170, height - 210, 0.9, accent, 0.10)
+    family(c, width - 170, height - 210, 0.8, accent, 0.06)
     return c
 
 
@@ -464,40 +464,41 @@ def payload(c, x, y, k, colour=BLUE, samples=2):
     draw(c, capsule(x - 50 * k, y - 38 * k, x + 50 * k, y - 38 * k, 6 * k), colour, 1, samples)
 
 
-def lazy_frames(count=16, width=400, height=300):
+def lazy_frames(count=16, s=1.5):
     frames = []
     for n in range(count):
-        c = Canvas(width, height, WHITE)
-        laptop(c, 95, 150, 1.0)
-        payload(c, 305, 150, 1.0, GREY)
+        c = Canvas(int(400 * s), int(300 * s), WHITE)
+        laptop(c, 95 * s, 150 * s, s)
+        payload(c, 305 * s, 150 * s, s, GREY)
         # The cable and its plug move toward the payload and back.
         phase = (1 - math.cos(2 * math.pi * n / count)) / 2
         tip = 210 + 40 * phase
-        draw(c, capsule(150, 172, 180, 172, 5), DEEP, 1, 2)
-        draw(c, capsule(180, 172, tip - 14, 172, 5), DEEP, 1, 2)
-        draw(c, rrect(tip - 16, 162, tip, 182, 3), BLUE, 1, 2)
-        draw(c, rrect(tip, 166, tip + 8, 178, 1), GREY, 1, 2)
+        draw(c, capsule(150 * s, 172 * s, 180 * s, 172 * s, 5 * s), DEEP, 1, 2)
+        draw(c, capsule(180 * s, 172 * s, (tip - 14) * s, 172 * s, 5 * s), DEEP, 1, 2)
+        draw(c, rrect((tip - 16) * s, 162 * s, tip * s, 182 * s, 3 * s), BLUE, 1, 2)
+        draw(c, rrect(tip * s, 166 * s, (tip + 8) * s, 178 * s, 1 * s), GREY, 1, 2)
         # Socket on the payload.
-        draw(c, rrect(262, 162, 271, 182, 2), DEEP, 1, 2)
+        draw(c, rrect(262 * s, 162 * s, 271 * s, 182 * s, 2 * s), DEEP, 1, 2)
         # Three dots asking for the device.
         for d in range(3):
             lit = (n // 4) % 3 == d
-            draw(c, circle(176 + d * 24, 236, 6), BLUE if lit else LIGHT, 1, 2)
+            draw(c, circle((176 + d * 24) * s, 236 * s, 6 * s), BLUE if lit else LIGHT, 1, 2)
         frames.append(c)
     return frames
 
 
-def waiting_frames(count=12, width=400, height=300):
+def waiting_frames(count=12, s=1.5):
     frames = []
-    cx, cy = 200, 150
+    cx, cy = 200 * s, 150 * s
     for n in range(count):
-        c = Canvas(width, height, WHITE)
-        payload(c, cx, cy, 1.0, BLUE)
+        c = Canvas(int(400 * s), int(300 * s), WHITE)
+        payload(c, cx, cy, s, BLUE)
         for d in range(12):
             a = math.radians(90 - d * 30)
             age = (n - d) % 12
             colour = BLUE if age == 0 else (LIGHT if age > 3 else (0x8E, 0xB6, 0xF9))
-            draw(c, circle(cx + math.cos(a) * 95, cy - math.sin(a) * 95, 8 if age == 0 else 6), colour, 1, 2)
+            draw(c, circle(cx + math.cos(a) * 95 * s, cy - math.sin(a) * 95 * s, (8 if age == 0 else 6) * s),
+                 colour, 1, 2)
         frames.append(c)
     return frames
 
