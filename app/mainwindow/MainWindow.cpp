@@ -9,6 +9,7 @@
 #include "QtMaterialProgressOvu.h"
 #include "QtMaterialRaisedButtonOvu.h"
 #include "QtMaterialSnackbar.h"
+#include "SerialDetect.h"
 #include "Ui_MainWindow.h"
 #include "mouseHover.h"
 #include "musicUploadWidget.h"
@@ -33,10 +34,6 @@
 #include "ZE70.h"
 #include "ZOR300.h"
 
-#if __has_include("SerialDetect.h")
-#include "SerialDetect.h"
-#define OVU_HAVE_SERIAL_DETECT 1
-#endif
 
 #include <QAction>
 #include <QCloseEvent>
@@ -85,11 +82,9 @@ MainWindow::MainWindow(QWidget* parent)
             &MainWindow::HandleStartUploadMusicList);
     connect(musicWindow, &musicUploadWidget::SongMoveTips, this, &MainWindow::HandleSongMoveTips);
 
-#ifdef OVU_HAVE_SERIAL_DETECT
     serialDetect = new SerialDetect();
     StartInOwnThread(serialDetect);
     connect(serialDetect, &SerialDetect::DetectNewSerial, this, &MainWindow::HandleSerialDetect);
-#endif
 
     InitDevices();
 
@@ -387,12 +382,8 @@ void MainWindow::SaveWindowSize()
 
 void MainWindow::SetSerialScan(bool on)
 {
-#ifdef OVU_HAVE_SERIAL_DETECT
     if (serialDetect)
         QMetaObject::invokeMethod(serialDetect, on ? "StartAll" : "StopAll", Qt::QueuedConnection);
-#else
-    Q_UNUSED(on)
-#endif
 }
 
 void MainWindow::resizeEvent(QResizeEvent* event)

@@ -1,11 +1,14 @@
 #pragma once
 
 // Stand-in for the OV300 flight-control controller until the real one is
-// built; see PlaceholderController.h. The members that carry flight-log and
-// MAVLink records (AddLog, StartGettingLog, StartDownloadLogList, Handle) are
-// left out until those record types exist.
+// built; see PlaceholderController.h. AddLog(T_LogDataStruct) joins once the
+// flight-log list's row type exists.
 
+#include "MavLogGetter.h"
+#include "Mavlink.h"
 #include "PlaceholderController.h"
+
+#include <QList>
 
 class OV300 : public PlaceholderController
 {
@@ -24,6 +27,15 @@ public:
         return true;
     }
 
+    // The serial detection probe: a stand-in recognises no device.
+    static QByteArray BuildHandshake() { return QByteArray(); }
+    static int CheckHandshake(const mavlink_message_t& message, bool* ok)
+    {
+        Q_UNUSED(message)
+        Q_UNUSED(ok)
+        return 0;
+    }
+
     // Flags read and reset from the GUI thread.
     bool IsDownloadingLogs() const { return false; }
     bool IsReceivingLogList() const { return false; }
@@ -37,6 +49,7 @@ signals:
     void StartGettingLogList();
     void LoglistRecvFinished(uint16_t count);
     void LoglistRecvError();
+    void StartGettingLog(T_MavLogInfo info, int cur, int total);
     void LogRecvBar(double percent);
     void LogRecvFinished(QString, int cur, int total);
     void OnetimeUpgrade();
@@ -52,4 +65,12 @@ public slots:
     void StartSendFirmwareOnetime(QString) {}
     void StartGetLogList() {}
     void DeleteAllLog() {}
+    void StartDownloadLogList(QList<T_MavLogInfo> infos, QString saveDir)
+    {
+        Q_UNUSED(infos)
+        Q_UNUSED(saveDir)
+    }
+
+private slots:
+    void Handle(mavlink_message_t) {}
 };

@@ -19,6 +19,7 @@
 
 #include "DeviceRecords.h"
 
+#include <QByteArray>
 #include <QMutex>
 #include <QObject>
 #include <QString>
@@ -169,6 +170,15 @@ public:
 
     // Clears the answer-window flag; safe from any thread.
     void ClearTrying() {}
+
+    // The serial detection probe: a stand-in recognises no device.
+    static QByteArray BuildHandshake() { return QByteArray(); }
+    static int CheckHandshake(const T_kolpCmd& cmd, bool* ok)
+    {
+        Q_UNUSED(cmd)
+        Q_UNUSED(ok)
+        return 0;
+    }
 
 signals:
     void SerialConnectCallback(bool);

@@ -50,7 +50,8 @@ const QStringList kSerial = {"SerialConnectCallback(bool)", "TrySerialConnect(QS
 const QStringList kFlight = {
     "StartGettingLogList()", "LoglistRecvFinished(uint16_t)", "LoglistRecvError()", "LogRecvBar(double)",
     "LogRecvFinished(QString,int,int)", "OnetimeUpgrade()", "StopProcessLog()",
-    "StartSendFirmwareOnetime(QString)", "StartGetLogList()", "DeleteAllLog()"};
+    "StartSendFirmwareOnetime(QString)", "StartGetLogList()", "DeleteAllLog()",
+    "StartGettingLog(T_MavLogInfo,int,int)", "StartDownloadLogList(QList<T_MavLogInfo>,QString)"};
 const QString kOnline = "OnlineUpdate(QString,QString)";
 const QString kTransport = "GetTransportMode()";
 const QString kDji = "IsDji(bool)";
@@ -109,6 +110,11 @@ void Accessors(T& c)
     HB70V2 hb70v2(nullptr); m = hb70v2.MemoryLeftStatus();
     ZE70 ze70(nullptr); ze70.ClearTrying();
     QJ70 qj70(nullptr); qj70.ClearTrying();
+    // The serial detection items are built from these.
+    const std::function<QByteArray()> probe = &ZE70::BuildHandshake;
+    const std::function<int(const T_kolpCmd&, bool*)> kolpCheck = &QJ70::CheckHandshake;
+    const std::function<int(const mavlink_message_t&, bool*)> mavlinkCheck = &OV300::CheckHandshake;
+    const std::function<QByteArray()> mavlinkProbe = &OV300::BuildHandshake;
     OV300 ov300(nullptr);
     bool flag = ov300.IsDownloadingLogs() || ov300.IsReceivingLogList() || ov300.IsRebooting();
     Q_UNUSED(flag)
