@@ -75,4 +75,9 @@ QString LogServiceBaseUrl(bool testInstance)
     return Value(key).toString().trimmed();
 }
 
+QString FfmpegPath()
+{
+    return Value(QStringLiteral("ffmpeg_path")).toString().trimmed();
+}
+
 } // namespace AppSettings

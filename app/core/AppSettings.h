@@ -29,4 +29,7 @@ QString DebugTerminalPassword();     // key "debug_terminal_password"
 QString FirmwareServerHost();        // key "firmware_server_host"
 QString LogServiceBaseUrl(bool testInstance); // keys "log_service_url" / "log_service_test_url"
 
+// The audio converter. Unset means "look beside the program, then on PATH".
+QString FfmpegPath();                // key "ffmpeg_path"
+
 } // namespace AppSettings
