@@ -25,7 +25,7 @@ class QTimer;
 // the accessors the main window reads from its own thread, the reply timer
 // with its pending operation, the upgrade verdict, the worker threads, the
 // per-operation YModem engines and HTTP clients, the firmware preparation and
-// the online firmware download and log upload.
+// the online firmware download.
 //
 // The main window creates a controller without parent, moves it into a thread
 // of its own and reaches it only by slot name; results come back as signals.
@@ -74,34 +74,23 @@ public:
     enum PendingOp { OpNone = 0, OpFirmware = 1, OpLog = 2, OpMusic = 3, OpMediaList = 4 };
 
 signals:
+    // The base set of every model. The log, memory and music sets are
+    // declared by the layers that add those operations, so that a model's
+    // meta-object offers exactly its own interface.
     void FirmwareUpgradeFinished(QString targetversion);
     void FirmwareUpgradeFailed(QString targetversion, QString curversion);
     void ConnectStatus(bool, QString, QString);
-    void UpdateMemory(QString);
-    void StartGettingList();
     void StartProcessing(QString);
     void StopProcessing(QString);
     void StateUpdatePrint(QString);
     void FileSendBar(int percent);
-    void LogRecvBar(int percent);
     void FileSendFinished(QString);
-    void LogRecvFinished(QString);
     void OnlineDownloadBar(int percent);
-    void OnlineUploadBar(int percent);
-    void OnlineUploadFinished(QString url);
-    void MusicProcessing(int percent);
-    void MediaListBar(int percent);
-    void MediaListRecvFinished(QString);
-    void Finished_DeleteMusicList(QString);
     void FirmwareTransmissionFinished();
     void FirmwareProcessingError();
-    void MusicProcessingError();
-    void MemoryError();
     void TimeoutError(int type);
     void PrintBar(QString str, int ms);
     void SnakeMessage(QString str);
-    void AddMusic(QString);
-    void DelMusic(uint8_t);
 
 public slots:
     void Detacting();
@@ -176,11 +165,6 @@ protected:
     // Downloads a firmware from the firmware server into pctmp under
     // "<name>_V<version>.bin" and then hands it over like a local file.
     void DownloadFirmware(const QString& version, const QString& firmwareUrl);
-    // Uploads a log archive to the log service, then registers it.
-    void UploadLog(const QString& filePath);
-    void RegisterLog(const QString& url);
-    // The 200 ms deferred end of a log fetch, in the controller thread.
-    void LogReceivedLater(const QString& path);
 
     // --- state shared with the layers above -------------------------------
     std::atomic<int> transportMode{1};

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QMetaObject>
 #include <QThread>
+#include <QTimer>
 
 namespace {
 
@@ -413,7 +414,7 @@ void NetworkController::FetchLogByYModem(const QString& folder)
     }
     qDebug() << "[YModem]接收初始化成功";
     // The receiver stays in the controller thread.
-    connect(engine, &YModem::ymodemRecvPercent, this, &DeviceController::LogRecvBar);
+    connect(engine, &YModem::ymodemRecvPercent, this, &NetworkController::LogRecvBar);
     connect(engine, &YModem::ymodemRecvFinished, this, [this](QString path) { LogReceivedLater(path); });
     connect(engine, &YModem::ymodemSend, this, [this](QByteArray bytes) { Write(BuildKolpFrame(bytes, kYModemDown)); });
 
@@ -461,4 +462,58 @@ void NetworkController::OnlineLogUpload(QString filePath)
 void NetworkController::OnlineSaveLogData(QString url)
 {
     RegisterLog(url);
+}
+
+// --- log upload and registration --------------------------------------------
+
+void NetworkController::UploadLog(const QString& filePath)
+{
+    if (filePath.isEmpty() || !QFileInfo(filePath).isFile()) {
+        const QString text = DeviceController::tr("文件 %1 不存在!").arg(filePath);
+        qDebug().noquote() << text;
+        emit StateUpdatePrint(text);
+        return;
+    }
+    HttpClient* client = NewHttpClient(WorkerRole::Online);
+    connect(client, &HttpClient::Progress, this, &NetworkController::OnlineUploadBar);
+    connect(
+        client, &HttpClient::Error, client, [this] { emit StopProcessing(DeviceController::tr("在线上传日志失败！")); },
+        Qt::DirectConnection);
+    connect(
+        client, &HttpClient::Finish, client,
+        [this](QString url) {
+            emit StateUpdatePrint(DeviceController::tr("日志信息保存中..."));
+            QMetaObject::invokeMethod(this, "OnlineSaveLogData", Qt::QueuedConnection, Q_ARG(QString, url));
+        },
+        Qt::DirectConnection);
+    qDebug().noquote() << filePath;
+    emit StartProcessing(DeviceController::tr("日志在线上传"));
+    emit StateUpdatePrint(QStringLiteral("Waiting"));
+    RunHttpRequest(client, [filePath](HttpClient* c) { c->PostEncryptLog(filePath); });
+}
+
+void NetworkController::RegisterLog(const QString& url)
+{
+    HttpClient* client = NewHttpClient(WorkerRole::Online);
+    connect(
+        client, &HttpClient::Error, client, [this] { emit StopProcessing(DeviceController::tr("在线上传日志失败！保存失败")); },
+        Qt::DirectConnection);
+    connect(
+        client, &HttpClient::Finish, client,
+        [this](QString savedUrl) {
+            QTimer::singleShot(200, this, [this, savedUrl] {
+                emit StateUpdatePrint(DeviceController::tr("在线上传日志完成！"));
+                emit OnlineUploadFinished(savedUrl);
+            });
+        },
+        Qt::DirectConnection);
+    const QString model = DisplayName();
+    const QString sn = GeneralInfo().sn;
+    const QString archive = QString::fromUtf8(profile().logArchiveName);
+    RunHttpRequest(client, [model, sn, archive, url](HttpClient* c) { c->SaveLogData(model, sn, archive, url); });
+}
+
+void NetworkController::LogReceivedLater(const QString& path)
+{
+    QTimer::singleShot(200, this, [this, path] { emit LogRecvFinished(path); });
 }

@@ -13,7 +13,8 @@ class Decode;
 // decoder, the dispatch of every reply (Handle) and the flows that hang on
 // it: identity (0xF0), general information (0xFF), transport mode (0xF8),
 // YModem inside KOLP frames (0xF1/0xF2 up, 0xF3/0xF4 down), the device-hosted
-// HTTP handshake (0xF7), and the log set of slots.
+// HTTP handshake (0xF7), and the log set: log fetch, upload to the log service
+// and registration, with their signals.
 //
 // Model hooks: AcceptsIdentity (identity rule), OnIdentityAccepted and
 // OnLinkLost (model state), HandleOtherCommand (commands of other families)
@@ -29,6 +30,13 @@ public:
     TCPClient* link() const { return tcpClient_; }
     // The transport mode last reported (or reset); safe from any thread.
     int TransportMode() const { return transportMode.load(); }
+
+signals:
+    // The log set.
+    void LogRecvBar(int percent);
+    void LogRecvFinished(QString);
+    void OnlineUploadBar(int percent);
+    void OnlineUploadFinished(QString url);
 
 public slots:
     void StartGetLog(QString folder);
@@ -79,6 +87,11 @@ private:
 
     void SendFirmwareByYModem(const QString& preparedPath, const QString& name);
     void SendFirmwareByHttp(const QString& preparedPath, const QString& name);
+    // Uploads a log archive to the log service, then registers it.
+    void UploadLog(const QString& filePath);
+    void RegisterLog(const QString& url);
+    // The 200 ms deferred end of a log fetch, in the controller thread.
+    void LogReceivedLater(const QString& path);
     void FetchLogByYModem(const QString& folder);
     void FetchLogByHttp(const QString& folder);
     void PassToYModem(const T_kolpCmd& frame);

@@ -10,6 +10,7 @@
 //   QVERIFY(rig.log.waitFor("ConnectStatus", {true, "8QWA1", ""}));
 
 #include "DeviceController.h"
+#include "NetworkController.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -42,17 +43,21 @@ public:
         connect(c, &D::StopProcessing, this, [this](QString s) { add("StopProcessing", {s}); }, q);
         connect(c, &D::StateUpdatePrint, this, [this](QString s) { add("StateUpdatePrint", {s}); }, q);
         connect(c, &D::FileSendBar, this, [this](int p) { add("FileSendBar", {p}); }, q);
-        connect(c, &D::LogRecvBar, this, [this](int p) { add("LogRecvBar", {p}); }, q);
+
         connect(c, &D::FileSendFinished, this, [this](QString s) { add("FileSendFinished", {s}); }, q);
-        connect(c, &D::LogRecvFinished, this, [this](QString s) { add("LogRecvFinished", {s}); }, q);
         connect(c, &D::OnlineDownloadBar, this, [this](int p) { add("OnlineDownloadBar", {p}); }, q);
-        connect(c, &D::OnlineUploadBar, this, [this](int p) { add("OnlineUploadBar", {p}); }, q);
-        connect(c, &D::OnlineUploadFinished, this, [this](QString s) { add("OnlineUploadFinished", {s}); }, q);
         connect(c, &D::FirmwareTransmissionFinished, this, [this] { add("FirmwareTransmissionFinished", {}); }, q);
         connect(c, &D::FirmwareProcessingError, this, [this] { add("FirmwareProcessingError", {}); }, q);
         connect(c, &D::TimeoutError, this, [this](int t) { add("TimeoutError", {t}); }, q);
         connect(c, &D::PrintBar, this, [this](QString s, int ms) { add("PrintBar", {s, ms}); }, q);
         connect(c, &D::SnakeMessage, this, [this](QString s) { add("SnakeMessage", {s}); }, q);
+        if (auto* n = qobject_cast<NetworkController*>(c)) {
+            using N = NetworkController;
+            connect(n, &N::LogRecvBar, this, [this](int p) { add("LogRecvBar", {p}); }, q);
+            connect(n, &N::LogRecvFinished, this, [this](QString s) { add("LogRecvFinished", {s}); }, q);
+            connect(n, &N::OnlineUploadBar, this, [this](int p) { add("OnlineUploadBar", {p}); }, q);
+            connect(n, &N::OnlineUploadFinished, this, [this](QString s) { add("OnlineUploadFinished", {s}); }, q);
+        }
     }
 
     QList<Emitted> all() const { return events_; }
