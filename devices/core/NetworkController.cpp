@@ -63,7 +63,15 @@ NetworkController::NetworkController(const ControllerProfile& profile, TCPClient
     connect(tcpClient_, &TCPClient::ToDecode, decoder_, &Decode::KOLPDecode);
 }
 
-NetworkController::~NetworkController() = default;
+NetworkController::~NetworkController()
+{
+    // The link's reconnect timer moved threads with it, and Qt re-registers
+    // such timers by a call queued to the new thread. Let that call run before
+    // the thread is ended, or its bookkeeping is lost.
+    QThread* linkThread = WorkerThread(WorkerRole::Link);
+    if (linkThread && linkThread->isRunning() && QThread::currentThread() != linkThread)
+        QMetaObject::invokeMethod(tcpClient_, [] {}, Qt::BlockingQueuedConnection);
+}
 
 bool NetworkController::IsLinkConnected() const
 {
