@@ -27,11 +27,13 @@ function(_ovu_add_test name)
   endif()
 endfunction()
 
-# ovu_test(<name> SOURCES ... [LIBS ...] [LABELS unit|integration|slow] [WRAPPER cmd...] [ENV k=v...] [TIMEOUT s])
+# ovu_test(<name> SOURCES ... [LIBS ...] [LABELS unit|integration|slow] [WRAPPER cmd...] [ENV k=v...] [TIMEOUT s]
+#          [ARGS ...])
 # One QtTest (or plain) executable registered with ctest. Widgets run offscreen.
 # WRAPPER runs the test through a command, e.g. the private network namespace helper.
+# ARGS go to the executable (e.g. the test functions this registration runs).
 function(ovu_test name)
-  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;LABELS;WRAPPER;ENV" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;LABELS;WRAPPER;ENV;ARGS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} Qt5::Test ovu_warnings)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/common)
@@ -39,7 +41,7 @@ function(ovu_test name)
     OVU_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     OVU_SIM_DIR="${PROJECT_SOURCE_DIR}/tests/sim"
     OVU_BINARY_DIR="${PROJECT_BINARY_DIR}")
-  _ovu_add_test(${name} COMMAND ${ARG_WRAPPER} $<TARGET_FILE:${name}>
+  _ovu_add_test(${name} COMMAND ${ARG_WRAPPER} $<TARGET_FILE:${name}> ${ARG_ARGS}
     LABELS ${ARG_LABELS} ENV ${ARG_ENV} TIMEOUT ${ARG_TIMEOUT})
 endfunction()
 

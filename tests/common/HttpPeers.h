@@ -119,13 +119,18 @@ public:
 class HttpSim : public PythonPeer
 {
 public:
-    bool start(const QString& root)
+    // port 0: an ephemeral one. A fixed port only inside a private network
+    // namespace, where nothing else can hold it.
+    // downloadDelayMs holds back the firmware server's answers.
+    bool start(const QString& root, quint16 port = 0, int downloadDelayMs = 0)
     {
         if (!dir_.isValid())
             return false;
         return startProcess({QStringLiteral(OVU_SIM_DIR "/httpsim.py"), QStringLiteral("--record"),
                              recordPath(), QStringLiteral("--root"), root,
-                             QStringLiteral("--reply-dir"), dir_.path()});
+                             QStringLiteral("--reply-dir"), dir_.path(),
+                             QStringLiteral("--port"), QString::number(port),
+                             QStringLiteral("--download-delay-ms"), QString::number(downloadDelayMs)});
     }
 
     QString recordPath() const { return dir_.filePath(QStringLiteral("requests.jsonl")); }

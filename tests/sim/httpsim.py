@@ -7,7 +7,8 @@ Plays three parts at once:
   * the maker's log service: POST .../web/oss/uploadFileLogProduct and
     POST .../log/saveLogData, answered with a canned reply.
 
-It binds 127.0.0.1 on an ephemeral port and prints the port on its first line.
+It binds 127.0.0.1 on an ephemeral port (or --port) and prints the port on its
+first line.
 Every request is appended to the record file as one JSON line:
   {"method", "path", "headers": [[name, value], ...], "body": base64}
 written before the answer goes out, so a client that has its answer can read
@@ -128,6 +129,8 @@ class Handler(BaseHTTPRequestHandler):
         if url.path.startswith("/files/"):
             self.serve_file(unquote(url.path[len("/files/"):]))
         elif url.path == "/file/download":
+            if self.server.download_delay > 0:
+                time.sleep(self.server.download_delay / 1000.0)
             self.serve_file(query.get("fileName", [""])[0])
         elif url.path == "/truncate":
             self.announce(int(query["length"][0]))
@@ -192,14 +195,20 @@ def main():
     parser.add_argument("--record", required=True)
     parser.add_argument("--root", default=".")
     parser.add_argument("--reply-dir", default="")
+    # A fixed port, for a peer that must sit where the program looks for it
+    # (the firmware server's port, inside a private network namespace).
+    parser.add_argument("--port", type=int, default=0)
+    # The firmware server answers a download only after this many ms.
+    parser.add_argument("--download-delay-ms", type=int, default=0)
     args = parser.parse_args()
 
-    server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+    server = ThreadingHTTPServer(("127.0.0.1", args.port), Handler)
     server.daemon_threads = True
     server.record_path = args.record
     server.record_lock = threading.Lock()
     server.root = args.root
     server.reply_dir = args.reply_dir
+    server.download_delay = args.download_delay_ms
     print(server.server_address[1], flush=True)
 
     # The test holds our stdin; when it goes away, so do we.

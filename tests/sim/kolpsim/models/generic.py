@@ -17,6 +17,9 @@ Options (--opt key=value):
   serve_name=NAME           the name announced in block 0 (default: base name)
   block0_extra=1            block 0 carries " mtime mode" after the size
   corrupt=N[,M...]          send these data blocks once with a bad CRC
+
+A model may set device.after_upload(name, data): called once an upload is
+complete (a device that installs the file and restarts).
 """
 
 import os
@@ -52,6 +55,8 @@ def _upload(link, payload):
         try:
             path, data = receiver.receive(source, write)
             event("UPLOADED", os.path.basename(path), len(data), sha256(data))
+            if getattr(device, "after_upload", None):
+                device.after_upload(os.path.basename(path), data)
         except ymodem.YModemError as e:
             event("FAILED", "upload", str(e).replace(" ", "_"))
         finally:

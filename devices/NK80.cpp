@@ -1,0 +1,47 @@
+#include "NK80.h"
+
+#include "FirmwarePattern.h"
+#include "HostUtils.h"
+
+namespace {
+
+ControllerProfile MakeProfile()
+{
+    ControllerProfile p;
+    p.deviceIndex = 9;
+    p.address = "169.254.37.10";
+    p.port = 8320;
+    p.guardPrefix = "169.254";
+    p.snPrefix = "8QWA";
+    p.firmwarePrefix = "NK80_V";
+    p.logArchiveName = "nk80log.tar";
+    p.transport = TransportKind::Negotiated;
+    p.timeouts.firmwareYModem = 3000;
+    p.timeouts.firmwareHttp = 3000;
+    p.timeouts.logYModem = 10000;
+    p.timeouts.logHttp = 5000;
+    return p;
+}
+
+} // namespace
+
+const ControllerProfile& NK80::Profile()
+{
+    static const ControllerProfile profile = MakeProfile();
+    return profile;
+}
+
+NK80::NK80(QObject* parent)
+    : NetworkController(Profile(), &NK80::CheckBeforeConnect, parent)
+{
+}
+
+bool NK80::CheckFirmwarePattern(QString filename)
+{
+    return MatchesFirmwarePattern(Profile().firmwarePrefix, filename);
+}
+
+bool NK80::CheckBeforeConnect()
+{
+    return HasLocalAddressWithPrefix(QString::fromLatin1(Profile().guardPrefix));
+}

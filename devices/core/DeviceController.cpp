@@ -1,0 +1,458 @@
+#include "DeviceController.h"
+
+#include "AppSettings.h"
+#include "FileEncryption.h"
+#include "HostUtils.h"
+#include "HttpClient.h"
+#include "YModem.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QFile>
+#include <QFileInfo>
+#include <QMetaObject>
+#include <QMutexLocker>
+#include <QRegularExpression>
+#include <QThread>
+#include <QTimer>
+#include <QUrl>
+
+namespace {
+
+// Bookkeeping on a per-operation HTTP client, touched only in its own thread:
+// a client that runs a request (with a local event loop) must not be deleted
+// before that request has returned.
+constexpr const char* kBusy = "ovuRequestRunning";
+constexpr const char* kReleased = "ovuReleased";
+
+const char* RoleName(WorkerRole role)
+{
+    switch (role) {
+    case WorkerRole::Link: return "link";
+    case WorkerRole::Decoder: return "decoder";
+    case WorkerRole::Transfer: return "transfer";
+    case WorkerRole::Http: return "http";
+    case WorkerRole::Online: return "online";
+    }
+    return "worker";
+}
+
+} // namespace
+
+DeviceController::DeviceController(const ControllerProfile& profile, QObject* parent)
+    : QObject(parent), profile_(profile), timeouts_(profile.timeouts)
+{
+    RegisterDeviceRecordMetaTypes();
+    RegisterYModemMetaTypes();
+
+    for (WorkerRole role : {WorkerRole::Link, WorkerRole::Decoder, WorkerRole::Transfer,
+                            WorkerRole::Http, WorkerRole::Online}) {
+        if (role == WorkerRole::Http && !profile_.separateHttpThread)
+            continue;
+        auto* thread = new QThread;
+        thread->setObjectName(QStringLiteral("dev%1-%2").arg(profile_.deviceIndex).arg(QLatin1String(RoleName(role))));
+        thread->start(QThread::InheritPriority);
+        workerThreads_[size_t(role)] = thread;
+    }
+
+    replyTimer_ = new QTimer(this);
+    replyTimer_->setSingleShot(true);
+    // A coarse timer may fire up to 5 % early; the device is promised its full time.
+    replyTimer_->setTimerType(Qt::PreciseTimer);
+    connect(replyTimer_, &QTimer::timeout, this, &DeviceController::ReplyTimeoutHandle, Qt::DirectConnection);
+}
+
+DeviceController::~DeviceController()
+{
+    StopEverything();
+}
+
+void DeviceController::StopEverything()
+{
+    // Nothing may reach this object any more from the worker threads: cut the
+    // per-operation objects off, stop them, then end and join every thread.
+    // Objects living in a worker thread are deleted there when it finishes.
+    if (HttpClient* client = httpClient_.data()) {
+        client->stopFlag = true;
+        QObject::disconnect(client, nullptr, nullptr, nullptr);
+    }
+    if (YModem* engine = ymodem_.data()) {
+        QObject::disconnect(engine, nullptr, nullptr, nullptr);
+        if (engine->thread() == QThread::currentThread())
+            delete engine;
+        else
+            QMetaObject::invokeMethod(engine, "stop", Qt::QueuedConnection);
+    }
+    for (QThread*& thread : workerThreads_) {
+        if (!thread)
+            continue;
+        thread->quit();
+        thread->wait();
+        delete thread;
+        thread = nullptr;
+    }
+}
+
+QString DeviceController::DisplayName() const
+{
+    return GetDeviceName(profile_.deviceIndex);
+}
+
+T_OvuGeneralStruct DeviceController::GeneralInfo() const
+{
+    QMutexLocker lock(&generalMutex_);
+    return general_;
+}
+
+GeneralReader DeviceController::MakeGeneralReader() const
+{
+    return GeneralReaderOf(this);
+}
+
+bool DeviceController::UpgradingStatus() const
+{
+    return upgrading_.load();
+}
+
+ReplyTimeouts DeviceController::replyTimeouts() const
+{
+    QMutexLocker lock(&timeoutsMutex_);
+    return timeouts_;
+}
+
+void DeviceController::setReplyTimeouts(const ReplyTimeouts& timeouts)
+{
+    QMutexLocker lock(&timeoutsMutex_);
+    timeouts_ = timeouts;
+}
+
+// --- base slots -------------------------------------------------------------
+
+void DeviceController::Detacting()
+{
+    RequestIdentity();
+}
+
+void DeviceController::GetGeneral()
+{
+    RequestGeneral();
+}
+
+void DeviceController::ClearGeneral()
+{
+    QMutexLocker lock(&generalMutex_);
+    general_ = T_OvuGeneralStruct();
+}
+
+void DeviceController::StopProcess(QString msg)
+{
+    qDebug().noquote() << DisplayName() << "Stoping...";
+    if (HttpClient* client = httpClient_.data())
+        client->stopFlag = true;
+    StopYModem();
+    if (profile_.stopClearsPending)
+        pendingOp_ = OpNone;
+    if (profile_.stopDelayMs > 0)
+        QTimer::singleShot(profile_.stopDelayMs, this, [this, msg] { emit StopProcessing(msg); });
+    else
+        emit StopProcessing(msg);
+}
+
+void DeviceController::StartSendFirmware(QString path)
+{
+    if (!IsLinkConnected())
+        return;
+    if (path.isEmpty() || !QFileInfo(path).isFile()) {
+        emit SnakeMessage(tr("文件不存在！"));
+        return;
+    }
+    QString prepared;
+    QString name;
+    if (!PrepareFirmware(path, &prepared, &name))
+        return;
+    StartFirmwareTransfer(prepared, name);
+}
+
+bool DeviceController::PrepareFirmware(const QString& path, QString* preparedPath, QString* name)
+{
+    EnsurePctmpFolder();
+    *name = QFileInfo(path).fileName();
+    const QString folder = PctmpPath();
+    const QString encrypted = folder + QStringLiteral("/tmpenc.bin");
+    const bool sourceIsScratch = QFileInfo(path).absoluteFilePath() == QFileInfo(encrypted).absoluteFilePath();
+    // Encryption writes its output only once complete, so a source that is
+    // itself the scratch file is read before it is replaced.
+    if (!sourceIsScratch && QFile::exists(encrypted))
+        QFile::remove(encrypted);
+
+    const QByteArray passPhrase = AppSettings::EncryptionPassPhrase();
+    const double seconds = EncryptFile(path, encrypted, passPhrase.constData());
+    if (seconds < 0) {
+        qDebug().noquote() << profile_.encryptFailedDebug;
+        emit FirmwareProcessingError();
+        emit SnakeMessage(tr("固件处理失败！"));
+        emit StateUpdatePrint(tr("固件处理失败！"));
+        return false;
+    }
+    qDebug().noquote() << "加密时间：" << seconds;
+
+    const QString prepared = folder + QLatin1Char('/') + *name;
+    if (prepared != encrypted) {
+        if (QFile::exists(prepared))
+            QFile::remove(prepared);
+        if (!QFile::rename(encrypted, prepared)) {
+            qDebug().noquote() << profile_.moveFailedDebug << prepared << "failed";
+            qDebug().noquote() << profile_.initFailedDebug;
+            QFile::remove(encrypted);
+            emit SnakeMessage(tr("固件处理失败！"));
+            // An online upgrade already shows the processing page: end it.
+            emit StopProcessing(tr("固件处理失败！"));
+            return false;
+        }
+    }
+    *preparedPath = prepared;
+    return true;
+}
+
+// --- reply timer ------------------------------------------------------------
+
+void DeviceController::StartReplyTimer(int op, const char* timeoutText, int ms)
+{
+    pendingOp_ = op;
+    timeoutText_ = timeoutText;
+    replyTimer_->start(ms);
+}
+
+void DeviceController::StopReplyTimer()
+{
+    replyTimer_->stop();
+}
+
+void DeviceController::LogAlreadyTimeout(int cmd) const
+{
+    qDebug().noquote() << DisplayName() << cmd << "already timeout";
+}
+
+void DeviceController::ReplyTimeoutHandle()
+{
+    if (pendingOp_ == OpNone)
+        return;
+    emit TimeoutError(pendingOp_);
+    pendingOp_ = OpNone;
+    DropYModem();
+    OnReplyTimeout();
+    if (timeoutText_ && *timeoutText_)
+        emit StopProcessing(tr(timeoutText_));
+}
+
+// --- general information and verdict ---------------------------------------
+
+void DeviceController::ApplyGeneral(const T_OvuGeneralStruct& fresh)
+{
+    {
+        QMutexLocker lock(&generalMutex_);
+        general_ = fresh;
+    }
+    if (!upgrading_.exchange(false))
+        return;
+    if (fresh.software_version == targetVersion_)
+        emit FirmwareUpgradeFinished(fresh.software_version);
+    else
+        emit FirmwareUpgradeFailed(targetVersion_, fresh.software_version);
+}
+
+QString DeviceController::VersionFromFileName(const QString& fileName)
+{
+    // indexOf gives -1 without '_', so such a name is read from its second
+    // character on.
+    const QString rest = fileName.mid(fileName.indexOf(QLatin1Char('_')) + 2);
+    const int dot = rest.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? rest : rest.left(dot);
+}
+
+void DeviceController::FirmwareSent(const QString& sentPath, const QString& fileSendText)
+{
+    targetVersion_ = VersionFromFileName(QFileInfo(sentPath).fileName());
+    upgrading_ = true;
+    emit FileSendFinished(fileSendText);
+    emit StateUpdatePrint(tr("发送完成！"));
+    emit FirmwareTransmissionFinished();
+}
+
+// --- worker threads and per-operation objects -------------------------------
+
+QThread* DeviceController::WorkerThread(WorkerRole role) const
+{
+    if (role == WorkerRole::Http && !profile_.separateHttpThread)
+        role = WorkerRole::Transfer;
+    return workerThreads_[size_t(role)];
+}
+
+int DeviceController::WorkerThreadCount() const
+{
+    int n = 0;
+    for (QThread* thread : workerThreads_)
+        n += thread ? 1 : 0;
+    return n;
+}
+
+void DeviceController::MoveToWorker(QObject* object, WorkerRole role)
+{
+    QThread* thread = WorkerThread(role);
+    object->moveToThread(thread);
+    // Whatever is left when the thread ends goes with it.
+    connect(thread, &QThread::finished, object, &QObject::deleteLater);
+}
+
+void DeviceController::SetYModem(YModem* engine)
+{
+    YModem* previous = ymodem_.data();
+    if (previous && previous != engine)
+        ReleaseYModem(previous);
+    ymodem_ = engine;
+}
+
+void DeviceController::StopYModem()
+{
+    if (YModem* engine = ymodem_.data())
+        QMetaObject::invokeMethod(engine, "stop", Qt::AutoConnection);
+}
+
+void DeviceController::DropYModem()
+{
+    YModem* engine = ymodem_.data();
+    ymodem_ = nullptr;
+    if (engine)
+        ReleaseYModem(engine);
+}
+
+void DeviceController::ReleaseYModem(YModem* engine)
+{
+    // Its bytes and reports are of no use any more. The engine never runs an
+    // event loop of its own, so once the stop has run in its thread it can go.
+    QObject::disconnect(engine, nullptr, nullptr, nullptr);
+    QMetaObject::invokeMethod(engine, "stop", Qt::AutoConnection);
+    if (engine->thread() == QThread::currentThread())
+        engine->deleteLater();
+    else
+        QMetaObject::invokeMethod(engine, "deleteLater", Qt::QueuedConnection);
+}
+
+HttpClient* DeviceController::NewHttpClient(WorkerRole role)
+{
+    if (HttpClient* previous = httpClient_.data())
+        ReleaseHttpClient(previous);
+    auto* client = new HttpClient(nullptr);
+    MoveToWorker(client, role);
+    httpClient_ = client;
+    return client;
+}
+
+void DeviceController::RunHttpRequest(HttpClient* client, std::function<void(HttpClient*)> request)
+{
+    if (!client)
+        return;
+    QMetaObject::invokeMethod(
+        client,
+        [client, request] {
+            client->setProperty(kBusy, true);
+            request(client);
+            client->setProperty(kBusy, false);
+            if (client->property(kReleased).toBool())
+                client->deleteLater();
+        },
+        Qt::QueuedConnection);
+}
+
+void DeviceController::ReleaseHttpClient(HttpClient* client)
+{
+    client->stopFlag = true;
+    QObject::disconnect(client, nullptr, nullptr, nullptr);
+    // Decided in the client's own thread: a request still on its stack (this
+    // call may be delivered by the request's own event loop) deletes the
+    // client when it returns.
+    QMetaObject::invokeMethod(
+        client,
+        [client] {
+            client->setProperty(kReleased, true);
+            if (!client->property(kBusy).toBool())
+                client->deleteLater();
+        },
+        Qt::QueuedConnection);
+}
+
+void DeviceController::HintLater(HttpClient* client, const char* text)
+{
+    QTimer::singleShot(100, client, [this, text] { emit StateUpdatePrint(tr(text)); });
+}
+
+// --- online firmware download -----------------------------------------------
+
+void DeviceController::DownloadFirmware(const QString& version, const QString& firmwareUrl)
+{
+    emit StartProcessing(tr("联网下载中..."));
+    emit StateUpdatePrint(tr("联网下载准备中..."));
+    EnsurePctmpFolder();
+
+    // The version becomes part of a file name in pctmp: only the four-part
+    // form the firmware server uses is taken.
+    static const QRegularExpression versionForm(QStringLiteral("^\\d{2}(\\.\\d{2}){3}$"));
+    if (!versionForm.match(version).hasMatch()) {
+        qDebug().noquote() << "无效版本" << version;
+        emit StopProcessing(tr("在线下载固件失败！"));
+        return;
+    }
+    const QString folder = PctmpPath() + QLatin1Char('/');
+    const QString target = folder + QStringLiteral("%1_V%2.bin").arg(DisplayName(), version);
+
+    const QString host = AppSettings::FirmwareServerHost();
+    const quint16 port = FirmwareServerPort();
+    const QUrl url = FirmwareDownloadUrl(host, port, firmwareUrl);
+    if (host.isEmpty() || firmwareUrl.trimmed().isEmpty() || !url.isValid()) {
+        qDebug() << "无效Url";
+        emit StopProcessing(tr("在线下载固件失败！"));
+        return;
+    }
+    if (!IsTcpReachable(host, port, 1000)) {
+        emit StopProcessing(tr("请检查网络连接！"));
+        return;
+    }
+
+    if (QFile::exists(target))
+        QFile::remove(target);
+    HttpClient* client = NewHttpClient(profile_.onlineDownloadThread);
+    connect(client, &HttpClient::Progress, this, &DeviceController::OnlineDownloadBar);
+    connect(
+        client, &HttpClient::Finish, client,
+        [this, target](QString downloaded) {
+            // Runs in the download's thread; the hand-over goes back to ours.
+            const bool same = QFileInfo(downloaded).absoluteFilePath() == QFileInfo(target).absoluteFilePath();
+            if (same || QFile::rename(downloaded, target)) {
+                QMetaObject::invokeMethod(
+                    this,
+                    [this, target] {
+                        // The processing page is up since the download began:
+                        // a device that went away meanwhile ends it.
+                        if (!IsLinkConnected()) {
+                            emit StopProcessing(tr("固件发送失败！"));
+                            return;
+                        }
+                        StartSendFirmware(target);
+                    },
+                    Qt::QueuedConnection);
+            } else {
+                qDebug().noquote() << "rename error" << downloaded << target;
+                emit FirmwareProcessingError();
+                emit StateUpdatePrint(tr("固件处理失败！"));
+            }
+        },
+        Qt::DirectConnection);
+    connect(
+        client, &HttpClient::Error, client, [this] { emit StopProcessing(tr("在线下载固件失败！")); },
+        Qt::DirectConnection);
+
+    qDebug().noquote() << target;
+    emit StateUpdatePrint(tr("固件在线下载中..."));
+    const QString urlText = url.toString(QUrl::FullyEncoded);
+    RunHttpRequest(client, [urlText, folder](HttpClient* c) { c->GetToFile(urlText, folder); });
+}

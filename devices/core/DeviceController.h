@@ -1,0 +1,203 @@
+#pragma once
+
+#include "ControllerProfile.h"
+#include "DeviceRecords.h"
+#include "DeviceRegistry.h"
+
+#include <QMutex>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QtGlobal>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+
+#include "HttpClient.h"
+class QThread;
+class QTimer;
+#include "YModem.h"
+
+// The part of every payload controller that does not depend on how the
+// device is reached: the signals of the controller contract, the base slots,
+// the accessors the main window reads from its own thread, the reply timer
+// with its pending operation, the upgrade verdict, the worker threads, the
+// per-operation YModem engines and HTTP clients, the firmware preparation and
+// the online firmware download.
+//
+// The main window creates a controller without parent, moves it into a thread
+// of its own and reaches it only by slot name; results come back as signals.
+// Everything here runs in that controller thread unless a comment says
+// otherwise. Model classes derive (through the link layer) and add their
+// profile, their static invokables and the few hooks where they differ.
+//
+// Texts: every user text of the core is translated in the one context
+// "DeviceController" when it is emitted (the layers and models above call
+// DeviceController::tr); device refusals the models show as they are stay
+// plain QStrings.
+//
+// Lifetime: the constructor starts the worker threads; the destructor stops
+// every running transfer, asks the worker threads to quit and waits for them,
+// so a controller can be deleted cleanly (best in its own thread, e.g. by
+// connecting its thread's finished() to deleteLater()).
+class DeviceController : public QObject
+{
+    Q_OBJECT
+public:
+    DeviceController(const ControllerProfile& profile, QObject* parent);
+    ~DeviceController() override;
+
+    const ControllerProfile& profile() const { return profile_; }
+    // Looked up every time: the registry is the only owner of the name.
+    QString DisplayName() const;
+
+    // Safe from any thread: a consistent copy of the general information.
+    T_OvuGeneralStruct GeneralInfo() const;
+    // A reader for deviceRegistry.attach() over GeneralInfo().
+    GeneralReader MakeGeneralReader() const;
+
+    // Whether a handed-over firmware still waits for its version report.
+    // Safe from any thread; the main window calls it blocking by name.
+    Q_INVOKABLE bool UpgradingStatus() const;
+
+    // Reply time-outs in force; start as the profile's. Tests shorten them
+    // here; safe from any thread, read when a request starts its timer.
+    ReplyTimeouts replyTimeouts() const;
+    void setReplyTimeouts(const ReplyTimeouts& timeouts);
+
+    // How many worker threads the constructor started.
+    int WorkerThreadCount() const;
+
+    // The pending-operation values, also the argument of TimeoutError.
+    enum PendingOp { OpNone = 0, OpFirmware = 1, OpLog = 2, OpMusic = 3, OpMediaList = 4 };
+
+signals:
+    // The base set of every model. The log, memory and music sets are
+    // declared by the layers that add those operations, so that a model's
+    // meta-object offers exactly its own interface.
+    void FirmwareUpgradeFinished(QString targetversion);
+    void FirmwareUpgradeFailed(QString targetversion, QString curversion);
+    void ConnectStatus(bool, QString, QString);
+    void StartProcessing(QString);
+    void StopProcessing(QString);
+    void StateUpdatePrint(QString);
+    void FileSendBar(int percent);
+    void FileSendFinished(QString);
+    void OnlineDownloadBar(int percent);
+    void FirmwareTransmissionFinished();
+    void FirmwareProcessingError();
+    void TimeoutError(int type);
+    void PrintBar(QString str, int ms);
+    void SnakeMessage(QString str);
+
+public slots:
+    void Detacting();
+    void GetGeneral();
+    void ClearGeneral();
+    void StopProcess(QString msg);
+    void StartSendFirmware(QString path);
+
+protected:
+    // --- the link, given by the layer below the model ---------------------
+    virtual bool IsLinkConnected() const = 0;
+    virtual void RequestIdentity() = 0;
+    virtual void RequestGeneral() = 0;
+    // Hands the prepared firmware file (already in pctmp under its own name)
+    // to the device by the model's transport.
+    virtual void StartFirmwareTransfer(const QString& preparedPath, const QString& name) = 0;
+
+    // --- reply timer (controller thread) ----------------------------------
+    // Sets pendingOp and the time-out text (a source text, translated when
+    // shown; null for none) and starts the reply timer.
+    void StartReplyTimer(int op, const char* timeoutText, int ms);
+    void StopReplyTimer();
+    int pendingOp() const { return pendingOp_; }
+    void setPendingOp(int op) { pendingOp_ = op; }
+    // The debug line of a reply that finds nothing pending.
+    void LogAlreadyTimeout(int cmd) const;
+    // Extra work of a model when the reply timer runs out with something
+    // pending, after TimeoutError and before the stop text.
+    virtual void OnReplyTimeout() {}
+
+    // --- general information and verdict ----------------------------------
+    // Replaces the general information and, while an upgrade waits for it,
+    // gives the verdict.
+    void ApplyGeneral(const T_OvuGeneralStruct& fresh);
+    // The end of a hand-over: version from the file name, upgrading set,
+    // FileSendFinished(fileSendText), "发送完成！", FirmwareTransmissionFinished.
+    // Call in the controller thread.
+    void FirmwareSent(const QString& sentPath, const QString& fileSendText);
+    // Version in a firmware file name: from two characters after the first
+    // '_' to before the last '.'.
+    static QString VersionFromFileName(const QString& fileName);
+
+    // --- worker threads and per-operation objects -------------------------
+    QThread* WorkerThread(WorkerRole role) const;
+    // Moves object (without parent) into the thread of role; it is deleted
+    // there when the thread ends, unless released earlier.
+    void MoveToWorker(QObject* object, WorkerRole role);
+
+    // The current YModem engine; null when none.
+    YModem* ymodem() const { return ymodem_.data(); }
+    // Makes engine the current one (a sender is moved to the transfer
+    // thread, a receiver stays here). The previous engine is told to stop and
+    // released in its own thread.
+    void SetYModem(YModem* engine);
+    // Forgets the current engine after stopping it (reply time-out).
+    void DropYModem();
+    // Invokes "stop" on the current engine, keeping it.
+    void StopYModem();
+
+    // A new HTTP client in the thread of role, replacing (stopping and
+    // releasing) the previous one.
+    HttpClient* NewHttpClient(WorkerRole role);
+    HttpClient* httpClient() const { return httpClient_.data(); }
+    // Runs one request of client in its own thread. Use this rather than a
+    // bare invokeMethod: a client is only ever released after its request
+    // has returned.
+    static void RunHttpRequest(HttpClient* client, std::function<void(HttpClient*)> request);
+    // A hint 100 ms later, emitted in the client's thread.
+    void HintLater(HttpClient* client, const char* text);
+
+    // --- operations shared by the link layers -----------------------------
+    // Downloads a firmware from the firmware server into pctmp under
+    // "<name>_V<version>.bin" and then hands it over like a local file.
+    void DownloadFirmware(const QString& version, const QString& firmwareUrl);
+
+    // --- state shared with the layers above -------------------------------
+    std::atomic<int> transportMode{1};
+    QString acceptedSn;
+    QString connectNote;
+    uint8_t expectedType = 0xFF;
+    uint8_t expectedSubtype = 0xFF;
+    QString downloadPath;
+    QString uploadPath;
+
+
+private:
+    void ReplyTimeoutHandle();
+    void ReleaseYModem(YModem* engine);
+    static void ReleaseHttpClient(HttpClient* client);
+    bool PrepareFirmware(const QString& path, QString* preparedPath, QString* name);
+    void StopEverything();
+
+    const ControllerProfile& profile_;
+
+    mutable QMutex generalMutex_;
+    T_OvuGeneralStruct general_;
+    std::atomic<bool> upgrading_{false};
+    QString targetVersion_;
+
+    int pendingOp_ = OpNone;
+    const char* timeoutText_ = nullptr;
+    QTimer* replyTimer_ = nullptr;
+
+    mutable QMutex timeoutsMutex_;
+    ReplyTimeouts timeouts_;
+
+    std::array<QThread*, 5> workerThreads_{};
+    QPointer<YModem> ymodem_;
+    QPointer<HttpClient> httpClient_;
+};

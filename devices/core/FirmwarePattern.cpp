@@ -1,0 +1,11 @@
+#include "FirmwarePattern.h"
+
+#include <QRegularExpression>
+
+bool MatchesFirmwarePattern(const char* prefix, const QString& fileName)
+{
+    const QString pattern = QStringLiteral("^%1(\\d{2})(?:\\.\\d{2}){3}\\%2$")
+                                .arg(QString::fromLatin1(prefix), QStringLiteral(".bin"));
+    const QRegularExpression expression(pattern);
+    return expression.match(fileName).hasMatch();
+}

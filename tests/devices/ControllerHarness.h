@@ -1,0 +1,196 @@
+#pragma once
+
+// Runs a device controller the way the main window does (its own thread,
+// slots invoked by name, queued) and records what it says: every signal of
+// the contract, in arrival order, delivered into the test thread, and the
+// debug lines it writes.
+//
+//   ControllerRig<NK80> rig;
+//   rig.invoke("Detacting");
+//   QVERIFY(rig.log.waitFor("ConnectStatus", {true, "8QWA1", ""}));
+
+#include "DeviceController.h"
+#include "NetworkController.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QStringList>
+#include <QTest>
+#include <QThread>
+#include <QVariantList>
+
+struct Emitted
+{
+    QString name;
+    QVariantList args;
+};
+
+class SignalLog : public QObject
+{
+public:
+    void attach(DeviceController* c)
+    {
+        using D = DeviceController;
+        const auto q = Qt::QueuedConnection;
+        connect(c, &D::FirmwareUpgradeFinished, this, [this](QString v) { add("FirmwareUpgradeFinished", {v}); }, q);
+        connect(c, &D::FirmwareUpgradeFailed, this,
+                [this](QString t, QString v) { add("FirmwareUpgradeFailed", {t, v}); }, q);
+        connect(c, &D::ConnectStatus, this,
+                [this](bool on, QString sn, QString note) { add("ConnectStatus", {on, sn, note}); }, q);
+        connect(c, &D::StartProcessing, this, [this](QString s) { add("StartProcessing", {s}); }, q);
+        connect(c, &D::StopProcessing, this, [this](QString s) { add("StopProcessing", {s}); }, q);
+        connect(c, &D::StateUpdatePrint, this, [this](QString s) { add("StateUpdatePrint", {s}); }, q);
+        connect(c, &D::FileSendBar, this, [this](int p) { add("FileSendBar", {p}); }, q);
+
+        connect(c, &D::FileSendFinished, this, [this](QString s) { add("FileSendFinished", {s}); }, q);
+        connect(c, &D::OnlineDownloadBar, this, [this](int p) { add("OnlineDownloadBar", {p}); }, q);
+        connect(c, &D::FirmwareTransmissionFinished, this, [this] { add("FirmwareTransmissionFinished", {}); }, q);
+        connect(c, &D::FirmwareProcessingError, this, [this] { add("FirmwareProcessingError", {}); }, q);
+        connect(c, &D::TimeoutError, this, [this](int t) { add("TimeoutError", {t}); }, q);
+        connect(c, &D::PrintBar, this, [this](QString s, int ms) { add("PrintBar", {s, ms}); }, q);
+        connect(c, &D::SnakeMessage, this, [this](QString s) { add("SnakeMessage", {s}); }, q);
+        if (auto* n = qobject_cast<NetworkController*>(c)) {
+            using N = NetworkController;
+            connect(n, &N::LogRecvBar, this, [this](int p) { add("LogRecvBar", {p}); }, q);
+            connect(n, &N::LogRecvFinished, this, [this](QString s) { add("LogRecvFinished", {s}); }, q);
+            connect(n, &N::OnlineUploadBar, this, [this](int p) { add("OnlineUploadBar", {p}); }, q);
+            connect(n, &N::OnlineUploadFinished, this, [this](QString s) { add("OnlineUploadFinished", {s}); }, q);
+        }
+    }
+
+    QList<Emitted> all() const { return events_; }
+    QList<Emitted> named(const QString& name) const
+    {
+        QList<Emitted> out;
+        for (const Emitted& e : events_)
+            if (e.name == name)
+                out << e;
+        return out;
+    }
+    int count(const QString& name) const { return named(name).size(); }
+    void clear() { events_.clear(); cursor_ = 0; }
+
+    // Waits for the next signal called name (after those already taken by
+    // earlier waits) whose arguments equal args when args is given.
+    bool waitFor(const QString& name, const QVariantList& args = QVariantList(), int timeoutMs = 20000,
+                 QVariantList* got = nullptr)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        for (;;) {
+            for (int i = cursor_; i < events_.size(); ++i) {
+                if (events_[i].name == name && (args.isEmpty() || events_[i].args == args)) {
+                    cursor_ = i + 1;
+                    if (got)
+                        *got = events_[i].args;
+                    return true;
+                }
+            }
+            if (timer.elapsed() > timeoutMs)
+                return false;
+            QTest::qWait(20);
+        }
+    }
+
+    QString dump() const
+    {
+        QStringList lines;
+        for (const Emitted& e : events_) {
+            QStringList a;
+            for (const QVariant& v : e.args)
+                a << v.toString();
+            lines << e.name + QLatin1Char('(') + a.join(QStringLiteral(", ")) + QLatin1Char(')');
+        }
+        return lines.join(QLatin1Char('\n'));
+    }
+
+private:
+    void add(const char* name, const QVariantList& args) { events_.append({QString::fromLatin1(name), args}); }
+
+    QList<Emitted> events_;
+    int cursor_ = 0;
+};
+
+// Collects debug lines from every thread.
+class DebugCapture
+{
+public:
+    static DebugCapture& instance()
+    {
+        static DebugCapture capture;
+        return capture;
+    }
+    void install() { previous_ = qInstallMessageHandler(&DebugCapture::handler); }
+    bool contains(const QString& text) const
+    {
+        QMutexLocker lock(&mutex_);
+        for (const QString& line : lines_)
+            if (line.contains(text))
+                return true;
+        return false;
+    }
+    bool waitFor(const QString& text, int timeoutMs = 20000)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (!contains(text)) {
+            if (timer.elapsed() > timeoutMs)
+                return false;
+            QTest::qWait(20);
+        }
+        return true;
+    }
+    void clear()
+    {
+        QMutexLocker lock(&mutex_);
+        lines_.clear();
+    }
+
+private:
+    static void handler(QtMsgType type, const QMessageLogContext& context, const QString& text)
+    {
+        DebugCapture& self = instance();
+        {
+            QMutexLocker lock(&self.mutex_);
+            self.lines_ << text;
+        }
+        if (self.previous_)
+            self.previous_(type, context, text);
+    }
+
+    mutable QMutex mutex_;
+    QStringList lines_;
+    QtMessageHandler previous_ = nullptr;
+};
+
+template <class Controller>
+class ControllerRig
+{
+public:
+    ControllerRig()
+    {
+        controller = new Controller(nullptr);
+        controller->moveToThread(&thread);
+        // Deleted in its own thread once that thread's loop has ended.
+        QObject::connect(&thread, &QThread::finished, controller, &QObject::deleteLater);
+        thread.start();
+        log.attach(controller);
+    }
+    ~ControllerRig()
+    {
+        thread.quit();
+        thread.wait();
+    }
+
+    template <typename... Args>
+    void invoke(const char* slot, Args... args)
+    {
+        QMetaObject::invokeMethod(controller, slot, Qt::QueuedConnection, args...);
+    }
+
+    Controller* controller = nullptr;
+    QThread thread;
+    SignalLog log;
+};

@@ -1,0 +1,792 @@
+// The NK80 controller against the simulated payload (tests/sim/kolpsim, model
+// nk80) at its real address 169.254.37.10:8320 inside a private network
+// namespace: identification, the upgrade in both transport modes with the
+// verdict after the device's restart, reply time-outs, late replies,
+// refusals, the transport modes that move nothing, and the online upgrade
+// from the firmware server (tests/sim/httpsim.py on loopback port 4543).
+//
+// tests/devices/CMakeLists.txt runs the functions in parts: a new function
+// goes into one of them.
+
+#include "AppSettings.h"
+#include "ControllerHarness.h"
+#include "HostUtils.h"
+#include "HttpPeers.h"
+#include "NK80.h"
+#include "SimProcess.h"
+#include "TestFiles.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTranslator>
+#include <QtTest>
+
+namespace {
+
+const QString kSn = QStringLiteral("8QWA20240001");
+const QString kFirmwareName = QStringLiteral("NK80_V01.02.03.04.bin");
+
+using TestFiles::ReadFile;
+using TestFiles::WriteFile;
+
+// Repeatable content of the given size.
+QByteArray RandomBytes(int size)
+{
+    return TestFiles::RandomBytes(size, quint32(size) * 2654435761u);
+}
+
+// Marks every text of the controller core as translated, so a test can tell
+// a translated text from one that is shown as it is.
+class MarkingTranslator : public QTranslator
+{
+public:
+    QString translate(const char* context, const char* source, const char*, int) const override
+    {
+        if (QByteArray(context) != "DeviceController")
+            return QString();
+        return QStringLiteral("EN:") + QString::fromUtf8(source);
+    }
+    bool isEmpty() const override { return false; }
+};
+
+} // namespace
+
+class TestNK80 : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir work_;
+    QString simFolder_;
+    QString openssl_;
+    std::unique_ptr<SimProcess> sim_;
+    std::unique_ptr<ControllerRig<NK80>> rig_;
+
+    QString Path(const QString& name) const { return work_.filePath(name); }
+    QString Pctmp() const { return PctmpPath(); }
+
+    bool StartSim(const QStringList& opts = {})
+    {
+        sim_ = std::make_unique<SimProcess>();
+        QStringList args{"--tcp", "169.254.37.10:8320", "--model", "nk80", "--folder", simFolder_};
+        for (const QString& o : opts)
+            args << "--opt" << o;
+        if (!sim_->start(args)) {
+            qWarning() << sim_->error();
+            return false;
+        }
+        return true;
+    }
+
+    SignalLog& log() { return rig_->log; }
+    NK80* nk80() { return rig_->controller; }
+
+    // Polls as the main window does until the device is accepted.
+    bool ConnectDevice(const QString& sn = kSn)
+    {
+        for (int i = 0; i < 100; ++i) {
+            rig_->invoke("Detacting");
+            if (log().waitFor("ConnectStatus", {true, sn, QString()}, 300))
+                return true;
+        }
+        return false;
+    }
+
+    bool UseMode(int mode)
+    {
+        if (!sim_->control(QStringLiteral("opt transport=%1").arg(mode)))
+            return false;
+        nk80()->ResetTransportMode();
+        DebugCapture::instance().clear();
+        rig_->invoke("GetTransportMode");
+        return DebugCapture::instance().waitFor(QStringLiteral("Transport mode: %1").arg(mode));
+    }
+
+    bool Upgrading()
+    {
+        bool upgrading = false;
+        QMetaObject::invokeMethod(nk80(), "UpgradingStatus", Qt::BlockingQueuedConnection,
+                                  Q_RETURN_ARG(bool, upgrading));
+        return upgrading;
+    }
+
+    // openssl enc -d with the program's pass phrase and salt (in the
+    // environment, never on the command line).
+    QByteArray OpensslDecrypt(const QString& in)
+    {
+        const QString out = in + QStringLiteral(".plain");
+        QFile::remove(out);
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("OVU_TEST_PASS"), QString::fromLatin1(AppSettings::EncryptionPassPhrase()));
+        p.setProcessEnvironment(env);
+        p.setStandardInputFile(QProcess::nullDevice());
+        p.start(openssl_, {"enc", "-d", "-aes-256-cbc", "-md", "sha256", "-S",
+                           QString::fromLatin1(AppSettings::EncryptionSalt().toHex()), "-pass", "env:OVU_TEST_PASS",
+                           "-in", in, "-out", out});
+        if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+            return QByteArray("<openssl failed>");
+        return ReadFile(out);
+    }
+
+    QString WriteFirmware(const QByteArray& content, const QString& name = kFirmwareName)
+    {
+        const QString dir = Path(QStringLiteral("chosen"));
+        QDir().mkpath(dir);
+        const QString path = dir + QLatin1Char('/') + name;
+        return WriteFile(path, content) ? path : QString();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(work_.isValid());
+        QVERIFY2(HasLocalAddressWithPrefix(QStringLiteral("169.254")), "run inside tests/sim/netns-run.sh");
+        openssl_ = QStandardPaths::findExecutable(QStringLiteral("openssl"));
+        QVERIFY2(!openssl_.isEmpty(), "openssl is needed");
+        // config.ini lives in the working directory.
+        QVERIFY(QDir::setCurrent(work_.path()));
+        SetPctmpPath(Path(QStringLiteral("pctmp")));
+        DebugCapture::instance().install();
+    }
+
+    void init()
+    {
+        simFolder_ = Path(QStringLiteral("device-%1").arg(QString::fromLatin1(QTest::currentTestFunction())));
+        if (QTest::currentDataTag())
+            simFolder_ += QLatin1Char('-') + QString::number(qHash(QString::fromUtf8(QTest::currentDataTag())));
+        QDir(simFolder_).removeRecursively();
+        QVERIFY(QDir().mkpath(simFolder_));
+        QDir(Pctmp()).removeRecursively();
+        AppSettings::SetValue(QStringLiteral("firmware_server_host"), QStringLiteral("127.0.0.1"));
+        DebugCapture::instance().clear();
+        rig_ = std::make_unique<ControllerRig<NK80>>();
+    }
+
+    void cleanup()
+    {
+        if (QTest::currentTestFailed() && rig_)
+            qWarning().noquote() << "signals:\n" << rig_->log.dump();
+        rig_.reset();
+        sim_.reset();
+    }
+
+    // --- identification --------------------------------------------------
+
+    void identity_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("accepted"); // empty: refused
+        QTest::newRow("code and digits") << "8QWA123456" << "8QWA123456";
+        QTest::newRow("cut at the first NUL") << "hex:38515741313233003939" << "8QWA123";
+        QTest::newRow("code alone") << "8QWA" << "8QWA";
+        QTest::newRow("lower-case code") << "8qwa123456" << "";
+        QTest::newRow("another model's code") << "3QKB123456" << "";
+        QTest::newRow("code after a blank") << " 8QWA123456" << "";
+        QTest::newRow("empty") << "" << "";
+    }
+
+    void identity()
+    {
+        QFETCH(QString, answer);
+        QFETCH(QString, accepted);
+        QVERIFY(StartSim({QStringLiteral("sn=") + answer}));
+        if (!accepted.isEmpty()) {
+            QVERIFY(ConnectDevice(accepted));
+            return;
+        }
+        for (int i = 0; i < 300 && !DebugCapture::instance().contains(QStringLiteral("SN Start Error:")); ++i) {
+            rig_->invoke("Detacting");
+            QTest::qWait(100);
+        }
+        QVERIFY(DebugCapture::instance().contains(QStringLiteral("NK80  SN Start Error:")));
+        // The same link then carries an accepted answer: nothing came of the
+        // refused one in between.
+        QVERIFY(sim_->control(QStringLiteral("opt sn=8QWA999")));
+        QVERIFY(ConnectDevice(QStringLiteral("8QWA999")));
+        for (const Emitted& e : log().named("ConnectStatus"))
+            QVERIFY2(!e.args.at(0).toBool() || e.args.at(1) == QStringLiteral("8QWA999"), qPrintable(log().dump()));
+    }
+
+    void linkLossReportsDisconnect()
+    {
+        QVERIFY(StartSim());
+        QVERIFY(ConnectDevice());
+        rig_->invoke("GetGeneral");
+        QTRY_COMPARE_WITH_TIMEOUT(nk80()->GeneralInfo().sn, kSn, 10000);
+        QVERIFY(sim_->control(QStringLiteral("drop")));
+        QVERIFY(log().waitFor("ConnectStatus", {false, QString(), QString()}));
+        // The general information stays until the main window clears it.
+        QCOMPARE(nk80()->GeneralInfo().model, QStringLiteral("NK80"));
+        rig_->invoke("ClearGeneral");
+        QTRY_VERIFY(nk80()->GeneralInfo().sn.isEmpty());
+        // The link comes back by itself and the device is accepted again.
+        QVERIFY(ConnectDevice());
+    }
+
+    // --- upgrade -----------------------------------------------------------
+
+    void upgrade_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("comesBackWith");
+        QTest::newRow("YModem in frames, new version") << 1 << "";
+        QTest::newRow("YModem in frames, other version") << 1 << "01.02.03.05";
+        QTest::newRow("device HTTP, new version") << 3 << "";
+        QTest::newRow("device HTTP, other version") << 3 << "01.02.03.05";
+    }
+
+    void upgrade()
+    {
+        QFETCH(int, mode);
+        QFETCH(QString, comesBackWith);
+        QStringList opts{QStringLiteral("restart_ms=300")};
+        if (!comesBackWith.isEmpty())
+            opts << QStringLiteral("next_version=") + comesBackWith;
+        QVERIFY(StartSim(opts));
+        QVERIFY(ConnectDevice());
+        QVERIFY(UseMode(mode));
+
+        // Several YModem blocks and a short last one.
+        const QByteArray firmware = RandomBytes(70000 + 123);
+        const QString chosen = WriteFirmware(firmware);
+        rig_->invoke("StartSendFirmware", Q_ARG(QString, chosen));
+
+        QVERIFY(log().waitFor("FileSendBar", {0}));
+        QVERIFY(log().waitFor("PrintBar", {QStringLiteral("开始发送固件：") + kFirmwareName, 5000}));
+        QVERIFY(log().waitFor("StartProcessing", {QStringLiteral("固件传输")}));
+        QVERIFY(log().waitFor("StateUpdatePrint", {QStringLiteral("传输准备中...")}));
+        QVariantList sent;
+        QVERIFY(log().waitFor("FileSendFinished", {}, 60000, &sent));
+        const QString prepared = Pctmp() + QLatin1Char('/') + kFirmwareName;
+        QCOMPARE(sent.value(0).toString(), mode == 1 ? prepared : QString());
+        QVERIFY(log().waitFor("StateUpdatePrint", {QStringLiteral("发送完成！")}));
+        QVERIFY(log().waitFor("FirmwareTransmissionFinished"));
+        bool full = false;
+        for (const Emitted& e : log().named("FileSendBar"))
+            full = full || e.args.value(0).toInt() == 100;
+        QVERIFY(full);
+        QVERIFY(Upgrading());
+        QCOMPARE(log().count("TimeoutError"), 0);
+
+        // The device holds the encrypted file; openssl reads it back.
+        const QStringList uploaded = sim_->waitFor(QStringLiteral("UPLOADED"));
+        QCOMPARE(uploaded.value(1), kFirmwareName);
+        if (mode == 3)
+            QCOMPARE(sim_->waitFor(QStringLiteral("HTTPPOST")).value(2), QStringLiteral("md5ok"));
+        const QString stored = simFolder_ + QLatin1Char('/') + kFirmwareName;
+        QCOMPARE(ReadFile(stored), ReadFile(prepared));
+        QVERIFY(ReadFile(stored) != firmware);
+        QCOMPARE(OpensslDecrypt(stored), firmware);
+
+        // The device restarts; the main window finds it again and asks.
+        QVERIFY(!sim_->waitFor(QStringLiteral("RESTARTED")).isEmpty());
+        QVERIFY(log().waitFor("ConnectStatus", {false, QString(), QString()}));
+        QVERIFY(ConnectDevice());
+        if (mode == 1 && comesBackWith.isEmpty()) {
+            // A report that does not parse decides nothing; the next good one does.
+            QVERIFY(sim_->control(QStringLiteral("opt general=hex:0aff")));
+            rig_->invoke("GetGeneral");
+            rig_->invoke("Detacting");
+            QVERIFY(log().waitFor("ConnectStatus", {true, kSn, QString()}));
+            QCOMPARE(log().count("FirmwareUpgradeFinished") + log().count("FirmwareUpgradeFailed"), 0);
+            QVERIFY(Upgrading());
+            QVERIFY(sim_->control(QStringLiteral("opt general=")));
+        }
+        rig_->invoke("GetGeneral");
+        if (comesBackWith.isEmpty()) {
+            QVERIFY(log().waitFor("FirmwareUpgradeFinished", {QStringLiteral("01.02.03.04")}));
+        } else {
+            QVERIFY(log().waitFor("FirmwareUpgradeFailed", {QStringLiteral("01.02.03.04"), comesBackWith}));
+        }
+        QVERIFY(!Upgrading());
+        // A second report gives no second verdict.
+        rig_->invoke("GetGeneral");
+        rig_->invoke("Detacting");
+        QVERIFY(log().waitFor("ConnectStatus", {true, kSn, QString()}));
+        QCOMPARE(log().count("FirmwareUpgradeFinished") + log().count("FirmwareUpgradeFailed"), 1);
+        QCOMPARE(nk80()->GeneralInfo().software_version, comesBackWith.isEmpty() ? "01.02.03.04" : comesBackWith);
+    }
+
+    // --- reply time-out ------------------------------------------------------
+
+    // Once at the real interval: nothing before 3000 ms, then the time-out.
+    void firmwareReplyTimeoutAtRealLength()
+    {
+        QVERIFY(StartSim());
+        QVERIFY(ConnectDevice());
+        QVERIFY(UseMode(1));
+        QVERIFY(sim_->control(QStringLiteral("failure silent")));
+        const QString chosen = WriteFirmware(RandomBytes(3000));
+        QElapsedTimer clock;
+        clock.start();
+        rig_->invoke("StartSendFirmware", Q_ARG(QString, chosen));
+        QVERIFY(log().waitFor("TimeoutError", {1}, 20000));
+        QVERIFY2(clock.elapsed() >= 2990, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(log().waitFor("StopProcessing", {QStringLiteral("发送固件失败:负载回复超时")}));
+        QCOMPARE(log().count("StartProcessing"), 0);
+        QVERIFY(!Upgrading());
+    }
+
+    // Shortened time-outs; a reply that comes afterwards, or after a stop, is
+    // only logged.
+    void lateReplyIsOnlyLogged_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("stopFirst");
+        QTest::newRow("YModem, time-out") << 1 << false;
+        QTest::newRow("device HTTP, time-out") << 3 << false;
+        QTest::newRow("YModem, stopped") << 1 << true;
+        QTest::newRow("device HTTP, stopped") << 3 << true;
+    }
+
+    void lateReplyIsOnlyLogged()
+    {
+        QFETCH(int, mode);
+        QFETCH(bool, stopFirst);
+        QVERIFY(StartSim({QStringLiteral("delay_ms=1500")}));
+        ReplyTimeouts shortened = nk80()->replyTimeouts();
+        shortened.firmwareYModem = 300;
+        shortened.firmwareHttp = 300;
+        nk80()->setReplyTimeouts(shortened);
+        QVERIFY(ConnectDevice());
+        QVERIFY(UseMode(mode));
+        rig_->invoke("StartSendFirmware", Q_ARG(QString, WriteFirmware(RandomBytes(2000))));
+        QVERIFY(log().waitFor("FileSendBar", {0}));
+        if (stopFirst) {
+            rig_->invoke("StopProcess", Q_ARG(QString, QStringLiteral("传输已停止")));
+            QVERIFY(log().waitFor("StopProcessing", {QStringLiteral("传输已停止")}));
+        } else {
+            QVERIFY(log().waitFor("TimeoutError", {1}));
+            QVERIFY(log().waitFor("StopProcessing", {QStringLiteral("发送固件失败:负载回复超时")}));
+        }
+        // A time-out forgets the YModem engine, so its late bytes find none.
+        const int cmd = mode == 1 ? 241 : 247;
+        const QString line = mode == 1 && !stopFirst ? QStringLiteral("YModem 未初始化！")
+                                                     : QStringLiteral("NK80 %1 already timeout").arg(cmd);
+        QVERIFY(DebugCapture::instance().waitFor(line));
+        // Let anything the late reply might have started show up.
+        rig_->invoke("Detacting");
+        QVERIFY(log().waitFor("ConnectStatus", {true, kSn, QString()}));
+        QCOMPARE(log().count("StartProcessing"), 0);
+        QCOMPARE(log().count("FileSendFinished"), 0);
+        QCOMPARE(log().count("TimeoutError"), stopFirst ? 0 : 1);
+        QCOMPARE(log().count("StopProcessing"), 1);
+        const QStringList seen = sim_->pending();
+        for (const QString& line : seen)
+            QVERIFY2(!line.startsWith(QLatin1String("UPLOADED")) && !line.startsWith(QLatin1String("HTTPPOST")),
+                     qPrintable(line));
+    }
+
+    // The device's refusals, with a translator that marks translated texts:
+    // the firmware refusal and the YModem log refusal stay Chinese, the HTTP
+    // log refusal is translated and shown in the snackbar too.
+    void deviceRefusals_data()
+    {
+        QTest::addColumn<QString>("slot");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("stopText");
+        QTest::addColumn<bool>("snack");
+        QTest::newRow("firmware by HTTP") << "StartSendFirmware" << 3 << "升级固件失败:设备拒绝" << false;
+        QTest::newRow("log by YModem") << "StartGetLog" << 1 << "接收日志失败:设备拒绝" << false;
+        QTest::newRow("log by HTTP") << "StartGetLog" << 3 << "EN:接收日志失败:设备拒绝" << true;
+    }
+
+    void deviceRefusals()
+    {
+        QFETCH(QString, slot);
+        QFETCH(int, mode);
+        QFETCH(QString, stopText);
+        QFETCH(bool, snack);
+        MarkingTranslator translator;
+        QCoreApplication::installTranslator(&translator);
+        auto cleanup = qScopeGuard([&] { QCoreApplication::removeTranslator(&translator); });
+        QVERIFY(StartSim());
+        QVERIFY(ConnectDevice());
+        QVERIFY(UseMode(mode));
+        QVERIFY(sim_->control(QStringLiteral("failure refuse")));
+        QVERIFY(QDir().mkpath(Path(QStringLiteral("logs"))));
+        const QString arg = slot == QLatin1String("StartSendFirmware") ? WriteFirmware(RandomBytes(2000))
+                                                                      : Path(QStringLiteral("logs"));
+        rig_->invoke(qPrintable(slot), Q_ARG(QString, arg));
+        QVERIFY(log().waitFor("StopProcessing", {stopText}));
+        QCOMPARE(log().named("SnakeMessage").size(), snack ? 1 : 0);
+        if (snack)
+            QCOMPARE(log().named("SnakeMessage").at(0).args.value(0).toString(), stopText);
+        QCOMPARE(log().count("StartProcessing"), 0);
+        QCOMPARE(log().count("FirmwareTransmissionFinished"), 0);
+        QVERIFY(!Upgrading());
+    }
+
+    // Early failures end the process with the operation's text instead of
+    // leaving the processing page waiting.
+    void earlyFailuresEndTheProcess_data()
+    {
+        QTest::addColumn<QString>("slot");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("deviceUrl");
+        QTest::addColumn<QString>("stopText");
+        QTest::newRow("device names an ftp URL") << "StartSendFirmware" << 3 << "ftp://169.254.37.10/up"
+                                                 << "固件发送失败！";
+        QTest::newRow("device names no URL") << "StartSendFirmware" << 3 << "hex:" << "固件发送失败！";
+        QTest::newRow("log into a missing folder by YModem") << "StartGetLog" << 1 << "" << "日志获取失败！";
+        QTest::newRow("log into a missing folder by HTTP") << "StartGetLog" << 3 << "" << "日志获取失败！";
+    }
+
+    void earlyFailuresEndTheProcess()
+    {
+        QFETCH(QString, slot);
+        QFETCH(int, mode);
+        QFETCH(QString, deviceUrl);
+        QFETCH(QString, stopText);
+        const QString deviceLog = Path(QStringLiteral("devicelog/nk80log.tar"));
+        QVERIFY(QDir().mkpath(QFileInfo(deviceLog).path()));
+        QVERIFY(WriteFile(deviceLog, RandomBytes(3000)));
+        QStringList opts{QStringLiteral("serve=") + deviceLog};
+        if (!deviceUrl.isEmpty())
+            opts << QStringLiteral("url=") + deviceUrl;
+        QVERIFY(StartSim(opts));
+        QVERIFY(ConnectDevice());
+        QVERIFY(UseMode(mode));
+        const QString arg = slot == QLatin1String("StartSendFirmware") ? WriteFirmware(RandomBytes(2000))
+                                                                      : Path(QStringLiteral("no/such/folder"));
+        rig_->invoke(qPrintable(slot), Q_ARG(QString, arg));
+        QVERIFY(log().waitFor("StopProcessing", {stopText}));
+        QCOMPARE(log().count("FirmwareTransmissionFinished") + log().count("LogRecvFinished"), 0);
+        QVERIFY(!QDir(Path(QStringLiteral("no"))).exists());
+    }
+
+    // --- log fetch ---------------------------------------------------------
+
+    void logFetch_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("preparing");
+        QTest::newRow("YModem in frames") << 1 << false;
+        QTest::newRow("device HTTP") << 3 << false;
+        QTest::newRow("device HTTP, archive being prepared") << 3 << true;
+    }
+
+    void logFetch()
+    {
+        QFETCH(int, mode);
+        QFETCH(bool, preparing);
+        const QString deviceLog = Path(QStringLiteral("devicelog/nk80log.tar"));
+        QVERIFY(QDir().mkpath(QFileInfo(deviceLog).path()));
+        const QByteArray archive = RandomBytes(50000 + 7);
+        QVERIFY(WriteFile(deviceLog, archive));
+        QStringList opts{QStringLiteral("serve=") + deviceLog};
+        if (preparing)
+            opts << QStringLiteral("log_prepare=1200");
+        QVERIFY(StartSim(opts));
+        // Preparing outlasts the (shortened) reply time-out: the preparing
+        // answer stops the timer.
+        ReplyTimeouts shortened = nk80()->replyTimeouts();
+        shortened.logHttp = 400;
+        nk80()->setReplyTimeouts(shortened);
+        QVERIFY(ConnectDevice());
+        QVERIFY(UseMode(mode));
+        const QString folder = Path(QStringLiteral("fetched-%1-%2").arg(mode).arg(preparing));
+        QVERIFY(QDir().mkpath(folder));
+        rig_->invoke("StartGetLog", Q_ARG(QString, folder));
+        QVERIFY(log().waitFor("LogRecvBar", {0}));
+        QVERIFY(log().waitFor("StartProcessing", {QStringLiteral("日志获取")}));
+        if (preparing) {
+            QVERIFY(log().waitFor("StateUpdatePrint", {QStringLiteral("文件准备中,请耐心等待...")}));
+            QVERIFY(log().waitFor("StartProcessing", {QStringLiteral("日志获取")}));
+        }
+        QVERIFY(log().waitFor("StateUpdatePrint", {mode == 1 ? QStringLiteral("Waiting") : QStringLiteral("日志接收中...")}));
+        const QString saved = folder + QStringLiteral("/nk80log.tar");
+        QVERIFY(log().waitFor("LogRecvFinished", {saved}, 60000));
+        QCOMPARE(ReadFile(saved), archive);
+        bool full = false;
+        for (const Emitted& e : log().named(mode == 1 ? "LogRecvBar" : "FileSendBar"))
+            full = full || e.args.value(0).toInt() == 100;
+        QVERIFY(full);
+        QCOMPARE(log().count("TimeoutError"), 0);
+        QCOMPARE(log().count("StopProcessing"), 0);
+    }
+
+    void logUploadAndRegistration()
+    {
+        QVERIFY(StartSim());
+        QVERIFY(ConnectDevice());
+        rig_->invoke("GetGeneral");
+        QTRY_COMPARE_WITH_TIMEOUT(nk80()->GeneralInfo().sn, kSn, 10000);
+        HttpSim service;
+        QVERIFY(service.start(Path(QString())));
+        AppSettings::SetValue(QStringLiteral("log_service_url"), service.url(QString()).toString());
+        const QString archive = Path(QStringLiteral("some-name.tar"));
+        QVERIFY(WriteFile(archive, RandomBytes(20000)));
+
+        rig_->invoke("OnlineLogUpload", Q_ARG(QString, Path(QStringLiteral("absent.tar"))));
+        QVERIFY(log().waitFor("StateUpdatePrint",
+                              {QStringLiteral("文件 %1 不存在!").arg(Path(QStringLiteral("absent.tar")))}));
+        QCOMPARE(log().count("StartProcessing"), 0);
+
+        rig_->invoke("OnlineLogUpload", Q_ARG(QString, archive));
+        QVERIFY(log().waitFor("StartProcessing", {QStringLiteral("日志在线上传")}));
+        QVERIFY(log().waitFor("StateUpdatePrint", {QStringLiteral("Waiting")}));
+        QVERIFY(log().waitFor("StateUpdatePrint", {QStringLiteral("日志信息保存中...")}));
+        QVERIFY(log().waitFor("StateUpdatePrint", {QStringLiteral("在线上传日志完成！")}));
+        QVERIFY(log().waitFor("OnlineUploadFinished", {QStringLiteral("https://logs.example/stored/log.tar")}));
+        const QList<HttpRecord> requests = service.records();
+        QCOMPARE(requests.size(), 2);
+        QVERIFY(requests.at(0).path.endsWith(QLatin1String("/web/oss/uploadFileLogProduct")));
+        const QJsonObject registration = QJsonDocument::fromJson(requests.at(1).body).object();
+        QCOMPARE(registration.value(QLatin1String("modelName")).toString(), QStringLiteral("NK80"));
+        QCOMPARE(registration.value(QLatin1String("logName")).toString(), QStringLiteral("nk80log.tar"));
+        QCOMPARE(registration.value(QLatin1String("username")).toString(), kSn);
+        QCOMPARE(registration.value(QLatin1String("crashContent")).toString(),
+                 QStringLiteral("https://logs.example/stored/log.tar"));
+    }
+
+    // --- transport mode ------------------------------------------------------
+
+    void transportModeReplies_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<int>("mode");
+        QTest::newRow("3") << "3" << 3;
+        QTest::newRow("0") << "0" << 0;
+        QTest::newRow("4 is ignored") << "4" << 1;
+        QTest::newRow("255 is ignored") << "255" << 1;
+        QTest::newRow("no payload reads as 0") << "" << 0;
+    }
+
+    void transportModeReplies()
+    {
+        QFETCH(QString, answer);
+        QFETCH(int, mode);
+        QVERIFY(StartSim({QStringLiteral("transport=") + answer}));
+        QVERIFY(ConnectDevice());
+        QCOMPARE(nk80()->TransportMode(), 1);
+        rig_->invoke("GetTransportMode");
+        // Replies are handled in order: once the next identity reply is in,
+        // the mode reply has been handled.
+        rig_->invoke("Detacting");
+        QVERIFY(log().waitFor("ConnectStatus", {true, kSn, QString()}));
+        QCOMPARE(nk80()->TransportMode(), mode);
+        nk80()->ResetTransportMode();
+        QCOMPARE(nk80()->TransportMode(), 1);
+    }
+
+    // --- stop, replacement and shut-down while an upload hangs ------------------
+
+    void hangingHttpUpload_data()
+    {
+        QTest::addColumn<QString>("then");
+        QTest::newRow("stop") << "stop";
+        QTest::newRow("new upload") << "new upload";
+        QTest::newRow("shut-down") << "shut-down";
+    }
+
+    void hangingHttpUpload()
+    {
+        QFETCH(QString, then);
+        HttpSim hangs;
+        QVERIFY(hangs.start(Path(QString())));
+        QVERIFY(StartSim({QStringLiteral("url=") + hangs.url(QStringLiteral("/hang")).toString()}));
+        QVERIFY(ConnectDevice());
+        QVERIFY(UseMode(3));
+        const QString chosen = WriteFirmware(RandomBytes(20000));
+        rig_->invoke("StartSendFirmware", Q_ARG(QString, chosen));
+        QVERIFY(log().waitFor("StartProcessing", {QStringLiteral("固件传输")}));
+        QTRY_COMPARE_WITH_TIMEOUT(hangs.records().size(), 1, 20000);
+
+        if (then == QLatin1String("stop")) {
+            rig_->invoke("StopProcess", Q_ARG(QString, QStringLiteral("传输已停止")));
+            QVERIFY(log().waitFor("StopProcessing", {QStringLiteral("传输已停止")}));
+            // The client gives up and says so.
+            QVERIFY(log().waitFor("StopProcessing", {QStringLiteral("固件发送失败！")}));
+            QVERIFY(!Upgrading());
+        } else if (then == QLatin1String("new upload")) {
+            // The hanging client is told to stop and released quietly; the
+            // new one does the work.
+            QVERIFY(sim_->control(QStringLiteral("opt url=")));
+            rig_->invoke("StartSendFirmware", Q_ARG(QString, chosen));
+            QVERIFY(log().waitFor("FirmwareTransmissionFinished", {}, 60000));
+            QCOMPARE(log().count("StopProcessing"), 0);
+            QVERIFY(Upgrading());
+        } else {
+            // The controller ends with its threads while the request runs.
+            QElapsedTimer clock;
+            clock.start();
+            rig_.reset();
+            QVERIFY(clock.elapsed() < 20000);
+        }
+    }
+
+    // --- preparation failures -------------------------------------------------------
+
+    void preparationFailures_data()
+    {
+        QTest::addColumn<QString>("blocked");
+        QTest::addColumn<QString>("debugLine");
+        QTest::addColumn<bool>("processingError");
+        QTest::newRow("scratch file cannot be written") << "tmpenc.bin" << "设备加密失败！" << true;
+        QTest::newRow("prepared name is taken") << "NK80_V01.02.03.04.bin" << "Http move to" << false;
+    }
+
+    void preparationFailures()
+    {
+        QFETCH(QString, blocked);
+        QFETCH(QString, debugLine);
+        QFETCH(bool, processingError);
+        QVERIFY(StartSim());
+        QVERIFY(ConnectDevice());
+        // A folder with content where the file should go: neither removable nor replaceable.
+        QVERIFY(QDir().mkpath(Pctmp() + QLatin1Char('/') + blocked + QStringLiteral("/inside")));
+        rig_->invoke("StartSendFirmware", Q_ARG(QString, WriteFirmware(RandomBytes(1000))));
+        QVERIFY(log().waitFor("SnakeMessage", {QStringLiteral("固件处理失败！")}));
+        QVERIFY(DebugCapture::instance().waitFor(debugLine));
+        if (processingError) {
+            QCOMPARE(log().count("FirmwareProcessingError"), 1);
+            QVERIFY(log().waitFor("StateUpdatePrint", {QStringLiteral("固件处理失败！")}));
+        } else {
+            QVERIFY(DebugCapture::instance().contains(QStringLiteral("[Http]发送固件初始化错误！")));
+            QVERIFY(log().waitFor("StopProcessing", {QStringLiteral("固件处理失败！")}));
+        }
+        QCOMPARE(log().count("FileSendBar"), 0);
+    }
+
+    // Modes 0 and 2 move nothing: the file is prepared, nothing is sent, and
+    // the process ends with a text instead of waiting for ever.
+    void modesThatMoveNothing_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::newRow("mode 0") << 0;
+        QTest::newRow("mode 2") << 2;
+    }
+
+    void modesThatMoveNothing()
+    {
+        QFETCH(int, mode);
+        QVERIFY(StartSim());
+        QVERIFY(ConnectDevice());
+        QVERIFY(UseMode(mode));
+        const QByteArray firmware = RandomBytes(4000);
+        rig_->invoke("StartSendFirmware", Q_ARG(QString, WriteFirmware(firmware)));
+        QVERIFY(log().waitFor("StopProcessing", {QStringLiteral("固件发送失败！")}));
+        QCOMPARE(log().named("SnakeMessage").value(0).args, QVariantList{QStringLiteral("固件发送失败！")});
+        QCOMPARE(OpensslDecrypt(Pctmp() + QLatin1Char('/') + kFirmwareName), firmware);
+        rig_->invoke("Detacting");
+        QVERIFY(log().waitFor("ConnectStatus", {true, kSn, QString()}));
+        for (const QString& line : sim_->pending())
+            QVERIFY2(!line.startsWith(QLatin1String("FRAME f1")) && !line.startsWith(QLatin1String("FRAME f7")),
+                     qPrintable(line));
+    }
+
+    void missingFileAndNoLink()
+    {
+        QVERIFY(StartSim());
+        // Without a link nothing at all happens.
+        QVERIFY(sim_->control(QStringLiteral("down")));
+        QVERIFY(log().waitFor("ConnectStatus", {false, QString(), QString()}));
+        const QString chosen = WriteFirmware(RandomBytes(100));
+        rig_->invoke("StartSendFirmware", Q_ARG(QString, chosen));
+        QVERIFY(sim_->control(QStringLiteral("up")));
+        QVERIFY(ConnectDevice());
+        QVERIFY(!QFile::exists(Pctmp() + QLatin1Char('/') + kFirmwareName));
+        rig_->invoke("StartSendFirmware", Q_ARG(QString, Path(QStringLiteral("nowhere/NK80_V01.02.03.04.bin"))));
+        QVERIFY(log().waitFor("SnakeMessage", {QStringLiteral("文件不存在！")}));
+        QCOMPARE(log().count("FileSendBar"), 0);
+    }
+
+    // --- online upgrade ---------------------------------------------------------
+
+    void onlineUpdate()
+    {
+        QVERIFY(StartSim());
+        QVERIFY(ConnectDevice());
+        QVERIFY(UseMode(1));
+        const QString root = Path(QStringLiteral("server"));
+        QVERIFY(QDir().mkpath(root));
+        const QByteArray firmware = RandomBytes(30000);
+        QVERIFY(WriteFile(root + QStringLiteral("/remote fw&1.bin"), firmware));
+        HttpSim server;
+        QVERIFY(server.start(root, 4543));
+
+        rig_->invoke("OnlineUpdate", Q_ARG(QString, QStringLiteral("01.02.03.04")),
+                     Q_ARG(QString, QStringLiteral("remote fw&1.bin")));
+        QVERIFY(log().waitFor("StartProcessing", {QStringLiteral("联网下载中...")}));
+        QVERIFY(log().waitFor("StateUpdatePrint", {QStringLiteral("固件在线下载中...")}));
+        QVERIFY(log().waitFor("OnlineDownloadBar", {100}));
+        QVERIFY(log().waitFor("FirmwareTransmissionFinished", {}, 60000));
+
+        // Fetched under the model's name, prepared in place, then sent.
+        const QList<HttpRecord> requests = server.records();
+        QCOMPARE(requests.size(), 1);
+        QCOMPARE(requests.at(0).method, QStringLiteral("GET"));
+        QCOMPARE(requests.at(0).path, QStringLiteral("/file/download?fileName=remote%20fw%261.bin"));
+        QCOMPARE(sim_->waitFor(QStringLiteral("UPLOADED")).value(1), kFirmwareName);
+        const QString inPctmp = Pctmp() + QLatin1Char('/') + kFirmwareName;
+        QCOMPARE(OpensslDecrypt(inPctmp), firmware);
+        QCOMPARE(OpensslDecrypt(simFolder_ + QLatin1Char('/') + kFirmwareName), firmware);
+        QVERIFY(Upgrading());
+    }
+
+    // The device goes away while the firmware is downloaded: the hand-over
+    // cannot start, and the processing page is told so.
+    void onlineUpdateDeviceGoneAfterDownload()
+    {
+        QVERIFY(StartSim());
+        QVERIFY(ConnectDevice());
+        const QString root = Path(QStringLiteral("server"));
+        QVERIFY(QDir().mkpath(root));
+        QVERIFY(WriteFile(root + QStringLiteral("/fw.bin"), RandomBytes(5000)));
+        HttpSim server;
+        QVERIFY(server.start(root, 4543, 1500));
+        rig_->invoke("OnlineUpdate", Q_ARG(QString, QStringLiteral("01.02.03.04")), Q_ARG(QString, QStringLiteral("fw.bin")));
+        QVERIFY(log().waitFor("StateUpdatePrint", {QStringLiteral("固件在线下载中...")}));
+        QVERIFY(sim_->control(QStringLiteral("down")));
+        QVERIFY(log().waitFor("ConnectStatus", {false, QString(), QString()}));
+        QVERIFY(log().waitFor("StopProcessing", {QStringLiteral("固件发送失败！")}));
+        QCOMPARE(log().count("FileSendBar"), 0);
+        // The download itself is kept under the model's name.
+        QVERIFY(QFile::exists(Pctmp() + QLatin1Char('/') + kFirmwareName));
+    }
+
+    void onlineUpdateFailures_data()
+    {
+        QTest::addColumn<bool>("serverUp");
+        QTest::addColumn<QString>("version");
+        QTest::addColumn<QString>("remoteName");
+        QTest::addColumn<QString>("stopText");
+        QTest::newRow("server unreachable") << false << "01.02.03.04" << "fw.bin" << "请检查网络连接！";
+        QTest::newRow("short version") << true << "1.2.3.4" << "fw.bin" << "在线下载固件失败！";
+        QTest::newRow("version with a path") << true << "../01.02.03.04" << "fw.bin" << "在线下载固件失败！";
+        QTest::newRow("empty remote name") << true << "01.02.03.04" << "" << "在线下载固件失败！";
+        QTest::newRow("file not on the server") << true << "01.02.03.04" << "missing.bin" << "在线下载固件失败！";
+    }
+
+    void onlineUpdateFailures()
+    {
+        QFETCH(bool, serverUp);
+        QFETCH(QString, version);
+        QFETCH(QString, remoteName);
+        QFETCH(QString, stopText);
+        QVERIFY(StartSim());
+        QVERIFY(ConnectDevice());
+        const QString root = Path(QStringLiteral("server"));
+        QVERIFY(QDir().mkpath(root));
+        QVERIFY(WriteFile(root + QStringLiteral("/fw.bin"), RandomBytes(1000)));
+        HttpSim server;
+        if (serverUp)
+            QVERIFY(server.start(root, 4543));
+        rig_->invoke("OnlineUpdate", Q_ARG(QString, version), Q_ARG(QString, remoteName));
+        QVERIFY(log().waitFor("StopProcessing", {stopText}));
+        QCOMPARE(log().count("FileSendBar"), 0);
+        QVERIFY(!QDir(Pctmp()).exists(QStringLiteral("NK80_V%1.bin").arg(version)));
+        if (serverUp && remoteName != QLatin1String("missing.bin"))
+            QCOMPARE(server.records().size(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestNK80)
+#include "tst_nk80.moc"
