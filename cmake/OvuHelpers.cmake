@@ -53,3 +53,8 @@ function(ovu_test_rerun name)
   _ovu_add_test(${name} COMMAND ${ARG_WRAPPER} $<TARGET_FILE:${ARG_TARGET}> ${ARG_ARGS}
     LABELS ${ARG_LABELS} ENV ${ARG_ENV} TIMEOUT ${ARG_TIMEOUT})
 endfunction()
+
+# Wrapper for tests that build real device controllers but must reach no
+# payload: a private network namespace whose only addresses are loopback ones,
+# so every connect guard stays false and nothing is ever sent.
+set(OVU_NO_PAYLOAD_NET ${PROJECT_SOURCE_DIR}/tests/sim/netns-run.sh --addr 127.0.0.2/32 --)
