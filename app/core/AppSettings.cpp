@@ -80,4 +80,9 @@ QString FfmpegPath()
     return Value(QStringLiteral("ffmpeg_path")).toString().trimmed();
 }
 
+QString WebsiteUrl()
+{
+    return Value(QStringLiteral("website_url")).toString().trimmed();
+}
+
 } // namespace AppSettings

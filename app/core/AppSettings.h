@@ -28,6 +28,9 @@ QString DebugTerminalPassword();     // key "debug_terminal_password"
 // workflows report the network as unreachable.
 QString FirmwareServerHost();        // key "firmware_server_host"
 QString LogServiceBaseUrl(bool testInstance); // keys "log_service_url" / "log_service_test_url"
+// The maker's website (scheme and host, "https://www.example.com"), under
+// which the download page lives.
+QString WebsiteUrl();                // key "website_url"
 
 // The audio converter. Unset means "look beside the program, then on PATH".
 QString FfmpegPath();                // key "ffmpeg_path"

@@ -36,11 +36,13 @@ constexpr Row kRows[] = {
 
 DeviceRegistry deviceRegistry;
 
+// Marked for the catalogue in the context "QObject"; the message translates
+// them when it is shown, since no translator exists while this table is built.
 const QMap<int, QString> timeoutTypeNames = {
-    {1, QStringLiteral("固件上传")},
-    {2, QStringLiteral("日志获取")},
-    {3, QStringLiteral("发送音乐")},
-    {4, QStringLiteral("获取列表")},
+    {1, QString::fromUtf8(QT_TRANSLATE_NOOP("QObject", "固件上传"))},
+    {2, QString::fromUtf8(QT_TRANSLATE_NOOP("QObject", "日志获取"))},
+    {3, QString::fromUtf8(QT_TRANSLATE_NOOP("QObject", "发送音乐"))},
+    {4, QString::fromUtf8(QT_TRANSLATE_NOOP("QObject", "获取列表"))},
 };
 
 DeviceRegistry::DeviceRegistry()

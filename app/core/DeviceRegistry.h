@@ -90,8 +90,8 @@ private:
 
 extern DeviceRegistry deviceRegistry;
 
-// Operation names of the reply-timeout message, by TimeoutError type (1..4).
-// Shown untranslated in both languages.
+// Operation names of the reply-timeout message, by TimeoutError type (1..4):
+// the Chinese source texts of the translation context "QObject".
 extern const QMap<int, QString> timeoutTypeNames;
 
 // Display name of a model; " " for an index that is not a key.

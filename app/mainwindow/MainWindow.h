@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 
 class QAction;
 class QDialog;
@@ -65,6 +66,16 @@ public:
     // Rows of the device information table: label and value, for the device
     // with this index.
     static QList<QPair<QString, QString>> GeneralRows(const T_OvuGeneralStruct& info, int device);
+
+    // A help document for a language: the Chinese document's path, with
+    // "_en" before ".html" when `english` is 1.
+    static QString HelpDocumentPath(const QString& chinesePath, int english);
+    // The maker's download page in a language (0 Chinese, 1 English) on the
+    // configured website; an empty URL for any other language and when no
+    // website is configured.
+    static QUrl DownloadPageUrl(int english);
+    // The About box's rich text in a language (1 English, else Chinese).
+    static QString AboutText(int english);
 
     // How long the threads get to end when the window closes.
     static constexpr int kThreadStopWaitMs = 10000;
@@ -167,6 +178,23 @@ private:
     // Device information.
     void OnDeviceButtonClicked();
 
+    // Language, menus, help and About.
+    static void SetFontPointSize(QWidget* widget, int pt);
+    void OpenDeviceManager();
+    void OpenDownloadPage();
+    void OpenWifiScan();
+    void HandleWifiConnectResult(QString device, bool result);
+    void ShowAbout();
+    void OpenUsageHelp();
+    void OpenRndisHelp();
+    void OpenNcmHelp();
+    void OpenHelpDocument(const QString& chinesePath);
+
+    // Menu actions of the workflows: log decryption and the OV300 one-time
+    // upgrade.
+    void SelectLogToDecrypt();
+    void StartOnetimeUpgrade();
+
     // Music hand-off from the music upload window.
     void HandleStartUploadMusicList(QStringList paths);
     void HandleSongMoveTips(int duplicates, int rejected, int added);
@@ -212,6 +240,10 @@ private:
     LogModel* logModel = nullptr;
     QtMaterialSnackbar* snackbar = nullptr;
     QPointer<QMessageBox> aboutBox;
+    // The forty buttons of the eight music pages whose font follows the
+    // language; filled on the first switch.
+    QList<QWidget*> fontWidgets;
+    QPointer<QWidget> deviceManagerWindow;
     QPointer<QDialog> generalDialog;
     QLabel* tipsLabel = nullptr;
     QMovie* tipsMovie = nullptr;

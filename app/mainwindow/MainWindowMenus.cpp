@@ -1,13 +1,320 @@
-// Language switching and the menu bar.
-//
-// Still to come here: the menu actions added to the form's menus, their
-// handlers, the help documents and the About box.
+// Language switching, the menu bar and its actions, the help documents and
+// the About box.
 #include "MainWindow.h"
+
+#include "AppSettings.h"
+#include "DeviceManagerWindow.h"
+#include "DeviceRegistry.h"
+#include "Globals.h"
+#include "QtMaterialRaisedButtonOvu.h"
+#include "QtMaterialSnackbar.h"
+#include "StartUp.h"
+#include "Ui_MainWindow.h"
+#include "musicUploadWidget.h"
+#include "wifiDeviceScan.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDebug>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMovie>
+#include <QUrlQuery>
+
+namespace {
+
+// Puts the action into the menu bar before the entry at `position`, or at
+// the end when the bar has no such entry.
+void InsertIntoMenuBar(QMenuBar* bar, int position, QAction* action)
+{
+    const QList<QAction*> entries = bar->actions();
+    if (position < entries.size())
+        bar->insertAction(entries.at(position), action);
+    else
+        bar->addAction(action);
+}
+
+// Where a help document is: relative to the working directory as the
+// program has always looked for it, else beside the executable, which is
+// where an installation puts the documents on Linux. Empty when neither has
+// it.
+QString FindHelpDocument(const QString& relativePath)
+{
+    const QFileInfo inWorkingDir(relativePath);
+    if (inWorkingDir.isFile())
+        return inWorkingDir.absoluteFilePath();
+    const QFileInfo besideProgram(QDir(QCoreApplication::applicationDirPath()), relativePath);
+    if (besideProgram.isFile())
+        return besideProgram.absoluteFilePath();
+    return QString();
+}
+
+} // namespace
 
 void MainWindow::InitMenus()
 {
+    connect(ui->ac_language_en, &QAction::triggered, this, &MainWindow::LanguageSetting);
+    connect(ui->ac_language_ch, &QAction::triggered, this, &MainWindow::LanguageSetting);
+    connect(ui->ac_rndischeck, &QAction::triggered, this, &MainWindow::OpenDeviceManager);
+    connect(ui->ac_updateCheck, &QAction::triggered, this, &MainWindow::OpenDownloadPage);
+    connect(ui->ac_html_use, &QAction::triggered, this, &MainWindow::OpenUsageHelp);
+    connect(ui->ac_html_drive, &QAction::triggered, this, &MainWindow::OpenRndisHelp);
+    connect(ui->ac_html_drive_yq6, &QAction::triggered, this, &MainWindow::OpenNcmHelp);
+
+    wifiAction = new QAction(QObject::tr("无线设备连接"), this);
+    wifiAction->setObjectName(QStringLiteral("wifiAction"));
+    connect(wifiAction, &QAction::triggered, this, &MainWindow::OpenWifiScan);
+    InsertIntoMenuBar(menuBar(), 1, wifiAction);
+
+    if (extendedDebugMode) {
+        auto* decrypt = new QAction(QStringLiteral("日志解密"), this);
+        decrypt->setObjectName(QStringLiteral("ac_log_decrypt"));
+        connect(decrypt, &QAction::triggered, this, &MainWindow::SelectLogToDecrypt);
+        menuBar()->addAction(decrypt);
+    }
+
+    if (deviceRegistry.value(int(E_OVUDevice::OV300)).enabled) {
+        oneTimeUpgradeAction = new QAction(QObject::tr("OV300升级"), this);
+        oneTimeUpgradeAction->setObjectName(QStringLiteral("oneTimeUpgradeAction"));
+        connect(oneTimeUpgradeAction, &QAction::triggered, this, &MainWindow::StartOnetimeUpgrade);
+        InsertIntoMenuBar(menuBar(), 2, oneTimeUpgradeAction);
+    }
+
+    auto* about = new QAction(QStringLiteral("About"), this);
+    about->setObjectName(QStringLiteral("ac_about_box"));
+    connect(about, &QAction::triggered, this, &MainWindow::ShowAbout);
+    menuBar()->addAction(about);
+}
+
+void MainWindow::SetFontPointSize(QWidget* widget, int pt)
+{
+    QFont font = widget->font();
+    font.setPointSize(pt);
+    widget->setFont(font);
 }
 
 void MainWindow::LanguageSetting()
 {
+    if (fontWidgets.isEmpty()) {
+        const QList<QList<QWidget*>> pages = {
+            {ui->pb_sendmusic_rx55, ui->pb_sendfirmware_rx55, ui->pb_online_rx55, ui->pb_deletelist_rx55,
+             ui->pb_recvlist_rx55},
+            {ui->pb_sendmusic_tz30, ui->pb_sendfirmware_tz30, ui->pb_online_tz30, ui->pb_deletelist_tz30,
+             ui->pb_recvlist_tz30},
+            {ui->pb_sendmusic_rx40, ui->pb_sendfirmware_rx40, ui->pb_online_rx40, ui->pb_deletelist_rx40,
+             ui->pb_recvlist_rx40},
+            {ui->pb_sendmusic_tz210, ui->pb_sendfirmware_tz210, ui->pb_online_tz210,
+             ui->pb_deletelist_tz210, ui->pb_recvlist_tz210},
+            {ui->pb_sendmusic_tz210v, ui->pb_sendfirmware_tz210v, ui->pb_online_tz210v,
+             ui->pb_deletelist_tz210v, ui->pb_recvlist_tz210v},
+            {ui->pb_sendmusic_tz230pro, ui->pb_sendfirmware_tz230pro, ui->pb_online_tz230pro,
+             ui->pb_deletelist_tz230pro, ui->pb_recvlist_tz230pro},
+            {ui->pb_sendmusic_rx40k4, ui->pb_sendfirmware_rx40k4, ui->pb_online_rx40k4,
+             ui->pb_deletelist_rx40k4, ui->pb_recvlist_rx40k4},
+            {ui->pb_sendmusic_rx40k30, ui->pb_sendfirmware_rx40k30, ui->pb_online_rx40k30,
+             ui->pb_deletelist_rx40k30, ui->pb_recvlist_rx40k30},
+        };
+        for (const QList<QWidget*>& page : pages)
+            fontWidgets += page;
+    }
+
+    const QString choice = sender() ? sender()->objectName() : QString();
+    const bool chinese = choice == QLatin1String("ac_language_ch");
+    const bool english = choice == QLatin1String("ac_language_en");
+    if (chinese || english) {
+        // The form writes its own texts over labels that the program fills
+        // while it runs (free memory, the processing view, the flight-log
+        // progress); those show data rather than form texts and are put back.
+        QList<QLabel*> dataLabels = {
+            ui->lb_memory_rx55, ui->lb_memory_tz30, ui->lb_memory_rx40, ui->lb_memory_tz210,
+            ui->lb_memory_hb70v2, ui->lb_memory_tz210v, ui->lb_memory_tz230pro, ui->lb_memory_rx40k4,
+            ui->lb_memory_zor300, ui->lb_memory_rx40k30, ui->lb_processingTitle, ui->lb_barstatus,
+            ui->lb_logtitle_ov300};
+        QStringList dataTexts;
+        for (QLabel* label : qAsConst(dataLabels))
+            dataTexts.append(label->text());
+
+        (void)appTranslator.load(english ? QStringLiteral(":/English.qm") : QStringLiteral(":/Chinese.qm"));
+        ui->retranslateUi(this);
+
+        for (int i = 0; i < dataLabels.size(); ++i)
+            dataLabels.at(i)->setText(dataTexts.at(i));
+        // Likewise the stop/back button says what it does now.
+        RefreshStopButton(isRunning);
+
+        if (musicWindow)
+            QMetaObject::invokeMethod(musicWindow, "SetLanguage", Qt::QueuedConnection,
+                                      Q_ARG(int, english ? 1 : 0));
+        for (QWidget* widget : qAsConst(fontWidgets))
+            SetFontPointSize(widget, english ? 10 : 14);
+        AppSettings::SetValue(QStringLiteral("language"), english ? 1 : 0);
+        languageEnglish = english ? 1 : 0;
+    }
+
+    if (currentDevice != 0)
+        ui->pb_dev_protobuf->setText(tr("设备信息"));
+    else if (ui->lb_gif->movie() && ui->lb_gif->movie() == lazyWaitingMovie)
+        ui->pb_dev_protobuf->setText(tr("%1升级中...").arg(upgradingDeviceName));
+    if (wifiAction)
+        wifiAction->setText(QObject::tr("无线设备连接"));
+    if (oneTimeUpgradeAction)
+        oneTimeUpgradeAction->setText(QObject::tr("OV300升级"));
+    setWindowTitle(QObject::tr("欧武助手"));
+    InitButtonStyles();
+}
+
+void MainWindow::OpenDeviceManager()
+{
+    // Linux has no device manager to hand over to; the window lists what the
+    // program itself reads about the USB adapters and their drivers.
+    if (deviceManagerWindow) {
+        QMetaObject::invokeMethod(deviceManagerWindow.data(), "Refresh");
+        deviceManagerWindow->raise();
+        deviceManagerWindow->activateWindow();
+        return;
+    }
+    auto* window = new DeviceManagerWindow(this);
+    window->setWindowTitle(ui->ac_rndischeck->text());
+    deviceManagerWindow = window;
+    window->show();
+}
+
+QUrl MainWindow::DownloadPageUrl(int english)
+{
+    if (english != 0 && english != 1)
+        return QUrl();
+    const QString site = AppSettings::WebsiteUrl();
+    QUrl url(site, QUrl::StrictMode);
+    if (site.isEmpty() || !url.isValid() || url.host().isEmpty()
+        || (url.scheme() != QLatin1String("https") && url.scheme() != QLatin1String("http")))
+        return QUrl();
+    QString path = url.path();
+    while (path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    url.setPath(path + (english == 1 ? QStringLiteral("/en/download-center") : QStringLiteral("/download-center")));
+    url.setQuery(QUrlQuery(QStringLiteral("defaultActive=2-0")));
+    url.setFragment(QString());
+    return url;
+}
+
+void MainWindow::OpenDownloadPage()
+{
+    const QUrl url = DownloadPageUrl(languageEnglish);
+    if (url.isEmpty()) {
+        if (languageEnglish == 0 || languageEnglish == 1)
+            qDebug() << "No download page: website_url in config.ini is not an http(s) address.";
+        return;
+    }
+    QDesktopServices::openUrl(url);
+}
+
+void MainWindow::OpenWifiScan()
+{
+    if (currentDevice != 0) {
+        snackbar->addInstantMessage(tr("请先断开所有设备的连接!"));
+        return;
+    }
+    auto* window = new wifiDeviceScan();
+    wifiWindow = window;
+    connect(window, &wifiDeviceScan::connectResult, this, &MainWindow::HandleWifiConnectResult);
+    window->setWindowModality(Qt::ApplicationModal);
+    window->show();
+}
+
+void MainWindow::HandleWifiConnectResult(QString device, bool result)
+{
+    QMessageBox box(this);
+    box.setIcon(QMessageBox::Warning);
+    box.setWindowTitle(tr("提示"));
+    box.setText(result ? tr("已发送指令连接：%1，请等待设备连接完成！").arg(device) : tr("连接失败，请重试！"));
+    box.setStandardButtons(QMessageBox::Yes);
+    box.exec();
+}
+
+QString MainWindow::HelpDocumentPath(const QString& chinesePath, int english)
+{
+    if (english != 1)
+        return chinesePath;
+    QString path = chinesePath;
+    if (path.endsWith(QLatin1String(".html")))
+        path.insert(path.size() - 5, QLatin1String("_en"));
+    return path;
+}
+
+void MainWindow::OpenHelpDocument(const QString& chinesePath)
+{
+    const QString found = FindHelpDocument(HelpDocumentPath(chinesePath, languageEnglish));
+    if (!found.isEmpty()) {
+        QDesktopServices::openUrl(QUrl::fromLocalFile(found));
+        return;
+    }
+    qDebug() << "文档文件不存在!";
+    QMessageBox::critical(this, tr("错误"), QObject::tr("文档文件损坏，请在欧武官网重新下载软件！"),
+                          QMessageBox::Ok);
+    OpenDownloadPage();
+}
+
+void MainWindow::OpenUsageHelp()
+{
+    OpenHelpDocument(QStringLiteral("docs/usage/usage.html"));
+}
+
+void MainWindow::OpenRndisHelp()
+{
+    OpenHelpDocument(QStringLiteral("docs/drive/drive_rndis.html"));
+}
+
+void MainWindow::OpenNcmHelp()
+{
+    OpenHelpDocument(QStringLiteral("docs/drive/drive_ncm.html"));
+}
+
+QString MainWindow::AboutText(int english)
+{
+    if (english == 1) {
+        return QStringLiteral(
+            "<h3>Ovu Assistant (OvuAssistant)</h3>"
+            "<p>Service tool for Ovu drone payloads: device information, firmware upgrades, "
+            "music upload, and log export and upload.</p>"
+            "<p>Supported models:</p>"
+            "<ul>"
+            "<li>HB70 (firmware 02.04.01.00 or later)</li>"
+            "<li>HB90Mini (firmware 01.03.01.00 or later)</li>"
+            "<li>TZ210 (firmware 01.00.02.11 or later)</li>"
+            "<li>RX55, TZ30, RX40, RX40-K30, TZ210V, TZ230Pro</li>"
+            "<li>YQ6, DW51, DW52, NK80, HB70V2</li>"
+            "</ul>"
+            "<p>Connect one payload at a time by USB or through its Wi-Fi. "
+            "For help, see the Help menu or contact Ovu after-sales support.</p>");
+    }
+    return QStringLiteral(
+        "<h3>欧武助手 (OvuAssistant)</h3>"
+        "<p>欧武无人机负载的维护工具：查看设备信息、升级固件、上传音乐、导出和上传日志。</p>"
+        "<p>支持的型号：</p>"
+        "<ul>"
+        "<li>HB70（固件 02.04.01.00 及以上）</li>"
+        "<li>HB90Mini（固件 01.03.01.00 及以上）</li>"
+        "<li>TZ210（固件 01.00.02.11 及以上）</li>"
+        "<li>RX55、TZ30、RX40、RX40-K30、TZ210V、TZ230Pro</li>"
+        "<li>YQ6、DW51、DW52、NK80、HB70V2</li>"
+        "</ul>"
+        "<p>每次连接一台负载（USB 或负载的 Wi-Fi）。"
+        "如需帮助，请查看“帮助”菜单或联系欧武售后。</p>");
+}
+
+void MainWindow::ShowAbout()
+{
+    auto* box = new QMessageBox(this);
+    aboutBox = box;
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setModal(false);
+    box->setWindowTitle(QStringLiteral("About"));
+    box->setTextFormat(Qt::RichText);
+    box->setText(AboutText(languageEnglish));
+    box->setStandardButtons(QMessageBox::Ok);
+    box->setDefaultButton(QMessageBox::Ok);
+    box->exec();
 }

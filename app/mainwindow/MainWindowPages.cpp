@@ -9,6 +9,7 @@
 #include "QtMaterialSnackbar.h"
 #include "Ui_MainWindow.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QDialog>
 #include <QImageReader>
@@ -158,9 +159,11 @@ void MainWindow::SnakeMessage(QString text)
 
 void MainWindow::TimeoutErrorHandle(int type)
 {
-    snackbar->addInstantMessage(tr("%1 %2请求超时")
-                                    .arg(GetDeviceName(currentDevice),
-                                         timeoutTypeNames.value(type, QStringLiteral("invalid"))));
+    const auto name = timeoutTypeNames.constFind(type);
+    const QString operation = name == timeoutTypeNames.constEnd()
+                                  ? QStringLiteral("invalid")
+                                  : QCoreApplication::translate("QObject", name->toUtf8().constData());
+    snackbar->addInstantMessage(tr("%1 %2请求超时").arg(GetDeviceName(currentDevice), operation));
 }
 
 void MainWindow::UIMainWindowGifSet(int index)

@@ -94,3 +94,11 @@ void MainWindow::dropEvent(QDropEvent* event)
 {
     QMainWindow::dropEvent(event);
 }
+
+void MainWindow::SelectLogToDecrypt()
+{
+}
+
+void MainWindow::StartOnetimeUpgrade()
+{
+}

@@ -26,11 +26,6 @@
 
 namespace {
 
-QString Tr(const char* source)
-{
-    return QCoreApplication::translate("MainWindow", source);
-}
-
 const char kGroupBoxStyle[] =
     "QGroupBox{border-radius:15px;border-width:1px;border-style:solid;"
     "border-color:#5297F7;margin-top:5px;}\n"
@@ -650,46 +645,46 @@ void Ui_MainWindow::setupUi(QMainWindow* window)
 
 void Ui_MainWindow::retranslateUi(QMainWindow* window)
 {
-    window->setWindowTitle(Tr("MainWindow"));
-    ac_language_ch->setText(Tr("中文"));
-    ac_language_en->setText(Tr("English"));
-    ac_rndischeck->setText(Tr("设备管理器(驱动检查)"));
-    ac_about->setText(Tr("关于"));
-    ac_updateCheck->setText(Tr("官网检查更新"));
-    ac_html_use->setText(Tr("使用说明"));
-    ac_html_drive->setText(Tr("设备没有正常连接？"));
-    ac_html_drive_yq6->setText(Tr("设备没有正常连接？(YQ6)"));
+    window->setWindowTitle(tr("MainWindow"));
+    ac_language_ch->setText(tr("中文"));
+    ac_language_en->setText(tr("English"));
+    ac_rndischeck->setText(tr("设备管理器(驱动检查)"));
+    ac_about->setText(tr("关于"));
+    ac_updateCheck->setText(tr("官网检查更新"));
+    ac_html_use->setText(tr("使用说明"));
+    ac_html_drive->setText(tr("设备没有正常连接？"));
+    ac_html_drive_yq6->setText(tr("设备没有正常连接？(YQ6)"));
 
     lb_gif->setText(QString());
-    lb_processingTitle->setText(Tr("Working Title"));
+    lb_processingTitle->setText(tr("Working Title"));
     lb_gif_TR->setText(QString());
-    lb_barstatus->setText(Tr("Status Wait"));
-    pb_stopprocessing->setText(Tr("停止"));
+    lb_barstatus->setText(tr("Status Wait"));
+    pb_stopprocessing->setText(tr("停止"));
 
     const QList<QGroupBox*> musicFirmwareBoxes = {
         gb_firmware_rx55, gb_firmware_tz30, gb_firmware_rx40, gb_firmware_tz210,
         gb_firmware_tz210v, gb_firmware_tz230pro, gb_firmware_rx40k4, gb_firmware_rx40k30};
     for (QGroupBox* box : musicFirmwareBoxes)
-        box->setTitle(Tr("音乐/固件传输升级"));
+        box->setTitle(tr("音乐/固件传输升级"));
     const QList<QGroupBox*> firmwareBoxes = {
         gb_firmware_hb70, gb_firmware_hb90mini, gb_firmware_yq6, gb_firmware_dw51, gb_firmware_nk80,
         gb_firmware_dw52, gb_firmware_hb70v2, gb_firmware_ze70, gb_firmware_ov300, gb_firmware_qj70,
         gb_firmware_zor300};
     for (QGroupBox* box : firmwareBoxes)
-        box->setTitle(Tr("固件传输升级"));
+        box->setTitle(tr("固件传输升级"));
     const QList<QGroupBox*> logBoxes = {
         gb_log_rx55, gb_log_tz30, gb_log_rx40, gb_log_hb70, gb_log_hb90mini, gb_log_yq6,
         gb_log_dw51, gb_log_nk80, gb_log_dw52, gb_log_tz210, gb_log_hb70v2, gb_log_tz210v,
         gb_log_tz230pro, gb_log_rx40k4, gb_log_zor300, gb_log_rx40k30};
     for (QGroupBox* box : logBoxes)
-        box->setTitle(Tr("获取设备日志"));
-    gb_log_ov300->setTitle(Tr("获取日志"));
+        box->setTitle(tr("获取设备日志"));
+    gb_log_ov300->setTitle(tr("获取日志"));
 
     const QList<QtMaterialRaisedButtonOvu*> musicButtons = {
         pb_sendmusic_rx55, pb_sendmusic_tz30, pb_sendmusic_rx40, pb_sendmusic_tz210,
         pb_sendmusic_tz210v, pb_sendmusic_tz230pro, pb_sendmusic_rx40k4, pb_sendmusic_rx40k30};
     for (auto* button : musicButtons)
-        button->setText(Tr("音乐传输"));
+        button->setText(tr("音乐传输"));
     const QList<QtMaterialRaisedButtonOvu*> sendFirmwareButtons = {
         pb_sendfirmware_rx55, pb_sendfirmware_tz30, pb_sendfirmware_rx40, pb_sendfirmware_hb70,
         pb_sendfirmware_hb90mini, pb_sendfirmware_yq6, pb_sendfirmware_dw51, pb_sendfirmware_nk80,
@@ -697,50 +692,50 @@ void Ui_MainWindow::retranslateUi(QMainWindow* window)
         pb_sendfirmware_ze70, pb_sendfirmware_tz230pro, pb_sendfirmware_ov300, pb_sendfirmware_qj70,
         pb_sendfirmware_rx40k4, pb_sendfirmware_zor300, pb_sendfirmware_rx40k30};
     for (auto* button : sendFirmwareButtons)
-        button->setText(Tr("离线升级"));
+        button->setText(tr("离线升级"));
     const QList<QtMaterialRaisedButtonOvu*> onlineButtons = {
         pb_online_rx55, pb_online_tz30, pb_online_rx40, pb_online_hb70, pb_online_hb90mini,
         pb_online_yq6, pb_online_dw51, pb_online_nk80, pb_online_dw52, pb_online_tz210,
         pb_online_hb70v2, pb_online_tz210v, pb_online_ze70, pb_online_tz230pro, pb_online_ov300,
         pb_online_qj70, pb_online_rx40k4, pb_online_zor300, pb_online_rx40k30};
     for (auto* button : onlineButtons)
-        button->setText(Tr("在线升级"));
+        button->setText(tr("在线升级"));
     const QList<QtMaterialRaisedButtonOvu*> recvLogButtons = {
         pb_recvlog_rx55, pb_recvlog_tz30, pb_recvlog_rx40, pb_recvlog_hb70, pb_recvlog_hb90mini,
         pb_recvlog_yq6, pb_recvlog_dw51, pb_recvlog_nk80, pb_recvlog_dw52, pb_recvlog_tz210,
         pb_recvlog_hb70v2, pb_recvlog_tz210v, pb_recvlog_tz230pro, pb_recvlog_rx40k4,
         pb_recvlog_zor300, pb_recvlog_rx40k30};
     for (auto* button : recvLogButtons)
-        button->setText(Tr("日志导出"));
+        button->setText(tr("日志导出"));
     const QList<QtMaterialRaisedButtonOvu*> recvListButtons = {
         pb_recvlist_rx55, pb_recvlist_tz30, pb_recvlist_rx40, pb_recvlist_tz210,
         pb_recvlist_tz210v, pb_recvlist_tz230pro, pb_recvlist_rx40k4, pb_recvlist_rx40k30};
     for (auto* button : recvListButtons)
-        button->setText(Tr("刷新目录"));
+        button->setText(tr("刷新目录"));
     const QList<QtMaterialRaisedButtonOvu*> deleteListButtons = {
         pb_deletelist_rx55, pb_deletelist_tz30, pb_deletelist_rx40, pb_deletelist_tz210,
         pb_deletelist_tz210v, pb_deletelist_tz230pro, pb_deletelist_rx40k4, pb_deletelist_rx40k30};
     for (auto* button : deleteListButtons)
-        button->setText(Tr("删除选中"));
+        button->setText(tr("删除选中"));
     for (const auto& caption : qAsConst(captions_))
-        caption.first->setText(Tr(caption.second));
+        caption.first->setText(tr(caption.second));
     const QList<QLabel*> memoryLabels = {
         lb_memory_rx55, lb_memory_tz30, lb_memory_rx40, lb_memory_tz210, lb_memory_hb70v2,
         lb_memory_tz210v, lb_memory_tz230pro, lb_memory_rx40k4, lb_memory_zor300, lb_memory_rx40k30};
     for (QLabel* label : memoryLabels)
-        label->setText(Tr("0 byte"));
+        label->setText(tr("0 byte"));
 
-    pb_recvloglist_ov300->setText(Tr("刷新目录"));
-    pb_downloadlog_ov300->setText(Tr("下载选中"));
-    pb_deleteloglist_ov300->setText(Tr("删除所有"));
-    lb_logtitle_ov300->setText(Tr("[0/0]"));
+    pb_recvloglist_ov300->setText(tr("刷新目录"));
+    pb_downloadlog_ov300->setText(tr("下载选中"));
+    pb_deleteloglist_ov300->setText(tr("删除所有"));
+    lb_logtitle_ov300->setText(tr("[0/0]"));
 
-    pb_debug_l->setText(Tr("←"));
-    pb_debug_r->setText(Tr("→"));
-    lb_help->setText(Tr("Help"));
-    pb_dev_protobuf->setText(Tr("请连接设备"));
+    pb_debug_l->setText(tr("←"));
+    pb_debug_r->setText(tr("→"));
+    lb_help->setText(tr("Help"));
+    pb_dev_protobuf->setText(tr("请连接设备"));
 
-    menu1->setTitle(Tr("设置(Setting)"));
-    menu1_1->setTitle(Tr("语言(Language)"));
-    menu->setTitle(Tr("帮助"));
+    menu1->setTitle(tr("设置(Setting)"));
+    menu1_1->setTitle(tr("语言(Language)"));
+    menu->setTitle(tr("帮助"));
 }

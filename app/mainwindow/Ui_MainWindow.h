@@ -13,6 +13,7 @@
 //   14 page_4 ZE70   15 page_11 TZ230Pro   16 page_17 OV300   17 page_18 QJ70
 //   18 page_19 RX40-K4   19 page_20 ZOR300   20 page_21 RX40-K30
 
+#include <QCoreApplication>
 #include <QList>
 #include <QPair>
 
@@ -33,6 +34,10 @@ class QtMaterialRaisedButtonOvu;
 
 class Ui_MainWindow
 {
+    // The form's texts belong to the main window's translation context, as
+    // those of a form made with Designer do.
+    Q_DECLARE_TR_FUNCTIONS(MainWindow)
+
 public:
     // Builds the whole tree on `window`, sets every text and shows page 0.
     void setupUi(QMainWindow* window);

@@ -1,0 +1,389 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en_US" sourcelanguage="zh_CN">
+<context>
+    <name>DeviceManagerWindow</name>
+    <message>
+        <source>设备</source>
+        <translation>Device</translation>
+    </message>
+    <message>
+        <source>类型</source>
+        <translation>Type</translation>
+    </message>
+    <message>
+        <source>驱动</source>
+        <translation>Driver</translation>
+    </message>
+    <message>
+        <source>网络接口</source>
+        <translation>Network interface</translation>
+    </message>
+    <message>
+        <source>刷新</source>
+        <translation>Refresh</translation>
+    </message>
+    <message>
+        <source>未加载（需要 %1 模块）</source>
+        <translation>Not loaded (needs the %1 module)</translation>
+    </message>
+    <message>
+        <source>串口</source>
+        <translation>Serial port</translation>
+    </message>
+    <message>
+        <source>已加载</source>
+        <translation>Loaded</translation>
+    </message>
+    <message>
+        <source>无法读取USB设备列表。</source>
+        <translation>Cannot read the list of USB devices.</translation>
+    </message>
+    <message>
+        <source>没有发现USB网络设备或串口。</source>
+        <translation>No USB network adapter or serial port found.</translation>
+    </message>
+    <message>
+        <source>%1 个USB网络设备没有驱动。</source>
+        <translation>%1 USB network adapter(s) without a driver.</translation>
+    </message>
+</context>
+<context>
+    <name>DeviceServices</name>
+    <message>
+        <source>提示</source>
+        <translation>Tips</translation>
+    </message>
+    <message>
+        <source>连接负载需要允许欧武助手安装驱动程序，请重启软件以重试!</source>
+        <translation>OvuAssistant need permission for installing driver to connect the devices, please reboot and try again!</translation>
+    </message>
+</context>
+<context>
+    <name>MainWindow</name>
+    <message>
+        <source>请连接设备</source>
+        <translation>Please Connect Device</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Tips</translation>
+    </message>
+    <message>
+        <source>%1 正在下载日志 确认退出吗？</source>
+        <translation>%1 Downloading log, quit?</translation>
+    </message>
+    <message>
+        <source>%1正在升级 确认退出吗？</source>
+        <translation>%1 is upgrading, confirm to close?</translation>
+    </message>
+    <message>
+        <source>设备型号</source>
+        <translation>Device Model</translation>
+    </message>
+    <message>
+        <source>SN</source>
+        <translation>SN</translation>
+    </message>
+    <message>
+        <source>软件版本</source>
+        <translation>Software Version</translation>
+    </message>
+    <message>
+        <source>硬件版本</source>
+        <translation>Hardware Version</translation>
+    </message>
+    <message>
+        <source>激活时间</source>
+        <translation>Activate time</translation>
+    </message>
+    <message>
+        <source>未激活</source>
+        <translation>False</translation>
+    </message>
+    <message>
+        <source>正在读取设备信息...</source>
+        <translation>Reading Device Infomation...</translation>
+    </message>
+    <message>
+        <source>属性</source>
+        <translation>key</translation>
+    </message>
+    <message>
+        <source>值</source>
+        <translation>value</translation>
+    </message>
+    <message>
+        <source>设备信息</source>
+        <translation>Device Information</translation>
+    </message>
+    <message>
+        <source>%1 已连接</source>
+        <translation>%1 Connected</translation>
+    </message>
+    <message>
+        <source>停止</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>返回</source>
+        <translation>Return</translation>
+    </message>
+    <message>
+        <source>确认要停止传输吗？</source>
+        <translation>Are you sure to Cancel the transmission Task?</translation>
+    </message>
+    <message>
+        <source>传输已停止</source>
+        <translation>Transmission Stoped</translation>
+    </message>
+    <message>
+        <source>%1 %2请求超时</source>
+        <translation>%1 %2 Overtime</translation>
+    </message>
+    <message>
+        <source>音频剩余内存:</source>
+        <translation>Media Memory:</translation>
+    </message>
+    <message>
+        <source>剩余内存:</source>
+        <translation>Memory:</translation>
+    </message>
+    <message>
+        <source>MainWindow</source>
+        <translation>MainWindow</translation>
+    </message>
+    <message>
+        <source>中文</source>
+        <translation>中文</translation>
+    </message>
+    <message>
+        <source>English</source>
+        <translation>English</translation>
+    </message>
+    <message>
+        <source>设备管理器(驱动检查)</source>
+        <translation>Device Manager(Drive Check)</translation>
+    </message>
+    <message>
+        <source>关于</source>
+        <translation>About</translation>
+    </message>
+    <message>
+        <source>官网检查更新</source>
+        <translation>Check Update On Browser</translation>
+    </message>
+    <message>
+        <source>使用说明</source>
+        <translation>Basic Usage Instructions</translation>
+    </message>
+    <message>
+        <source>设备没有正常连接？</source>
+        <translation>Device is not connected correctly?</translation>
+    </message>
+    <message>
+        <source>设备没有正常连接？(YQ6)</source>
+        <translation>Device is not connected correctly?(YQ6)</translation>
+    </message>
+    <message>
+        <source>Working Title</source>
+        <translation>Working Title</translation>
+    </message>
+    <message>
+        <source>Status Wait</source>
+        <translation>Status Wait</translation>
+    </message>
+    <message>
+        <source>音乐/固件传输升级</source>
+        <translation>Music/FirmwareUpgrade</translation>
+    </message>
+    <message>
+        <source>固件传输升级</source>
+        <translation>Firmware Upgrade</translation>
+    </message>
+    <message>
+        <source>获取设备日志</source>
+        <translation>Device Log Download</translation>
+    </message>
+    <message>
+        <source>获取日志</source>
+        <translation>LogFetch</translation>
+    </message>
+    <message>
+        <source>音乐传输</source>
+        <translation>Music Upload</translation>
+    </message>
+    <message>
+        <source>离线升级</source>
+        <translation>Local Upgrade</translation>
+    </message>
+    <message>
+        <source>在线升级</source>
+        <translation>Online Upgrade</translation>
+    </message>
+    <message>
+        <source>日志导出</source>
+        <translation>Device Log Export</translation>
+    </message>
+    <message>
+        <source>刷新目录</source>
+        <translation>GetMediaList</translation>
+    </message>
+    <message>
+        <source>删除选中</source>
+        <translation>DeleteThis</translation>
+    </message>
+    <message>
+        <source>0 byte</source>
+        <translation>0 byte</translation>
+    </message>
+    <message>
+        <source>下载选中</source>
+        <translation>DownloadSelected</translation>
+    </message>
+    <message>
+        <source>删除所有</source>
+        <translation>DeleteAll</translation>
+    </message>
+    <message>
+        <source>[0/0]</source>
+        <translation>[0/0]</translation>
+    </message>
+    <message>
+        <source>←</source>
+        <translation>←</translation>
+    </message>
+    <message>
+        <source>→</source>
+        <translation>→</translation>
+    </message>
+    <message>
+        <source>Help</source>
+        <translation>Help</translation>
+    </message>
+    <message>
+        <source>设置(Setting)</source>
+        <translation>Setting</translation>
+    </message>
+    <message>
+        <source>语言(Language)</source>
+        <translation>Language</translation>
+    </message>
+    <message>
+        <source>帮助</source>
+        <translation>Help</translation>
+    </message>
+    <message>
+        <source>%1升级中...</source>
+        <translation>%1Upgrading...</translation>
+    </message>
+    <message>
+        <source>请先断开所有设备的连接!</source>
+        <translation>Please Disconnected All Device!</translation>
+    </message>
+    <message>
+        <source>已发送指令连接：%1，请等待设备连接完成！</source>
+        <translation>Connect:%1 command sended,Waiting for device connected!</translation>
+    </message>
+    <message>
+        <source>连接失败，请重试！</source>
+        <translation>Connect failed, please try again!</translation>
+    </message>
+    <message>
+        <source>错误</source>
+        <translation>Error</translation>
+    </message>
+</context>
+<context>
+    <name>PX4Bootloader</name>
+    <message>
+        <source>Read failed: error: %1</source>
+        <translation>Read failed: error: %1</translation>
+    </message>
+    <message>
+        <source>Timeout waiting for bytes to be available</source>
+        <translation>Timeout waiting for bytes to be available</translation>
+    </message>
+</context>
+<context>
+    <name>QObject</name>
+    <message>
+        <source>欧武助手</source>
+        <translation>Ovu Assistant</translation>
+    </message>
+    <message>
+        <source>固件上传</source>
+        <translation>Firmware Upload</translation>
+    </message>
+    <message>
+        <source>日志获取</source>
+        <translation>Log Fetch</translation>
+    </message>
+    <message>
+        <source>发送音乐</source>
+        <translation>Send Music</translation>
+    </message>
+    <message>
+        <source>获取列表</source>
+        <translation>Get List</translation>
+    </message>
+    <message>
+        <source>无线设备连接</source>
+        <translation>WirelessDevice</translation>
+    </message>
+    <message>
+        <source>OV300升级</source>
+        <translation>OV300 Upgrade</translation>
+    </message>
+    <message>
+        <source>文档文件损坏，请在欧武官网重新下载软件！</source>
+        <translation>Doc File Error, please download new ovu_assistant software on ovu official website!</translation>
+    </message>
+</context>
+<context>
+    <name>musicUploadWidget</name>
+    <message>
+        <source>请选择要上传的音乐文件...(*.mp3, *.wav, *.flac, *.aac)</source>
+        <translation>Select Music File...(*.mp3,*.wav,*.flac,*.aac)</translation>
+    </message>
+</context>
+<context>
+    <name>wifiDeviceScan</name>
+    <message>
+        <source>请选择目标Wifi无线设备</source>
+        <translation>Select Wifi Device</translation>
+    </message>
+    <message>
+        <source>请检查无线网卡!</source>
+        <translation>Please check wireless adapter!</translation>
+    </message>
+    <message>
+        <source>Wifi无线设备列表</source>
+        <translation>Wifi Device List</translation>
+    </message>
+    <message>
+        <source>连接选中</source>
+        <translation>Connect</translation>
+    </message>
+    <message>
+        <source>刷新</source>
+        <translation>Refresh</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Tips</translation>
+    </message>
+    <message>
+        <source>没有扫描到有效Wifi设备,请重试！</source>
+        <translation>No valid Wifi Device Detected, please retry!</translation>
+    </message>
+    <message>
+        <source>重试</source>
+        <translation>Retry</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+</TS>
