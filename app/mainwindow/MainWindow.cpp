@@ -98,8 +98,10 @@ MainWindow::MainWindow(QWidget* parent)
 
     ChooseStartLanguage();
     // Connected only now, so that the automatic choice above never counts as
-    // the user's.
+    // the user's. Either language the user picks holds at the next start,
+    // Chinese on a system in another language as well.
     connect(ui->ac_language_en, &QAction::triggered, this, &MainWindow::DisableLanguageDetect);
+    connect(ui->ac_language_ch, &QAction::triggered, this, &MainWindow::DisableLanguageDetect);
 
     ui->pb_dev_protobuf->setText(tr("请连接设备"));
     InitHelpTip();

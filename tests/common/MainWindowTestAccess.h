@@ -25,6 +25,12 @@ public:
     static const QList<QWidget*>& FirmwareButtons(MainWindow& w) { return w.firmwareButtons; }
     static const QList<QWidget*>& MusicButtons(MainWindow& w) { return w.musicButtons; }
     static const QList<QWidget*>& FirmwareGroups(MainWindow& w) { return w.firmwareGroups; }
+    static QString& UpgradingDeviceName(MainWindow& w) { return w.upgradingDeviceName; }
+    static QAction* WifiAction(MainWindow& w) { return w.wifiAction; }
+    static QAction* OneTimeUpgradeAction(MainWindow& w) { return w.oneTimeUpgradeAction; }
+    static QMessageBox* AboutBox(MainWindow& w) { return w.aboutBox.data(); }
+    static QWidget* DeviceManagerWindow(MainWindow& w) { return w.deviceManagerWindow.data(); }
+    static const QList<QWidget*>& FontWidgets(MainWindow& w) { return w.fontWidgets; }
 
     static void UISwitching(MainWindow& w, int page) { w.UISwitching(page); }
     static void UISwitchingQuiet(MainWindow& w, int page) { w.UISwitchingQuiet(page); }

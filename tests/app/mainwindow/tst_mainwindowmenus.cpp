@@ -1,0 +1,724 @@
+// The language switch, the menu bar and its actions, the help documents and
+// the About box, with the real catalogues installed as the program installs
+// them. Runs with LC_ALL=C: a system language that is not Chinese.
+#include "DeviceRegistry.h"
+#include "FakeController.h"
+#include "Globals.h"
+#include "HostUtils.h"
+#include "MainWindow.h"
+#include "MainWindowTestAccess.h"
+#include "ModalAnswerer.h"
+#include "PlatformFakes.h"
+#include "QtMaterialRaisedButtonOvu.h"
+#include "QtMaterialSnackbar.h"
+#include "StartUp.h"
+#include "musicUploadWidget.h"
+#include "wifiDeviceScan.h"
+
+#include <QAction>
+#include <QDesktopServices>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMovie>
+#include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+#include <QtTest>
+
+using Access = MainWindowTestAccess;
+
+namespace {
+
+QStringList SnackbarTexts(MainWindow& w)
+{
+    QtMaterialSnackbar* snackbar = Access::Snackbar(w);
+    QStringList texts = snackbar->pendingMessages();
+    if (!snackbar->currentMessage().isEmpty())
+        texts.prepend(snackbar->currentMessage());
+    return texts;
+}
+
+// Entries of a menu or the menu bar: texts, "-" for a separator.
+QStringList Entries(const QWidget* menu)
+{
+    QStringList texts;
+    const QList<QAction*> actions = menu->actions();
+    for (const QAction* action : actions)
+        texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    return texts;
+}
+
+QAction* BarAction(MainWindow& w, const QString& objectName)
+{
+    const QList<QAction*> actions = w.menuBar()->actions();
+    for (QAction* action : actions) {
+        if (action->objectName() == objectName
+            || (action->menu() && action->menu()->objectName() == objectName))
+            return action;
+    }
+    return nullptr;
+}
+
+void WriteFile(const QString& path)
+{
+    QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("<html><body>help</body></html>");
+}
+
+const char kWebsite[] = "https://www.example.com";
+
+} // namespace
+
+// Stands in for the desktop's URL handlers.
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+
+public:
+    QList<QUrl> urls;
+
+public slots:
+    void open(const QUrl& url) { urls.append(url); }
+};
+
+class TstMainWindowMenus : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void menuBar_data();
+    void menuBar();
+    void menus_data();
+    void menus();
+    void switchWhileDeviceConnected();
+    void switchWhileWaitingForRestart();
+    void switchKeepsWhatThePagesShow();
+    void languageStoredForNextStart();
+    void timeoutTextsInEnglish();
+
+    void helpDocuments_data();
+    void helpDocuments();
+    void downloadPage_data();
+    void downloadPage();
+    void wifiScanWindow();
+    void wifiConnectResult_data();
+    void wifiConnectResult();
+    void deviceManagerListsAdapters();
+    void about_data();
+    void about();
+
+private:
+    MainWindow& Make(const QVariantMap& config = QVariantMap());
+    // Closes the window and starts the program anew in the same folder.
+    MainWindow& Restart();
+    QSettings Config() const { return QSettings(dir_->filePath("config.ini"), QSettings::IniFormat); }
+
+    QString startDir_;
+    QScopedPointer<QTemporaryDir> dir_;
+    MainWindow* window_ = nullptr;
+    UrlCatcher urls_;
+};
+
+void TstMainWindowMenus::initTestCase()
+{
+    startDir_ = QDir::currentPath();
+    QApplication::setQuitOnLastWindowClosed(false);
+    QVERIFY(appTranslator.load(QStringLiteral(":/Chinese.qm")));
+    QCoreApplication::installTranslator(&appTranslator);
+    for (const char* scheme : {"file", "http", "https"})
+        QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &urls_, "open");
+}
+
+void TstMainWindowMenus::cleanupTestCase()
+{
+    for (const char* scheme : {"file", "http", "https"})
+        QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+    QCoreApplication::removeTranslator(&appTranslator);
+}
+
+void TstMainWindowMenus::init()
+{
+    dir_.reset(new QTemporaryDir);
+    QVERIFY(dir_->isValid());
+    QVERIFY(QDir::setCurrent(dir_->path()));
+    SetPctmpPath(dir_->filePath(QStringLiteral("pctmp")));
+    debugMode = false;
+    extendedDebugMode = false;
+    languageEnglish = 0;
+    // A new process starts with the Chinese catalogue.
+    QVERIFY(appTranslator.load(QStringLiteral(":/Chinese.qm")));
+    urls_.urls.clear();
+}
+
+void TstMainWindowMenus::cleanup()
+{
+    delete window_;
+    window_ = nullptr;
+    deviceRegistry.setEnabled(int(E_OVUDevice::OV300), false);
+    deviceRegistry.setEnabled(int(E_OVUDevice::ZOR300), false);
+    debugMode = false;
+    extendedDebugMode = false;
+    languageEnglish = 0;
+    SetPctmpPath(QString());
+    QDir::setCurrent(startDir_);
+    dir_.reset();
+}
+
+MainWindow& TstMainWindowMenus::Make(const QVariantMap& config)
+{
+    {
+        QSettings settings = Config();
+        for (auto it = config.cbegin(); it != config.cend(); ++it)
+            settings.setValue(it.key(), it.value());
+    }
+    window_ = new MainWindow;
+    window_->show();
+    return *window_;
+}
+
+MainWindow& TstMainWindowMenus::Restart()
+{
+    window_->close();
+    delete window_;
+    window_ = nullptr;
+    languageEnglish = 0;
+    (void)appTranslator.load(QStringLiteral(":/Chinese.qm"));
+    return Make();
+}
+
+void TstMainWindowMenus::menuBar_data()
+{
+    QTest::addColumn<bool>("extended");
+    QTest::addColumn<bool>("ov300");
+    QTest::addColumn<int>("english");
+    QTest::addColumn<QStringList>("entries");
+
+    QTest::newRow("Chinese") << false << false << 0
+                             << QStringList{"设置(Setting)", "无线设备连接", "帮助", "About"};
+    QTest::newRow("English") << false << false << 1 << QStringList{"Setting", "WirelessDevice", "Help", "About"};
+    QTest::newRow("extended test mode, Chinese")
+        << true << false << 0 << QStringList{"设置(Setting)", "无线设备连接", "帮助", "日志解密", "About"};
+    QTest::newRow("extended test mode, English")
+        << true << false << 1 << QStringList{"Setting", "WirelessDevice", "Help", "日志解密", "About"};
+    QTest::newRow("OV300 enabled, Chinese")
+        << false << true << 0 << QStringList{"设置(Setting)", "无线设备连接", "OV300升级", "帮助", "About"};
+    QTest::newRow("OV300 enabled, extended, English")
+        << true << true << 1
+        << QStringList{"Setting", "WirelessDevice", "OV300 Upgrade", "Help", "日志解密", "About"};
+}
+
+void TstMainWindowMenus::menuBar()
+{
+    QFETCH(bool, extended);
+    QFETCH(bool, ov300);
+    QFETCH(int, english);
+    QFETCH(QStringList, entries);
+
+    debugMode = extended;
+    extendedDebugMode = extended;
+    deviceRegistry.setEnabled(int(E_OVUDevice::OV300), ov300);
+    MainWindow& w = Make({{"languageDetact", 0}, {"language", english}});
+    QCOMPARE(Entries(w.menuBar()), entries);
+    QCOMPARE(Access::OneTimeUpgradeAction(w) != nullptr, ov300);
+
+    // The other language, switched at run time.
+    Ui_MainWindow* ui = Access::Ui(w);
+    (english ? ui->ac_language_ch : ui->ac_language_en)->trigger();
+    QStringList other = entries;
+    const QMap<QString, QString> counterpart = {
+        {"设置(Setting)", "Setting"}, {"无线设备连接", "WirelessDevice"}, {"帮助", "Help"},
+        {"OV300升级", "OV300 Upgrade"}};
+    for (QString& entry : other) {
+        for (auto it = counterpart.cbegin(); it != counterpart.cend(); ++it) {
+            if (entry == (english ? it.value() : it.key())) {
+                entry = english ? it.key() : it.value();
+                break;
+            }
+        }
+    }
+    QCOMPARE(Entries(w.menuBar()), other);
+}
+
+void TstMainWindowMenus::menus_data()
+{
+    QTest::addColumn<int>("english");
+    QTest::addColumn<QStringList>("setting");
+    QTest::addColumn<QStringList>("language");
+    QTest::addColumn<QStringList>("help");
+
+    QTest::newRow("Chinese") << 0 << QStringList{"语言(Language)", "-", "设备管理器(驱动检查)", "-", "官网检查更新"}
+                             << QStringList{"中文", "English"}
+                             << QStringList{"使用说明", "-", "设备没有正常连接？", "设备没有正常连接？(YQ6)"};
+    QTest::newRow("English") << 1
+                             << QStringList{"Language", "-", "Device Manager(Drive Check)", "-",
+                                            "Check Update On Browser"}
+                             << QStringList{"中文", "English"}
+                             << QStringList{"Basic Usage Instructions", "-", "Device is not connected correctly?",
+                                            "Device is not connected correctly?(YQ6)"};
+}
+
+void TstMainWindowMenus::menus()
+{
+    QFETCH(int, english);
+    QFETCH(QStringList, setting);
+    QFETCH(QStringList, language);
+    QFETCH(QStringList, help);
+
+    MainWindow& w = Make({{"languageDetact", 0}, {"language", english}});
+    QAction* settingMenu = BarAction(w, QStringLiteral("menu1"));
+    QAction* helpMenu = BarAction(w, QStringLiteral("menu"));
+    QVERIFY(settingMenu && helpMenu);
+    QCOMPARE(Entries(settingMenu->menu()), setting);
+    QCOMPARE(Entries(Access::Ui(w)->menu1_1), language);
+    QCOMPARE(Entries(helpMenu->menu()), help);
+}
+
+void TstMainWindowMenus::switchWhileDeviceConnected()
+{
+    MainWindow& w = Make({{"languageDetact", 1}, {"language", 0}});
+    // The system language is not Chinese: the window started in English.
+    QCOMPARE(languageEnglish, 1);
+    Ui_MainWindow* ui = Access::Ui(w);
+    ui->ac_language_ch->trigger();
+    QCOMPARE(w.windowTitle(), QStringLiteral("欧武助手"));
+
+    ScopedFakeDevice nk80(int(E_OVUDevice::NK80));
+    Access::CurrentDevice(w) = int(E_OVUDevice::NK80);
+    Access::UISwitchingQuiet(w, int(E_OVUDevice::NK80));
+    ui->pb_dev_protobuf->setText(QStringLiteral("设备信息"));
+    const int nk80ButtonSize = ui->pb_sendfirmware_nk80->font().pointSize();
+
+    ui->ac_language_en->trigger();
+    QCOMPARE(languageEnglish, 1);
+    QCOMPARE(ui->pb_dev_protobuf->text(), QStringLiteral("Device Information"));
+    QCOMPARE(w.windowTitle(), QStringLiteral("Ovu Assistant"));
+    QCOMPARE(ui->gb_firmware_nk80->title(), QStringLiteral("Firmware Upgrade"));
+    QCOMPARE(ui->pb_sendfirmware_nk80->text(), QStringLiteral("Local Upgrade"));
+    QCOMPARE(ui->pb_online_nk80->text(), QStringLiteral("Online Upgrade"));
+    QCOMPARE(ui->gb_log_nk80->title(), QStringLiteral("Device Log Download"));
+    QCOMPARE(ui->pb_recvlog_nk80->text(), QStringLiteral("Device Log Export"));
+    QCOMPARE(ui->pb_sendmusic_rx55->text(), QStringLiteral("Music Upload"));
+    QCOMPARE(ui->pb_deletelist_tz30->text(), QStringLiteral("DeleteThis"));
+    QCOMPARE(Access::WifiAction(w)->text(), QStringLiteral("WirelessDevice"));
+
+    // The forty buttons of the music pages shrink to 10 pt; the others keep
+    // their size.
+    const QList<QWidget*>& fonts = Access::FontWidgets(w);
+    QCOMPARE(fonts.size(), 40);
+    const QStringList words = {"rx55", "tz30", "rx40", "tz210", "tz210v", "tz230pro", "rx40k4", "rx40k30"};
+    const QStringList kinds = {"pb_sendmusic_", "pb_sendfirmware_", "pb_online_", "pb_deletelist_", "pb_recvlist_"};
+    for (int i = 0; i < fonts.size(); ++i) {
+        QCOMPARE(fonts.at(i)->objectName(), kinds.at(i % 5) + words.at(i / 5));
+        QCOMPARE(fonts.at(i)->font().pointSize(), 10);
+    }
+    QCOMPARE(ui->pb_sendfirmware_nk80->font().pointSize(), nk80ButtonSize);
+
+    QCOMPARE(Config().value("language").toInt(), 1);
+    QCOMPARE(Config().value("languageDetact").toInt(), 0);
+    QTRY_COMPARE(Access::MusicWindow(w)->windowTitle(),
+                 QStringLiteral("Select Music File...(*.mp3,*.wav,*.flac,*.aac)"));
+
+    // And back.
+    ui->ac_language_ch->trigger();
+    QCOMPARE(languageEnglish, 0);
+    QCOMPARE(ui->pb_dev_protobuf->text(), QStringLiteral("设备信息"));
+    QCOMPARE(w.windowTitle(), QStringLiteral("欧武助手"));
+    QCOMPARE(ui->pb_sendfirmware_nk80->text(), QStringLiteral("离线升级"));
+    QCOMPARE(Access::WifiAction(w)->text(), QStringLiteral("无线设备连接"));
+    for (QWidget* widget : fonts)
+        QCOMPARE(widget->font().pointSize(), 14);
+    QCOMPARE(Config().value("language").toInt(), 0);
+    QTRY_COMPARE(Access::MusicWindow(w)->windowTitle(),
+                 QStringLiteral("请选择要上传的音乐文件...(*.mp3, *.wav, *.flac, *.aac)"));
+}
+
+void TstMainWindowMenus::switchWhileWaitingForRestart()
+{
+    MainWindow& w = Make({{"languageDetact", 0}, {"language", 0}});
+    Ui_MainWindow* ui = Access::Ui(w);
+
+    // A TZ30 restarts after its firmware transfer: no device, the waiting
+    // animation.
+    Access::UpgradingDeviceName(w) = QStringLiteral("TZ30");
+    w.UIMainWindowGifSet(1);
+    QCOMPARE(ui->lb_gif->movie(), Access::LazyWaitingMovie(w));
+    ui->ac_language_en->trigger();
+    QCOMPARE(ui->pb_dev_protobuf->text(), QStringLiteral("TZ30Upgrading..."));
+    ui->ac_language_ch->trigger();
+    QCOMPARE(ui->pb_dev_protobuf->text(), QStringLiteral("TZ30升级中..."));
+
+    // Idle again: the form's own text.
+    w.UIMainWindowGifSet(0);
+    ui->ac_language_en->trigger();
+    QCOMPARE(ui->pb_dev_protobuf->text(), QStringLiteral("Please Connect Device"));
+}
+
+void TstMainWindowMenus::switchKeepsWhatThePagesShow()
+{
+    MainWindow& w = Make({{"languageDetact", 0}, {"language", 0}});
+    Ui_MainWindow* ui = Access::Ui(w);
+    QTRY_COMPARE(ui->pb_stopprocessing->text(), QStringLiteral("返回"));
+
+    ui->lb_memory_rx55->setText(QStringLiteral("1.50 MB"));
+    ui->lb_memory_zor300->setText(QStringLiteral("12.00 KB"));
+    ui->lb_processingTitle->setText(QStringLiteral("固件传输"));
+    ui->lb_barstatus->setText(QStringLiteral("发送完成！"));
+    ui->lb_logtitle_ov300->setText(QStringLiteral("日志5 进度[1/3] "));
+    ui->ac_language_en->trigger();
+    QCOMPARE(ui->lb_memory_rx55->text(), QStringLiteral("1.50 MB"));
+    QCOMPARE(ui->lb_memory_zor300->text(), QStringLiteral("12.00 KB"));
+    QCOMPARE(ui->lb_processingTitle->text(), QStringLiteral("固件传输"));
+    QCOMPARE(ui->lb_barstatus->text(), QStringLiteral("发送完成！"));
+    QCOMPARE(ui->lb_logtitle_ov300->text(), QStringLiteral("日志5 进度[1/3] "));
+    // Not running: the button still offers the way back.
+    QCOMPARE(ui->pb_stopprocessing->text(), QStringLiteral("Return"));
+
+    Access::SetRunning(w, true);
+    ui->ac_language_ch->trigger();
+    QCOMPARE(ui->pb_stopprocessing->text(), QStringLiteral("停止"));
+    QTest::qWait(100);
+    QCOMPARE(ui->pb_stopprocessing->text(), QStringLiteral("停止"));
+}
+
+void TstMainWindowMenus::languageStoredForNextStart()
+{
+    // First start on a system that is not Chinese: English, detected.
+    MainWindow* w = &Make();
+    QCOMPARE(languageEnglish, 1);
+    QCOMPARE(w->windowTitle(), QStringLiteral("Ovu Assistant"));
+    QCOMPARE(Access::Ui(*w)->pb_dev_protobuf->text(), QStringLiteral("Please Connect Device"));
+
+    // The user wants Chinese; the next start keeps it.
+    Access::Ui(*w)->ac_language_ch->trigger();
+    QCOMPARE(Config().value("language").toInt(), 0);
+    QCOMPARE(Config().value("languageDetact").toInt(), 0);
+    w = &Restart();
+    QCOMPARE(languageEnglish, 0);
+    QCOMPARE(w->windowTitle(), QStringLiteral("欧武助手"));
+    QCOMPARE(Entries(w->menuBar()).value(0), QStringLiteral("设置(Setting)"));
+
+    // Then English.
+    Access::Ui(*w)->ac_language_en->trigger();
+    w = &Restart();
+    QCOMPARE(languageEnglish, 1);
+    QCOMPARE(w->windowTitle(), QStringLiteral("Ovu Assistant"));
+    QCOMPARE(Access::Ui(*w)->pb_dev_protobuf->text(), QStringLiteral("Please Connect Device"));
+    QCOMPARE(Access::Ui(*w)->pb_sendmusic_tz30->font().pointSize(), 10);
+    QCOMPARE(Entries(w->menuBar()).value(0), QStringLiteral("Setting"));
+
+    // Choosing the language in force writes it again.
+    Config().remove("language");
+    Access::Ui(*w)->ac_language_en->trigger();
+    QCOMPARE(Config().value("language").toInt(), 1);
+}
+
+void TstMainWindowMenus::timeoutTextsInEnglish()
+{
+    MainWindow& w = Make({{"languageDetact", 0}, {"language", 1}});
+    Access::CurrentDevice(w) = int(E_OVUDevice::NK80);
+    const QList<QPair<int, QString>> cases = {{1, "NK80 Firmware Upload Overtime"},
+                                              {2, "NK80 Log Fetch Overtime"},
+                                              {3, "NK80 Send Music Overtime"},
+                                              {4, "NK80 Get List Overtime"},
+                                              {7, "NK80 invalid Overtime"}};
+    for (const auto& c : cases) {
+        w.TimeoutErrorHandle(c.first);
+        // An instant message goes before the ones waiting.
+        const QStringList waiting = Access::Snackbar(w)->pendingMessages();
+        QCOMPARE(waiting.isEmpty() ? Access::Snackbar(w)->currentMessage() : waiting.first(), c.second);
+    }
+}
+
+void TstMainWindowMenus::helpDocuments_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<int>("english");
+    QTest::addColumn<QStringList>("present");
+    QTest::addColumn<QString>("opened");   // a document, or the download page after the box
+    QTest::addColumn<QString>("boxTitle"); // empty: no box
+
+    const QStringList all = {"docs/usage/usage.html",        "docs/usage/usage_en.html",
+                             "docs/drive/drive_rndis.html",  "docs/drive/drive_rndis_en.html",
+                             "docs/drive/drive_ncm.html",    "docs/drive/drive_ncm_en.html"};
+    QTest::newRow("usage, Chinese") << "ac_html_use" << 0 << all << "docs/usage/usage.html" << "";
+    QTest::newRow("usage, English") << "ac_html_use" << 1 << all << "docs/usage/usage_en.html" << "";
+    QTest::newRow("RNDIS, Chinese") << "ac_html_drive" << 0 << all << "docs/drive/drive_rndis.html" << "";
+    QTest::newRow("RNDIS, English") << "ac_html_drive" << 1 << all << "docs/drive/drive_rndis_en.html" << "";
+    QTest::newRow("NCM, Chinese") << "ac_html_drive_yq6" << 0 << all << "docs/drive/drive_ncm.html" << "";
+    QTest::newRow("NCM, English") << "ac_html_drive_yq6" << 1 << all << "docs/drive/drive_ncm_en.html" << "";
+    QTest::newRow("English missing") << "ac_html_use" << 1 << QStringList{"docs/usage/usage.html"}
+                                     << "https://www.example.com/en/download-center?defaultActive=2-0"
+                                     << "Error";
+    QTest::newRow("Chinese missing") << "ac_html_drive" << 0 << QStringList{"docs/drive/drive_rndis_en.html"}
+                                     << "https://www.example.com/download-center?defaultActive=2-0" << "错误";
+}
+
+void TstMainWindowMenus::helpDocuments()
+{
+    QFETCH(QString, action);
+    QFETCH(int, english);
+    QFETCH(QStringList, present);
+    QFETCH(QString, opened);
+    QFETCH(QString, boxTitle);
+
+    for (const QString& file : present)
+        WriteFile(dir_->filePath(file));
+    MainWindow& w = Make({{"languageDetact", 0}, {"language", english}, {"website_url", kWebsite}});
+    ModalAnswerer answerer;
+    if (!boxTitle.isEmpty())
+        answerer.click(QMessageBox::Ok);
+
+    QAction* trigger = w.findChild<QAction*>(action);
+    QVERIFY(trigger);
+    trigger->trigger();
+
+    const QUrl expected = boxTitle.isEmpty() ? QUrl::fromLocalFile(dir_->filePath(opened)) : QUrl(opened);
+    QCOMPARE(urls_.urls, QList<QUrl>{expected});
+    if (boxTitle.isEmpty()) {
+        QVERIFY(answerer.seen().isEmpty());
+        return;
+    }
+    QCOMPARE(answerer.seen().size(), 1);
+    const ModalAnswerer::Seen& box = answerer.seen().first();
+    QCOMPARE(box.title, boxTitle);
+    QCOMPARE(box.text, english ? QStringLiteral("Doc File Error, please download new ovu_assistant software "
+                                                "on ovu official website!")
+                               : QStringLiteral("文档文件损坏，请在欧武官网重新下载软件！"));
+    QCOMPARE(box.buttons, QStringList{"OK"});
+}
+
+void TstMainWindowMenus::downloadPage_data()
+{
+    QTest::addColumn<QString>("website");
+    QTest::addColumn<int>("english");
+    QTest::addColumn<QString>("opened");
+
+    QTest::newRow("Chinese") << kWebsite << 0 << "https://www.example.com/download-center?defaultActive=2-0";
+    QTest::newRow("English") << kWebsite << 1 << "https://www.example.com/en/download-center?defaultActive=2-0";
+    QTest::newRow("site under a path") << "http://example.org/ovu/" << 0
+                                       << "http://example.org/ovu/download-center?defaultActive=2-0";
+    QTest::newRow("language of no page") << kWebsite << 2 << "";
+    QTest::newRow("no website") << "" << 0 << "";
+    QTest::newRow("not a web address") << "file:///etc" << 1 << "";
+    QTest::newRow("no host") << "https://" << 0 << "";
+}
+
+void TstMainWindowMenus::downloadPage()
+{
+    QFETCH(QString, website);
+    QFETCH(int, english);
+    QFETCH(QString, opened);
+
+    MainWindow& w = Make({{"languageDetact", 0}, {"language", 0}, {"website_url", website}});
+    languageEnglish = english;
+    Access::Ui(w)->ac_updateCheck->trigger();
+    QCOMPARE(urls_.urls, opened.isEmpty() ? QList<QUrl>() : QList<QUrl>{QUrl(opened)});
+}
+
+void TstMainWindowMenus::wifiScanWindow()
+{
+    auto wireless = std::make_shared<FakeWireless>();
+    wireless->adapter = false;
+    ScopedWireless scoped(wireless);
+    MainWindow& w = Make({{"languageDetact", 0}, {"language", 1}});
+    QAction* wifi = Access::WifiAction(w);
+
+    // A device is connected: only the tip.
+    ScopedFakeDevice nk80(int(E_OVUDevice::NK80));
+    Access::CurrentDevice(w) = int(E_OVUDevice::NK80);
+    wifi->trigger();
+    QCOMPARE(SnackbarTexts(w), QStringList{"Please Disconnected All Device!"});
+    QVERIFY(!Access::WifiWindow(w));
+
+    // None: a new application-modal window each time.
+    Access::CurrentDevice(w) = 0;
+    ModalAnswerer answerer;
+    answerer.handle([](QWidget*) {}); // the scan windows stay open
+    answerer.handle([](QWidget*) {});
+    wifi->trigger();
+    QPointer<QWidget> first = Access::WifiWindow(w);
+    QVERIFY(qobject_cast<wifiDeviceScan*>(first.data()));
+    QVERIFY(!first->parent());
+    QCOMPARE(first->windowModality(), Qt::ApplicationModal);
+    QVERIFY(first->isVisible());
+    wifi->trigger();
+    QPointer<QWidget> second = Access::WifiWindow(w);
+    QVERIFY(second && second != first);
+    QVERIFY(first);
+
+    // Connecting a device closes the latest one.
+    Access::UISwitching(w, int(E_OVUDevice::NK80));
+    QTRY_VERIFY(!second);
+    first->close();
+    QTRY_VERIFY(!first);
+}
+
+void TstMainWindowMenus::wifiConnectResult_data()
+{
+    QTest::addColumn<int>("english");
+    QTest::addColumn<bool>("result");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("sent") << 0 << true << "提示" << "已发送指令连接：TZ210 :TZ210_00A1，请等待设备连接完成！";
+    QTest::newRow("failed") << 0 << false << "提示" << "连接失败，请重试！";
+    QTest::newRow("sent, English") << 1 << true << "Tips"
+                                   << "Connect:TZ210 :TZ210_00A1 command sended,Waiting for device connected!";
+    QTest::newRow("failed, English") << 1 << false << "Tips" << "Connect failed, please try again!";
+}
+
+void TstMainWindowMenus::wifiConnectResult()
+{
+    QFETCH(int, english);
+    QFETCH(bool, result);
+    QFETCH(QString, title);
+    QFETCH(QString, text);
+
+    auto wireless = std::make_shared<FakeWireless>();
+    wireless->adapter = false;
+    ScopedWireless scoped(wireless);
+    MainWindow& w = Make({{"languageDetact", 0}, {"language", english}});
+    ModalAnswerer answerer;
+    answerer.handle([](QWidget*) {});
+    answerer.click(QMessageBox::Yes);
+    Access::WifiAction(w)->trigger();
+    auto* scan = qobject_cast<wifiDeviceScan*>(Access::WifiWindow(w).data());
+    QVERIFY(scan);
+    QTRY_COMPARE(answerer.seen().size(), 1); // the scan window, left open
+    emit scan->connectResult(QStringLiteral("TZ210 :TZ210_00A1"), result);
+
+    QCOMPARE(answerer.seen().size(), 2);
+    const ModalAnswerer::Seen& box = answerer.seen().at(1);
+    QCOMPARE(box.className, QStringLiteral("QMessageBox"));
+    QCOMPARE(box.title, title);
+    QCOMPARE(box.text, text);
+    QCOMPARE(box.buttons, QStringList{"Yes"});
+    scan->close();
+}
+
+void TstMainWindowMenus::deviceManagerListsAdapters()
+{
+    auto usb = std::make_shared<FakeUsbNetworkDevices>();
+    UsbNetInterface rndis;
+    rndis.name = QStringLiteral("1-2:1.0");
+    rndis.kind = UsbNetKind::Rndis;
+    rndis.vid = QStringLiteral("0525");
+    rndis.pid = QStringLiteral("A4A2");
+    rndis.description = QStringLiteral("RNDIS Gadget");
+    rndis.driver = QStringLiteral("rndis_host");
+    rndis.netNames = QStringList{"usb0"};
+    UsbNetInterface ncm;
+    ncm.name = QStringLiteral("1-3:1.0");
+    ncm.kind = UsbNetKind::Ncm;
+    ncm.vid = QStringLiteral("1D6B");
+    ncm.pid = QStringLiteral("0103");
+    usb->interfaces = {rndis, ncm};
+    auto ports = std::make_shared<FakeSerialPortLister>();
+    ports->Plug(QStringLiteral("ttyUSB0"), QStringLiteral("10C4"), QStringLiteral("EA60"));
+    ScopedUsbNetworkDevices scopedUsb(usb);
+    ScopedSerialPortLister scopedPorts(ports);
+
+    MainWindow& w = Make({{"languageDetact", 0}, {"language", 1}});
+    Access::Ui(w)->ac_rndischeck->trigger();
+    QPointer<QWidget> window = Access::DeviceManagerWindow(w);
+    QVERIFY(window && window->isVisible());
+    QCOMPARE(window->windowTitle(), QStringLiteral("Device Manager(Drive Check)"));
+    auto* list = window->findChild<QTreeWidget*>(QStringLiteral("tw_devices"));
+    auto* summary = window->findChild<QLabel*>(QStringLiteral("lb_summary"));
+    QVERIFY(list && summary);
+    const auto rows = [list] {
+        QList<QStringList> out;
+        for (int i = 0; i < list->topLevelItemCount(); ++i) {
+            QStringList row;
+            for (int c = 0; c < list->columnCount(); ++c)
+                row << list->topLevelItem(i)->text(c);
+            out << row;
+        }
+        return out;
+    };
+    QCOMPARE(rows(), (QList<QStringList>{
+                         {"RNDIS Gadget", "RNDIS", "0525:A4A2", "rndis_host", "usb0"},
+                         {"1-3:1.0", "NCM", "1D6B:0103", "Not loaded (needs the cdc_ncm module)", ""},
+                         {"ttyUSB0", "Serial port", "10C4:EA60", "Loaded", ""}}));
+    QCOMPARE(summary->text(), QStringLiteral("1 USB network adapter(s) without a driver."));
+
+    // The menu again looks afresh, in the same window.
+    usb->interfaces.clear();
+    ports->Unplug(QStringLiteral("ttyUSB0"));
+    Access::Ui(w)->ac_rndischeck->trigger();
+    QCOMPARE(Access::DeviceManagerWindow(w), window.data());
+    QCOMPARE(list->topLevelItemCount(), 0);
+    QCOMPARE(summary->text(), QStringLiteral("No USB network adapter or serial port found."));
+
+    usb->readable = false;
+    window->findChild<QPushButton*>(QStringLiteral("pb_refresh"))->click();
+    QCOMPARE(summary->text(), QStringLiteral("Cannot read the list of USB devices."));
+
+    window->close();
+    QTRY_VERIFY(!window);
+}
+
+void TstMainWindowMenus::about_data()
+{
+    QTest::addColumn<int>("english");
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QString>("version");
+
+    QTest::newRow("Chinese") << 0 << "欧武助手" << "HB70（固件 02.04.01.00 及以上）";
+    QTest::newRow("English") << 1 << "Ovu Assistant" << "HB70 (firmware 02.04.01.00 or later)";
+}
+
+void TstMainWindowMenus::about()
+{
+    QFETCH(int, english);
+    QFETCH(QString, program);
+    QFETCH(QString, version);
+
+    MainWindow& w = Make({{"languageDetact", 0}, {"language", english}});
+    ModalAnswerer answerer;
+    Qt::TextFormat format = Qt::AutoText;
+    bool okIsDefault = false;
+    answerer.handle([&](QWidget* dialog) {
+        auto* box = qobject_cast<QMessageBox*>(dialog);
+        if (!box)
+            return;
+        format = box->textFormat();
+        okIsDefault = box->defaultButton() == box->button(QMessageBox::Ok);
+        box->button(QMessageBox::Ok)->click();
+    });
+    QAction* about = BarAction(w, QStringLiteral("ac_about_box"));
+    QVERIFY(about);
+    QCOMPARE(about->text(), QStringLiteral("About"));
+    about->trigger();
+
+    QCOMPARE(answerer.seen().size(), 1);
+    const ModalAnswerer::Seen& box = answerer.seen().first();
+    QCOMPARE(box.title, QStringLiteral("About"));
+    QCOMPARE(box.buttons, QStringList{"OK"});
+    QCOMPARE(format, Qt::RichText);
+    QVERIFY(okIsDefault);
+    QVERIFY(box.text.contains(program));
+    QVERIFY(box.text.contains(version));
+    // Every model that detection offers is named; the ones with a lowest
+    // firmware version come first.
+    const QList<int> indices = deviceRegistry.keys();
+    for (int index : indices) {
+        if (deviceRegistry.value(index).enabled)
+            QVERIFY2(box.text.contains(GetDeviceName(index)), qPrintable(GetDeviceName(index)));
+    }
+    QVERIFY(box.text.indexOf(QLatin1String("TZ210")) < box.text.indexOf(QLatin1String("RX55")));
+    QTRY_VERIFY(!Access::AboutBox(w));
+}
+
+QTEST_MAIN(TstMainWindowMenus)
+#include "tst_mainwindowmenus.moc"
