@@ -27,7 +27,7 @@ DeviceManagerWindow::DeviceManagerWindow(QWidget* parent)
 {
     setObjectName(QStringLiteral("DeviceManagerWindow"));
     setAttribute(Qt::WA_DeleteOnClose);
-    resize(640, 320);
+    resize(760, 320);
 
     list_ = new QTreeWidget(this);
     list_->setObjectName(QStringLiteral("tw_devices"));
