@@ -2,6 +2,117 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="zh_CN" sourcelanguage="zh_CN">
 <context>
+    <name>DeviceController</name>
+    <message>
+        <source>文件不存在！</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>固件处理失败！</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>发送完成！</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>联网下载中...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>联网下载准备中...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>在线下载固件失败！</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>请检查网络连接！</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>固件发送失败！</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>固件在线下载中...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>发送固件失败:负载回复超时</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>日志获取失败:负载回复超时</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>文件传输中...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>请耐心等待...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>固件传输</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>传输准备中...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>日志获取</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>日志接收中...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>文件准备中,请耐心等待...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>接收日志失败:设备拒绝</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>开始发送固件：%1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>日志获取失败！</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>文件 %1 不存在!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>在线上传日志失败！</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>日志信息保存中...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>日志在线上传</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>在线上传日志失败！保存失败</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>在线上传日志完成！</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>DeviceManagerWindow</name>
     <message>
         <source>设备</source>

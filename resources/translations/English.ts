@@ -2,6 +2,117 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en_US" sourcelanguage="zh_CN">
 <context>
+    <name>DeviceController</name>
+    <message>
+        <source>文件不存在！</source>
+        <translation>File doesn&apos;t exist!</translation>
+    </message>
+    <message>
+        <source>固件处理失败！</source>
+        <translation>Firmware process error!</translation>
+    </message>
+    <message>
+        <source>发送完成！</source>
+        <translation>SendFinished!</translation>
+    </message>
+    <message>
+        <source>联网下载中...</source>
+        <translation>Downloading From Internet...</translation>
+    </message>
+    <message>
+        <source>联网下载准备中...</source>
+        <translation>Download preparing From Internet...</translation>
+    </message>
+    <message>
+        <source>在线下载固件失败！</source>
+        <translation>Online Download Firwware Failed!</translation>
+    </message>
+    <message>
+        <source>请检查网络连接！</source>
+        <translation>Please check the network connection!</translation>
+    </message>
+    <message>
+        <source>固件发送失败！</source>
+        <translation>Send Firmware Failed!</translation>
+    </message>
+    <message>
+        <source>固件在线下载中...</source>
+        <translation>Firmware Downloading Online...</translation>
+    </message>
+    <message>
+        <source>发送固件失败:负载回复超时</source>
+        <translation>Send Firmware Failed:No reply</translation>
+    </message>
+    <message>
+        <source>日志获取失败:负载回复超时</source>
+        <translation>Log Fetch Failed:No reply</translation>
+    </message>
+    <message>
+        <source>文件传输中...</source>
+        <translation>Transmitting file...</translation>
+    </message>
+    <message>
+        <source>请耐心等待...</source>
+        <translation>Please wait...</translation>
+    </message>
+    <message>
+        <source>固件传输</source>
+        <translation>Firmware Transmit</translation>
+    </message>
+    <message>
+        <source>传输准备中...</source>
+        <translation>Transmission preparing...</translation>
+    </message>
+    <message>
+        <source>日志获取</source>
+        <translation>Log Fetch</translation>
+    </message>
+    <message>
+        <source>日志接收中...</source>
+        <translation>Log Fetching...</translation>
+    </message>
+    <message>
+        <source>文件准备中,请耐心等待...</source>
+        <translation>Preparing, please wait...</translation>
+    </message>
+    <message>
+        <source>接收日志失败:设备拒绝</source>
+        <translation>Log receive fail:Device reject</translation>
+    </message>
+    <message>
+        <source>开始发送固件：%1</source>
+        <translation>Uploading firmware:%1</translation>
+    </message>
+    <message>
+        <source>日志获取失败！</source>
+        <translation>Log Fetch Failed!</translation>
+    </message>
+    <message>
+        <source>文件 %1 不存在!</source>
+        <translation>File %1 doesn&apos;t exist!</translation>
+    </message>
+    <message>
+        <source>在线上传日志失败！</source>
+        <translation>Online upload log failed!</translation>
+    </message>
+    <message>
+        <source>日志信息保存中...</source>
+        <translation>Saving online log infomation...</translation>
+    </message>
+    <message>
+        <source>日志在线上传</source>
+        <translation>Online log upload</translation>
+    </message>
+    <message>
+        <source>在线上传日志失败！保存失败</source>
+        <translation>Online upload log failed!Failed saving</translation>
+    </message>
+    <message>
+        <source>在线上传日志完成！</source>
+        <translation>Online upload log success!</translation>
+    </message>
+</context>
+<context>
     <name>DeviceManagerWindow</name>
     <message>
         <source>设备</source>
