@@ -310,18 +310,22 @@ void DeviceController::SetYModem(YModem* engine)
     if (previous && previous != engine)
         ReleaseYModem(previous);
     ymodem_ = engine;
+    ymodemStopped_ = false;
 }
 
 void DeviceController::StopYModem()
 {
-    if (YModem* engine = ymodem_.data())
+    if (YModem* engine = ymodem_.data()) {
         QMetaObject::invokeMethod(engine, "stop", Qt::AutoConnection);
+        ymodemStopped_ = true;
+    }
 }
 
 void DeviceController::DropYModem()
 {
     YModem* engine = ymodem_.data();
     ymodem_ = nullptr;
+    ymodemStopped_ = false;
     if (engine)
         ReleaseYModem(engine);
 }

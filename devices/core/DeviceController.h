@@ -149,6 +149,10 @@ protected:
     void DropYModem();
     // Invokes "stop" on the current engine, keeping it.
     void StopYModem();
+    // Whether the current engine is one that StopYModem stopped. A model
+    // whose stop keeps the request pending may still get the device's
+    // acceptance for it; the stopped engine then moves nothing.
+    bool YModemStopped() const { return ymodemStopped_ && ymodem_; }
 
     // A new HTTP client in the thread of role, replacing (stopping and
     // releasing) the previous one.
@@ -199,5 +203,6 @@ private:
 
     std::array<QThread*, 5> workerThreads_{};
     QPointer<YModem> ymodem_;
+    bool ymodemStopped_ = false;
     QPointer<HttpClient> httpClient_;
 };

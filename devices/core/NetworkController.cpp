@@ -217,12 +217,17 @@ void NetworkController::HandleYModemStart(const T_kolpCmd& frame)
         LogAlreadyTimeout(frame.cmd);
         return;
     }
-    if (pendingOp() == OpFirmware) {
+    const bool firmware = pendingOp() == OpFirmware;
+    if (firmware) {
         emit StartProcessing(DeviceController::tr("固件传输"));
         emit StateUpdatePrint(DeviceController::tr("传输准备中..."));
     }
     setPendingOp(OpNone);
     PassToYModem(frame);
+    // The device accepted a hand-over the user has stopped meanwhile: the
+    // stopped sender moves nothing, so the page must not wait for it.
+    if (firmware && YModemStopped())
+        emit StopProcessing(DeviceController::tr("固件发送失败！"));
 }
 
 void NetworkController::HandleYModemBytes(const T_kolpCmd& frame)
@@ -254,6 +259,9 @@ void NetworkController::HandleLogAnswer(const T_kolpCmd& frame)
         QMetaObject::invokeMethod(ymodem(), "recvStart", Qt::QueuedConnection);
     else
         qDebug() << "YModem 未初始化！";
+    // Accepted after the user stopped it: the stopped receiver takes nothing.
+    if (!ymodem() || YModemStopped())
+        emit StopProcessing(DeviceController::tr("日志获取失败！"));
 }
 
 void NetworkController::HandleHttpAnswer(const T_kolpCmd& frame)
@@ -289,6 +297,13 @@ void NetworkController::HandleHttpAnswer(const T_kolpCmd& frame)
             if (op == OpLog) {
                 emit StartProcessing(DeviceController::tr("日志获取"));
                 emit StateUpdatePrint(DeviceController::tr("日志接收中..."));
+            }
+            if (op == OpLog && httpClient()) {
+                // The download starts only now. A stop that came before it
+                // ended the wait for this answer; a model whose stop keeps
+                // the request pending still fetches the log the device has
+                // made ready, on the same client, as a fresh request.
+                httpClient()->stopFlag = false;
             }
             const QString folder = downloadPath;
             RunHttpRequest(httpClient(), [url, folder](HttpClient* c) { c->GetToFile(url, folder); });

@@ -8,6 +8,7 @@
 //   ControllerRig<NK80> rig;
 //   rig.invoke("Detacting");
 //   QVERIFY(rig.log.waitFor("ConnectStatus", {true, "8QWA1", ""}));
+//   ControllerRig<NetworkController> any(new DW51);  // model chosen at run time
 
 #include "DeviceController.h"
 #include "NetworkController.h"
@@ -142,6 +143,24 @@ public:
         }
         return true;
     }
+    // Waits for a whole line that satisfies match (contains() finds parts).
+    template <class Match>
+    bool waitForLine(Match match, int timeoutMs = 20000)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        for (;;) {
+            {
+                QMutexLocker lock(&mutex_);
+                for (const QString& line : lines_)
+                    if (match(line))
+                        return true;
+            }
+            if (timer.elapsed() > timeoutMs)
+                return false;
+            QTest::qWait(20);
+        }
+    }
     void clear()
     {
         QMutexLocker lock(&mutex_);
@@ -169,9 +188,12 @@ template <class Controller>
 class ControllerRig
 {
 public:
-    ControllerRig()
+    ControllerRig() : ControllerRig(new Controller(nullptr)) {}
+    // A controller made by the caller, e.g. a model picked from a table
+    // (ControllerRig<NetworkController> rig(new DW51)).
+    explicit ControllerRig(Controller* made)
     {
-        controller = new Controller(nullptr);
+        controller = made;
         controller->moveToThread(&thread);
         // Deleted in its own thread once that thread's loop has ended.
         QObject::connect(&thread, &QThread::finished, controller, &QObject::deleteLater);

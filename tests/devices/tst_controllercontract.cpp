@@ -26,6 +26,8 @@
 #include <QtTest>
 #include <functional>
 #include <memory>
+#include <type_traits>
+#include <utility>
 
 namespace {
 
@@ -122,6 +124,21 @@ void Accessors(T& c)
     ov300.ClearRebooting();
     ov300.ClearTrying();
 }
+
+// ResetTransportMode exists exactly where the main window calls it at
+// connect; YQ6 keeps the mode its device last reported.
+template <class T, class = void>
+struct HasResetTransportMode : std::false_type
+{
+};
+template <class T>
+struct HasResetTransportMode<T, std::void_t<decltype(std::declval<T&>().ResetTransportMode())>> : std::true_type
+{
+};
+static_assert(HasResetTransportMode<NK80>::value && HasResetTransportMode<DW51>::value
+                  && HasResetTransportMode<DW52>::value,
+              "NK80, DW51 and DW52 go back to transport mode 1 at connect");
+static_assert(!HasResetTransportMode<YQ6>::value, "YQ6 has no ResetTransportMode");
 
 } // namespace
 

@@ -1,14 +1,20 @@
 // The real controllers on the shared core: the methods the main window reaches
 // by name (invokeMethod, SIGNAL/SLOT text, where a missing or misspelt method
 // fails silently at run time) with their kind, return type and access, one
-// table per model; each model's profile against its documented constants; the
-// accessors across threads; the version taken from a firmware file name.
+// table per model; each model's constants and switches against the running
+// class; YQ6's identity rule; the accessors across threads; the version taken
+// from a firmware file name.
 
 #include "ControllerHarness.h"
+#include "DW51.h"
+#include "DW52.h"
 #include "NK80.h"
+#include "YQ6.h"
 
 #include <QMetaMethod>
 #include <QtTest>
+
+#include <memory>
 
 namespace {
 
@@ -67,8 +73,24 @@ struct Model
 
 // Later models add their line (and, where their set differs, their table).
 const Model kModels[] = {
+    {"YQ6", &YQ6::staticMetaObject, kTransferMode, int(std::size(kTransferMode))},
+    {"DW51", &DW51::staticMetaObject, kTransferMode, int(std::size(kTransferMode))},
     {"NK80", &NK80::staticMetaObject, kTransferMode, int(std::size(kTransferMode))},
+    {"DW52", &DW52::staticMetaObject, kTransferMode, int(std::size(kTransferMode))},
 };
+
+NetworkController* Make(const QString& model)
+{
+    if (model == QLatin1String("NK80"))
+        return new NK80;
+    if (model == QLatin1String("DW51"))
+        return new DW51;
+    if (model == QLatin1String("DW52"))
+        return new DW52;
+    if (model == QLatin1String("YQ6"))
+        return new YQ6;
+    return nullptr;
+}
 
 struct VersionProbe : NK80
 {
@@ -180,39 +202,149 @@ private slots:
         QCOMPARE(VersionProbe::VersionFromFileName(name), version);
     }
 
-    // The profile against the model's documented constants.
-    void profileValues()
+    // Each model's constants, written down here from the models' own
+    // documentation, against a running instance of its class.
+    void modelConstants_data()
     {
-        const ControllerProfile& p = NK80::Profile();
-        QCOMPARE(p.deviceIndex, 9);
-        QCOMPARE(GetDeviceName(p.deviceIndex), QStringLiteral("NK80"));
-        QCOMPARE(QByteArray(p.address), QByteArray("169.254.37.10"));
-        QCOMPARE(int(p.port), 8320);
+        QTest::addColumn<QString>("model");
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QByteArray>("address");
+        QTest::addColumn<int>("port");
+        QTest::addColumn<QByteArray>("snPrefix"); // empty: a rule of the model's own
+        QTest::addColumn<QByteArray>("firmwarePrefix");
+        QTest::addColumn<QByteArray>("archive");
+        QTest::addColumn<QList<int>>("timeouts"); // firmware Y, firmware H, log Y, log H
+        QTest::newRow("NK80") << "NK80" << 9 << QByteArray("169.254.37.10") << 8320 << QByteArray("8QWA")
+                              << QByteArray("NK80_V") << QByteArray("nk80log.tar") << QList<int>{3000, 3000, 10000, 5000};
+        QTest::newRow("DW51") << "DW51" << 8 << QByteArray("169.254.37.9") << 8319 << QByteArray("3QKB")
+                              << QByteArray("DW51_V") << QByteArray("dw51log.tar") << QList<int>{3000, 3000, 3000, 10000};
+        QTest::newRow("DW52") << "DW52" << 10 << QByteArray("169.254.37.11") << 8321 << QByteArray("4QKB")
+                              << QByteArray("DW52_V") << QByteArray("dw52log.tar") << QList<int>{3000, 3000, 3000, 10000};
+        QTest::newRow("YQ6") << "YQ6" << 7 << QByteArray("169.254.37.8") << 8315 << QByteArray()
+                             << QByteArray("YQ6_V") << QByteArray("yq6_log.tar") << QList<int>{3000, 20000, 30000, 10000};
+    }
+
+    void modelConstants()
+    {
+        QFETCH(QString, model);
+        QFETCH(int, index);
+        QFETCH(QByteArray, address);
+        QFETCH(int, port);
+        QFETCH(QByteArray, snPrefix);
+        QFETCH(QByteArray, firmwarePrefix);
+        QFETCH(QByteArray, archive);
+        QFETCH(QList<int>, timeouts);
+        std::unique_ptr<NetworkController> c(Make(model));
+        QVERIFY(c);
+        QCOMPARE(QString::fromLatin1(c->metaObject()->className()), model);
+        const ControllerProfile& p = c->profile();
+        QCOMPARE(p.deviceIndex, index);
+        QCOMPARE(c->DisplayName(), model);
+        QCOMPARE(QByteArray(p.address), address);
+        QCOMPARE(int(p.port), port);
         QCOMPARE(QByteArray(p.guardPrefix), QByteArray("169.254"));
-        QCOMPARE(QByteArray(p.snPrefix), QByteArray("8QWA"));
-        QCOMPARE(QByteArray(p.firmwarePrefix), QByteArray("NK80_V"));
-        QCOMPARE(QByteArray(p.logArchiveName), QByteArray("nk80log.tar"));
+        QCOMPARE(QByteArray(p.snPrefix), snPrefix);
+        QCOMPARE(QByteArray(p.firmwarePrefix), firmwarePrefix);
+        QCOMPARE(QByteArray(p.logArchiveName), archive);
         QCOMPARE(p.transport, TransportKind::Negotiated);
-        QCOMPARE(p.timeouts.firmwareYModem, 3000);
-        QCOMPARE(p.timeouts.firmwareHttp, 3000);
-        QCOMPARE(p.timeouts.logYModem, 10000);
-        QCOMPARE(p.timeouts.logHttp, 5000);
+        const ReplyTimeouts t = c->replyTimeouts();
+        QCOMPARE((QList<int>{t.firmwareYModem, t.firmwareHttp, t.logYModem, t.logHttp}), timeouts);
+        QCOMPARE(c->WorkerThreadCount(), 5);
         QVERIFY(p.separateHttpThread);
         QCOMPARE(p.onlineDownloadThread, WorkerRole::Online);
-        QVERIFY(p.stopClearsPending);
         QCOMPARE(p.stopDelayMs, 0);
-        QVERIFY(p.identityResetsHttpPair);
         QVERIFY(!p.identityClearsPaths);
-        QVERIFY(p.resetsTransportMode);
         QVERIFY(p.onlineUpdateNeedsLink);
         QVERIFY(p.getLogNeedsLink);
-        QCOMPARE(QByteArray(p.encryptFailedDebug), QByteArray("设备加密失败！"));
-        QCOMPARE(QByteArray(p.moveFailedDebug), QByteArray("Http move to "));
-        QCOMPARE(QByteArray(p.initFailedDebug), QByteArray("[Http]发送固件初始化错误！"));
-        QVERIFY(!p.ymodemInitFailSnack);
-        QVERIFY(p.ymodemSendPrintBar);
-        QCOMPARE(p.ymodemLogRefusal, RefusalReport::Untranslated);
-        QCOMPARE(p.httpLogRefusal, RefusalReport::TranslatedWithSnack);
+        QCOMPARE(c->TransportMode(), 1);
+    }
+
+    // Where the four differ in behaviour, switch by switch.
+    void modelSwitches_data()
+    {
+        QTest::addColumn<QString>("model");
+        QTest::addColumn<bool>("stopClearsPending");
+        QTest::addColumn<bool>("identityResetsHttpPair");
+        QTest::addColumn<bool>("resetsTransportMode");
+        QTest::addColumn<bool>("ymodemInitFailSnack");
+        QTest::addColumn<bool>("ymodemSendPrintBar");
+        QTest::addColumn<bool>("ymodemLogRefusalTranslated");
+        QTest::addColumn<bool>("httpLogRefusalTranslated");
+        QTest::addColumn<QStringList>("preparationDebug"); // encryption, rename, rename's second line
+        const QStringList nk80Lines{"设备加密失败！", "Http move to ", "[Http]发送固件初始化错误！"};
+        const QStringList dwLines{"固件加密失败！", "Move to ", "发送固件初始化错误！"};
+        QTest::newRow("NK80") << "NK80" << true << true << true << false << true << false << true << nk80Lines;
+        QTest::newRow("DW51") << "DW51" << true << true << true << false << true << false << true << dwLines;
+        QTest::newRow("DW52") << "DW52" << true << true << true << true << true << false << true << dwLines;
+        QTest::newRow("YQ6") << "YQ6" << false << false << false << true << false << true << false << nk80Lines;
+    }
+
+    void modelSwitches()
+    {
+        QFETCH(QString, model);
+        QFETCH(bool, stopClearsPending);
+        QFETCH(bool, identityResetsHttpPair);
+        QFETCH(bool, resetsTransportMode);
+        QFETCH(bool, ymodemInitFailSnack);
+        QFETCH(bool, ymodemSendPrintBar);
+        QFETCH(bool, ymodemLogRefusalTranslated);
+        QFETCH(bool, httpLogRefusalTranslated);
+        QFETCH(QStringList, preparationDebug);
+        std::unique_ptr<NetworkController> c(Make(model));
+        const ControllerProfile& p = c->profile();
+        QCOMPARE(p.stopClearsPending, stopClearsPending);
+        QCOMPARE(p.identityResetsHttpPair, identityResetsHttpPair);
+        QCOMPARE(p.resetsTransportMode, resetsTransportMode);
+        QCOMPARE(p.ymodemInitFailSnack, ymodemInitFailSnack);
+        QCOMPARE(p.ymodemSendPrintBar, ymodemSendPrintBar);
+        QCOMPARE(p.ymodemLogRefusal == RefusalReport::TranslatedWithSnack, ymodemLogRefusalTranslated);
+        QCOMPARE(p.httpLogRefusal == RefusalReport::TranslatedWithSnack, httpLogRefusalTranslated);
+        QCOMPARE((QStringList{QString::fromUtf8(p.encryptFailedDebug), QString::fromUtf8(p.moveFailedDebug),
+                              QString::fromUtf8(p.initFailedDebug)}),
+                 preparationDebug);
+    }
+
+    // YQ6's identity rule: the first four payload bytes K[579][057][MT],
+    // whatever follows; bytes past the payload read as zero.
+    void yq6IdentityRule_data()
+    {
+        QTest::addColumn<QByteArray>("payload");
+        QTest::addColumn<bool>("accepted");
+        for (char second : {'5', '7', '9'})
+            for (char third : {'0', '5', '7'})
+                for (char fourth : {'M', 'T'}) {
+                    const QByteArray code = QByteArray("K") + second + third + fourth;
+                    QTest::addRow("%s", code.constData()) << code << true;
+                }
+        QTest::newRow("K50M with more") << QByteArray("K50M2024-0001") << true;
+        QTest::newRow("K97T, NUL, more") << QByteArray("K97T\0xyz", 8) << true;
+        QTest::newRow("lower-case k") << QByteArray("k50M0001") << false;
+        QTest::newRow("second byte 6") << QByteArray("K60M0001") << false;
+        QTest::newRow("second byte 0") << QByteArray("K00M0001") << false;
+        QTest::newRow("third byte 1") << QByteArray("K51M0001") << false;
+        QTest::newRow("third byte 9") << QByteArray("K59M0001") << false;
+        QTest::newRow("fourth byte X") << QByteArray("K50X0001") << false;
+        QTest::newRow("fourth byte lower-case m") << QByteArray("K50m0001") << false;
+        QTest::newRow("three bytes") << QByteArray("K77") << false;
+        QTest::newRow("second byte NUL") << QByteArray("K\0" "50M", 5) << false;
+        QTest::newRow("K after a blank") << QByteArray(" K50M") << false;
+        QTest::newRow("NK80's code") << QByteArray("8QWA0001") << false;
+        QTest::newRow("empty") << QByteArray() << false;
+    }
+
+    void yq6IdentityRule()
+    {
+        QFETCH(QByteArray, payload);
+        QFETCH(bool, accepted);
+        T_kolpCmd frame;
+        frame.cmd = 0xF0;
+        memcpy(frame.data, payload.constData(), size_t(payload.size()));
+        frame.len = uint16_t(payload.size());
+        QCOMPARE(YQ6::IsYQ6Identity(frame.data, frame.len), accepted);
+        // Bytes behind the payload do not count, whatever they hold.
+        frame.data[frame.len] = 'T';
+        frame.data[frame.len + 1] = 'T';
+        QCOMPARE(YQ6::IsYQ6Identity(frame.data, frame.len), accepted);
     }
 };
 

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "NetworkController.h"
+
+// The DW52 payload (index 10): an NK80 with its own address, serial-number
+// code, firmware prefix, archive name and log time-outs, and the firmware
+// preparation's debug lines worded as on the DW family; a YModem sender
+// that cannot start is also shown in the snackbar.
+class DW52 : public NetworkController
+{
+    Q_OBJECT
+public:
+    explicit DW52(QObject* parent = nullptr);
+
+    static const ControllerProfile& Profile();
+
+    // File names "DW52_Vdd.dd.dd.dd.bin", without a folder.
+    Q_INVOKABLE static bool CheckFirmwarePattern(QString filename);
+    // The link's connect guard: a local address in 169.254.
+    Q_INVOKABLE static bool CheckBeforeConnect();
+
+    // Back to transport mode 1 at each connect; safe from any thread.
+    void ResetTransportMode() { SetTransportModeToOne(); }
+
+public slots:
+    void GetTransportMode() { RequestTransportMode(); }
+};
