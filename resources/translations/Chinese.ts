@@ -450,6 +450,10 @@
         <source>文档文件损坏，请在欧武官网重新下载软件！</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>正在准备日志，请耐心等待...</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>musicUploadWidget</name>

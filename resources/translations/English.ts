@@ -450,6 +450,10 @@
         <source>文档文件损坏，请在欧武官网重新下载软件！</source>
         <translation>Doc File Error, please download new ovu_assistant software on ovu official website!</translation>
     </message>
+    <message>
+        <source>正在准备日志，请耐心等待...</source>
+        <translation>Device preparing log file,please wait...</translation>
+    </message>
 </context>
 <context>
     <name>musicUploadWidget</name>
