@@ -26,7 +26,7 @@ void RegisterMetaTypes()
     qRegisterMetaType<E_OVUDevice>("E_OVUDevice");
     qRegisterMetaType<QVector<int>>("QVector<int>");
     qRegisterMetaType<mavlink_message_t>("mavlink_message_t");
-    // T_LogDataStruct: registered here once the flight-log list exists.
+    qRegisterMetaType<T_LogDataStruct>("T_LogDataStruct");
     qRegisterMetaType<T_MavLogInfo>("T_MavLogInfo");
     qRegisterMetaType<QList<T_MavLogInfo>>("QList<T_MavLogInfo>");
     qRegisterMetaType<E_BL_STATE>("E_BL_STATE");

@@ -24,6 +24,16 @@ struct T_MavLogInfo
 Q_DECLARE_METATYPE(T_MavLogInfo)
 Q_DECLARE_METATYPE(QList<T_MavLogInfo>)
 
+// One row of the flight-log list, as the flight controller's LOG_ENTRY gives
+// it; travels from the controller to the list model by queued signal.
+struct T_LogDataStruct
+{
+    uint32_t time_utc = 0; // seconds since 1970-01-01 UTC, 0 when unknown
+    uint32_t size = 0;     // bytes
+    uint16_t id = 0;
+};
+Q_DECLARE_METATYPE(T_LogDataStruct)
+
 // Downloads one flight log over MAVLink into a file.
 //
 // The log is fetched in chunks of 512 packets of 90 bytes (46080 bytes): one

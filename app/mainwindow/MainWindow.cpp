@@ -419,6 +419,11 @@ void MainWindow::StopThreads()
     threadsStopped = true;
     if (detectTimer)
         detectTimer->stop();
+    // The accessors point at controllers that are about to go.
+    for (DeviceSlot& slot : deviceSlots) {
+        slot.controller = nullptr;
+        slot.access = ControllerAccess();
+    }
 
     // Nothing reaches the controllers through the registry any more.
     const QSet<QObject*> own = {rx55, tz30, rx40, hb70, hb90mini, yq6, dw51, nk80, dw52, tz210,

@@ -4,15 +4,22 @@
 
 #include <QList>
 #include <QMainWindow>
+#include <QMap>
 #include <QMessageBox>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+#include <QtGlobal>
+
+#include <cstdint>
+#include <functional>
 
 class QAction;
 class QDialog;
 class QLabel;
+class QListView;
+class QModelIndex;
 class QMovie;
 class QThread;
 class QTimer;
@@ -24,6 +31,9 @@ class MediaFileListModel;
 class LogModel;
 class mouseHover;
 class Ui_MainWindow;
+struct DeviceTraits;
+struct T_LogDataStruct;
+struct T_MavLogInfo;
 
 class RX55;
 class TZ30;
@@ -53,8 +63,8 @@ class RX40K30;
 // shutdown), MainWindowPages.cpp (pages and the processing view),
 // MainWindowGeneral.cpp (device information), MainWindowMenus.cpp (language
 // and menus), MainWindowWiring.cpp (controllers), MainWindowDetection.cpp
-// (detection poll and sessions) and MainWindowWorkflows.cpp (the user's
-// workflows).
+// (detection poll), MainWindowSessions.cpp (connect and disconnect) and
+// MainWindowWorkflows.cpp (the user's workflows).
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
@@ -138,9 +148,27 @@ private:
     // ends.
     QThread* StartInOwnThread(QObject* worker);
 
-    // Controllers.
+    // Controllers: creating each in its own thread, recording it in the
+    // registry and connecting it to the window (MainWindowWiring.cpp).
     template <class Controller>
     Controller* StartController(int index, const QString& minFirmwareVersion = QString());
+    // The connections every model has, and the log upload ones where the
+    // registry asks for them.
+    void WireCommon(QObject* controller, int index);
+    template <class Controller>
+    void WireMusic(Controller* controller, int index);
+    template <class Controller>
+    void WirePlain(Controller* controller, int index);
+    template <class Controller>
+    void WireMemoryOnly(Controller* controller, int index);
+    template <class Controller>
+    void WireSerial(Controller* controller, int index);
+    void WireFlightUnit(OV300* controller);
+    template <class Controller>
+    void WireConnectStatus(Controller* controller, int index);
+    template <class Controller>
+    void BindAccess(Controller* controller, int index);
+    void BindPageWidgets(int index);
     void SetupRX55();
     void SetupTZ30();
     void SetupRX40();
@@ -160,6 +188,27 @@ private:
     void SetupRX40K4();
     void SetupZOR300();
     void SetupRX40K30();
+
+    // The detection poll, the driver checks and the serial hand-off
+    // (MainWindowDetection.cpp).
+    void IdleTick();
+    void ConnectedTick();
+    // False when the tick ends after a driver prompt.
+    bool RunDriverChecks();
+    void AskUsbNetDriverHelp(bool ncm);
+    // False when the tick ends after the box.
+    bool AskTZ210VDriver();
+    void TryAutoUpgrade();
+    void RefreshFreeMemory(int device);
+    void RefreshLogDownloadState();
+    void OpenDeviceManagerAsAdmin();
+
+    // Device sessions: connect and disconnect of each model
+    // (MainWindowSessions.cpp).
+    void HandleConnectStatus(int device, bool connected);
+    void ConnectSequence(int device);
+    void DisconnectSequence(int device);
+    void InvokeGetTransportMode();
 
     // Pages and the processing view.
     void UISwitching(int page);
@@ -198,6 +247,57 @@ private:
     // Music hand-off from the music upload window.
     void HandleStartUploadMusicList(QStringList paths);
     void HandleSongMoveTips(int duplicates, int rejected, int added);
+
+    // Handlers of the device pages and of the controllers' workflow signals,
+    // one copy per model bound to its device index where they take one
+    // (MainWindowWorkflows.cpp).
+    void SelectFirmwareFile();
+    void ShowMusicUpload(int device);
+    void AutoRefreshMediaList(int device);
+    void RequestMediaList(int device);
+    void HandleStartGettingList(int device);
+    void HandleMediaListRecvFinished(int device, QString path);
+    void RequestDeleteMedia(int device);
+    void HandleDelMusic(int device, uint8_t index);
+    void HandleAddLog(T_LogDataStruct entry);
+    void HandleLoglistRecvError();
+    void HandleLoglistRecvFinished(uint16_t count);
+    void HandleStartGettingLogList();
+    void HandleStartGettingLog(T_MavLogInfo info, int cur, int total);
+    void HandleLogRecvBar(double percent);
+    void HandleOnetimeUpgrade();
+    void RequestLogList();
+    void HandleLogDownloadFinished(QString path, int cur, int total);
+    void ToggleLogDownload();
+    void RequestDeleteAllLog();
+    void ShowLogCellTip(const QModelIndex& index);
+
+    // What the window reads and resets directly on a controller, from its
+    // own thread: the controllers' thread-safe accessors, bound to the
+    // controller when it is wired. An empty function: the model has none.
+    struct ControllerAccess
+    {
+        std::function<bool()> isUpgrading;
+        std::function<qint64()> freeMemoryBytes;
+        std::function<void()> resetTransportMode;
+        std::function<void()> clearTrying;
+        std::function<void()> clearDownloadingLogs;
+        std::function<void()> clearRebooting;
+        std::function<bool()> isDownloadingLogs;
+        std::function<bool()> isReceivingLogList;
+    };
+    // One model as the poll and the sessions see it.
+    struct DeviceSlot
+    {
+        const DeviceTraits* traits = nullptr;
+        QObject* controller = nullptr;       // the model's controller, null after shutdown
+        ControllerAccess access;
+        QLabel* memoryLabel = nullptr;       // free-memory label, memory models
+        QListView* listView = nullptr;       // media list, music models
+        QWidget* deleteButton = nullptr;     // media delete button, music models
+        MediaFileListModel* media = nullptr; // media list model, music models
+    };
+    DeviceSlot SlotOf(int device) const { return deviceSlots.value(device); }
 
     int currentDevice = 0;
     bool isRunning = false;
@@ -256,6 +356,16 @@ private:
     QList<QWidget*> firmwareButtons;
     QList<QWidget*> musicButtons;
     QList<QWidget*> firmwareGroups;
+
+    QMap<int, DeviceSlot> deviceSlots;
+
+    // Detection poll state; GUI thread only, kept for the whole run.
+    quint32 detectTick = 0;
+    int memoryPollCount = 0;
+    bool driverKeysPending = true;
+    bool rndisPromptArmed = true;
+    bool tz210vPromptArmed = true;
+    bool ncmPromptArmed = true;
 
     QTimer* detectTimer = nullptr;
     QList<QThread*> ownThreads;

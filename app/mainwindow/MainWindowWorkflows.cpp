@@ -5,6 +5,10 @@
 // so that the controllers and pages can be wired to them.
 #include "MainWindow.h"
 
+#include "DeviceTraits.h"
+#include "MavLogGetter.h"
+
+#include <QAbstractButton>
 #include <QDragEnterEvent>
 #include <QKeyEvent>
 
@@ -101,4 +105,109 @@ void MainWindow::SelectLogToDecrypt()
 
 void MainWindow::StartOnetimeUpgrade()
 {
+}
+
+void MainWindow::SelectFirmwareFile()
+{
+}
+
+void MainWindow::ShowMusicUpload(int device)
+{
+    Q_UNUSED(device)
+}
+
+void MainWindow::AutoRefreshMediaList(int device)
+{
+    // As the user's click: a button still locked from the last refresh
+    // ignores it.
+    const DeviceTraits* traits = FindDeviceTraits(device);
+    if (!traits)
+        return;
+    if (auto* button = findChild<QAbstractButton*>(QStringLiteral("pb_recvlist_") + QLatin1String(traits->word)))
+        QMetaObject::invokeMethod(button, "click");
+}
+
+void MainWindow::RequestMediaList(int device)
+{
+    Q_UNUSED(device)
+}
+
+void MainWindow::HandleStartGettingList(int device)
+{
+    Q_UNUSED(device)
+}
+
+void MainWindow::HandleMediaListRecvFinished(int device, QString path)
+{
+    Q_UNUSED(device)
+    Q_UNUSED(path)
+}
+
+void MainWindow::RequestDeleteMedia(int device)
+{
+    Q_UNUSED(device)
+}
+
+void MainWindow::HandleDelMusic(int device, uint8_t index)
+{
+    Q_UNUSED(device)
+    Q_UNUSED(index)
+}
+
+void MainWindow::HandleAddLog(T_LogDataStruct entry)
+{
+    Q_UNUSED(entry)
+}
+
+void MainWindow::HandleLoglistRecvError()
+{
+}
+
+void MainWindow::HandleLoglistRecvFinished(uint16_t count)
+{
+    Q_UNUSED(count)
+}
+
+void MainWindow::HandleStartGettingLogList()
+{
+}
+
+void MainWindow::HandleStartGettingLog(T_MavLogInfo info, int cur, int total)
+{
+    Q_UNUSED(info)
+    Q_UNUSED(cur)
+    Q_UNUSED(total)
+}
+
+void MainWindow::HandleLogRecvBar(double percent)
+{
+    Q_UNUSED(percent)
+}
+
+void MainWindow::HandleOnetimeUpgrade()
+{
+}
+
+void MainWindow::RequestLogList()
+{
+}
+
+void MainWindow::HandleLogDownloadFinished(QString path, int cur, int total)
+{
+    Q_UNUSED(path)
+    Q_UNUSED(cur)
+    Q_UNUSED(total)
+}
+
+void MainWindow::ToggleLogDownload()
+{
+}
+
+void MainWindow::RequestDeleteAllLog()
+{
+}
+
+void MainWindow::ShowLogCellTip(const QModelIndex& index)
+{
+    Q_UNUSED(index)
 }

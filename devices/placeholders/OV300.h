@@ -1,8 +1,7 @@
 #pragma once
 
 // Stand-in for the OV300 flight-control controller until the real one is
-// built; see PlaceholderController.h. AddLog(T_LogDataStruct) joins once the
-// flight-log list's row type exists.
+// built; see PlaceholderController.h.
 
 #include "MavLogGetter.h"
 #include "Mavlink.h"
@@ -47,6 +46,7 @@ public:
 signals:
     void SerialConnectCallback(bool);
     void StartGettingLogList();
+    void AddLog(T_LogDataStruct entry);
     void LoglistRecvFinished(uint16_t count);
     void LoglistRecvError();
     void StartGettingLog(T_MavLogInfo info, int cur, int total);

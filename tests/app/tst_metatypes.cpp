@@ -57,6 +57,7 @@ void TstMetaTypes::namesAreRegistered_data()
     QTest::newRow("mavlink_message_t") << QByteArray("mavlink_message_t") << qMetaTypeId<mavlink_message_t>();
     QTest::newRow("T_MavLogInfo") << QByteArray("T_MavLogInfo") << qMetaTypeId<T_MavLogInfo>();
     QTest::newRow("QList<T_MavLogInfo>") << QByteArray("QList<T_MavLogInfo>") << qMetaTypeId<QList<T_MavLogInfo>>();
+    QTest::newRow("T_LogDataStruct") << QByteArray("T_LogDataStruct") << qMetaTypeId<T_LogDataStruct>();
     QTest::newRow("E_BL_STATE") << QByteArray("E_BL_STATE") << qMetaTypeId<E_BL_STATE>();
 }
 

@@ -2,6 +2,7 @@
 
 #include "DeviceRegistry.h"
 
+#include <QElapsedTimer>
 #include <QMutexLocker>
 
 FakeController::FakeController(QObject* parent)
@@ -60,12 +61,34 @@ void FakeController::ClearCalls()
 {
     QMutexLocker locker(&mutex_);
     calls_.clear();
+    callTimes_.clear();
+}
+
+QList<qint64> FakeController::CallTimes(const QString& name) const
+{
+    QMutexLocker locker(&mutex_);
+    QList<qint64> times;
+    for (int i = 0; i < calls_.size(); ++i) {
+        const QString& call = calls_.at(i);
+        if (call == name || call.startsWith(name + QLatin1Char(':')))
+            times << callTimes_.at(i);
+    }
+    return times;
+}
+
+qint64 FakeController::Now()
+{
+    QElapsedTimer clock;
+    clock.start();
+    return clock.msecsSinceReference();
 }
 
 void FakeController::Record(const QString& name, const QString& argument) const
 {
+    const qint64 at = Now();
     QMutexLocker locker(&mutex_);
     calls_ << (argument.isNull() ? name : name + QLatin1Char(':') + argument);
+    callTimes_ << at;
 }
 
 ScopedFakeDevice::ScopedFakeDevice(int index, bool ownThread)

@@ -44,10 +44,27 @@ public:
     Q_INVOKABLE bool CheckFirmwarePattern(QString fileName);
     void SetFirmwarePrefix(const QString& prefix);
 
+    // The direct accessors that some models offer (transport mode, serial
+    // answer window, OV300's flags). They are not part of the meta-object:
+    // a test binds them where the code under test expects a model's own.
+    // Their calls are recorded like the others.
+    void ResetTransportMode() { Record(QStringLiteral("ResetTransportMode")); }
+    void ClearTrying() { Record(QStringLiteral("ClearTrying")); }
+    void ClearDownloadingLogs() { Record(QStringLiteral("ClearDownloadingLogs")); }
+    void ClearRebooting() { Record(QStringLiteral("ClearRebooting")); }
+    bool IsDownloadingLogs() const { return downloadingLogs_; }
+    bool IsReceivingLogList() const { return receivingLogList_; }
+    void SetDownloadingLogs(bool on) { downloadingLogs_ = on; }
+    void SetReceivingLogList(bool on) { receivingLogList_ = on; }
+
     // Calls received, each as "Name" or "Name:argument".
     QStringList Calls() const;
     int CallCount(const QString& name) const;
     void ClearCalls();
+    // When each call named `name` arrived, in Now() milliseconds, in order.
+    QList<qint64> CallTimes(const QString& name) const;
+    // A monotonic clock in milliseconds, the one CallTimes() uses.
+    static qint64 Now();
 
 signals:
     void FirmwareUpgradeFinished(QString targetversion);
@@ -109,9 +126,12 @@ private:
     mutable QMutex mutex_;
     T_OvuGeneralStruct general_;
     mutable QStringList calls_;
+    mutable QList<qint64> callTimes_;
     QString firmwarePrefix_;
     std::atomic<bool> upgrading_{false};
     std::atomic<qlonglong> memoryLeft_{0};
+    std::atomic<bool> downloadingLogs_{false};
+    std::atomic<bool> receivingLogList_{false};
 };
 
 // Puts a FakeController into the device registry under a device index for

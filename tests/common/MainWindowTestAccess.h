@@ -4,6 +4,7 @@
 // handlers (sessions, workflows) set, and the private operations the tests
 // drive directly. MainWindow names this class its friend.
 
+#include "FakeController.h"
 #include "MainWindow.h"
 #include "Ui_MainWindow.h"
 
@@ -31,6 +32,39 @@ public:
     static QMessageBox* AboutBox(MainWindow& w) { return w.aboutBox.data(); }
     static QWidget* DeviceManagerWindow(MainWindow& w) { return w.deviceManagerWindow.data(); }
     static const QList<QWidget*>& FontWidgets(MainWindow& w) { return w.fontWidgets; }
+
+    // The controller the window wired for a device index, whatever the
+    // registry holds now.
+    static QObject* WiredController(MainWindow& w, int index) { return w.SlotOf(index).controller; }
+    // Points the window's direct accessors of a model (upgrading flag, free
+    // memory, transport-mode reset, answer window, OV300's flags) at a fake,
+    // so that it answers them and records what was done with them. Only the
+    // accessors the model has are rebound.
+    static void BindAccessTo(MainWindow& w, int index, FakeController* fake)
+    {
+        MainWindow::ControllerAccess& access = w.deviceSlots[index].access;
+        if (access.isUpgrading)
+            access.isUpgrading = [fake] { return fake->UpgradingStatus(); };
+        if (access.freeMemoryBytes)
+            access.freeMemoryBytes = [fake] { return qint64(fake->MemoryLeftStatus()); };
+        if (access.resetTransportMode)
+            access.resetTransportMode = [fake] { fake->ResetTransportMode(); };
+        if (access.clearTrying)
+            access.clearTrying = [fake] { fake->ClearTrying(); };
+        if (access.clearDownloadingLogs)
+            access.clearDownloadingLogs = [fake] { fake->ClearDownloadingLogs(); };
+        if (access.clearRebooting)
+            access.clearRebooting = [fake] { fake->ClearRebooting(); };
+        if (access.isDownloadingLogs)
+            access.isDownloadingLogs = [fake] { return fake->IsDownloadingLogs(); };
+        if (access.isReceivingLogList)
+            access.isReceivingLogList = [fake] { return fake->IsReceivingLogList(); };
+    }
+    static quint32 DetectTick(MainWindow& w) { return w.detectTick; }
+    static int MemoryPollCount(MainWindow& w) { return w.memoryPollCount; }
+    static int& VersionReadRetries(MainWindow& w) { return w.versionReadRetries; }
+    static MediaFileListModel* MediaModel(MainWindow& w, int slot) { return w.mediaModels[slot]; }
+    static LogModel* Logs(MainWindow& w) { return w.logModel; }
 
     static void UISwitching(MainWindow& w, int page) { w.UISwitching(page); }
     static void UISwitchingQuiet(MainWindow& w, int page) { w.UISwitchingQuiet(page); }

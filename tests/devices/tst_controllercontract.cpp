@@ -53,7 +53,8 @@ const QStringList kFlight = {
     "StartGettingLogList()", "LoglistRecvFinished(uint16_t)", "LoglistRecvError()", "LogRecvBar(double)",
     "LogRecvFinished(QString,int,int)", "OnetimeUpgrade()", "StopProcessLog()",
     "StartSendFirmwareOnetime(QString)", "StartGetLogList()", "DeleteAllLog()",
-    "StartGettingLog(T_MavLogInfo,int,int)", "StartDownloadLogList(QList<T_MavLogInfo>,QString)"};
+    "StartGettingLog(T_MavLogInfo,int,int)", "StartDownloadLogList(QList<T_MavLogInfo>,QString)",
+    "AddLog(T_LogDataStruct)"};
 const QString kOnline = "OnlineUpdate(QString,QString)";
 const QString kTransport = "GetTransportMode()";
 const QString kDji = "IsDji(bool)";

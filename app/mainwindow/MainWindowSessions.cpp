@@ -1,0 +1,129 @@
+// Device sessions: one device at a time is current. A controller reporting a
+// connection while none is current becomes current, its page opens and it is
+// asked for its general information; the current device reporting the loss
+// of its link ends the session and the idle page returns.
+#include "MainWindow.h"
+
+#include "DeviceRegistry.h"
+#include "DeviceTraits.h"
+#include "LogModel.h"
+#include "MediaFileListModel.h"
+#include "QtMaterialProgressOvu.h"
+#include "QtMaterialRaisedButtonOvu.h"
+#include "QtMaterialSnackbar.h"
+#include "Ui_MainWindow.h"
+#include "musicUploadWidget.h"
+
+#include <QLabel>
+#include <QTimer>
+
+namespace {
+
+// How long after a connect each transport-mode query goes out.
+constexpr int kTransportModeQueriesMs[] = {500, 1000, 1500};
+constexpr int kMediaRefreshDelayMs = 300;
+
+} // namespace
+
+void MainWindow::HandleConnectStatus(int device, bool connected)
+{
+    // After shutdown began the controllers are going; their last reports
+    // change nothing.
+    if (threadsStopped)
+        return;
+    if (connected && currentDevice == 0)
+        ConnectSequence(device);
+    else if (!connected && currentDevice == device)
+        DisconnectSequence(device);
+}
+
+void MainWindow::ConnectSequence(int device)
+{
+    const DeviceSlot slot = SlotOf(device);
+    const DeviceTraits* traits = slot.traits;
+    const bool ov300Device = device == int(E_OVUDevice::OV300);
+
+    if (ov300Device && slot.access.clearDownloadingLogs)
+        slot.access.clearDownloadingLogs();
+    currentDevice = device;
+    raise();
+
+    QObject* controller = GetDeviceObject(currentDevice);
+    QMetaObject::invokeMethod(controller, "GetGeneral", Qt::QueuedConnection);
+    if (traits && traits->memory)
+        QMetaObject::invokeMethod(controller, "GetMemoryLeft", Qt::QueuedConnection);
+
+    ui->pb_dev_protobuf->setEnabled(true);
+    ui->pb_dev_protobuf->setText(tr("设备信息"));
+
+    if (ov300Device) {
+        ui->lb_logtitle_ov300->setText(QString());
+        ui->pb_loglist_ov300->setValue(0);
+        ui->pb_recvloglist_ov300->setEnabled(true);
+        if (logModel)
+            logModel->clearData();
+    }
+    if (slot.media)
+        slot.media->clearData();
+    versionReadRetries = 3;
+    if (device == int(E_OVUDevice::TZ210V))
+        ui->pb_online_tz210v->hide();
+
+    if (slot.access.resetTransportMode)
+        slot.access.resetTransportMode();
+    if (traits && traits->queriesTransportMode) {
+        // Bound to the window rather than to nothing, so that a query still
+        // pending when the window goes never runs.
+        for (int delay : kTransportModeQueriesMs)
+            QTimer::singleShot(delay, this, [this] { InvokeGetTransportMode(); });
+    }
+
+    UISwitching(device);
+    UIMainWindowGifSet(0);
+
+    if (slot.media)
+        QTimer::singleShot(kMediaRefreshDelayMs, this, [this, device] { AutoRefreshMediaList(device); });
+    if (traits && traits->serial && slot.access.clearTrying)
+        slot.access.clearTrying();
+}
+
+void MainWindow::DisconnectSequence(int device)
+{
+    const DeviceSlot slot = SlotOf(device);
+
+    QMetaObject::invokeMethod(GetDeviceObject(device), "ClearGeneral", Qt::QueuedConnection);
+    if (slot.memoryLabel)
+        slot.memoryLabel->setText(QStringLiteral("0 byte"));
+    ui->pb_dev_protobuf->setEnabled(false);
+
+    const QString name = GetDeviceName(currentDevice);
+    if (slot.access.isUpgrading && slot.access.isUpgrading()) {
+        // The device restarts with its new firmware; the button says so
+        // until it is back.
+        snackbar->addInstantMessage(tr("%1 正在进行升级...").arg(name));
+        ui->pb_dev_protobuf->setText(tr("%1升级中...").arg(name));
+    } else {
+        snackbar->addInstantMessage(tr("%1 已断开").arg(name));
+        ui->pb_dev_protobuf->setText(tr("请连接设备"));
+    }
+
+    if (device == int(E_OVUDevice::OV300) && slot.access.clearRebooting)
+        slot.access.clearRebooting();
+    UISwitching(0);
+    if (slot.media)
+        slot.media->clearData();
+    musicWindow->hide();
+    musicWindow->deviceIndex = 0;
+    currentDevice = 0;
+}
+
+void MainWindow::InvokeGetTransportMode()
+{
+    // Whichever device is current when the query fires; a model without the
+    // query is left alone.
+    if (currentDevice == 0)
+        return;
+    QObject* controller = GetDeviceObject(currentDevice);
+    if (controller && controller->metaObject()->indexOfMethod("GetTransportMode()") >= 0)
+        QMetaObject::invokeMethod(controller, "GetTransportMode", Qt::AutoConnection);
+}
