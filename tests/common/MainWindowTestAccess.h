@@ -8,6 +8,8 @@
 #include "MainWindow.h"
 #include "Ui_MainWindow.h"
 
+#include <QTimer>
+
 class MainWindowTestAccess
 {
 public:
@@ -60,6 +62,8 @@ public:
         if (access.isReceivingLogList)
             access.isReceivingLogList = [fake] { return fake->IsReceivingLogList(); };
     }
+    // Stops the 300 ms timer, so that a test drives the poll tick by tick.
+    static void StopPoll(MainWindow& w) { w.detectTimer->stop(); }
     static quint32 DetectTick(MainWindow& w) { return w.detectTick; }
     static int MemoryPollCount(MainWindow& w) { return w.memoryPollCount; }
     static int& VersionReadRetries(MainWindow& w) { return w.versionReadRetries; }

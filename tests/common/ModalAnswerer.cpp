@@ -122,6 +122,8 @@ void ModalAnswerer::Answer(QWidget* dialog)
     seen.title = dialog->windowTitle();
     if (auto* box = qobject_cast<QMessageBox*>(dialog)) {
         seen.text = box->text();
+        seen.informativeText = box->informativeText();
+        seen.icon = int(box->icon());
         const QList<QAbstractButton*> buttons = box->buttons();
         for (QAbstractButton* button : buttons)
             seen.buttons << WithoutMnemonic(button->text());

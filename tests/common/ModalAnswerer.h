@@ -27,6 +27,8 @@ public:
         QString className;
         QString title;
         QString text;        // message box text; file dialog name filters, ";;"-joined
+        QString informativeText; // message box informative text
+        int icon = 0;        // message box icon (QMessageBox::Icon)
         QStringList buttons; // message box button texts without mnemonics, in box order
         bool expected = true;
     };
