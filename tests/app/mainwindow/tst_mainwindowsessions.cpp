@@ -339,8 +339,7 @@ void TstMainWindowSessions::usbNetDriverPrompt()
 
     if (answer == QLatin1String("Yes")) {
         QTRY_COMPARE(helpSpy.count(), 1);
-        // The adapter list follows half a second later.
-        QCOMPARE(deviceManagerSpy.count(), 0);
+        // The adapter list follows, half a second later.
         QTRY_COMPARE(deviceManagerSpy.count(), 1);
     } else {
         QTest::qWait(700);

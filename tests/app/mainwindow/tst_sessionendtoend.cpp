@@ -1,0 +1,222 @@
+// A whole device session against the simulated NK80 at its real address
+// 169.254.37.10:8320, inside a private network namespace (run through
+// tests/sim/netns-run.sh): the poll finds the device, its page opens, its
+// general information is shown, and when the device goes away the idle page
+// returns; it comes back when the device does. Once with the window in this
+// process, once with the real program.
+#include "DeviceRegistry.h"
+#include "Globals.h"
+#include "HostUtils.h"
+#include "MainWindow.h"
+#include "MainWindowTestAccess.h"
+#include "MetaTypes.h"
+#include "ModalAnswerer.h"
+#include "PlatformFakes.h"
+#include "QtMaterialRaisedButtonOvu.h"
+#include "QtMaterialSnackbar.h"
+#include "SimProcess.h"
+
+#include <QDesktopServices>
+#include <QFile>
+#include <QNetworkInterface>
+#include <QProcess>
+#include <QSettings>
+#include <QStackedWidget>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using Access = MainWindowTestAccess;
+
+namespace {
+
+const QStringList kSimArgs = {"--tcp", "169.254.37.10:8320", "--model", "nk80"};
+
+bool HasLinkLocalAddress()
+{
+    const QList<QHostAddress> addresses = QNetworkInterface::allAddresses();
+    for (const QHostAddress& address : addresses) {
+        if (address.toString().startsWith(QLatin1String("169.254.")))
+            return true;
+    }
+    return false;
+}
+
+QStringList SnackbarTexts(MainWindow& w)
+{
+    QtMaterialSnackbar* snackbar = Access::Snackbar(w);
+    QStringList texts = snackbar->pendingMessages();
+    if (!snackbar->currentMessage().isEmpty())
+        texts.prepend(snackbar->currentMessage());
+    return texts;
+}
+
+// Waits for `count` more event lines of the simulator that begin with prefix.
+bool WaitForEvents(SimProcess& sim, const QString& prefix, int count, int timeoutMs = 20000)
+{
+    for (int i = 0; i < count; ++i) {
+        if (sim.waitFor(prefix, timeoutMs).isEmpty())
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+class TstSessionEndToEnd : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void sessionInTheWindow();
+    void sessionInTheProgram();
+
+private:
+    QString startDir_;
+    QScopedPointer<QTemporaryDir> dir_;
+};
+
+void TstSessionEndToEnd::initTestCase()
+{
+    QVERIFY2(HasLinkLocalAddress(), "run inside tests/sim/netns-run.sh");
+    startDir_ = QDir::currentPath();
+    QApplication::setQuitOnLastWindowClosed(false);
+    RegisterMetaTypes();
+}
+
+void TstSessionEndToEnd::init()
+{
+    dir_.reset(new QTemporaryDir);
+    QVERIFY(dir_->isValid());
+    QVERIFY(QDir::setCurrent(dir_->path()));
+    SetPctmpPath(dir_->filePath(QStringLiteral("pctmp")));
+}
+
+void TstSessionEndToEnd::cleanup()
+{
+    SetPctmpPath(QString());
+    QDir::setCurrent(startDir_);
+    dir_.reset();
+}
+
+void TstSessionEndToEnd::sessionInTheWindow()
+{
+    // No USB adapters and no serial ports: the driver checks stay quiet.
+    ScopedUsbNetworkDevices usb(std::make_shared<FakeUsbNetworkDevices>());
+    ScopedSerialPortLister ports(std::make_shared<FakeSerialPortLister>());
+
+    SimProcess sim;
+    QVERIFY(QDir().mkpath(dir_->filePath("sim")));
+    QVERIFY2(sim.start(kSimArgs + QStringList{"--folder", dir_->filePath("sim")}), qPrintable(sim.error()));
+
+    MainWindow w;
+    w.show();
+    Ui_MainWindow* ui = Access::Ui(w);
+
+    // Found by the poll's identity request; its page opens.
+    QTRY_COMPARE_WITH_TIMEOUT(Access::CurrentDevice(w), int(E_OVUDevice::NK80), 20000);
+    QCOMPARE(ui->tabWidget->currentIndex(), int(E_OVUDevice::NK80));
+    QVERIFY(SnackbarTexts(w).contains(QStringLiteral("NK80 已连接")));
+    QVERIFY(ui->pb_dev_protobuf->isEnabled());
+    QCOMPARE(ui->pb_dev_protobuf->text(), QStringLiteral("设备信息"));
+
+    // Asked for its general information, then three times for its
+    // transport mode.
+    QVERIFY(WaitForEvents(sim, QStringLiteral("FRAME ff"), 1));
+    QVERIFY(WaitForEvents(sim, QStringLiteral("FRAME f8"), 3));
+    T_OvuGeneralStruct info;
+    QTRY_VERIFY_WITH_TIMEOUT(CopyDeviceGeneral(int(E_OVUDevice::NK80), &info) && !info.model.isEmpty(), 20000);
+
+    // The device button shows what the device reported.
+    QList<QPair<QString, QString>> rows;
+    ModalAnswerer answerer;
+    answerer.handle([&rows](QWidget* dialog) {
+        auto* table = dialog->findChild<QTableWidget*>();
+        for (int r = 0; table && r < table->rowCount(); ++r)
+            rows.append({table->item(r, 0)->text(), table->item(r, 1)->text()});
+        QMetaObject::invokeMethod(dialog, "reject", Qt::QueuedConnection);
+    });
+    ui->pb_dev_protobuf->click();
+    QCOMPARE(answerer.seen().size(), 1);
+    QCOMPARE(answerer.seen().first().title, QStringLiteral("设备信息"));
+    const QList<QPair<QString, QString>> expected = {{"设备型号", "NK80"},
+                                                     {"SN", "8QWA20240001"},
+                                                     {"软件版本", "01.00.00.00"},
+                                                     {"硬件版本", "H1.0"}};
+    QCOMPARE(rows, expected);
+
+    // The device goes away: back to the idle page.
+    QVERIFY(sim.control("down"));
+    QTRY_COMPARE_WITH_TIMEOUT(Access::CurrentDevice(w), 0, 20000);
+    QCOMPARE(ui->tabWidget->currentIndex(), 0);
+    QVERIFY(SnackbarTexts(w).contains(QStringLiteral("NK80 已断开")));
+    QVERIFY(!ui->pb_dev_protobuf->isEnabled());
+    QCOMPARE(ui->pb_dev_protobuf->text(), QStringLiteral("请连接设备"));
+    QTRY_VERIFY(CopyDeviceGeneral(int(E_OVUDevice::NK80), &info) && info.model.isEmpty());
+
+    // And it is found again when it returns.
+    QVERIFY(sim.control("up"));
+    QTRY_COMPARE_WITH_TIMEOUT(Access::CurrentDevice(w), int(E_OVUDevice::NK80), 20000);
+    QCOMPARE(ui->tabWidget->currentIndex(), int(E_OVUDevice::NK80));
+    QCOMPARE(answerer.unexpectedCount(), 0);
+}
+
+void TstSessionEndToEnd::sessionInTheProgram()
+{
+    SimProcess sim;
+    QVERIFY(QDir().mkpath(dir_->filePath("sim")));
+    QVERIFY2(sim.start(kSimArgs + QStringList{"--folder", dir_->filePath("sim")}), qPrintable(sim.error()));
+
+    QTemporaryDir runtime;
+    QVERIFY(runtime.isValid());
+    QVERIFY(QFile::setPermissions(runtime.path(),
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_RUNTIME_DIR", runtime.path());
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("LC_ALL", "C");
+    env.insert("OVU_AUTO_CLOSE_MS", "60000");
+    // The program's first driver checks come after 4.5 s; in this namespace
+    // they find nothing, and no box may wait for an answer anyway.
+    QSettings config(dir_->filePath("config.ini"), QSettings::IniFormat);
+    config.setValue("driver_nocheck_rndis", 1);
+    config.setValue("driver_nocheck_ncm", 1);
+    config.setValue("driver_nocheck_tz210v", 1);
+    config.sync();
+
+    QProcess program;
+    program.setProcessEnvironment(env);
+    program.setWorkingDirectory(dir_->path());
+    program.setProcessChannelMode(QProcess::MergedChannels);
+    program.start(QStringLiteral(OVU_APP_PATH), QStringList());
+    program.closeWriteChannel();
+    QVERIFY2(program.waitForStarted(10000), qPrintable(program.errorString()));
+
+    // The program connects, identifies the device, opens its session (the
+    // general information and the three transport-mode queries only come
+    // from a session), and goes back to asking for identity once the device
+    // has gone and returned.
+    const bool sessionSeen = !sim.waitFor(QStringLiteral("CONNECTED"), 30000).isEmpty()
+        && WaitForEvents(sim, QStringLiteral("FRAME f0"), 1) && WaitForEvents(sim, QStringLiteral("FRAME ff"), 1)
+        && WaitForEvents(sim, QStringLiteral("FRAME f8"), 3);
+    bool returned = false;
+    if (sessionSeen && sim.control("down") && sim.control("up")) {
+        returned = !sim.waitFor(QStringLiteral("CONNECTED"), 30000).isEmpty()
+            && WaitForEvents(sim, QStringLiteral("FRAME ff"), 1);
+    }
+
+    program.terminate();
+    if (!program.waitForFinished(20000)) {
+        program.kill();
+        program.waitForFinished(5000);
+    }
+    const QString output = QString::fromUtf8(program.readAll());
+    QVERIFY2(sessionSeen, qPrintable(output));
+    QVERIFY2(returned, qPrintable(output));
+}
+
+QTEST_MAIN(TstSessionEndToEnd)
+#include "tst_sessionendtoend.moc"
