@@ -404,6 +404,58 @@
         <source>错误</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>检测到可能有%1设备需要手动更新驱动,
+打开帮助文档？</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>驱动此类设备的内核模块：%1（请确认它已加载）</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>不再提醒</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>确认</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>检测到可能有TZ210V需要手动更新驱动,
+安装需要以管理员身份运行，现在重启欧武助手吗？
+(请在接下来弹出的界面允许欧武助手安装驱动!)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>检测到可能有TZ210V需要手动更新驱动,
+一键安装驱动？</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>安装成功，请重新拔插设备以连接！</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>安装失败，请参考文档手动安装！</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>打开</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 正在进行升级...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 已断开</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>PX4Bootloader</name>
@@ -452,6 +504,14 @@
     </message>
     <message>
         <source>正在准备日志，请耐心等待...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>日志时间</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>日志大小</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -404,6 +404,62 @@
         <source>错误</source>
         <translation>Error</translation>
     </message>
+    <message>
+        <source>检测到可能有%1设备需要手动更新驱动,
+打开帮助文档？</source>
+        <translation>%1 devices detected requiring manual driver update,
+Open help file?</translation>
+    </message>
+    <message>
+        <source>驱动此类设备的内核模块：%1（请确认它已加载）</source>
+        <translation>Kernel module that drives this kind of device: %1 (make sure it is loaded)</translation>
+    </message>
+    <message>
+        <source>不再提醒</source>
+        <translation>Don&apos;t show again</translation>
+    </message>
+    <message>
+        <source>确认</source>
+        <translation>Yes</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>检测到可能有TZ210V需要手动更新驱动,
+安装需要以管理员身份运行，现在重启欧武助手吗？
+(请在接下来弹出的界面允许欧武助手安装驱动!)</source>
+        <translation>You might need to update driver to connect to TZ210V,
+and we need permission to install rndis driver, restart and allow our permission?
+(Please allow OvuAssistant to change device in the coming page!)</translation>
+    </message>
+    <message>
+        <source>检测到可能有TZ210V需要手动更新驱动,
+一键安装驱动？</source>
+        <translation>You might need to update driver to connect to TZ210V,
+install the driver now?</translation>
+    </message>
+    <message>
+        <source>安装成功，请重新拔插设备以连接！</source>
+        <translation>Driver install success, please plug in the device again to connect!</translation>
+    </message>
+    <message>
+        <source>安装失败，请参考文档手动安装！</source>
+        <translation>Driver install failed, please install the driver manually by following ovu document!</translation>
+    </message>
+    <message>
+        <source>打开</source>
+        <translation>Open</translation>
+    </message>
+    <message>
+        <source>%1 正在进行升级...</source>
+        <translation>Device %1 Upgrading...</translation>
+    </message>
+    <message>
+        <source>%1 已断开</source>
+        <translation>%1 Disconnected</translation>
+    </message>
 </context>
 <context>
     <name>PX4Bootloader</name>
@@ -453,6 +509,14 @@
     <message>
         <source>正在准备日志，请耐心等待...</source>
         <translation>Device preparing log file,please wait...</translation>
+    </message>
+    <message>
+        <source>日志时间</source>
+        <translation>LogTime</translation>
+    </message>
+    <message>
+        <source>日志大小</source>
+        <translation>LogSize</translation>
     </message>
 </context>
 <context>

@@ -25,6 +25,7 @@
 
 #include <QAction>
 #include <QDesktopServices>
+#include <QFile>
 #include <QLabel>
 #include <QListView>
 #include <QSettings>
@@ -204,6 +205,8 @@ void TstMainWindowSessions::init()
     cmdLineFirmwarePath.clear();
     autoUpgradeIndex = 0;
     languageEnglish = 0;
+    // Chinese, whatever the locale of the test run.
+    Config().setValue("languageDetact", 0);
 }
 
 void TstMainWindowSessions::cleanup()
@@ -298,6 +301,14 @@ void TstMainWindowSessions::usbNetDriverPrompt()
     ScopedUsbNetworkDevices scopedUsb(usb);
     ScopedSerialPortLister scopedPorts(std::make_shared<FakeSerialPortLister>());
 
+    // The driver help documents, where the help actions look first.
+    const QString document = dir_->filePath(ncm ? "docs/drive/drive_ncm.html" : "docs/drive/drive_rndis.html");
+    QVERIFY(QDir().mkpath(dir_->filePath("docs/drive")));
+    QFile file(document);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    urls_.urls.clear();
+
     MainWindow& w = Make();
     Access::StopPoll(w);
     ScopedFakeDevice nk80(int(E_OVUDevice::NK80));
@@ -339,12 +350,14 @@ void TstMainWindowSessions::usbNetDriverPrompt()
 
     if (answer == QLatin1String("Yes")) {
         QTRY_COMPARE(helpSpy.count(), 1);
+        QTRY_COMPARE(urls_.urls, QList<QUrl>{QUrl::fromLocalFile(document)});
         // The adapter list follows, half a second later.
         QTRY_COMPARE(deviceManagerSpy.count(), 1);
     } else {
         QTest::qWait(700);
         QCOMPARE(helpSpy.count(), 0);
         QCOMPARE(deviceManagerSpy.count(), 0);
+        QVERIFY(urls_.urls.isEmpty());
     }
     QCOMPARE(otherHelpSpy.count(), 0);
     const char* key = ncm ? "driver_nocheck_ncm" : "driver_nocheck_rndis";
