@@ -307,7 +307,7 @@ private slots:
         int shift = 0;
         for (const char* entry : { "ToMP3", "ToMP3Compress", "RX40Algo", "TZ210VAlgo", "TZ230ProAlgo" })
             for (const QString& name : Selection(shift++))
-                QTest::addRow("%s %s", entry, qPrintable(name)) << QString::fromLatin1(entry) << name;
+                QTest::newRow((QByteArray(entry) + ' ' + name.toUtf8()).constData()) << QString::fromLatin1(entry) << name;
     }
 
     void mp3()
@@ -338,7 +338,7 @@ private slots:
         for (const auto& [entry, shifts] : plan)
             for (int shift : shifts)
                 for (const QString& name : Selection(shift))
-                    QTest::addRow("%s %s", entry, qPrintable(name)) << QString::fromLatin1(entry) << name;
+                    QTest::newRow((QByteArray(entry) + ' ' + name.toUtf8()).constData()) << QString::fromLatin1(entry) << name;
     }
 
     void chain()
