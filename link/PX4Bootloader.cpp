@@ -217,6 +217,23 @@ void PX4Bootloader::CommonHandler()
     }
 }
 
+// Sends a request and reads its answer of `count` bytes, of which the last
+// two are the status. A silent or refusing board repeats the stage.
+bool PX4Bootloader::Query(const QByteArray& request, char* reply, qint64 count)
+{
+    SendRequest(request);
+    if (!ReadBytes(reply, count, timings.replyWaitMs)) {
+        qDebug() << state << "Read timeout";
+        GoAgain();
+        return false;
+    }
+    if (!StatusOk(reply + count - 2)) {
+        GoAgain();
+        return false;
+    }
+    return true;
+}
+
 void PX4Bootloader::StepFindPort()
 {
     const auto ports = CurrentSerialPortLister()->Ports();
@@ -249,51 +266,27 @@ void PX4Bootloader::StepFindPort()
 
 void PX4Bootloader::StepSync()
 {
-    SendRequest(Request({kGetSync, kEndOfCommand}));
     char reply[2];
-    if (!ReadBytes(reply, 2, timings.replyWaitMs)) {
-        qDebug() << state << "Read timeout";
-        GoAgain();
+    if (!Query(Request({kGetSync, kEndOfCommand}), reply, 2))
         return;
-    }
-    if (!StatusOk(reply)) {
-        GoAgain();
-        return;
-    }
     qDebug() << "Handshake ok";
     Enter(BL_GET_BOARD_ID, timings.stageLimitMs);
 }
 
 void PX4Bootloader::StepBoardId()
 {
-    SendRequest(Request({kGetDevice, kInfoBoardId, kEndOfCommand}));
     char reply[6];
-    if (!ReadBytes(reply, 6, timings.replyWaitMs)) {
-        qDebug() << state << "Read timeout";
-        GoAgain();
+    if (!Query(Request({kGetDevice, kInfoBoardId, kEndOfCommand}), reply, 6))
         return;
-    }
-    if (!StatusOk(reply + 4)) {
-        GoAgain();
-        return;
-    }
     qDebug() << "board id okay!";
     Enter(BL_GET_FLASH_SIZE, timings.stageLimitMs);
 }
 
 void PX4Bootloader::StepFlashSize()
 {
-    SendRequest(Request({kGetDevice, kInfoFlashSize, kEndOfCommand}));
     char reply[6];
-    if (!ReadBytes(reply, 6, timings.replyWaitMs)) {
-        qDebug() << state << "Read timeout";
-        GoAgain();
+    if (!Query(Request({kGetDevice, kInfoFlashSize, kEndOfCommand}), reply, 6))
         return;
-    }
-    if (!StatusOk(reply + 4)) {
-        GoAgain();
-        return;
-    }
     qDebug() << "board size okay!";
     flashSize = LittleEndian32(reply);
 
@@ -437,17 +430,9 @@ bool PX4Bootloader::flashing()
 void PX4Bootloader::StepVerify()
 {
     qDebug() << "Should be verifing";
-    SendRequest(Request({kGetCrc, kEndOfCommand}));
     char reply[6];
-    if (!ReadBytes(reply, 6, timings.replyWaitMs)) {
-        qDebug() << state << "Read timeout";
-        GoAgain();
+    if (!Query(Request({kGetCrc, kEndOfCommand}), reply, 6))
         return;
-    }
-    if (!StatusOk(reply + 4)) {
-        GoAgain();
-        return;
-    }
     const uint32_t boardCrc = LittleEndian32(reply);
     qDebug() << "file crc:" << crc << "get crc:" << boardCrc;
     if (boardCrc != crc) {

@@ -97,6 +97,7 @@ private slots:
 
 private:
     bool ReadBytes(char* buffer, qint64 count, int timeout_ms);
+    bool Query(const QByteArray& request, char* reply, qint64 count);
     void SendRequest(const QByteArray& request, bool flushFirst = true);
     void Enter(E_BL_STATE stage, int overallMs);
     void GoAgain();
