@@ -27,39 +27,53 @@ constexpr MessageInfo kMessages[] = {
     {LogErase::kId, 237, 2, 2},
 };
 
-// Little-endian field access on a payload buffer.
-void Put8(uint8_t* p, int at, uint8_t v) { p[at] = v; }
-void Put16(uint8_t* p, int at, uint16_t v)
+// Little-endian field access on a payload buffer, one overload per field type.
+struct FieldWriter
 {
-    p[at] = uint8_t(v);
-    p[at + 1] = uint8_t(v >> 8);
-}
-void Put32(uint8_t* p, int at, uint32_t v)
+    uint8_t* p;
+    void operator()(int at, uint8_t v) const { p[at] = v; }
+    void operator()(int at, uint16_t v) const { Unsigned(at, v, 2); }
+    void operator()(int at, uint32_t v) const { Unsigned(at, v, 4); }
+    void operator()(int at, int32_t v) const { Unsigned(at, uint32_t(v), 4); }
+    void operator()(int at, float v) const
+    {
+        uint32_t bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        Unsigned(at, bits, 4);
+    }
+    template <size_t N>
+    void operator()(int at, const uint8_t (&v)[N]) const { std::memcpy(p + at, v, N); }
+
+    void Unsigned(int at, uint32_t v, int size) const
+    {
+        for (int i = 0; i < size; ++i)
+            p[at + i] = uint8_t(v >> (8 * i));
+    }
+};
+
+struct FieldReader
 {
-    for (int i = 0; i < 4; ++i)
-        p[at + i] = uint8_t(v >> (8 * i));
-}
-void PutFloat(uint8_t* p, int at, float v)
-{
-    uint32_t bits;
-    std::memcpy(&bits, &v, sizeof bits);
-    Put32(p, at, bits);
-}
-uint16_t Get16(const uint8_t* p, int at) { return uint16_t(p[at] | (p[at + 1] << 8)); }
-uint32_t Get32(const uint8_t* p, int at)
-{
-    uint32_t v = 0;
-    for (int i = 3; i >= 0; --i)
-        v = (v << 8) | p[at + i];
-    return v;
-}
-float GetFloat(const uint8_t* p, int at)
-{
-    const uint32_t bits = Get32(p, at);
-    float v;
-    std::memcpy(&v, &bits, sizeof v);
-    return v;
-}
+    const uint8_t* p;
+    void operator()(int at, uint8_t& v) const { v = p[at]; }
+    void operator()(int at, uint16_t& v) const { v = uint16_t(Unsigned(at, 2)); }
+    void operator()(int at, uint32_t& v) const { v = Unsigned(at, 4); }
+    void operator()(int at, int32_t& v) const { v = int32_t(Unsigned(at, 4)); }
+    void operator()(int at, float& v) const
+    {
+        const uint32_t bits = Unsigned(at, 4);
+        std::memcpy(&v, &bits, sizeof v);
+    }
+    template <size_t N>
+    void operator()(int at, uint8_t (&v)[N]) const { std::memcpy(v, p + at, N); }
+
+    uint32_t Unsigned(int at, int size) const
+    {
+        uint32_t v = 0;
+        for (int i = size - 1; i >= 0; --i)
+            v = (v << 8) | p[at + i];
+        return v;
+    }
+};
 
 // A message's payload as its decoder sees it: the bytes the frame carried,
 // zero for every byte the sender cut off (or that a record never held).
@@ -72,6 +86,15 @@ struct Payload
     }
 };
 
+template <class M>
+M ReadFields(const mavlink_message_t& m)
+{
+    const Payload in(m);
+    M fields;
+    M::Layout(fields, FieldReader{in.bytes});
+    return fields;
+}
+
 } // namespace
 
 const MessageInfo* FindMessage(uint32_t id)
@@ -83,171 +106,29 @@ const MessageInfo* FindMessage(uint32_t id)
     return nullptr;
 }
 
-void Heartbeat::Write(uint8_t* p) const
-{
-    Put32(p, 0, custom_mode);
-    Put8(p, 4, type);
-    Put8(p, 5, autopilot);
-    Put8(p, 6, base_mode);
-    Put8(p, 7, system_status);
-    Put8(p, 8, mavlink_version);
-}
+void Heartbeat::Write(uint8_t* p) const { Layout(*this, FieldWriter{p}); }
+Heartbeat Heartbeat::Read(const mavlink_message_t& m) { return ReadFields<Heartbeat>(m); }
 
-Heartbeat Heartbeat::Read(const mavlink_message_t& m)
-{
-    const Payload in(m);
-    Heartbeat h;
-    h.custom_mode = Get32(in.bytes, 0);
-    h.type = in.bytes[4];
-    h.autopilot = in.bytes[5];
-    h.base_mode = in.bytes[6];
-    h.system_status = in.bytes[7];
-    h.mavlink_version = in.bytes[8];
-    return h;
-}
+void CommandLong::Write(uint8_t* p) const { Layout(*this, FieldWriter{p}); }
+CommandLong CommandLong::Read(const mavlink_message_t& m) { return ReadFields<CommandLong>(m); }
 
-void CommandLong::Write(uint8_t* p) const
-{
-    const float params[7] = {param1, param2, param3, param4, param5, param6, param7};
-    for (int i = 0; i < 7; ++i)
-        PutFloat(p, 4 * i, params[i]);
-    Put16(p, 28, command);
-    Put8(p, 30, target_system);
-    Put8(p, 31, target_component);
-    Put8(p, 32, confirmation);
-}
+void CommandAck::Write(uint8_t* p) const { Layout(*this, FieldWriter{p}); }
+CommandAck CommandAck::Read(const mavlink_message_t& m) { return ReadFields<CommandAck>(m); }
 
-CommandLong CommandLong::Read(const mavlink_message_t& m)
-{
-    const Payload in(m);
-    CommandLong c;
-    float* params[7] = {&c.param1, &c.param2, &c.param3, &c.param4, &c.param5, &c.param6, &c.param7};
-    for (int i = 0; i < 7; ++i)
-        *params[i] = GetFloat(in.bytes, 4 * i);
-    c.command = Get16(in.bytes, 28);
-    c.target_system = in.bytes[30];
-    c.target_component = in.bytes[31];
-    c.confirmation = in.bytes[32];
-    return c;
-}
+void LogRequestList::Write(uint8_t* p) const { Layout(*this, FieldWriter{p}); }
+LogRequestList LogRequestList::Read(const mavlink_message_t& m) { return ReadFields<LogRequestList>(m); }
 
-void CommandAck::Write(uint8_t* p) const
-{
-    Put16(p, 0, command);
-    Put8(p, 2, result);
-    Put8(p, 3, progress);
-    Put32(p, 4, uint32_t(result_param2));
-    Put8(p, 8, target_system);
-    Put8(p, 9, target_component);
-}
+void LogEntry::Write(uint8_t* p) const { Layout(*this, FieldWriter{p}); }
+LogEntry LogEntry::Read(const mavlink_message_t& m) { return ReadFields<LogEntry>(m); }
 
-CommandAck CommandAck::Read(const mavlink_message_t& m)
-{
-    const Payload in(m);
-    CommandAck a;
-    a.command = Get16(in.bytes, 0);
-    a.result = in.bytes[2];
-    a.progress = in.bytes[3];
-    a.result_param2 = int32_t(Get32(in.bytes, 4));
-    a.target_system = in.bytes[8];
-    a.target_component = in.bytes[9];
-    return a;
-}
+void LogRequestData::Write(uint8_t* p) const { Layout(*this, FieldWriter{p}); }
+LogRequestData LogRequestData::Read(const mavlink_message_t& m) { return ReadFields<LogRequestData>(m); }
 
-void LogRequestList::Write(uint8_t* p) const
-{
-    Put16(p, 0, start);
-    Put16(p, 2, end);
-    Put8(p, 4, target_system);
-    Put8(p, 5, target_component);
-}
+void LogData::Write(uint8_t* p) const { Layout(*this, FieldWriter{p}); }
+LogData LogData::Read(const mavlink_message_t& m) { return ReadFields<LogData>(m); }
 
-LogRequestList LogRequestList::Read(const mavlink_message_t& m)
-{
-    const Payload in(m);
-    LogRequestList r;
-    r.start = Get16(in.bytes, 0);
-    r.end = Get16(in.bytes, 2);
-    r.target_system = in.bytes[4];
-    r.target_component = in.bytes[5];
-    return r;
-}
-
-void LogEntry::Write(uint8_t* p) const
-{
-    Put32(p, 0, time_utc);
-    Put32(p, 4, size);
-    Put16(p, 8, id);
-    Put16(p, 10, num_logs);
-    Put16(p, 12, last_log_num);
-}
-
-LogEntry LogEntry::Read(const mavlink_message_t& m)
-{
-    const Payload in(m);
-    LogEntry e;
-    e.time_utc = Get32(in.bytes, 0);
-    e.size = Get32(in.bytes, 4);
-    e.id = Get16(in.bytes, 8);
-    e.num_logs = Get16(in.bytes, 10);
-    e.last_log_num = Get16(in.bytes, 12);
-    return e;
-}
-
-void LogRequestData::Write(uint8_t* p) const
-{
-    Put32(p, 0, ofs);
-    Put32(p, 4, count);
-    Put16(p, 8, id);
-    Put8(p, 10, target_system);
-    Put8(p, 11, target_component);
-}
-
-LogRequestData LogRequestData::Read(const mavlink_message_t& m)
-{
-    const Payload in(m);
-    LogRequestData r;
-    r.ofs = Get32(in.bytes, 0);
-    r.count = Get32(in.bytes, 4);
-    r.id = Get16(in.bytes, 8);
-    r.target_system = in.bytes[10];
-    r.target_component = in.bytes[11];
-    return r;
-}
-
-void LogData::Write(uint8_t* p) const
-{
-    Put32(p, 0, ofs);
-    Put16(p, 4, id);
-    Put8(p, 6, count);
-    std::memcpy(p + 7, data, kDataLength);
-}
-
-LogData LogData::Read(const mavlink_message_t& m)
-{
-    const Payload in(m);
-    LogData d;
-    d.ofs = Get32(in.bytes, 0);
-    d.id = Get16(in.bytes, 4);
-    d.count = in.bytes[6];
-    std::memcpy(d.data, in.bytes + 7, kDataLength);
-    return d;
-}
-
-void LogErase::Write(uint8_t* p) const
-{
-    Put8(p, 0, target_system);
-    Put8(p, 1, target_component);
-}
-
-LogErase LogErase::Read(const mavlink_message_t& m)
-{
-    const Payload in(m);
-    LogErase e;
-    e.target_system = in.bytes[0];
-    e.target_component = in.bytes[1];
-    return e;
-}
+void LogErase::Write(uint8_t* p) const { Layout(*this, FieldWriter{p}); }
+LogErase LogErase::Read(const mavlink_message_t& m) { return ReadFields<LogErase>(m); }
 
 mavlink_message_t PackPayload(uint32_t msgid, const uint8_t* payload, int length,
                               uint8_t sysid, uint8_t compid, uint8_t seq)

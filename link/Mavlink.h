@@ -86,19 +86,31 @@ struct MessageInfo
 // The messages this program knows. Other ids are parsed with CRC_EXTRA 0.
 const MessageInfo* FindMessage(uint32_t id);
 
-// ---- Messages of the common set in use. Fields carry the published names; the
-// comments give each payload's wire order (fields sorted by size, extension
-// fields behind in their declared order).
+// ---- Messages of the common set in use. Fields carry the published names.
+// Each message lists its payload layout once, in wire order (fields sorted by
+// size, extension fields behind in their declared order), as (offset, field)
+// pairs; writing and reading are both derived from that list.
 
 struct Heartbeat
 {
     static constexpr uint32_t kId = 0;
-    uint32_t custom_mode = 0;   // 0
-    uint8_t type = 0;           // 4
-    uint8_t autopilot = 0;      // 5
-    uint8_t base_mode = 0;      // 6
-    uint8_t system_status = 0;  // 7
-    uint8_t mavlink_version = 0;// 8
+    uint32_t custom_mode = 0;
+    uint8_t type = 0;
+    uint8_t autopilot = 0;
+    uint8_t base_mode = 0;
+    uint8_t system_status = 0;
+    uint8_t mavlink_version = 0;
+
+    template <class Self, class Visit>
+    static void Layout(Self& s, Visit&& at)
+    {
+        at(0, s.custom_mode);
+        at(4, s.type);
+        at(5, s.autopilot);
+        at(6, s.base_mode);
+        at(7, s.system_status);
+        at(8, s.mavlink_version);
+    }
     void Write(uint8_t* payload) const;
     static Heartbeat Read(const mavlink_message_t& m);
 };
@@ -106,11 +118,33 @@ struct Heartbeat
 struct CommandLong
 {
     static constexpr uint32_t kId = 76;
-    float param1 = 0, param2 = 0, param3 = 0, param4 = 0, param5 = 0, param6 = 0, param7 = 0; // 0..27
-    uint16_t command = 0;        // 28
-    uint8_t target_system = 0;   // 30
-    uint8_t target_component = 0;// 31
-    uint8_t confirmation = 0;    // 32
+    float param1 = 0;
+    float param2 = 0;
+    float param3 = 0;
+    float param4 = 0;
+    float param5 = 0;
+    float param6 = 0;
+    float param7 = 0;
+    uint16_t command = 0;
+    uint8_t target_system = 0;
+    uint8_t target_component = 0;
+    uint8_t confirmation = 0;
+
+    template <class Self, class Visit>
+    static void Layout(Self& s, Visit&& at)
+    {
+        at(0, s.param1);
+        at(4, s.param2);
+        at(8, s.param3);
+        at(12, s.param4);
+        at(16, s.param5);
+        at(20, s.param6);
+        at(24, s.param7);
+        at(28, s.command);
+        at(30, s.target_system);
+        at(31, s.target_component);
+        at(32, s.confirmation);
+    }
     void Write(uint8_t* payload) const;
     static CommandLong Read(const mavlink_message_t& m);
 };
@@ -118,12 +152,23 @@ struct CommandLong
 struct CommandAck
 {
     static constexpr uint32_t kId = 77;
-    uint16_t command = 0;        // 0
-    uint8_t result = 0;          // 2
-    uint8_t progress = 0;        // 3  (extension)
-    int32_t result_param2 = 0;   // 4  (extension)
-    uint8_t target_system = 0;   // 8  (extension)
-    uint8_t target_component = 0;// 9  (extension)
+    uint16_t command = 0;
+    uint8_t result = 0;
+    uint8_t progress = 0;
+    int32_t result_param2 = 0;
+    uint8_t target_system = 0;
+    uint8_t target_component = 0;
+
+    template <class Self, class Visit>
+    static void Layout(Self& s, Visit&& at)
+    {
+        at(0, s.command);
+        at(2, s.result);
+        at(3, s.progress);   // extension
+        at(4, s.result_param2);   // extension
+        at(8, s.target_system);   // extension
+        at(9, s.target_component);   // extension
+    }
     void Write(uint8_t* payload) const;
     static CommandAck Read(const mavlink_message_t& m);
 };
@@ -131,10 +176,19 @@ struct CommandAck
 struct LogRequestList
 {
     static constexpr uint32_t kId = 117;
-    uint16_t start = 0;          // 0
-    uint16_t end = 0;            // 2
-    uint8_t target_system = 0;   // 4
-    uint8_t target_component = 0;// 5
+    uint16_t start = 0;
+    uint16_t end = 0;
+    uint8_t target_system = 0;
+    uint8_t target_component = 0;
+
+    template <class Self, class Visit>
+    static void Layout(Self& s, Visit&& at)
+    {
+        at(0, s.start);
+        at(2, s.end);
+        at(4, s.target_system);
+        at(5, s.target_component);
+    }
     void Write(uint8_t* payload) const;
     static LogRequestList Read(const mavlink_message_t& m);
 };
@@ -142,11 +196,21 @@ struct LogRequestList
 struct LogEntry
 {
     static constexpr uint32_t kId = 118;
-    uint32_t time_utc = 0;       // 0
-    uint32_t size = 0;           // 4
-    uint16_t id = 0;             // 8
-    uint16_t num_logs = 0;       // 10
-    uint16_t last_log_num = 0;   // 12
+    uint32_t time_utc = 0;
+    uint32_t size = 0;
+    uint16_t id = 0;
+    uint16_t num_logs = 0;
+    uint16_t last_log_num = 0;
+
+    template <class Self, class Visit>
+    static void Layout(Self& s, Visit&& at)
+    {
+        at(0, s.time_utc);
+        at(4, s.size);
+        at(8, s.id);
+        at(10, s.num_logs);
+        at(12, s.last_log_num);
+    }
     void Write(uint8_t* payload) const;
     static LogEntry Read(const mavlink_message_t& m);
 };
@@ -154,11 +218,21 @@ struct LogEntry
 struct LogRequestData
 {
     static constexpr uint32_t kId = 119;
-    uint32_t ofs = 0;            // 0
-    uint32_t count = 0;          // 4
-    uint16_t id = 0;             // 8
-    uint8_t target_system = 0;   // 10
-    uint8_t target_component = 0;// 11
+    uint32_t ofs = 0;
+    uint32_t count = 0;
+    uint16_t id = 0;
+    uint8_t target_system = 0;
+    uint8_t target_component = 0;
+
+    template <class Self, class Visit>
+    static void Layout(Self& s, Visit&& at)
+    {
+        at(0, s.ofs);
+        at(4, s.count);
+        at(8, s.id);
+        at(10, s.target_system);
+        at(11, s.target_component);
+    }
     void Write(uint8_t* payload) const;
     static LogRequestData Read(const mavlink_message_t& m);
 };
@@ -167,10 +241,19 @@ struct LogData
 {
     static constexpr uint32_t kId = 120;
     static constexpr int kDataLength = 90;
-    uint32_t ofs = 0;            // 0
-    uint16_t id = 0;             // 4
-    uint8_t count = 0;           // 6
-    uint8_t data[kDataLength] = {}; // 7
+    uint32_t ofs = 0;
+    uint16_t id = 0;
+    uint8_t count = 0;
+    uint8_t data[kDataLength] = {};
+
+    template <class Self, class Visit>
+    static void Layout(Self& s, Visit&& at)
+    {
+        at(0, s.ofs);
+        at(4, s.id);
+        at(6, s.count);
+        at(7, s.data);
+    }
     void Write(uint8_t* payload) const;
     static LogData Read(const mavlink_message_t& m);
 };
@@ -178,8 +261,15 @@ struct LogData
 struct LogErase
 {
     static constexpr uint32_t kId = 121;
-    uint8_t target_system = 0;   // 0
-    uint8_t target_component = 0;// 1
+    uint8_t target_system = 0;
+    uint8_t target_component = 0;
+
+    template <class Self, class Visit>
+    static void Layout(Self& s, Visit&& at)
+    {
+        at(0, s.target_system);
+        at(1, s.target_component);
+    }
     void Write(uint8_t* payload) const;
     static LogErase Read(const mavlink_message_t& m);
 };
