@@ -9,11 +9,10 @@
 // goes into one of them.
 
 #include "AppSettings.h"
-#include "ControllerHarness.h"
 #include "HostUtils.h"
 #include "HttpPeers.h"
 #include "NK80.h"
-#include "SimProcess.h"
+#include "SimDeviceFixture.h"
 #include "TestFiles.h"
 
 #include <QCryptographicHash>
@@ -57,45 +56,22 @@ public:
 
 } // namespace
 
-class TestNK80 : public QObject
+class TestNK80 : public QObject, SimDeviceFixture<NK80>
 {
     Q_OBJECT
 
-    QTemporaryDir work_;
-    QString simFolder_;
     QString openssl_;
-    std::unique_ptr<SimProcess> sim_;
-    std::unique_ptr<ControllerRig<NK80>> rig_;
 
-    QString Path(const QString& name) const { return work_.filePath(name); }
     QString Pctmp() const { return PctmpPath(); }
 
     bool StartSim(const QStringList& opts = {})
     {
-        sim_ = std::make_unique<SimProcess>();
-        QStringList args{"--tcp", "169.254.37.10:8320", "--model", "nk80", "--folder", simFolder_};
-        for (const QString& o : opts)
-            args << "--opt" << o;
-        if (!sim_->start(args)) {
-            qWarning() << sim_->error();
-            return false;
-        }
-        return true;
+        return SimDeviceFixture::StartSim(QStringLiteral("169.254.37.10:8320"), QStringLiteral("nk80"), opts);
     }
 
-    SignalLog& log() { return rig_->log; }
     NK80* nk80() { return rig_->controller; }
 
-    // Polls as the main window does until the device is accepted.
-    bool ConnectDevice(const QString& sn = kSn)
-    {
-        for (int i = 0; i < 100; ++i) {
-            rig_->invoke("Detacting");
-            if (log().waitFor("ConnectStatus", {true, sn, QString()}, 300))
-                return true;
-        }
-        return false;
-    }
+    bool ConnectDevice(const QString& sn = kSn) { return SimDeviceFixture::ConnectDevice(sn); }
 
     bool UseMode(int mode)
     {
@@ -136,45 +112,24 @@ class TestNK80 : public QObject
 
     QString WriteFirmware(const QByteArray& content, const QString& name = kFirmwareName)
     {
-        const QString dir = Path(QStringLiteral("chosen"));
-        QDir().mkpath(dir);
-        const QString path = dir + QLatin1Char('/') + name;
-        return WriteFile(path, content) ? path : QString();
+        return WriteChosenFile(name, content);
     }
 
 private slots:
     void initTestCase()
     {
-        QVERIFY(work_.isValid());
-        QVERIFY2(HasLocalAddressWithPrefix(QStringLiteral("169.254")), "run inside tests/sim/netns-run.sh");
+        QVERIFY(SetUpSuite());
         openssl_ = QStandardPaths::findExecutable(QStringLiteral("openssl"));
         QVERIFY2(!openssl_.isEmpty(), "openssl is needed");
-        // config.ini lives in the working directory.
-        QVERIFY(QDir::setCurrent(work_.path()));
-        SetPctmpPath(Path(QStringLiteral("pctmp")));
-        DebugCapture::instance().install();
     }
 
     void init()
     {
-        simFolder_ = Path(QStringLiteral("device-%1").arg(QString::fromLatin1(QTest::currentTestFunction())));
-        if (QTest::currentDataTag())
-            simFolder_ += QLatin1Char('-') + QString::number(qHash(QString::fromUtf8(QTest::currentDataTag())));
-        QDir(simFolder_).removeRecursively();
-        QVERIFY(QDir().mkpath(simFolder_));
-        QDir(Pctmp()).removeRecursively();
-        AppSettings::SetValue(QStringLiteral("firmware_server_host"), QStringLiteral("127.0.0.1"));
-        DebugCapture::instance().clear();
+        QVERIFY(SetUpTest());
         rig_ = std::make_unique<ControllerRig<NK80>>();
     }
 
-    void cleanup()
-    {
-        if (QTest::currentTestFailed() && rig_)
-            qWarning().noquote() << "signals:\n" << rig_->log.dump();
-        rig_.reset();
-        sim_.reset();
-    }
+    void cleanup() { TearDownTest(); }
 
     // --- identification --------------------------------------------------
 

@@ -14,13 +14,12 @@
 // goes into one of them.
 
 #include "AppSettings.h"
-#include "ControllerHarness.h"
 #include "DW51.h"
 #include "DW52.h"
 #include "HostUtils.h"
 #include "HttpPeers.h"
 #include "NK80.h"
-#include "SimProcess.h"
+#include "SimDeviceFixture.h"
 #include "TestFiles.h"
 #include "YQ6.h"
 
@@ -148,18 +147,12 @@ FormPart ParseForm(const QString& contentType, const QByteArray& body)
 
 } // namespace
 
-class TestTransferModels : public QObject
+class TestTransferModels : public QObject, SimDeviceFixture<NetworkController>
 {
     Q_OBJECT
 
-    QTemporaryDir work_;
-    QString simFolder_;
     QString model_;
-    std::unique_ptr<SimProcess> sim_;
-    std::unique_ptr<ControllerRig<NetworkController>> rig_;
 
-    QString Path(const QString& name) const { return work_.filePath(name); }
-    SignalLog& log() { return rig_->log; }
     NetworkController* controller() { return rig_->controller; }
     const ModelInfo& info() const { return Model(model_); }
 
@@ -168,28 +161,12 @@ class TestTransferModels : public QObject
     {
         model_ = model;
         rig_ = std::make_unique<ControllerRig<NetworkController>>(info().make());
-        sim_ = std::make_unique<SimProcess>();
-        QStringList args{"--tcp", QString::fromLatin1(info().endpoint), "--model", QString::fromLatin1(info().simModel),
-                         "--folder", simFolder_};
-        for (const QString& o : opts)
-            args << "--opt" << o;
-        if (!sim_->start(args)) {
-            qWarning() << sim_->error();
-            return false;
-        }
-        return true;
+        return StartSim(QString::fromLatin1(info().endpoint), QString::fromLatin1(info().simModel), opts);
     }
 
-    // Polls as the main window does until the device is accepted.
     bool ConnectDevice(const QString& sn = QString())
     {
-        const QString expected = sn.isEmpty() ? QString::fromLatin1(info().sn) : sn;
-        for (int i = 0; i < 100; ++i) {
-            rig_->invoke("Detacting");
-            if (log().waitFor("ConnectStatus", {true, expected, QString()}, 300))
-                return true;
-        }
-        return false;
+        return SimDeviceFixture::ConnectDevice(sn.isEmpty() ? QString::fromLatin1(info().sn) : sn);
     }
 
     bool UseMode(int mode)
@@ -235,60 +212,12 @@ class TestTransferModels : public QObject
         return false;
     }
 
-    QString WriteFirmware(const QString& name, const QByteArray& content)
-    {
-        const QString dir = Path(QStringLiteral("chosen"));
-        QDir().mkpath(dir);
-        const QString path = dir + QLatin1Char('/') + name;
-        return WriteFile(path, content) ? path : QString();
-    }
-
-    // The archive on the device's side, under the name the device gives it.
-    QString WriteDeviceLog(const QString& name, const QByteArray& content)
-    {
-        const QString dir = simFolder_ + QStringLiteral("-served");
-        QDir().mkpath(dir);
-        const QString path = dir + QLatin1Char('/') + name;
-        return WriteFile(path, content) ? path : QString();
-    }
-
-    QString NewFolder(const QString& name)
-    {
-        const QString folder = Path(name);
-        QDir(folder).removeRecursively();
-        QDir().mkpath(folder);
-        return folder;
-    }
+    QString WriteFirmware(const QString& name, const QByteArray& content) { return WriteChosenFile(name, content); }
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(work_.isValid());
-        QVERIFY2(HasLocalAddressWithPrefix(QStringLiteral("169.254")), "run inside tests/sim/netns-run.sh");
-        QVERIFY(QDir::setCurrent(work_.path()));
-        SetPctmpPath(Path(QStringLiteral("pctmp")));
-        DebugCapture::instance().install();
-    }
-
-    void init()
-    {
-        simFolder_ = Path(QStringLiteral("device-%1").arg(QString::fromLatin1(QTest::currentTestFunction())));
-        if (QTest::currentDataTag())
-            simFolder_ += QLatin1Char('-') + QString::number(qHash(QString::fromUtf8(QTest::currentDataTag())));
-        QDir(simFolder_).removeRecursively();
-        QVERIFY(QDir().mkpath(simFolder_));
-        QDir(PctmpPath()).removeRecursively();
-        AppSettings::SetValue(QStringLiteral("firmware_server_host"), QStringLiteral("127.0.0.1"));
-        DebugCapture::instance().clear();
-    }
-
-    void cleanup()
-    {
-        if (QTest::currentTestFailed() && rig_)
-            qWarning().noquote() << "signals:\n" << rig_->log.dump();
-        rig_.reset();
-        sim_.reset();
-    }
+    void initTestCase() { QVERIFY(SetUpSuite()); }
+    void init() { QVERIFY(SetUpTest()); }
+    void cleanup() { TearDownTest(); }
 
     // --- identification ------------------------------------------------------
 

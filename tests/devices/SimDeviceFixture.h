@@ -1,0 +1,130 @@
+#pragma once
+
+// What the tests of a controller against its simulated payload share: a
+// working folder (also the working directory, where config.ini lives), a
+// folder of the device's own for each test row, the simulator process
+// (tests/sim/kolpsim) and the rig running the controller.
+//
+//   class TestX : public QObject, SimDeviceFixture<NK80>
+//   {
+//       void initTestCase() { QVERIFY(SetUpSuite()); }
+//       void init() { QVERIFY(SetUpTest()); rig_ = ...; }
+//       void cleanup() { TearDownTest(); }
+//   };
+
+#include "AppSettings.h"
+#include "ControllerHarness.h"
+#include "HostUtils.h"
+#include "SimProcess.h"
+#include "TestFiles.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+template <class C>
+class SimDeviceFixture
+{
+protected:
+    QTemporaryDir work_;
+    QString simFolder_;
+    std::unique_ptr<SimProcess> sim_;
+    std::unique_ptr<ControllerRig<C>> rig_;
+
+    QString Path(const QString& name) const { return work_.filePath(name); }
+    SignalLog& log() { return rig_->log; }
+
+    // The simulated payload of the given kolpsim model, listening at endpoint.
+    bool StartSim(const QString& endpoint, const QString& model, const QStringList& opts)
+    {
+        sim_ = std::make_unique<SimProcess>();
+        QStringList args{"--tcp", endpoint, "--model", model, "--folder", simFolder_};
+        for (const QString& o : opts)
+            args << "--opt" << o;
+        if (!sim_->start(args)) {
+            qWarning() << sim_->error();
+            return false;
+        }
+        return true;
+    }
+
+    // Polls as the main window does until the device is accepted.
+    bool ConnectDevice(const QString& sn)
+    {
+        for (int i = 0; i < 100; ++i) {
+            rig_->invoke("Detacting");
+            if (log().waitFor("ConnectStatus", {true, sn, QString()}, 300))
+                return true;
+        }
+        return false;
+    }
+
+    // A file as the technician chose it, in a folder of the test's own.
+    QString WriteChosenFile(const QString& name, const QByteArray& content)
+    {
+        return WriteIn(Path(QStringLiteral("chosen")), name, content);
+    }
+
+    // The archive on the device's side, under the name the device gives it.
+    QString WriteDeviceLog(const QString& name, const QByteArray& content)
+    {
+        return WriteIn(simFolder_ + QStringLiteral("-served"), name, content);
+    }
+
+    QString NewFolder(const QString& name)
+    {
+        const QString folder = Path(name);
+        QDir(folder).removeRecursively();
+        QDir().mkpath(folder);
+        return folder;
+    }
+
+    // Once for the suite: the working folder becomes the working directory,
+    // the program's temporary folder lives inside it, debug lines are caught.
+    bool SetUpSuite()
+    {
+        if (!work_.isValid() || !QDir::setCurrent(work_.path()))
+            return false;
+        if (!HasLocalAddressWithPrefix(QStringLiteral("169.254"))) {
+            qWarning("run inside tests/sim/netns-run.sh");
+            return false;
+        }
+        SetPctmpPath(Path(QStringLiteral("pctmp")));
+        DebugCapture::instance().install();
+        return true;
+    }
+
+    // Before each test row: a fresh device folder, an empty temporary folder,
+    // the firmware server on loopback.
+    bool SetUpTest()
+    {
+        simFolder_ = Path(QStringLiteral("device-%1").arg(QString::fromLatin1(QTest::currentTestFunction())));
+        if (QTest::currentDataTag())
+            simFolder_ += QLatin1Char('-') + QString::number(qHash(QString::fromUtf8(QTest::currentDataTag())));
+        QDir(simFolder_).removeRecursively();
+        if (!QDir().mkpath(simFolder_))
+            return false;
+        QDir(PctmpPath()).removeRecursively();
+        AppSettings::SetValue(QStringLiteral("firmware_server_host"), QStringLiteral("127.0.0.1"));
+        DebugCapture::instance().clear();
+        return true;
+    }
+
+    void TearDownTest()
+    {
+        if (QTest::currentTestFailed() && rig_)
+            qWarning().noquote() << "signals:\n" << rig_->log.dump();
+        rig_.reset();
+        sim_.reset();
+    }
+
+private:
+    static QString WriteIn(const QString& dir, const QString& name, const QByteArray& content)
+    {
+        QDir().mkpath(dir);
+        const QString path = dir + QLatin1Char('/') + name;
+        return TestFiles::WriteFile(path, content) ? path : QString();
+    }
+};
