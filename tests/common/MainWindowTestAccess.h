@@ -5,9 +5,15 @@
 // drive directly. MainWindow names this class its friend.
 
 #include "FakeController.h"
+#include "Globals.h"
+#include "HostUtils.h"
 #include "MainWindow.h"
+#include "QtMaterialSnackbar.h"
 #include "Ui_MainWindow.h"
 
+#include <QDir>
+#include <QScopedPointer>
+#include <QTemporaryDir>
 #include <QTimer>
 
 class MainWindowTestAccess
@@ -17,6 +23,14 @@ public:
     static int& CurrentDevice(MainWindow& w) { return w.currentDevice; }
     static bool IsRunning(MainWindow& w) { return w.isRunning; }
     static QtMaterialSnackbar* Snackbar(MainWindow& w) { return w.snackbar; }
+    // Every message the snackbar shows or holds.
+    static QStringList SnackbarTexts(MainWindow& w)
+    {
+        QStringList texts = w.snackbar->pendingMessages();
+        if (!w.snackbar->currentMessage().isEmpty())
+            texts.prepend(w.snackbar->currentMessage());
+        return texts;
+    }
     static musicUploadWidget* MusicWindow(MainWindow& w) { return w.musicWindow; }
     static QPointer<QWidget>& WifiWindow(MainWindow& w) { return w.wifiWindow; }
     static QDialog* GeneralDialog(MainWindow& w) { return w.generalDialog.data(); }
@@ -73,4 +87,46 @@ public:
     static void UISwitching(MainWindow& w, int page) { w.UISwitching(page); }
     static void UISwitchingQuiet(MainWindow& w, int page) { w.UISwitchingQuiet(page); }
     static void SetRunning(MainWindow& w, bool running) { w.SetUI_TRButton_Running(running); }
+};
+
+// The folder a test runs the program in, as a new process would start: empty,
+// the working directory (config.ini lives there) holding the temporary folder,
+// with the start-up globals at their defaults. Leave() puts it all back.
+class ProgramFolder
+{
+public:
+    bool Enter()
+    {
+        startDir_ = QDir::currentPath();
+        dir_.reset(new QTemporaryDir);
+        if (!dir_->isValid() || !QDir::setCurrent(dir_->path()))
+            return false;
+        SetPctmpPath(dir_->filePath(QStringLiteral("pctmp")));
+        ResetGlobals();
+        return true;
+    }
+
+    void Leave()
+    {
+        ResetGlobals();
+        SetPctmpPath(QString());
+        QDir::setCurrent(startDir_);
+        dir_.reset();
+    }
+
+    QString path() const { return dir_->path(); }
+    QString filePath(const QString& name) const { return dir_->filePath(name); }
+
+private:
+    static void ResetGlobals()
+    {
+        debugMode = false;
+        extendedDebugMode = false;
+        cmdLineFirmwarePath.clear();
+        autoUpgradeIndex = 0;
+        languageEnglish = 0;
+    }
+
+    QString startDir_;
+    QScopedPointer<QTemporaryDir> dir_;
 };

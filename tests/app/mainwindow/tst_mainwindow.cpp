@@ -42,16 +42,6 @@ QString Picture(const QString& file)
         .arg(file);
 }
 
-// Every message the snackbar shows or holds.
-QStringList SnackbarTexts(MainWindow& w)
-{
-    QtMaterialSnackbar* snackbar = Access::Snackbar(w);
-    QStringList texts = snackbar->pendingMessages();
-    if (!snackbar->currentMessage().isEmpty())
-        texts.prepend(snackbar->currentMessage());
-    return texts;
-}
-
 // TZ for the local-time conversions of this process.
 class ScopedTimeZone
 {
@@ -137,32 +127,22 @@ private slots:
 
 private:
     MainWindow& Make();
-    QSettings Config() const { return QSettings(dir_->filePath("config.ini"), QSettings::IniFormat); }
+    QSettings Config() const { return QSettings(folder_.filePath("config.ini"), QSettings::IniFormat); }
     void WriteConfig(const QVariantMap& values);
 
-    QString startDir_;
-    QScopedPointer<QTemporaryDir> dir_;
+    ProgramFolder folder_;
     MainWindow* window_ = nullptr;
 };
 
 void TstMainWindow::initTestCase()
 {
-    startDir_ = QDir::currentPath();
     // The tests close windows and go on; they end the application themselves.
     QApplication::setQuitOnLastWindowClosed(false);
 }
 
 void TstMainWindow::init()
 {
-    dir_.reset(new QTemporaryDir);
-    QVERIFY(dir_->isValid());
-    QVERIFY(QDir::setCurrent(dir_->path()));
-    SetPctmpPath(dir_->filePath(QStringLiteral("pctmp")));
-    debugMode = false;
-    extendedDebugMode = false;
-    cmdLineFirmwarePath.clear();
-    autoUpgradeIndex = 0;
-    languageEnglish = 0;
+    QVERIFY(folder_.Enter());
 }
 
 void TstMainWindow::cleanup()
@@ -171,12 +151,7 @@ void TstMainWindow::cleanup()
     window_ = nullptr;
     QVERIFY(!mainWindowInstance);
     deviceRegistry.setEnabled(int(E_OVUDevice::ZOR300), false);
-    debugMode = false;
-    extendedDebugMode = false;
-    cmdLineFirmwarePath.clear();
-    SetPctmpPath(QString());
-    QDir::setCurrent(startDir_);
-    dir_.reset();
+    folder_.Leave();
 }
 
 MainWindow& TstMainWindow::Make()
@@ -196,15 +171,15 @@ void TstMainWindow::WriteConfig(const QVariantMap& values)
 void TstMainWindow::startUpState()
 {
     // A file left in the temporary folder goes at start-up.
-    QVERIFY(QDir().mkpath(dir_->filePath("pctmp")));
-    QFile stale(dir_->filePath("pctmp/old.wav"));
+    QVERIFY(QDir().mkpath(folder_.filePath("pctmp")));
+    QFile stale(folder_.filePath("pctmp/old.wav"));
     QVERIFY(stale.open(QIODevice::WriteOnly));
     stale.close();
 
     MainWindow& w = Make();
     Ui_MainWindow* ui = Access::Ui(w);
     QCOMPARE(mainWindowInstance, &w);
-    QVERIFY(!QFile::exists(dir_->filePath("pctmp/old.wav")));
+    QVERIFY(!QFile::exists(folder_.filePath("pctmp/old.wav")));
     QCOMPARE(w.windowTitle(), QStringLiteral("欧武助手"));
     QVERIFY(w.acceptDrops());
     QCOMPARE(w.styleSheet(), QStringLiteral("QMainWindow {background-color:rgb(255, 255, 255);}"));
@@ -447,7 +422,7 @@ void TstMainWindow::pageSwitching()
     Access::UISwitchingQuiet(w, page);
     QCOMPARE(ui->tabWidget->currentIndex(), page);
     QCOMPARE(w.styleSheet(), styleSheet);
-    QVERIFY(SnackbarTexts(w).isEmpty());
+    QVERIFY(Access::SnackbarTexts(w).isEmpty());
 
     // Switch on connect: a device page announces its device.
     Access::UISwitching(w, 0);
@@ -455,9 +430,9 @@ void TstMainWindow::pageSwitching()
     QCOMPARE(ui->tabWidget->currentIndex(), page);
     QCOMPARE(w.styleSheet(), styleSheet);
     if (page >= 2)
-        QVERIFY(SnackbarTexts(w).contains(GetDeviceName(page) + QStringLiteral(" 已连接")));
+        QVERIFY(Access::SnackbarTexts(w).contains(GetDeviceName(page) + QStringLiteral(" 已连接")));
     else
-        QVERIFY(SnackbarTexts(w).isEmpty());
+        QVERIFY(Access::SnackbarTexts(w).isEmpty());
     QCOMPARE(Access::CurrentDevice(w), 0);
 }
 
@@ -493,7 +468,7 @@ void TstMainWindow::debugArrowsWrapAround()
     QCOMPARE(ui->tabWidget->currentIndex(), 2);
     QCOMPARE(w.styleSheet(), Picture("bg_rx55.png"));
     // The arrows never announce a device nor change the current one.
-    QVERIFY(SnackbarTexts(w).isEmpty());
+    QVERIFY(Access::SnackbarTexts(w).isEmpty());
     QCOMPARE(Access::CurrentDevice(w), 0);
 }
 
@@ -627,7 +602,7 @@ void TstMainWindow::backReturnsToTheDevicePage()
     ui->pb_stopprocessing->click();
     QCOMPARE(ui->tabWidget->currentIndex(), int(E_OVUDevice::DW52));
     QCOMPARE(w.styleSheet(), Picture("bg_dw51.png"));
-    QVERIFY(SnackbarTexts(w).isEmpty());
+    QVERIFY(Access::SnackbarTexts(w).isEmpty());
 
     // Running without a controller for the current device: nothing at all.
     Access::CurrentDevice(w) = 0;
@@ -649,7 +624,7 @@ void TstMainWindow::statusBarSnackbarAndHelpTip()
     QCOMPARE(ui->statusbar->currentMessage(), QStringLiteral("开始上传3首歌曲"));
 
     w.SnakeMessage(QStringLiteral("文件不存在！"));
-    QVERIFY(SnackbarTexts(w).contains(QStringLiteral("文件不存在！")));
+    QVERIFY(Access::SnackbarTexts(w).contains(QStringLiteral("文件不存在！")));
 
     // The help tip follows the mouse over the (hidden) help label.
     QEvent enter(QEvent::Enter);
@@ -682,7 +657,7 @@ void TstMainWindow::timeoutTexts()
     MainWindow& w = Make();
     Access::CurrentDevice(w) = device;
     w.TimeoutErrorHandle(type);
-    QCOMPARE(SnackbarTexts(w), QStringList{text});
+    QCOMPARE(Access::SnackbarTexts(w), QStringList{text});
 }
 
 void TstMainWindow::deviceButton()
@@ -697,14 +672,14 @@ void TstMainWindow::deviceButton()
     ui->pb_dev_protobuf->click();
     QTest::qWait(50);
     QVERIFY(answerer.seen().isEmpty());
-    QVERIFY(SnackbarTexts(w).isEmpty());
+    QVERIFY(Access::SnackbarTexts(w).isEmpty());
 
     // Connected, no general information yet: ask for it on every click.
     Access::CurrentDevice(w) = int(E_OVUDevice::NK80);
     ui->pb_dev_protobuf->click();
     ui->pb_dev_protobuf->click();
     QTRY_COMPARE(nk80->CallCount(QStringLiteral("GetGeneral")), 2);
-    QVERIFY(SnackbarTexts(w).contains(QStringLiteral("正在读取设备信息...")));
+    QVERIFY(Access::SnackbarTexts(w).contains(QStringLiteral("正在读取设备信息...")));
     QVERIFY(answerer.seen().isEmpty());
 
     // With it: the table, four rows for NK80.

@@ -32,15 +32,6 @@ using Access = MainWindowTestAccess;
 
 namespace {
 
-QStringList SnackbarTexts(MainWindow& w)
-{
-    QtMaterialSnackbar* snackbar = Access::Snackbar(w);
-    QStringList texts = snackbar->pendingMessages();
-    if (!snackbar->currentMessage().isEmpty())
-        texts.prepend(snackbar->currentMessage());
-    return texts;
-}
-
 // Entries of a menu or the menu bar: texts, "-" for a separator.
 QStringList Entries(const QWidget* menu)
 {
@@ -121,17 +112,15 @@ private:
     MainWindow& Make(const QVariantMap& config = QVariantMap());
     // Closes the window and starts the program anew in the same folder.
     MainWindow& Restart();
-    QSettings Config() const { return QSettings(dir_->filePath("config.ini"), QSettings::IniFormat); }
+    QSettings Config() const { return QSettings(folder_.filePath("config.ini"), QSettings::IniFormat); }
 
-    QString startDir_;
-    QScopedPointer<QTemporaryDir> dir_;
+    ProgramFolder folder_;
     MainWindow* window_ = nullptr;
     UrlCatcher urls_;
 };
 
 void TstMainWindowMenus::initTestCase()
 {
-    startDir_ = QDir::currentPath();
     QApplication::setQuitOnLastWindowClosed(false);
     QVERIFY(appTranslator.load(QStringLiteral(":/Chinese.qm")));
     QCoreApplication::installTranslator(&appTranslator);
@@ -148,13 +137,7 @@ void TstMainWindowMenus::cleanupTestCase()
 
 void TstMainWindowMenus::init()
 {
-    dir_.reset(new QTemporaryDir);
-    QVERIFY(dir_->isValid());
-    QVERIFY(QDir::setCurrent(dir_->path()));
-    SetPctmpPath(dir_->filePath(QStringLiteral("pctmp")));
-    debugMode = false;
-    extendedDebugMode = false;
-    languageEnglish = 0;
+    QVERIFY(folder_.Enter());
     // A new process starts with the Chinese catalogue.
     QVERIFY(appTranslator.load(QStringLiteral(":/Chinese.qm")));
     urls_.urls.clear();
@@ -166,12 +149,7 @@ void TstMainWindowMenus::cleanup()
     window_ = nullptr;
     deviceRegistry.setEnabled(int(E_OVUDevice::OV300), false);
     deviceRegistry.setEnabled(int(E_OVUDevice::ZOR300), false);
-    debugMode = false;
-    extendedDebugMode = false;
-    languageEnglish = 0;
-    SetPctmpPath(QString());
-    QDir::setCurrent(startDir_);
-    dir_.reset();
+    folder_.Leave();
 }
 
 MainWindow& TstMainWindowMenus::Make(const QVariantMap& config)
@@ -472,7 +450,7 @@ void TstMainWindowMenus::helpDocuments()
     QFETCH(QString, boxTitle);
 
     for (const QString& file : present)
-        WriteFile(dir_->filePath(file));
+        WriteFile(folder_.filePath(file));
     MainWindow& w = Make({{"languageDetact", 0}, {"language", english}, {"website_url", kWebsite}});
     ModalAnswerer answerer;
     if (!boxTitle.isEmpty())
@@ -482,7 +460,7 @@ void TstMainWindowMenus::helpDocuments()
     QVERIFY(trigger);
     trigger->trigger();
 
-    const QUrl expected = boxTitle.isEmpty() ? QUrl::fromLocalFile(dir_->filePath(opened)) : QUrl(opened);
+    const QUrl expected = boxTitle.isEmpty() ? QUrl::fromLocalFile(folder_.filePath(opened)) : QUrl(opened);
     QCOMPARE(urls_.urls, QList<QUrl>{expected});
     if (boxTitle.isEmpty()) {
         QVERIFY(answerer.seen().isEmpty());
@@ -537,7 +515,7 @@ void TstMainWindowMenus::wifiScanWindow()
     ScopedFakeDevice nk80(int(E_OVUDevice::NK80));
     Access::CurrentDevice(w) = int(E_OVUDevice::NK80);
     wifi->trigger();
-    QCOMPARE(SnackbarTexts(w), QStringList{"Please Disconnected All Device!"});
+    QCOMPARE(Access::SnackbarTexts(w), QStringList{"Please Disconnected All Device!"});
     QVERIFY(!Access::WifiWindow(w));
 
     // None: a new application-modal window each time.

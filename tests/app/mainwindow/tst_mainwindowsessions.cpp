@@ -44,16 +44,6 @@ using Access = MainWindowTestAccess;
 
 namespace {
 
-// Every message the snackbar shows or holds.
-QStringList SnackbarTexts(MainWindow& w)
-{
-    QtMaterialSnackbar* snackbar = Access::Snackbar(w);
-    QStringList texts = snackbar->pendingMessages();
-    if (!snackbar->currentMessage().isEmpty())
-        texts.prepend(snackbar->currentMessage());
-    return texts;
-}
-
 // Emits a controller's signal in the controller's own thread, as the
 // controller itself would.
 bool EmitFrom(QObject* controller, const char* signal, QGenericArgument a0 = QGenericArgument(nullptr),
@@ -179,32 +169,22 @@ private slots:
 
 private:
     MainWindow& Make();
-    QSettings Config() const { return QSettings(dir_->filePath("config.ini"), QSettings::IniFormat); }
+    QSettings Config() const { return QSettings(folder_.filePath("config.ini"), QSettings::IniFormat); }
 
-    QString startDir_;
-    QScopedPointer<QTemporaryDir> dir_;
+    ProgramFolder folder_;
     MainWindow* window_ = nullptr;
     UrlSink urls_;
 };
 
 void TstMainWindowSessions::initTestCase()
 {
-    startDir_ = QDir::currentPath();
     QApplication::setQuitOnLastWindowClosed(false);
     RegisterMetaTypes();
 }
 
 void TstMainWindowSessions::init()
 {
-    dir_.reset(new QTemporaryDir);
-    QVERIFY(dir_->isValid());
-    QVERIFY(QDir::setCurrent(dir_->path()));
-    SetPctmpPath(dir_->filePath(QStringLiteral("pctmp")));
-    debugMode = false;
-    extendedDebugMode = false;
-    cmdLineFirmwarePath.clear();
-    autoUpgradeIndex = 0;
-    languageEnglish = 0;
+    QVERIFY(folder_.Enter());
     // Chinese, whatever the locale of the test run.
     Config().setValue("languageDetact", 0);
 }
@@ -214,13 +194,7 @@ void TstMainWindowSessions::cleanup()
     delete window_;
     window_ = nullptr;
     deviceRegistry.setEnabled(int(E_OVUDevice::ZOR300), false);
-    debugMode = false;
-    extendedDebugMode = false;
-    autoUpgradeIndex = 0;
-    cmdLineFirmwarePath.clear();
-    SetPctmpPath(QString());
-    QDir::setCurrent(startDir_);
-    dir_.reset();
+    folder_.Leave();
 }
 
 MainWindow& TstMainWindowSessions::Make()
@@ -302,8 +276,8 @@ void TstMainWindowSessions::usbNetDriverPrompt()
     ScopedSerialPortLister scopedPorts(std::make_shared<FakeSerialPortLister>());
 
     // The driver help documents, where the help actions look first.
-    const QString document = dir_->filePath(ncm ? "docs/drive/drive_ncm.html" : "docs/drive/drive_rndis.html");
-    QVERIFY(QDir().mkpath(dir_->filePath("docs/drive")));
+    const QString document = folder_.filePath(ncm ? "docs/drive/drive_ncm.html" : "docs/drive/drive_rndis.html");
+    QVERIFY(QDir().mkpath(folder_.filePath("docs/drive")));
     QFile file(document);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.close();
@@ -588,9 +562,9 @@ void TstMainWindowSessions::commonSignalsReachTheWindow()
     QVERIFY(EmitFrom(nk80, "PrintBar", Q_ARG(QString, QStringLiteral("状态栏")), Q_ARG(int, 60000)));
     QTRY_COMPARE(w.statusBar()->currentMessage(), QStringLiteral("状态栏"));
     QVERIFY(EmitFrom(rx55, "SnakeMessage", Q_ARG(QString, QStringLiteral("弹出消息"))));
-    QTRY_VERIFY(SnackbarTexts(w).contains(QStringLiteral("弹出消息")));
+    QTRY_VERIFY(Access::SnackbarTexts(w).contains(QStringLiteral("弹出消息")));
     QVERIFY(EmitFrom(nk80, "TimeoutError", Q_ARG(int, 2)));
-    QTRY_VERIFY(SnackbarTexts(w).contains(QStringLiteral("NK80 日志获取请求超时")));
+    QTRY_VERIFY(Access::SnackbarTexts(w).contains(QStringLiteral("NK80 日志获取请求超时")));
 
     // The final message, then the button back to its idle state.
     QVERIFY(EmitFrom(nk80, "StopProcessing", Q_ARG(QString, QStringLiteral("传输已停止"))));
@@ -783,7 +757,7 @@ void TstMainWindowSessions::connectAndDisconnect()
     QTRY_COMPARE(Access::CurrentDevice(w), index);
 
     QCOMPARE(ui->tabWidget->currentIndex(), index);
-    QVERIFY(SnackbarTexts(w).contains(QStringLiteral("%1 已连接").arg(name)));
+    QVERIFY(Access::SnackbarTexts(w).contains(QStringLiteral("%1 已连接").arg(name)));
     QVERIFY(ui->pb_dev_protobuf->isEnabled());
     QCOMPARE(ui->pb_dev_protobuf->text(), QStringLiteral("设备信息"));
     QCOMPARE(Access::VersionReadRetries(w), 3);
@@ -851,7 +825,7 @@ void TstMainWindowSessions::connectAndDisconnect()
     QVERIFY(EmitConnectStatus(controller, false));
     QTRY_COMPARE(Access::CurrentDevice(w), 0);
     QCOMPARE(ui->tabWidget->currentIndex(), 0);
-    QVERIFY(SnackbarTexts(w).contains(QStringLiteral("%1 已断开").arg(name)));
+    QVERIFY(Access::SnackbarTexts(w).contains(QStringLiteral("%1 已断开").arg(name)));
     QVERIFY(!ui->pb_dev_protobuf->isEnabled());
     QCOMPARE(ui->pb_dev_protobuf->text(), QStringLiteral("请连接设备"));
     if (memoryLabel)
@@ -881,8 +855,8 @@ void TstMainWindowSessions::disconnectWhileUpgrading()
     fake->SetUpgrading(true);
     QVERIFY(EmitConnectStatus(controller, false));
     QTRY_COMPARE(Access::CurrentDevice(w), 0);
-    QVERIFY(SnackbarTexts(w).contains(QStringLiteral("RX40-K4 正在进行升级...")));
-    QVERIFY(!SnackbarTexts(w).contains(QStringLiteral("RX40-K4 已断开")));
+    QVERIFY(Access::SnackbarTexts(w).contains(QStringLiteral("RX40-K4 正在进行升级...")));
+    QVERIFY(!Access::SnackbarTexts(w).contains(QStringLiteral("RX40-K4 已断开")));
     QCOMPARE(ui->pb_dev_protobuf->text(), QStringLiteral("RX40-K4升级中..."));
     QVERIFY(!ui->pb_dev_protobuf->isEnabled());
 }
@@ -902,7 +876,7 @@ void TstMainWindowSessions::reportsThatChangeNothing()
     QVERIFY(EmitConnectStatus(dw51Controller, true));
     // Answers to identity requests of the ticks before are ignored too.
     QVERIFY(EmitConnectStatus(nk80Controller, true));
-    const QStringList snacks = SnackbarTexts(w);
+    const QStringList snacks = Access::SnackbarTexts(w);
 
     // A disconnect of a device that is not current changes nothing at all.
     QVERIFY(EmitConnectStatus(dw51Controller, false));
@@ -912,7 +886,7 @@ void TstMainWindowSessions::reportsThatChangeNothing()
     QCOMPARE(nk80->CallCount("GetGeneral"), 1);
     QCOMPARE(dw51->Calls(), QStringList{"UpgradingStatus"});
     QCOMPARE(Access::CurrentDevice(w), int(E_OVUDevice::NK80));
-    QCOMPARE(SnackbarTexts(w), snacks);
+    QCOMPARE(Access::SnackbarTexts(w), snacks);
 
     // Only after the current one goes does the other become current, when it
     // reports again; a repeated loss report is ignored.
@@ -920,7 +894,7 @@ void TstMainWindowSessions::reportsThatChangeNothing()
     QVERIFY(EmitConnectStatus(nk80Controller, false));
     QTRY_COMPARE(Access::CurrentDevice(w), 0);
     QTest::qWait(100);
-    QCOMPARE(SnackbarTexts(w).count(QStringLiteral("NK80 已断开")), 1);
+    QCOMPARE(Access::SnackbarTexts(w).count(QStringLiteral("NK80 已断开")), 1);
     QVERIFY(EmitConnectStatus(dw51Controller, true));
     QTRY_COMPARE(Access::CurrentDevice(w), int(E_OVUDevice::DW51));
     QTRY_COMPARE(dw51->CallCount("GetGeneral"), 1);
@@ -1069,7 +1043,7 @@ void TstMainWindowSessions::commandLineUpgradeWaitsForTheDevice()
     const int index = int(E_OVUDevice::RX40);
     ScopedFakeDevice fake(index);
     autoUpgradeIndex = index;
-    cmdLineFirmwarePath = dir_->filePath(QStringLiteral("RX40_V01.02.03.04.bin"));
+    cmdLineFirmwarePath = folder_.filePath(QStringLiteral("RX40_V01.02.03.04.bin"));
     Access::CurrentDevice(w) = index;
 
     w.DetactForDevice();

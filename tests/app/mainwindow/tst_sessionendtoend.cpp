@@ -42,15 +42,6 @@ bool HasLinkLocalAddress()
     return false;
 }
 
-QStringList SnackbarTexts(MainWindow& w)
-{
-    QtMaterialSnackbar* snackbar = Access::Snackbar(w);
-    QStringList texts = snackbar->pendingMessages();
-    if (!snackbar->currentMessage().isEmpty())
-        texts.prepend(snackbar->currentMessage());
-    return texts;
-}
-
 // Waits for `count` more event lines of the simulator that begin with prefix.
 bool WaitForEvents(SimProcess& sim, const QString& prefix, int count, int timeoutMs = 20000)
 {
@@ -75,31 +66,24 @@ private slots:
     void sessionInTheProgram();
 
 private:
-    QString startDir_;
-    QScopedPointer<QTemporaryDir> dir_;
+    ProgramFolder folder_;
 };
 
 void TstSessionEndToEnd::initTestCase()
 {
     QVERIFY2(HasLinkLocalAddress(), "run inside tests/sim/netns-run.sh");
-    startDir_ = QDir::currentPath();
     QApplication::setQuitOnLastWindowClosed(false);
     RegisterMetaTypes();
 }
 
 void TstSessionEndToEnd::init()
 {
-    dir_.reset(new QTemporaryDir);
-    QVERIFY(dir_->isValid());
-    QVERIFY(QDir::setCurrent(dir_->path()));
-    SetPctmpPath(dir_->filePath(QStringLiteral("pctmp")));
+    QVERIFY(folder_.Enter());
 }
 
 void TstSessionEndToEnd::cleanup()
 {
-    SetPctmpPath(QString());
-    QDir::setCurrent(startDir_);
-    dir_.reset();
+    folder_.Leave();
 }
 
 void TstSessionEndToEnd::sessionInTheWindow()
@@ -109,8 +93,8 @@ void TstSessionEndToEnd::sessionInTheWindow()
     ScopedSerialPortLister ports(std::make_shared<FakeSerialPortLister>());
 
     SimProcess sim;
-    QVERIFY(QDir().mkpath(dir_->filePath("sim")));
-    QVERIFY2(sim.start(kSimArgs + QStringList{"--folder", dir_->filePath("sim")}), qPrintable(sim.error()));
+    QVERIFY(QDir().mkpath(folder_.filePath("sim")));
+    QVERIFY2(sim.start(kSimArgs + QStringList{"--folder", folder_.filePath("sim")}), qPrintable(sim.error()));
 
     MainWindow w;
     w.show();
@@ -119,7 +103,7 @@ void TstSessionEndToEnd::sessionInTheWindow()
     // Found by the poll's identity request; its page opens.
     QTRY_COMPARE_WITH_TIMEOUT(Access::CurrentDevice(w), int(E_OVUDevice::NK80), 20000);
     QCOMPARE(ui->tabWidget->currentIndex(), int(E_OVUDevice::NK80));
-    QVERIFY(SnackbarTexts(w).contains(QStringLiteral("NK80 已连接")));
+    QVERIFY(Access::SnackbarTexts(w).contains(QStringLiteral("NK80 已连接")));
     QVERIFY(ui->pb_dev_protobuf->isEnabled());
     QCOMPARE(ui->pb_dev_protobuf->text(), QStringLiteral("设备信息"));
 
@@ -152,7 +136,7 @@ void TstSessionEndToEnd::sessionInTheWindow()
     QVERIFY(sim.control("down"));
     QTRY_COMPARE_WITH_TIMEOUT(Access::CurrentDevice(w), 0, 20000);
     QCOMPARE(ui->tabWidget->currentIndex(), 0);
-    QVERIFY(SnackbarTexts(w).contains(QStringLiteral("NK80 已断开")));
+    QVERIFY(Access::SnackbarTexts(w).contains(QStringLiteral("NK80 已断开")));
     QVERIFY(!ui->pb_dev_protobuf->isEnabled());
     QCOMPARE(ui->pb_dev_protobuf->text(), QStringLiteral("请连接设备"));
     QTRY_VERIFY(CopyDeviceGeneral(int(E_OVUDevice::NK80), &info) && info.model.isEmpty());
@@ -167,8 +151,8 @@ void TstSessionEndToEnd::sessionInTheWindow()
 void TstSessionEndToEnd::sessionInTheProgram()
 {
     SimProcess sim;
-    QVERIFY(QDir().mkpath(dir_->filePath("sim")));
-    QVERIFY2(sim.start(kSimArgs + QStringList{"--folder", dir_->filePath("sim")}), qPrintable(sim.error()));
+    QVERIFY(QDir().mkpath(folder_.filePath("sim")));
+    QVERIFY2(sim.start(kSimArgs + QStringList{"--folder", folder_.filePath("sim")}), qPrintable(sim.error()));
 
     QTemporaryDir runtime;
     QVERIFY(runtime.isValid());
@@ -181,7 +165,7 @@ void TstSessionEndToEnd::sessionInTheProgram()
     env.insert("OVU_AUTO_CLOSE_MS", "60000");
     // The program's first driver checks come after 4.5 s; in this namespace
     // they find nothing, and no box may wait for an answer anyway.
-    QSettings config(dir_->filePath("config.ini"), QSettings::IniFormat);
+    QSettings config(folder_.filePath("config.ini"), QSettings::IniFormat);
     config.setValue("driver_nocheck_rndis", 1);
     config.setValue("driver_nocheck_ncm", 1);
     config.setValue("driver_nocheck_tz210v", 1);
@@ -189,7 +173,7 @@ void TstSessionEndToEnd::sessionInTheProgram()
 
     QProcess program;
     program.setProcessEnvironment(env);
-    program.setWorkingDirectory(dir_->path());
+    program.setWorkingDirectory(folder_.path());
     program.setProcessChannelMode(QProcess::MergedChannels);
     program.start(QStringLiteral(OVU_APP_PATH), QStringList());
     program.closeWriteChannel();
