@@ -85,24 +85,26 @@ void ClearPctmpFolder()
         qDebug() << "The folder does not exist.";
         return;
     }
-    const QFileInfoList files = dir.entryInfoList(QDir::Files, QDir::Unsorted);
-    for (const QFileInfo& file : files) {
-        const QString path = file.absoluteFilePath();
-        if (QFile::remove(path))
-            qDebug() << "Deleted file:" << path;
-        else
-            qDebug() << "Failed to delete file:" << path;
-    }
-    const QFileInfoList folders = dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Unsorted);
-    for (const QFileInfo& folder : folders) {
-        const QString path = folder.absoluteFilePath();
-        // A link to a folder elsewhere goes as a link: what it points to is
-        // not ours to delete.
-        if (folder.isSymLink())
-            QFile::remove(path);
-        else
-            QDir(path).removeRecursively();
-        qDebug() << "Deleted folder:" << path;
+    // System, because a link whose target is gone is neither a file nor a
+    // folder to QDir; without Hidden, so hidden entries stay.
+    const QFileInfoList entries =
+        dir.entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
+    for (const QFileInfo& entry : entries) {
+        const QString path = entry.absoluteFilePath();
+        if (entry.isDir()) {
+            // A link to a folder elsewhere goes as a link: what it points to
+            // is not ours to delete.
+            if (entry.isSymLink())
+                QFile::remove(path);
+            else
+                QDir(path).removeRecursively();
+            qDebug() << "Deleted folder:" << path;
+        } else if (entry.isFile() || entry.isSymLink()) {
+            if (QFile::remove(path))
+                qDebug() << "Deleted file:" << path;
+            else
+                qDebug() << "Failed to delete file:" << path;
+        }
     }
 }
 

@@ -189,6 +189,7 @@ private slots:
         QVERIFY(WriteFile(pctmp + QStringLiteral("/.hidden"), "x"));
         QVERIFY(QFile::link(outside + QStringLiteral("/keep"), pctmp + QStringLiteral("/folder-link")));
         QVERIFY(QFile::link(outside + QStringLiteral("/precious.bin"), pctmp + QStringLiteral("/file-link")));
+        QVERIFY(QFile::link(outside + QStringLiteral("/gone"), pctmp + QStringLiteral("/dangling-link")));
         SetPctmpPath(pctmp);
 
         ClearPctmpFolder();
