@@ -1,11 +1,12 @@
 #include "FileManager.h"
 
+#include "ServiceSlot.h"
+
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDebug>
 #include <QFileInfo>
-#include <QMutex>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QUrl>
@@ -57,8 +58,11 @@ public:
     }
 };
 
-QMutex g_mutex;
-std::shared_ptr<FileManager> g_manager;
+ServiceSlot<FileManager>& Slot()
+{
+    static ServiceSlot<FileManager> slot(MakeDesktopFileManager);
+    return slot;
+}
 
 } // namespace
 
@@ -69,14 +73,10 @@ std::shared_ptr<FileManager> MakeDesktopFileManager()
 
 std::shared_ptr<FileManager> CurrentFileManager()
 {
-    QMutexLocker lock(&g_mutex);
-    if (!g_manager)
-        g_manager = MakeDesktopFileManager();
-    return g_manager;
+    return Slot().Get();
 }
 
 void SetFileManager(std::shared_ptr<FileManager> manager)
 {
-    QMutexLocker lock(&g_mutex);
-    g_manager = std::move(manager);
+    Slot().Set(std::move(manager));
 }

@@ -1,7 +1,8 @@
 #include "SerialPorts.h"
 
+#include "ServiceSlot.h"
+
 #include <QDebug>
-#include <QMutex>
 #include <QSerialPortInfo>
 
 namespace {
@@ -31,23 +32,22 @@ public:
     }
 };
 
-QMutex listerMutex;
-std::shared_ptr<const SerialPortLister> installedLister;
+ServiceSlot<const SerialPortLister>& Slot()
+{
+    static ServiceSlot<const SerialPortLister> slot([] { return std::make_shared<SystemSerialPortLister>(); });
+    return slot;
+}
 
 } // namespace
 
 std::shared_ptr<const SerialPortLister> CurrentSerialPortLister()
 {
-    QMutexLocker lock(&listerMutex);
-    if (!installedLister)
-        installedLister = std::make_shared<SystemSerialPortLister>();
-    return installedLister;
+    return Slot().Get();
 }
 
 void SetSerialPortLister(std::shared_ptr<const SerialPortLister> lister)
 {
-    QMutexLocker lock(&listerMutex);
-    installedLister = std::move(lister);
+    Slot().Set(std::move(lister));
 }
 
 bool GetPortVidPid(const QString& port, QString& vid, QString& pid)
