@@ -84,8 +84,6 @@ QTimer* MakeTimer(QObject* owner, int intervalMs, bool singleShot)
 SerialDetect::SerialDetect(QObject* parent)
     : QObject(parent)
 {
-    typeEnabledTable_ = {{0, false}, {1, false}, {2, false}};
-
     auto* port = new ProbePort;
     port->moveToThread(&portThread_);
     connect(&portThread_, &QThread::finished, port, &QObject::deleteLater);
@@ -132,13 +130,7 @@ void SerialDetect::AddDetectItem(KolpDetectItem item)
 {
     if (!item.decode)
         item.decode = [](const QByteArray& bytes, bool* ok) { return KOLPDecodeOnce(bytes, ok); };
-    if (!item.buildProbe || !item.check) {
-        qDebug() << "Detect item without probe or check dropped.";
-        return;
-    }
-    const QString vid = item.vid;
-    const QString pid = item.pid;
-    AddItem(vid, pid, std::move(item));
+    AddItem(std::move(item));
 }
 
 void SerialDetect::AddDetectItem(MavlinkDetectItem item)
@@ -147,32 +139,23 @@ void SerialDetect::AddDetectItem(MavlinkDetectItem item)
     // of its own replies is completed and nothing leaks between items.
     if (!item.decode)
         item.decode = MavlinkOnceDecoder();
-    if (!item.buildProbe || !item.check) {
+    AddItem(std::move(item));
+}
+
+void SerialDetect::AddItem(SerialDetectItem item)
+{
+    const bool complete = std::visit([](const auto& i) { return i.buildProbe && i.check; }, item);
+    if (!complete) {
         qDebug() << "Detect item without probe or check dropped.";
         return;
     }
-    const QString vid = item.vid;
-    const QString pid = item.pid;
-    AddItem(vid, pid, std::move(item));
-}
-
-void SerialDetect::AddItem(const QString& vid, const QString& pid, SerialDetectItem item)
-{
-    const auto it = vidPidTypeTable().constFind(qMakePair(vid, pid));
+    const auto ids = std::visit([](const auto& i) { return qMakePair(i.vid, i.pid); }, item);
+    const auto it = vidPidTypeTable().constFind(ids);
     // Only the types that have a list can be registered; the rest vanish.
     if (it == vidPidTypeTable().constEnd() || *it < 0 || *it >= kTypeCount)
         return;
     QMutexLocker lock(&itemsMutex_);
     itemLists_[*it].push_back(std::move(item));
-    typeEnabledTable_[*it] = true;
-}
-
-int SerialDetect::ItemCount(int type) const
-{
-    if (type < 0 || type >= kTypeCount)
-        return 0;
-    QMutexLocker lock(&itemsMutex_);
-    return int(itemLists_[type].size());
 }
 
 bool SerialDetect::ItemAt(int type, size_t index, SerialDetectItem* item) const
@@ -188,8 +171,10 @@ bool SerialDetect::ItemAt(int type, size_t index, SerialDetectItem* item) const
 
 bool SerialDetect::TypeEnabled(int type) const
 {
+    if (type < 0 || type >= kTypeCount)
+        return false;
     QMutexLocker lock(&itemsMutex_);
-    return typeEnabledTable_.value(type, false);
+    return !itemLists_[type].empty();
 }
 
 bool SerialDetect::PortListed(const QString& port) const

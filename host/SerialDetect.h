@@ -91,8 +91,7 @@ private slots:
     void OnStepTimeout();
 
 private:
-    void AddItem(const QString& vid, const QString& pid, SerialDetectItem item);
-    int ItemCount(int type) const;
+    void AddItem(SerialDetectItem item);
     bool ItemAt(int type, size_t index, SerialDetectItem* item) const;
     bool TypeEnabled(int type) const;
     bool PortListed(const QString& port) const;
@@ -103,11 +102,10 @@ private:
     void PortChangeBaud(int baud);
     void PortWrite(const QByteArray& bytes);
 
-    // Registered items and the types they switch on. Written by AddDetectItem
-    // in the main window's thread, read in the detector's own.
+    // Registered items; a type with none is not probed. Written by
+    // AddDetectItem in the main window's thread, read in the detector's own.
     mutable QMutex itemsMutex_;
     std::vector<SerialDetectItem> itemLists_[kTypeCount];
-    QMap<int, bool> typeEnabledTable_;
 
     bool enabled_ = false;
     bool busy_ = false;
