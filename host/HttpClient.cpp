@@ -5,7 +5,6 @@
 
 #include <QCryptographicHash>
 #include <QDebug>
-#include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -93,10 +92,12 @@ QByteArray EscapeDispositionName(const QString& name)
     return out;
 }
 
-// The shared reply check of the log service; data tells whether the upload's
-// "data" member is asked for. Returns false after logging the failed check.
-bool CheckServiceReply(const QByteArray& body, bool wantData, QString* absPath)
+// The shared reply check of the log service. With absPath the upload's "data"
+// member is asked for too and its path written there. Returns false after
+// logging the failed check.
+bool CheckServiceReply(const QByteArray& body, QString* absPath)
 {
+    const bool wantData = absPath != nullptr;
     QJsonParseError parseError;
     const QJsonDocument doc = QJsonDocument::fromJson(body, &parseError);
     if (parseError.error != QJsonParseError::NoError) {
@@ -168,25 +169,10 @@ HttpClient::HttpClient(QObject* parent)
 {
 }
 
-HttpClient::~HttpClient()
-{
-    delete currentFile;
-}
-
 void HttpClient::Stop()
 {
     stopFlag = true;
-    if (activeReply)
-        AbortForStop();
-}
-
-void HttpClient::CloseFile()
-{
-    if (!currentFile)
-        return;
-    currentFile->close();
-    delete currentFile;
-    currentFile = nullptr;
+    AbortForStop();
 }
 
 bool HttpClient::EmitProgress(qint64 done, qint64 total)
@@ -268,11 +254,10 @@ void HttpClient::GetToFile(QString url, QString savePath)
         emit Error();
         return;
     }
-    currentFile = new QFile(partPath);
-    if (!currentFile->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    // Declared before the manager, so the reply goes before the file does.
+    QFile file(partPath);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         qDebug() << "文件打开失败" << partPath;
-        delete currentFile;
-        currentFile = nullptr;
         emit Error();
         return;
     }
@@ -294,8 +279,8 @@ void HttpClient::GetToFile(QString url, QString savePath)
             const qint64 n = reply->read(chunk.data(), chunk.size());
             if (n <= 0)
                 break;
-            if (currentFile->write(chunk.constData(), n) != n) {
-                qDebug() << "文件写入失败" << currentFile->errorString();
+            if (file.write(chunk.constData(), n) != n) {
+                qDebug() << "文件写入失败" << file.errorString();
                 writeFailed = true;
                 reply->abort();
                 return;
@@ -321,9 +306,9 @@ void HttpClient::GetToFile(QString url, QString savePath)
 
     // Whatever is still buffered belongs to the file too.
     drain();
-    if (!currentFile->flush())
+    if (!file.flush())
         writeFailed = true;
-    CloseFile();
+    file.close();
 
     QString errorText;
     bool failed = ReplyFailed(reply, &errorText);
@@ -366,11 +351,10 @@ void HttpClient::Post(QString url, QString filePath)
         emit Error();
         return;
     }
-    currentFile = new QFile(filePath);
-    if (!currentFile->open(QIODevice::ReadOnly)) {
+    // Declared before the manager, so the reply goes before the file does.
+    QFile file(filePath);
+    if (!file.open(QIODevice::ReadOnly)) {
         qDebug() << "无法打开文件:" << filePath;
-        delete currentFile;
-        currentFile = nullptr;
         emit Error();
         return;
     }
@@ -379,14 +363,14 @@ void HttpClient::Post(QString url, QString filePath)
     const QString full = url.trimmed() + QLatin1Char('/')
                          + QString::fromLatin1(QUrl::toPercentEncoding(fileName));
     const QUrl target = ParseUserUrl(full);
-    if (url.trimmed().isEmpty() || !IsHttpUrl(target)) {
+    // An empty url leaves "/<name>", a local path, which IsHttpUrl refuses.
+    if (!IsHttpUrl(target)) {
         qDebug() << "无效Url" << url;
-        CloseFile();
         emit Error();
         return;
     }
 
-    fileSize = currentFile->size();
+    const qint64 fileSize = file.size();
     emit Start();
 
     const QString md5 = GetFileMd5(filePath);
@@ -397,7 +381,7 @@ void HttpClient::Post(QString url, QString filePath)
     request.setRawHeader("ovumd5", md5.toLatin1());
 
     QNetworkAccessManager manager;
-    QNetworkReply* reply = manager.post(request, currentFile);
+    QNetworkReply* reply = manager.post(request, &file);
 
     connect(reply, &QNetworkReply::errorOccurred, this, [&](QNetworkReply::NetworkError) {
         qDebug() << "Http error:" << reply->errorString();
@@ -435,7 +419,6 @@ void HttpClient::Post(QString url, QString filePath)
     }
     qDebug() << "任务完结";
     reply->deleteLater();
-    CloseFile();
     qDebug() << "Event loop finish";
 }
 
@@ -463,7 +446,6 @@ void HttpClient::PostEncryptLog(QString filePath)
         emit Error();
         return;
     }
-    fileSize = file->size();
     part.setBodyDevice(file);
     file->setParent(multiPart);
     multiPart->append(part);
@@ -503,7 +485,7 @@ void HttpClient::PostEncryptLog(QString filePath)
     } else {
         const QByteArray body = reply->readAll();
         qDebug() << "Server response:" << body;
-        if (CheckServiceReply(body, true, &absPath)) {
+        if (CheckServiceReply(body, &absPath)) {
             qDebug() << "Final absPath:" << absPath;
             emit Finish(absPath);
         } else {
@@ -553,8 +535,7 @@ void HttpClient::SaveLogData(QString model, QString SN, QString logName, QString
     } else {
         const QByteArray answer = reply->readAll();
         qDebug() << "请求成功，服务器响应:" << answer;
-        QString unused;
-        if (CheckServiceReply(answer, false, &unused))
+        if (CheckServiceReply(answer, nullptr))
             emit Finish(logUrl);
         else
             emit Error();

@@ -6,7 +6,6 @@
 
 #include <atomic>
 
-class QFile;
 class QNetworkReply;
 
 // One HTTP request per object. A controller creates the client without a
@@ -22,7 +21,6 @@ class HttpClient : public QObject
     Q_OBJECT
 public:
     explicit HttpClient(QObject* parent = nullptr);
-    ~HttpClient() override;
 
     // Written by the owning controller from its own thread while a request
     // runs; the request ends with Error() shortly after it is set, whether or
@@ -60,10 +58,7 @@ private:
     void AbortForStop();
     // Emits Progress when the whole percent changed; returns whether it did.
     bool EmitProgress(qint64 done, qint64 total);
-    void CloseFile();
 
-    QFile* currentFile = nullptr;
-    qint64 fileSize = -1;
     QNetworkReply* activeReply = nullptr;
     int lastPercent = -1;
 };
