@@ -226,12 +226,11 @@ void HttpServer::ServePath(const QString& target)
                               "Content-Type: application/octet-stream\r\n"
                               "Content-Length: "
                               + QByteArray::number(fileBytes) + "\r\n\r\n";
+    serving = true;
     if (currentSocket->write(header) != header.size()) {
-        serving = true;
         FailTransfer("Error writing to socket");
         return;
     }
-    serving = true;
     if (fileBytes == 0) {
         EndTransfer();
         return;
@@ -281,12 +280,17 @@ void HttpServer::OnBytesWritten(qint64)
     SendPieces();
 }
 
-void HttpServer::EndTransfer()
+void HttpServer::ReleaseTransfer()
 {
     serving = false;
     stopPoll->stop();
     delete servedFile;
     servedFile = nullptr;
+}
+
+void HttpServer::EndTransfer()
+{
+    ReleaseTransfer();
     QTimer::singleShot(kFinishDelayMs, this, [this] { emit Finish(QString()); });
     Stop();
 }
@@ -296,10 +300,7 @@ void HttpServer::FailTransfer(const char* why)
     if (!serving)
         return;
     qDebug() << why;
-    serving = false;
-    stopPoll->stop();
-    delete servedFile;
-    servedFile = nullptr;
+    ReleaseTransfer();
     emit Error();
     Stop();
 }

@@ -72,6 +72,8 @@ private:
     void OnBytesWritten(qint64);
     void EndTransfer();
     void FailTransfer(const char* why);
+    // Ends the transfer's state (file, stop poll); reports nothing.
+    void ReleaseTransfer();
 
     QPointer<QTcpSocket> currentSocket;
     QByteArray requestBuffer;
