@@ -21,10 +21,8 @@ QFont PointSizeFont(int size, int weight = -1)
 {
     QFont font;
     font.setPointSize(size);
-    if (weight >= 0) {
-        font.setBold(weight >= QFont::Bold);
+    if (weight >= 0)
         font.setWeight(weight);
-    }
     return font;
 }
 
@@ -60,7 +58,6 @@ void wifiDeviceScan::BuildForm()
     if (objectName().isEmpty())
         setObjectName(QStringLiteral("wifiDeviceScan"));
     resize(419, 554);
-    setWindowTitle(QStringLiteral("Form"));
 
     verticalLayout = new QVBoxLayout(this);
     verticalLayout->setObjectName(QStringLiteral("verticalLayout"));
@@ -130,12 +127,8 @@ QString wifiDeviceScan::ModelKeyFor(const QString& ssid)
 
 QString wifiDeviceScan::KeyForSsid(const QString& ssid)
 {
-    const auto table = ssidKeyTable();
-    for (auto it = table.constBegin(); it != table.constEnd(); ++it) {
-        if (ssid.startsWith(it.key(), Qt::CaseSensitive))
-            return it.value();
-    }
-    return QString();
+    // Both tables are keyed by the same model codes.
+    return ssidKeyTable().value(ModelKeyFor(ssid));
 }
 
 void wifiDeviceScan::OnUiTick()
