@@ -126,7 +126,6 @@ bool HasLocalAddressWithPrefix(const QString& prefix)
 bool IsTcpReachable(const QString& host, quint16 port, int timeoutMs)
 {
     QTcpSocket socket;
-    socket.abort();
     socket.connectToHost(host, port, QIODevice::ReadWrite, QAbstractSocket::AnyIPProtocol);
     // A negative wait would mean "for ever".
     const bool connected = socket.waitForConnected(qMax(0, timeoutMs));
