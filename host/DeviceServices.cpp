@@ -2,6 +2,7 @@
 
 #include "DriverInstaller.h"
 #include "Elevation.h"
+#include "SerialPorts.h"
 #include "UsbNetworkDevices.h"
 #include "Wireless.h"
 

@@ -5,8 +5,6 @@
 // rights and driver installation, wireless adapters and networks. Each call
 // asks the platform layer afresh; nothing is cached between calls.
 
-#include "SerialPorts.h" // GetPortVidPid
-
 #include <QString>
 #include <QStringList>
 

@@ -1,5 +1,6 @@
 #include "DeviceServices.h"
 #include "PlatformFakes.h"
+#include "SerialPorts.h"
 
 #include <QAbstractButton>
 #include <QApplication>
