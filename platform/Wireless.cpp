@@ -93,10 +93,9 @@ QString NmcliWireless::Program() const
     return found;
 }
 
-QStringList NmcliWireless::WifiDevices()
+QStringList NmcliWireless::WifiDevices(const QString& nmcli)
 {
     QStringList devices;
-    const QString nmcli = Program();
     if (nmcli.isEmpty())
         return devices;
     const ProcessResult r = RunProcess(nmcli,
@@ -119,14 +118,14 @@ QStringList NmcliWireless::WifiDevices()
 
 bool NmcliWireless::HasAdapter()
 {
-    return !WifiDevices().isEmpty();
+    return !WifiDevices(Program()).isEmpty();
 }
 
 QStringList NmcliWireless::ScanSsids()
 {
-    if (WifiDevices().isEmpty())
-        return {};
     const QString nmcli = Program();
+    if (WifiDevices(nmcli).isEmpty())
+        return {};
 
     // Ask for a fresh scan but do not wait for it: the list read next is what
     // NetworkManager holds now, as the user can press Refresh again.
@@ -171,14 +170,14 @@ bool NmcliWireless::Connect(const QString& ssid, const QString& key)
         qDebug() << "Wi-Fi join refused: the key holds control characters.";
         return false;
     }
-    const QStringList devices = WifiDevices();
+    const QString nmcli = Program();
+    const QStringList devices = WifiDevices(nmcli);
     if (devices.isEmpty()) {
         qDebug() << "未找到无线接口";
         return false;
     }
     const QString device = devices.first();
     qDebug() << "使用无线接口：" << device;
-    const QString nmcli = Program();
 
     // A profile of the same name is replaced, as joining writes it anew. A
     // missing one makes nmcli fail, which is fine here.

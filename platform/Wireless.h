@@ -35,7 +35,8 @@ public:
 
 private:
     QString Program() const;
-    QStringList WifiDevices();
+    // Empty when nmcli (the program found by Program()) is empty or fails.
+    QStringList WifiDevices(const QString& nmcli);
 
     QString program_;
 };
