@@ -1,9 +1,9 @@
+#include "DebugCapture.h"
 #include "Kolp.h"
 #include "PlatformFakes.h"
 #include "PtyPair.h"
 #include "SerialDetect.h"
 
-#include <QMutex>
 #include <QProcess>
 #include <QtTest>
 
@@ -21,33 +21,9 @@ double MonotonicSeconds()
 }
 
 // Debug lines of the detector (written in its own thread).
-QMutex logMutex;
-QStringList logLines;
-QtMessageHandler previousHandler = nullptr;
-
-void CaptureMessages(QtMsgType type, const QMessageLogContext& context, const QString& text)
+bool Logged(const QString& text)
 {
-    {
-        QMutexLocker lock(&logMutex);
-        logLines.append(text);
-    }
-    previousHandler(type, context, text);
-}
-
-bool Logged(const QString& needle)
-{
-    QMutexLocker lock(&logMutex);
-    for (const QString& line : qAsConst(logLines)) {
-        if (line.contains(needle))
-            return true;
-    }
-    return false;
-}
-
-void ClearLog()
-{
-    QMutexLocker lock(&logMutex);
-    logLines.clear();
+    return DebugCapture::instance().contains(text);
 }
 
 // The payload side of the port: tests/sim/serial-probe-responder.py.
@@ -227,13 +203,13 @@ void TestSerialDetect::initTestCase()
 {
     if (!PtyPair::available())
         QSKIP("socat is needed for the serial detection tests");
-    previousHandler = qInstallMessageHandler(CaptureMessages);
+    DebugCapture::instance().install();
     RegisterDeviceRecordMetaTypes();
 }
 
 void TestSerialDetect::init()
 {
-    ClearLog();
+    DebugCapture::instance().clear();
     lister_ = std::make_shared<FakeSerialPortLister>();
     // The machine's own serial port, listed without USB ids as Linux does,
     // ahead of everything else.
@@ -427,7 +403,7 @@ void TestSerialDetect::restartDuringHandshakeReleasesPort()
     // Started again in the middle of the handshake (the main window does so
     // whenever it shows its no-device page): the port is queued afresh and
     // must be free to be opened again.
-    ClearLog();
+    DebugCapture::instance().clear();
     run.Invoke("StartAll");
     QTRY_VERIFY_WITH_TIMEOUT(Logged("Checking port:"), kDetectTimeoutMs);
     QTRY_VERIFY_WITH_TIMEOUT(Logged("Check port failed.") || Logged("打开失败!"), kDetectTimeoutMs);
