@@ -1,8 +1,8 @@
 #include "DeviceServices.h"
+#include "ModalAnswerer.h"
 #include "PlatformFakes.h"
 #include "SerialPorts.h"
 
-#include <QAbstractButton>
 #include <QApplication>
 #include <QFile>
 #include <QMessageBox>
@@ -64,11 +64,6 @@ private:
 
     QTemporaryDir dir_;
 };
-
-QMessageBox* ActiveBox()
-{
-    return qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-}
 
 } // namespace
 
@@ -223,18 +218,12 @@ void TestDeviceServices::refusedRestartShowsBoxAndKeepsRunning()
     fake->restartOutcome = ElevatedRestart::Refused;
     ScopedElevation scoped(fake);
 
-    QString shownText;
-    QTimer closer;
-    connect(&closer, &QTimer::timeout, [&] {
-        if (QMessageBox* box = ActiveBox()) {
-            shownText = box->text();
-            box->button(QMessageBox::Yes)->click();
-        }
-    });
-    closer.start(20);
+    ModalAnswerer answerer;
+    answerer.click(QMessageBox::Yes);
     QVERIFY(!RestartElevated());
     QCOMPARE(fake->restartCalls, 1);
-    QCOMPARE(shownText, QString("连接负载需要允许欧武助手安装驱动程序，请重启软件以重试!"));
+    QCOMPARE(answerer.seen().size(), 1);
+    QCOMPARE(answerer.seen().at(0).text, QString("连接负载需要允许欧武助手安装驱动程序，请重启软件以重试!"));
 }
 
 void TestDeviceServices::driverUpdate()

@@ -1,68 +1,15 @@
 #include "AppSettings.h"
+#include "ModalAnswerer.h"
 #include "PlatformFakes.h"
 #include "QtMaterialRaisedButtonOvu.h"
 #include "wifiDeviceScan.h"
 
-#include <QAbstractButton>
 #include <QApplication>
 #include <QListWidget>
-#include <QMessageBox>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QtTest>
-
-namespace {
-
-// Answers every message box that comes up, and remembers what it said.
-class BoxAnswerer : public QObject
-{
-public:
-    // One button text per box, in order; boxes beyond the list get the last.
-    explicit BoxAnswerer(QStringList answers)
-        : answers_(std::move(answers))
-    {
-        connect(&timer_, &QTimer::timeout, this, &BoxAnswerer::Poll);
-        timer_.start(20);
-    }
-
-    struct Seen
-    {
-        QString title;
-        QString text;
-        QStringList buttons;
-    };
-    QList<Seen> seen;
-
-private:
-    void Poll()
-    {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box || box == last_)
-            return;
-        last_ = box;
-        Seen s{box->windowTitle(), box->text(), {}};
-        const auto buttons = box->buttons();
-        for (QAbstractButton* b : buttons)
-            s.buttons.append(b->text());
-        seen.append(s);
-        const QString answer = answers_.value(seen.size() - 1, answers_.value(answers_.size() - 1));
-        for (QAbstractButton* b : buttons) {
-            if (b->text() == answer) {
-                // Clicked from the event loop, not from inside this poll.
-                QTimer::singleShot(0, b, &QAbstractButton::click);
-                return;
-            }
-        }
-    }
-
-    QStringList answers_;
-    QTimer timer_;
-    QPointer<QMessageBox> last_;
-};
-
-} // namespace
 
 class TestWifiDeviceScan : public QObject
 {
@@ -144,7 +91,7 @@ void TestWifiDeviceScan::listsOnlyKnownModelCodes()
     QCOMPARE(Button(w, "pb_refresh")->text(), QString("刷新"));
     QVERIFY(List(w)->count() == 0); // nothing before the first press
 
-    BoxAnswerer answerer({"取消"});
+    ModalAnswerer answerer;
     Button(w, "pb_refresh")->click();
     QCOMPARE(wireless_->scans, 1);
     QVERIFY(!Button(w, "pb_refresh")->isEnabled());
@@ -158,7 +105,7 @@ void TestWifiDeviceScan::listsOnlyKnownModelCodes()
         QCOMPARE(List(w)->item(i)->textAlignment(), int(Qt::AlignCenter));
     }
     QCOMPARE(texts, (QStringList{"TZ210 :4KWG-A1B2", "TZ210 :4KWG-E5F6"}));
-    QVERIFY(answerer.seen.isEmpty());
+    QVERIFY(answerer.seen().isEmpty());
 
     // A selection enables Connect; a new scan clears the list and disables it.
     QVERIFY(!Button(w, "pb_connect")->isEnabled());
@@ -174,12 +121,14 @@ void TestWifiDeviceScan::retryBoxWhenNothingFound()
 {
     wireless_->ssids = QStringList{"Office", "4kwg-C3D4"};
     wifiDeviceScan* w = NewWindow();
-    BoxAnswerer answerer({"重试", "取消"});
+    ModalAnswerer answerer;
+    answerer.click(QString("重试"));
+    answerer.click(QString("取消"));
     Button(w, "pb_refresh")->click(); // returns once the boxes are answered
 
-    QCOMPARE(answerer.seen.size(), 2);
+    QCOMPARE(answerer.seen().size(), 2);
     QCOMPARE(wireless_->scans, 2);
-    for (const auto& seen : qAsConst(answerer.seen)) {
+    for (const auto& seen : answerer.seen()) {
         QCOMPARE(seen.title, QString("提示"));
         QCOMPARE(seen.text, QString("没有扫描到有效Wifi设备,请重试！"));
         QCOMPARE(seen.buttons, (QStringList{"重试", "取消"}));
