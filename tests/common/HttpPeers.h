@@ -1,8 +1,10 @@
 #pragma once
 
 // Real HTTP peers on loopback for tests: tests/sim/httpsim.py (device endpoint,
-// firmware server and log service, recording every request) and Python's own
-// "python3 -m http.server". Both bind an ephemeral port on 127.0.0.1.
+// firmware server and log service, recording every request),
+// tests/sim/http_status_server.py (HEAD answers with a chosen status) and
+// Python's own "python3 -m http.server". All bind an ephemeral port on
+// 127.0.0.1.
 //
 //   HttpSim sim;
 //   QVERIFY2(sim.start(rootDir), "python3 not available");
@@ -113,6 +115,14 @@ public:
                              QStringLiteral("0"), QStringLiteral("--bind"), QStringLiteral("127.0.0.1"),
                              QStringLiteral("--directory"), root});
     }
+};
+
+// tests/sim/http_status_server.py: HEAD /status/<code> is answered with that
+// code, HEAD /redirect with a 301 to a 404.
+class HttpStatusServer : public PythonPeer
+{
+public:
+    bool start() { return startProcess({QStringLiteral(OVU_SIM_DIR "/http_status_server.py")}); }
 };
 
 // tests/sim/httpsim.py.

@@ -1,5 +1,6 @@
 #include "HostUtils.h"
 
+#include "HttpPeers.h"
 #include "TestFiles.h"
 #include <QDir>
 #include <QElapsedTimer>
@@ -23,7 +24,6 @@
 using namespace TestFiles;
 
 namespace {
-
 
 // A loopback listener with a full accept queue: the kernel drops further
 // connection attempts without an answer, like a host that never replies.
@@ -67,8 +67,7 @@ class TstHostUtils : public QObject
     Q_OBJECT
 private:
     QTemporaryDir work_;
-    QProcess httpServer_;
-    quint16 httpPort_ = 0;
+    HttpStatusServer httpServer_;
 
     QString Path(const QString& name) const { return work_.filePath(name); }
 
@@ -104,21 +103,13 @@ private slots:
     void initTestCase()
     {
         QVERIFY(work_.isValid());
-        httpServer_.setProgram(QStringLiteral(OVU_SIM_DIR "/http_status_server.py"));
-        httpServer_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        httpServer_.start();
-        QVERIFY(httpServer_.waitForStarted(10000));
-        QVERIFY(httpServer_.waitForReadyRead(10000) || httpServer_.canReadLine());
-        QTRY_VERIFY_WITH_TIMEOUT(httpServer_.canReadLine(), 10000);
-        httpPort_ = quint16(httpServer_.readLine().trimmed().toUInt());
-        QVERIFY(httpPort_ != 0);
+        QVERIFY(httpServer_.start());
+        QVERIFY(httpServer_.port() != 0);
     }
 
     void cleanupTestCase()
     {
-        httpServer_.closeWriteChannel();
-        if (!httpServer_.waitForFinished(5000))
-            httpServer_.kill();
+        httpServer_.stop();
         SetPctmpPath(QString());
     }
 
@@ -278,7 +269,7 @@ private slots:
     {
         QFETCH(QString, path);
         QFETCH(bool, reachable);
-        const QString url = QStringLiteral("http://127.0.0.1:%1%2").arg(httpPort_).arg(path);
+        const QString url = QStringLiteral("http://127.0.0.1:%1%2").arg(httpServer_.port()).arg(path);
         QCOMPARE(IsApiReachable(url, 10000), reachable);
     }
 
