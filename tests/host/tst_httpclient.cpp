@@ -4,11 +4,9 @@
 #include "HttpPeers.h"
 
 #include "TestFiles.h"
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
@@ -16,9 +14,6 @@
 using namespace TestFiles;
 
 namespace {
-
-
-
 
 // md5sum's answer for a file, the independent reference for "ovumd5".
 QString Md5Sum(const QString& path)
@@ -48,7 +43,7 @@ struct Events
     int waiting = 0;
     QString finishPath;
 
-    void attach(HttpClient* c)
+    explicit Events(HttpClient* c)
     {
         QObject::connect(c, &HttpClient::Start, &context, [this] { ++starts; order << "Start"; });
         QObject::connect(c, &HttpClient::Progress, &context, [this](int p) {
@@ -87,11 +82,10 @@ struct ThreadedClient
 {
     QThread thread;
     HttpClient* client = new HttpClient;
-    Events events;
+    Events events{client};
 
     ThreadedClient()
     {
-        events.attach(client);
         client->moveToThread(&thread);
         QObject::connect(&thread, &QThread::finished, client, &QObject::deleteLater);
         thread.start();
@@ -125,7 +119,6 @@ class TstHttpClient : public QObject
     QTemporaryDir served; // what the peers serve
     HttpSim sim;
     PlainHttpServer plain;
-    QString md5Empty;
 
     QString NewFolder()
     {
@@ -171,8 +164,7 @@ private slots:
         QVERIFY(WriteFile(folder + QStringLiteral("/fw 1.bin"), "an older file"));
 
         HttpClient client;
-        Events ev;
-        ev.attach(&client);
+        Events ev(&client);
         client.GetToFile(plain.url(QStringLiteral("/fw%201.bin")).toString(), folder);
 
         QCOMPARE(ev.finishes, 1);
@@ -191,8 +183,7 @@ private slots:
         QVERIFY(WriteFile(served.filePath(QStringLiteral("empty.bin")), QByteArray()));
         const QString folder = NewFolder();
         HttpClient client;
-        Events ev;
-        ev.attach(&client);
+        Events ev(&client);
         client.GetToFile(plain.url(QStringLiteral("/empty.bin")).toString(), folder);
         QCOMPARE(ev.finishes, 1);
         QCOMPARE(ev.errors, 0);
@@ -208,8 +199,7 @@ private slots:
         const int length = 123457;
         const QString folder = NewFolder();
         HttpClient client;
-        Events ev;
-        ev.attach(&client);
+        Events ev(&client);
         client.GetToFile(sim.url(QStringLiteral("/chunked?length=%1").arg(length)).toString(), folder);
         QCOMPARE(ev.finishes, 1);
         QVERIFY2(ev.progressSane(), qPrintable(ev.order.join(',')));
@@ -229,8 +219,7 @@ private slots:
         const QString folder = NewFolder();
 
         HttpClient client;
-        Events ev;
-        ev.attach(&client);
+        Events ev(&client);
         client.GetToFile(url.toString(QUrl::FullyEncoded), folder + QLatin1Char('/'));
 
         QCOMPARE(ev.finishes, 1);
@@ -252,43 +241,38 @@ private slots:
     void downloadRefused_data()
     {
         QTest::addColumn<QString>("url");
-        QTest::addColumn<bool>("emptyFolder");
+        // "new": a fresh, empty folder; "none": no folder given; "missing":
+        // a folder that does not exist.
+        QTest::addColumn<QString>("folder");
         const QString base = QStringLiteral("http://127.0.0.1:%1").arg(sim.port());
-        QTest::newRow("encoded slashes climb out") << base + "/files/..%2F..%2Fevil.bin" << false;
-        QTest::newRow("encoded dot-dot") << base + "/files/%2E%2E" << false;
-        QTest::newRow("encoded backslash") << base + "/files/a%5C..%5Cb.bin" << false;
-        QTest::newRow("NUL in name") << base + "/files/a.bin%00.txt" << false;
-        QTest::newRow("no file name") << base + "/files/" << false;
-        QTest::newRow("file scheme") << "file:///etc/hostname" << false;
-        QTest::newRow("ftp scheme") << "ftp://127.0.0.1/x.bin" << false;
-        QTest::newRow("empty url") << "" << false;
-        QTest::newRow("broken url") << "http://[::1/x.bin" << false;
-        QTest::newRow("empty folder argument") << base + "/files/x.bin" << true;
+        QTest::newRow("encoded slashes climb out") << base + "/files/..%2F..%2Fevil.bin" << "new";
+        QTest::newRow("encoded dot-dot") << base + "/files/%2E%2E" << "new";
+        QTest::newRow("encoded backslash") << base + "/files/a%5C..%5Cb.bin" << "new";
+        QTest::newRow("NUL in name") << base + "/files/a.bin%00.txt" << "new";
+        QTest::newRow("no file name") << base + "/files/" << "new";
+        QTest::newRow("file scheme") << "file:///etc/hostname" << "new";
+        QTest::newRow("ftp scheme") << "ftp://127.0.0.1/x.bin" << "new";
+        QTest::newRow("empty url") << "" << "new";
+        QTest::newRow("broken url") << "http://[::1/x.bin" << "new";
+        QTest::newRow("empty folder argument") << base + "/files/x.bin" << "none";
+        QTest::newRow("missing folder") << base + "/files/x.bin" << "missing";
     }
     void downloadRefused()
     {
         QFETCH(QString, url);
-        QFETCH(bool, emptyFolder);
-        const QString folder = NewFolder();
+        QFETCH(QString, folder);
+        const QString fresh = NewFolder();
+        const QString missing = work.filePath(QStringLiteral("no/such/folder"));
+        const QString target = folder == "new" ? fresh : folder == "missing" ? missing : QString();
         HttpClient client;
-        Events ev;
-        ev.attach(&client);
-        client.GetToFile(url, emptyFolder ? QString() : folder);
+        Events ev(&client);
+        client.GetToFile(url, target);
 
         QCOMPARE(ev.order, QStringList{QStringLiteral("Error")});
-        QVERIFY(FilesIn(folder).isEmpty());
+        QVERIFY(FilesIn(fresh).isEmpty());
         QVERIFY(!QFileInfo::exists(work.filePath(QStringLiteral("evil.bin"))));
+        QVERIFY(!QFileInfo::exists(work.filePath(QStringLiteral("no"))));
         QVERIFY(sim.records().isEmpty()); // nothing was asked of the peer
-    }
-
-    void downloadIntoMissingFolder()
-    {
-        HttpClient client;
-        Events ev;
-        ev.attach(&client);
-        client.GetToFile(sim.url(QStringLiteral("/files/x.bin")).toString(),
-                         work.filePath(QStringLiteral("no/such/folder")));
-        QCOMPARE(ev.order, QStringList{QStringLiteral("Error")});
     }
 
     void downloadFails_data()
@@ -307,8 +291,7 @@ private slots:
         QFETCH(QString, path);
         const QString folder = NewFolder();
         HttpClient client;
-        Events ev;
-        ev.attach(&client);
+        Events ev(&client);
         client.GetToFile(sim.url(path).toString(), folder);
 
         QCOMPARE(ev.errors, 1);
@@ -376,8 +359,7 @@ private slots:
         // A stop that lands before the slot runs is not forgotten.
         const QString folder = NewFolder();
         HttpClient client;
-        Events ev;
-        ev.attach(&client);
+        Events ev(&client);
         client.stopFlag = true;
         client.GetToFile(sim.url(QStringLiteral("/trickle?length=104857600")).toString(), folder);
         QCOMPARE(ev.errors, 1);
@@ -394,8 +376,7 @@ private slots:
         QVERIFY(WriteFile(path, data));
 
         HttpClient client;
-        Events ev;
-        ev.attach(&client);
+        Events ev(&client);
         client.Post(sim.url(QStringLiteral("/upload")).toString(), path);
 
         QCOMPARE(ev.finishes, 1);
@@ -423,8 +404,7 @@ private slots:
         const QString path = work.filePath(QStringLiteral("empty.bin"));
         QVERIFY(WriteFile(path, QByteArray()));
         HttpClient client;
-        Events ev;
-        ev.attach(&client);
+        Events ev(&client);
         client.Post(sim.url(QStringLiteral("/upload")).toString(), path);
 
         QCOMPARE(ev.order, (QStringList{"Start", "Progress 100", "MightBeWaiting", "Finish"}));
@@ -452,8 +432,7 @@ private slots:
         QFETCH(QString, file);
         QVERIFY(WriteFile(work.filePath(QStringLiteral("payload.bin")), "payload"));
         HttpClient client;
-        Events ev;
-        ev.attach(&client);
+        Events ev(&client);
         client.Post(url, file.isEmpty() ? QString() : work.filePath(file));
         QCOMPARE(ev.order, QStringList{QStringLiteral("Error")});
         QVERIFY(sim.records().isEmpty());
@@ -465,8 +444,7 @@ private slots:
         const QString path = NewFolder() + QStringLiteral("/503");
         QVERIFY(WriteFile(path, RandomBytes(5000, 4)));
         HttpClient client;
-        Events ev;
-        ev.attach(&client);
+        Events ev(&client);
         client.Post(sim.url(QStringLiteral("/status")).toString(), path);
         QCOMPARE(ev.errors, 1);
         QCOMPARE(ev.finishes, 0);
@@ -519,8 +497,7 @@ private slots:
         QVERIFY(WriteFile(path, data));
 
         HttpClient client;
-        Events ev;
-        ev.attach(&client);
+        Events ev(&client);
         client.PostEncryptLog(path);
 
         QCOMPARE(ev.finishes, 1);
@@ -579,8 +556,7 @@ private slots:
         QFETCH(QByteArray, reply);
         QFETCH(QString, finish);
         HttpClient client;
-        Events ev;
-        ev.attach(&client);
+        Events ev(&client);
         if (upload) {
             sim.setUploadReply(reply);
             const QString path = work.filePath(QStringLiteral("nk80log.tar"));
@@ -611,8 +587,7 @@ private slots:
         QFETCH(bool, testMode);
         debugMode = testMode;
         HttpClient client;
-        Events ev;
-        ev.attach(&client);
+        Events ev(&client);
         client.SaveLogData(QStringLiteral("NK80"), QStringLiteral("SN-0042"), QStringLiteral("nk80log.tar"),
                            QStringLiteral("https://logs.example/a b.tar"));
         QCOMPARE(ev.order, QStringList{QStringLiteral("Finish")});
@@ -646,8 +621,7 @@ private slots:
         QStringList args{"NK80", "SN1", "nk80log.tar", "url"};
         args[emptyIndex].clear();
         HttpClient client;
-        Events ev;
-        ev.attach(&client);
+        Events ev(&client);
         client.SaveLogData(args[0], args[1], args[2], args[3]);
         QCOMPARE(ev.order, QStringList{QStringLiteral("Error")});
         QVERIFY(sim.records().isEmpty());
@@ -659,12 +633,10 @@ private slots:
         const QString path = work.filePath(QStringLiteral("nk80log.tar"));
         QVERIFY(WriteFile(path, "log"));
         HttpClient upload;
-        Events ev;
-        ev.attach(&upload);
+        Events ev(&upload);
         upload.PostEncryptLog(path);
         HttpClient record;
-        Events ev2;
-        ev2.attach(&record);
+        Events ev2(&record);
         record.SaveLogData("NK80", "SN1", "nk80log.tar", "url");
         ConfigureLogService();
 
@@ -684,8 +656,7 @@ private slots:
     void logUploadMissingFile()
     {
         HttpClient client;
-        Events ev;
-        ev.attach(&client);
+        Events ev(&client);
         client.PostEncryptLog(work.filePath(QStringLiteral("missing.tar")));
         QCOMPARE(ev.order, QStringList{QStringLiteral("Error")});
         QVERIFY(sim.records().isEmpty());
