@@ -152,6 +152,8 @@ void TestWifiDeviceScan::joinUsesSsidFromEntryAndSettingKey()
 {
     QFETCH(QString, ssid);
     QFETCH(bool, accepted);
+    // The key is found through the model code, so every listed model has one.
+    QCOMPARE(wifiDeviceScan::ssidKeyTable().keys(), wifiDeviceScan::ssidModelTable().keys());
     AppSettings::SetValue("tz210_wifi_key", "site-specific-key");
     wireless_->ssids = QStringList{ssid};
     wireless_->connectResult = accepted;
