@@ -168,6 +168,24 @@ QByteArray Pattern(int size)
     return data;
 }
 
+// Joins a helper thread however the test leaves its scope: a failed check
+// returns early, and a joinable std::thread destroyed there ends the program.
+class JoinOnExit
+{
+public:
+    explicit JoinOnExit(std::thread& thread) : thread_(thread) {}
+    ~JoinOnExit()
+    {
+        if (thread_.joinable())
+            thread_.join();
+    }
+    JoinOnExit(const JoinOnExit&) = delete;
+    JoinOnExit& operator=(const JoinOnExit&) = delete;
+
+private:
+    std::thread& thread_;
+};
+
 // The socat of our own pty pair (a child of this process), found by id so
 // the test can take the line away as an unplugged adapter would.
 pid_t SocatChild()
@@ -350,6 +368,7 @@ private slots:
         START_RIG(rig, (QStringList{"--fail", "program:silent:2"}));
         rig.bl.firmwarePath = rig.image(Pattern(2000));
         std::thread stopper;
+        const JoinOnExit joinStopper(stopper);
         QElapsedTimer clock;
         QObject::connect(&rig.bl, &PX4Bootloader::FileSendBar, [&](int percent) {
             if (percent > 0 && percent < 100 && !stopper.joinable()) {
@@ -453,6 +472,7 @@ private slots:
             QThread::msleep(300);
             ::kill(socat, SIGKILL);
         });
+        const JoinOnExit joinUnplug(unplug);
         QElapsedTimer clock;
         clock.start();
         QTRY_VERIFY_WITH_TIMEOUT(rig.ended(), 30000);

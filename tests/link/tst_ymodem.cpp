@@ -2,12 +2,12 @@
 // sender's and the receiver's state tables, and bad input. Blocks fed to the
 // receiver and CRCs are built here independently of the engine's helpers.
 
+#include "WorkerThread.h"
 #include "YModem.h"
 
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QtTest>
 
 namespace {
@@ -691,15 +691,11 @@ private slots:
         QTemporaryDir dir;
         QVERIFY(QDir(dir.path()).mkdir("in"));
         const QByteArray data = Pattern(70000);
-        auto* sender = new YModem(nullptr, WriteFile(dir.filePath("src.bin"), data), 0);
-        auto* receiver = new YModem(nullptr, dir.filePath("in"), 1);
+        WorkerThread ts, tr;
+        auto* sender = ts.adopt(new YModem(nullptr, WriteFile(dir.filePath("src.bin"), data), 0));
+        auto* receiver = tr.adopt(new YModem(nullptr, dir.filePath("in"), 1));
         QCOMPARE(sender->handlerStatus.load(), HS_SEND_WAIT_START);
         QCOMPARE(receiver->handlerStatus.load(), HS_RECV_WAIT_HEADER);
-        QThread ts, tr;
-        sender->moveToThread(&ts);
-        receiver->moveToThread(&tr);
-        QObject::connect(&ts, &QThread::finished, sender, &QObject::deleteLater);
-        QObject::connect(&tr, &QThread::finished, receiver, &QObject::deleteLater);
         QObject::connect(sender, &YModem::ymodemSend, receiver, [receiver](QByteArray b) {
             QMetaObject::invokeMethod(receiver, "CommonHandler", Qt::QueuedConnection, Q_ARG(QByteArray, b));
         });

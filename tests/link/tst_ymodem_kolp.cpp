@@ -8,13 +8,13 @@
 #include "Kolp.h"
 #include "SimProcess.h"
 #include "TCPClient.h"
+#include "WorkerThread.h"
 #include "YModem.h"
 
 #include <QCryptographicHash>
 #include <QNetworkInterface>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QtTest>
 
 namespace {
@@ -56,20 +56,13 @@ class Link : public QObject
 public:
     explicit Link(const SimProcess& sim)
     {
-        client_ = new TCPClient(nullptr, sim.host(), sim.port(), {});
+        client_ = thread_.adopt(new TCPClient(nullptr, sim.host(), sim.port(), {}));
         client_->SetUseProxy(false);
-        client_->moveToThread(&thread_);
-        connect(&thread_, &QThread::finished, client_, &QObject::deleteLater);
         connect(client_, &TCPClient::ToDecode, &decoder_, &Decode::KOLPDecode);
         connect(&decoder_, &Decode::toHandle, this, [this](T_kolpCmd c) {
             emit frame(c.cmd, QByteArray(reinterpret_cast<const char*>(c.data), c.len));
         });
         thread_.start();
-    }
-    ~Link() override
-    {
-        thread_.quit();
-        thread_.wait();
     }
     bool waitConnected()
     {
@@ -88,9 +81,10 @@ signals:
     void frame(int cmd, QByteArray payload);
 
 private:
-    QThread thread_;
-    TCPClient* client_;
+    // The decoder outlives the thread that feeds it.
     Decode decoder_;
+    WorkerThread thread_;
+    TCPClient* client_;
 };
 
 } // namespace
@@ -141,12 +135,10 @@ private slots:
         Link link(sim);
         QVERIFY(link.waitConnected());
 
-        auto* ymodem = new YModem(nullptr, src, 0);
+        WorkerThread transfer;
+        auto* ymodem = transfer.adopt(new YModem(nullptr, src, 0));
         QCOMPARE(ymodem->handlerStatus.load(), HS_SEND_WAIT_START);
         ymodem->skipFirstEot = skipFirstEot;
-        QThread transfer;
-        ymodem->moveToThread(&transfer);
-        connect(&transfer, &QThread::finished, ymodem, &QObject::deleteLater);
         connect(ymodem, &YModem::ymodemSend, &link, [&link](QByteArray b) { link.send(0xF2, b); });
         connect(&link, &Link::frame, ymodem, [ymodem](int cmd, QByteArray payload) {
             if (cmd == 0xF1 || cmd == 0xF2)
@@ -165,8 +157,6 @@ private slots:
         QFile got(dir.filePath("device/NK80_V01.02.03.04.bin"));
         QVERIFY(got.open(QIODevice::ReadOnly));
         QCOMPARE(got.readAll(), data);
-        transfer.quit();
-        transfer.wait();
     }
 
     void download_data()
