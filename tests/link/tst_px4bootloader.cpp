@@ -2,6 +2,7 @@
 #include "PX4Bootloader.h"
 #include "PtyPair.h"
 #include "SerialPorts.h"
+#include "TestFiles.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -9,7 +10,6 @@
 #include <QJsonObject>
 #include <QMutex>
 #include <QProcess>
-#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -128,13 +128,11 @@ struct Rig
         return QString();
     }
 
-    QString image(const QByteArray& content)
+    // Writes the image and points the bootloader at it.
+    bool setImage(const QByteArray& content)
     {
-        const QString path = dir.filePath(QStringLiteral("fw.bin"));
-        QFile f(path);
-        if (f.open(QIODevice::WriteOnly))
-            f.write(content);
-        return path;
+        bl.firmwarePath = dir.filePath(QStringLiteral("fw.bin"));
+        return TestFiles::WriteFile(bl.firmwarePath, content);
     }
 
     // The requests the simulator saw, by name ("sync", "erase", "program:252" ...).
@@ -159,13 +157,10 @@ struct Rig
     bool ended() const { return !errors.isEmpty() || !finished.isEmpty(); }
 };
 
-QByteArray Pattern(int size)
+// Content seeded by its size, so images of one size are alike.
+QByteArray Image(int size)
 {
-    QByteArray data(size, '\0');
-    QRandomGenerator rng{quint32(size)};
-    for (int i = 0; i < size; ++i)
-        data[i] = char(rng.generate());
-    return data;
+    return TestFiles::RandomBytes(size, quint32(size));
 }
 
 // Joins a helper thread however the test leaves its scope: a failed check
@@ -233,7 +228,7 @@ private slots:
         QCOMPARE(PX4Bootloader::Crc32Update(reinterpret_cast<const uint8_t*>(digits.constData()), 9, 0),
                  0x2DFD2D88u);
         // Running over pieces is the same as over the whole.
-        const QByteArray data = Pattern(1000);
+        const QByteArray data = Image(1000);
         const auto* p = reinterpret_cast<const uint8_t*>(data.constData());
         QCOMPARE(PX4Bootloader::Crc32Update(p + 252, 748, PX4Bootloader::Crc32Update(p, 252, 0)),
                  PX4Bootloader::Crc32Update(p, 1000, 0));
@@ -269,8 +264,8 @@ private slots:
         QFETCH(QStringList, expectedPieces);
         Rig rig;
         START_RIG(rig, simArgs);
-        const QByteArray content = Pattern(size);
-        rig.bl.firmwarePath = rig.image(content);
+        const QByteArray content = Image(size);
+        QVERIFY(rig.setImage(content));
         rig.bl.start(3000);
         QTRY_VERIFY_WITH_TIMEOUT(rig.ended(), 30000);
         QCOMPARE(rig.errors, QList<int>());
@@ -291,9 +286,7 @@ private slots:
         QCOMPARE(pieces, expectedPieces);
         QCOMPARE(commands.last(), QStringLiteral("reboot"));
 
-        QFile flash(rig.flashOut());
-        QVERIFY(flash.open(QIODevice::ReadOnly));
-        const QByteArray written = flash.readAll();
+        const QByteArray written = TestFiles::ReadFile(rig.flashOut());
         QVERIFY(written.startsWith(content));
         QCOMPARE(written.mid(size), QByteArray(written.size() - size, char(0xFF)));
     }
@@ -311,7 +304,10 @@ private slots:
         QFETCH(int, size);
         Rig rig;
         START_RIG(rig, (QStringList{"--flash-size", "1024"}));
-        rig.bl.firmwarePath = size < 0 ? rig.dir.filePath(QStringLiteral("absent.bin")) : rig.image(Pattern(size));
+        if (size < 0)
+            rig.bl.firmwarePath = rig.dir.filePath(QStringLiteral("absent.bin"));
+        else
+            QVERIFY(rig.setImage(Image(size)));
         rig.bl.start(3000);
         QTRY_VERIFY_WITH_TIMEOUT(rig.ended(), 30000);
         QCOMPARE(rig.errors, QList<int>{BL_GET_FLASH_SIZE});
@@ -345,7 +341,7 @@ private slots:
         Rig rig;
         START_RIG(rig, (QStringList{"--fail", mode}));
         rig.bl.timings.pieceWaits = 3;
-        rig.bl.firmwarePath = rig.image(Pattern(900));
+        QVERIFY(rig.setImage(Image(900)));
         rig.bl.start(3000);
         QTRY_VERIFY_WITH_TIMEOUT(rig.ended(), 30000);
         QCOMPARE(rig.errors, QList<int>{stage});
@@ -366,7 +362,7 @@ private slots:
     {
         Rig rig;
         START_RIG(rig, (QStringList{"--fail", "program:silent:2"}));
-        rig.bl.firmwarePath = rig.image(Pattern(2000));
+        QVERIFY(rig.setImage(Image(2000)));
         std::thread stopper;
         const JoinOnExit joinStopper(stopper);
         QElapsedTimer clock;
@@ -393,7 +389,7 @@ private slots:
     {
         Rig rig;
         START_RIG(rig, (QStringList{"--fail", "sync:silent"}));
-        rig.bl.firmwarePath = rig.image(Pattern(10));
+        QVERIFY(rig.setImage(Image(10)));
         rig.bl.start(0);
         QTRY_VERIFY_WITH_TIMEOUT(rig.stages.contains(BL_SYNC), 10000);
         rig.bl.stop();
@@ -409,7 +405,7 @@ private slots:
         auto lister = std::make_shared<FakeLister>();
         lister->set({Entry(QStringLiteral("ttyUSB7"), QStringLiteral("10C4"), QStringLiteral("EA60"))});
         SetSerialPortLister(lister);
-        rig.bl.firmwarePath = rig.image(Pattern(10));
+        QVERIFY(rig.setImage(Image(10)));
         QElapsedTimer clock;
         clock.start();
         rig.bl.start(3000);
@@ -426,7 +422,7 @@ private slots:
         Rig rig;
         START_RIG(rig, QStringList());
         rig.lister->set({Entry(QStringLiteral("COM1"), kVid, kPid), Entry(rig.pair.a(), "1111", "2222")});
-        rig.bl.firmwarePath = rig.image(Pattern(10));
+        QVERIFY(rig.setImage(Image(10)));
         rig.bl.start(0);
         QTest::qWait(500);
         rig.lister->set({Entry(QStringLiteral("COM1"), kVid, kPid), Entry(rig.pair.a(), kVid, kPid)});
@@ -447,7 +443,7 @@ private slots:
         auto lister = std::make_shared<FakeLister>();
         lister->set({Entry(rig.dir.filePath(QStringLiteral("gone/ttyACM0")), kVid, kPid)});
         SetSerialPortLister(lister);
-        rig.bl.firmwarePath = rig.image(Pattern(10));
+        QVERIFY(rig.setImage(Image(10)));
         rig.bl.start(1500);
         QTRY_VERIFY_WITH_TIMEOUT(rig.ended(), 10000);
         QCOMPARE(rig.stages, (QList<int>{BL_FIND_PORT, BL_OPEN_FAILED}));
@@ -462,7 +458,7 @@ private slots:
         START_RIG(rig, (QStringList{"--fail", "erase:silent"}));
         rig.bl.timings.eraseReplyWaitMs = 20000;
         rig.bl.timings.eraseStageLimitMs = 25000;
-        rig.bl.firmwarePath = rig.image(Pattern(10));
+        QVERIFY(rig.setImage(Image(10)));
         QTimer::singleShot(0, &rig.bl, [&] { rig.bl.start(3000); });
         QTRY_VERIFY_WITH_TIMEOUT(rig.stages.contains(BL_ERASE), 10000);
         // The erase step blocks this thread; pull the plug from another one.
@@ -507,7 +503,7 @@ private slots:
         Rig rig;
         rig.bl.timings = PX4Bootloader::Timings();
         START_RIG(rig, (QStringList{"--fail", mode}));
-        rig.bl.firmwarePath = rig.image(Pattern(600));
+        QVERIFY(rig.setImage(Image(600)));
         QElapsedTimer clock;
         QObject::connect(&rig.bl, &PX4Bootloader::stageChange, [&](E_BL_STATE s) {
             if (s == stage)
