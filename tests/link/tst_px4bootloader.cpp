@@ -1,14 +1,13 @@
 #include "Mavlink.h"
 #include "PX4Bootloader.h"
+#include "PlatformFakes.h"
 #include "PtyPair.h"
-#include "SerialPorts.h"
 #include "TestFiles.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QMutex>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -24,42 +23,14 @@ namespace {
 const QString kVid = QStringLiteral("3163");
 const QString kPid = QStringLiteral("004C");
 
-// A port list the test controls; entries can change while a run goes on.
-class FakeLister : public SerialPortLister
-{
-public:
-    QList<SerialPortEntry> Ports() const override
-    {
-        QMutexLocker lock(&mutex);
-        return entries;
-    }
-    void set(const QList<SerialPortEntry>& e)
-    {
-        QMutexLocker lock(&mutex);
-        entries = e;
-    }
-
-private:
-    mutable QMutex mutex;
-    QList<SerialPortEntry> entries;
-};
-
-SerialPortEntry Entry(const QString& name, const QString& vid = QString(), const QString& pid = QString())
-{
-    SerialPortEntry e;
-    e.portName = name;
-    e.vid = vid;
-    e.pid = pid;
-    return e;
-}
-
 // The simulated bootloader on a pty pair, and a client that finds its end.
 struct Rig
 {
     QTemporaryDir dir;
     PtyPair pair;
     QProcess sim;
-    std::shared_ptr<FakeLister> lister = std::make_shared<FakeLister>();
+    std::shared_ptr<FakeSerialPortLister> lister = std::make_shared<FakeSerialPortLister>();
+    ScopedSerialPortLister installed{lister};
     PX4Bootloader bl{kVid, kPid};
     QList<int> stages;
     QList<int> errors;
@@ -69,7 +40,6 @@ struct Rig
 
     Rig()
     {
-        SetSerialPortLister(lister);
         QObject::connect(&bl, &PX4Bootloader::stageChange, [this](E_BL_STATE s) { stages.append(s); });
         QObject::connect(&bl, &PX4Bootloader::errorStage, [this](E_BL_STATE s) { errors.append(s); });
         QObject::connect(&bl, &PX4Bootloader::FileSendBar, [this](int p) { progress.append(p); });
@@ -94,7 +64,6 @@ struct Rig
             sim.waitForFinished(5000);
         }
         pair.stop();
-        SetSerialPortLister(nullptr);
     }
 
     QString record() const { return dir.filePath(QStringLiteral("record.jsonl")); }
@@ -123,8 +92,9 @@ struct Rig
             sim.waitForReadyRead(200);
         if (!sim.canReadLine() || sim.readLine().trimmed() != "ready")
             return QStringLiteral("simulator did not come up: ") + QString::fromUtf8(sim.readAllStandardError());
-        lister->set({Entry(QStringLiteral("COM1"), kVid, kPid), Entry(QStringLiteral("ttyS0")),
-                     Entry(pair.a(), kVid, kPid)});
+        lister->Plug(QStringLiteral("COM1"), kVid, kPid);
+        lister->Plug(QStringLiteral("ttyS0"), QString(), QString());
+        lister->Plug(pair.a(), kVid, kPid);
         return QString();
     }
 
@@ -402,9 +372,7 @@ private slots:
     void noPortBeforeLimit()
     {
         Rig rig;
-        auto lister = std::make_shared<FakeLister>();
-        lister->set({Entry(QStringLiteral("ttyUSB7"), QStringLiteral("10C4"), QStringLiteral("EA60"))});
-        SetSerialPortLister(lister);
+        rig.lister->Plug(QStringLiteral("ttyUSB7"), QStringLiteral("10C4"), QStringLiteral("EA60"));
         QVERIFY(rig.setImage(Image(10)));
         QElapsedTimer clock;
         clock.start();
@@ -421,11 +389,12 @@ private slots:
     {
         Rig rig;
         START_RIG(rig, QStringList());
-        rig.lister->set({Entry(QStringLiteral("COM1"), kVid, kPid), Entry(rig.pair.a(), "1111", "2222")});
+        rig.lister->Unplug(QStringLiteral("ttyS0"));
+        rig.lister->Plug(rig.pair.a(), "1111", "2222");
         QVERIFY(rig.setImage(Image(10)));
         rig.bl.start(0);
         QTest::qWait(500);
-        rig.lister->set({Entry(QStringLiteral("COM1"), kVid, kPid), Entry(rig.pair.a(), kVid, kPid)});
+        rig.lister->Plug(rig.pair.a(), kVid, kPid);
         QTest::qWait(700);
         QCOMPARE(rig.stages, QList<int>{BL_FIND_PORT});
         QVERIFY(rig.errors.isEmpty());
@@ -440,9 +409,7 @@ private slots:
     void openFailed()
     {
         Rig rig;
-        auto lister = std::make_shared<FakeLister>();
-        lister->set({Entry(rig.dir.filePath(QStringLiteral("gone/ttyACM0")), kVid, kPid)});
-        SetSerialPortLister(lister);
+        rig.lister->Plug(rig.dir.filePath(QStringLiteral("gone/ttyACM0")), kVid, kPid);
         QVERIFY(rig.setImage(Image(10)));
         rig.bl.start(1500);
         QTRY_VERIFY_WITH_TIMEOUT(rig.ended(), 10000);
