@@ -3,12 +3,12 @@
 // and `openssl enc -d` must read ours back.
 #include "AppSettings.h"
 #include "FileEncryption.h"
+#include "Openssl.h"
 
 #include "TestFiles.h"
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QProcessEnvironment>
 #include <QRandomGenerator>
 #include <QSettings>
 #include <QStandardPaths>
@@ -23,6 +23,7 @@ namespace {
 
 const char kPassPhrase[] = "480713";
 const char kSalt[] = "tpo86429";
+const int kOpensslTimeoutMs = 60000;
 
 
 
@@ -48,26 +49,6 @@ private:
 
     QString Path(const QString& name) const { return work_.filePath(name); }
 
-    // Runs openssl with the pass phrase in its environment (never on the
-    // command line). Returns the exit code, -1 when it did not finish.
-    int RunOpenssl(const QStringList& arguments, const QByteArray& passPhrase)
-    {
-        QProcess process;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("OVU_TEST_PASS"), QString::fromLatin1(passPhrase));
-        process.setProcessEnvironment(env);
-        process.setProgram(openssl_);
-        process.setArguments(arguments);
-        process.setStandardInputFile(QProcess::nullDevice());
-        process.start();
-        if (!process.waitForFinished(60000)) {
-            process.kill();
-            process.waitForFinished(5000);
-            return -1;
-        }
-        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    }
-
     // What openssl enc writes for plain, reduced to the bare cipher text: some
     // OpenSSL versions put "Salted__" and the salt in front even when the salt
     // is given with -S, OpenSSL 3 does not.
@@ -78,24 +59,16 @@ private:
         if (!WriteFile(in, plain))
             return QByteArray("<write failed>");
         QFile::remove(out);
-        const int rc = RunOpenssl({"enc", "-aes-256-cbc", "-md", "sha256", "-S", QString::fromLatin1(salt.toHex()),
-                                   "-pass", "env:OVU_TEST_PASS", "-in", in, "-out", out},
-                                  passPhrase);
+        const int rc = Openssl::Run(openssl_,
+                                    {"enc", "-aes-256-cbc", "-md", "sha256", "-S", QString::fromLatin1(salt.toHex()),
+                                     "-pass", "env:OVU_TEST_PASS", "-in", in, "-out", out},
+                                    passPhrase, kOpensslTimeoutMs);
         if (rc != 0)
             return QByteArray("<openssl failed>");
         QByteArray cipher = ReadFile(out);
         if (cipher.startsWith(QByteArray("Salted__") + salt))
             cipher.remove(0, 16);
         return cipher;
-    }
-
-    bool OpensslDecrypt(const QString& in, const QString& out, const QByteArray& passPhrase)
-    {
-        QFile::remove(out);
-        return RunOpenssl({"enc", "-d", "-aes-256-cbc", "-md", "sha256", "-S", QString::fromLatin1(QByteArray(kSalt).toHex()),
-                           "-pass", "env:OVU_TEST_PASS", "-in", in, "-out", out},
-                          passPhrase)
-            == 0;
     }
 
 private slots:
@@ -151,7 +124,7 @@ private slots:
 
         // openssl reads what we wrote.
         const QString opensslBack = Path(QStringLiteral("ossl-back.bin"));
-        QVERIFY(OpensslDecrypt(cipherPath, opensslBack, kPassPhrase));
+        QVERIFY(Openssl::Decrypt(openssl_, cipherPath, opensslBack, kPassPhrase, kSalt, kOpensslTimeoutMs));
         QVERIFY(ReadFile(opensslBack) == plain);
 
         QVERIFY(!messages.isEmpty());
