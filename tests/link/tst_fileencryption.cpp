@@ -4,12 +4,11 @@
 #include "AppSettings.h"
 #include "FileEncryption.h"
 #include "Openssl.h"
-
 #include "TestFiles.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QRandomGenerator>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -25,8 +24,17 @@ const char kPassPhrase[] = "480713";
 const char kSalt[] = "tpo86429";
 const int kOpensslTimeoutMs = 60000;
 
-
-
+// EncryptBuffer into a QByteArray, its buffer freed.
+bool Encrypt(const QByteArray& plain, const char* pass, QByteArray* cipher)
+{
+    char* out = nullptr;
+    unsigned outLength = 0;
+    if (!EncryptBuffer(plain.constData(), plain.size(), &out, &outLength, pass))
+        return false;
+    *cipher = QByteArray(out, int(outLength));
+    std::free(out);
+    return true;
+}
 
 // Collects every message while a run lasts, to prove secrets stay out of the log.
 QStringList* g_messages = nullptr;
@@ -186,17 +194,9 @@ private slots:
         QTest::addColumn<QByteArray>("passPhrase");
         QTest::addColumn<bool>("outputExists");
 
-        char* out = nullptr;
-        unsigned outLength = 0;
-        const QByteArray plain = RandomBytes(100, 6);
-        QVERIFY(EncryptBuffer(plain.constData(), plain.size(), &out, &outLength, kPassPhrase));
-        const QByteArray good(out, int(outLength));
-        std::free(out);
-
-        const QByteArray bigPlain = RandomBytes(3 << 20, 10);
-        QVERIFY(EncryptBuffer(bigPlain.constData(), bigPlain.size(), &out, &outLength, kPassPhrase));
-        const QByteArray big(out, int(outLength));
-        std::free(out);
+        QByteArray good, big;
+        QVERIFY(Encrypt(RandomBytes(100, 6), kPassPhrase, &good));
+        QVERIFY(Encrypt(RandomBytes(3 << 20, 10), kPassPhrase, &big));
 
         QTest::newRow("wrong pass phrase") << good << QByteArray("480714") << false;
         // Most of it passes through the cipher before the last block fails.
@@ -290,17 +290,10 @@ private slots:
         QTest::addColumn<QByteArray>("expected");
 
         const QByteArray log = RandomBytes(5000, 8);
-        char* out = nullptr;
-        unsigned outLength = 0;
-        QVERIFY(EncryptBuffer(log.constData(), log.size(), &out, &outLength, kPassPhrase));
-        const QByteArray cipher(out, int(outLength));
-        std::free(out);
-        QVERIFY(EncryptBuffer("", 0, &out, &outLength, kPassPhrase));
-        const QByteArray emptyCipher(out, int(outLength));
-        std::free(out);
-        QVERIFY(EncryptBuffer(log.constData(), log.size(), &out, &outLength, "not the setting"));
-        const QByteArray foreignCipher(out, int(outLength));
-        std::free(out);
+        QByteArray cipher, emptyCipher, foreignCipher;
+        QVERIFY(Encrypt(log, kPassPhrase, &cipher));
+        QVERIFY(Encrypt(QByteArray(), kPassPhrase, &emptyCipher));
+        QVERIFY(Encrypt(log, "not the setting", &foreignCipher));
 
         QTest::newRow("log archive") << cipher << true << log;
         QTest::newRow("empty plain text") << emptyCipher << true << QByteArray();
@@ -333,11 +326,8 @@ private slots:
         const QString umount = QStandardPaths::findExecutable(QStringLiteral("umount"));
         QVERIFY(!mount.isEmpty() && !umount.isEmpty());
 
-        char* out = nullptr;
-        unsigned outLength = 0;
-        QVERIFY(EncryptBuffer("log", 3, &out, &outLength, kPassPhrase));
-        const QByteArray cipher(out, int(outLength));
-        std::free(out);
+        QByteArray cipher;
+        QVERIFY(Encrypt("log", kPassPhrase, &cipher));
         const QString path = Path(QStringLiteral("mounted.tar"));
         const QString shown = Path(QStringLiteral("shown.tar"));
         QVERIFY(WriteFile(path, "original under the mount"));
