@@ -1,12 +1,11 @@
 #include "FcPeer.h"
 #include "MavLogGetter.h"
 #include "Mavlink.h"
-
 #include "TestFiles.h"
+
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -18,7 +17,6 @@
 using namespace TestFiles;
 
 namespace {
-
 
 mavlink_message_t LogDataMessage(uint16_t id, uint32_t ofs, uint8_t count, const QByteArray& bytes)
 {
@@ -346,9 +344,7 @@ private slots:
 
     void nodePeerDownload()
     {
-        const QString why = NodePeer::Unavailable();
-        if (!why.isEmpty())
-            QSKIP(qPrintable(why));
+        SKIP_WITHOUT_NODE_PEER();
         if (!PtyPair::available())
             QSKIP("socat is not installed");
         QFETCH(int, size);
