@@ -3,6 +3,7 @@
 #include "SerialPorts.h"
 
 #include <QDebug>
+#include <QElapsedTimer>
 #include <QMetaEnum>
 #include <QThread>
 
