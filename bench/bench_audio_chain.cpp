@@ -10,7 +10,6 @@
 #include "AudioProcess.h"
 #include "HostUtils.h"
 
-#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>

@@ -5,6 +5,7 @@
 // reads OVU_BENCH_WAV (16 kHz mono) and OVU_BENCH_WAV48 (48 kHz mono) when set
 // and otherwise makes a minute of noise of its own.
 #include "DrcBlocks.h"
+#include "DrcChain.h"
 #include "WavFile.h"
 
 #include <benchmark/benchmark.h>
@@ -206,23 +207,11 @@ void BM_Write(benchmark::State& state)
 
 void BM_AllStages16k(benchmark::State& state)
 {
-    // Every stage in the order of the pass, from PCM to PCM, at 16 kHz.
-    Run(state, Input16(), AudioSeconds(Input16()), [](WavAudio& w) {
-        DrcPcmToFloat(w);
-        DrcRates rates { float(w.header.sample_rate), 16000.0f, 16000.0f / float(w.header.sample_rate) };
-        DrcHighPass(w, 350.0f);
-        DrcAntiAlias(w, rates);
-        DrcNormalizePeak(w, -6.7f);
-        DrcFloatToInt16(w);
-        DrcResample(w, rates);
-        DrcInt16ToFloat(w);
-        DrcAntiAlias(w, rates);
-        DrcSteepHighPass(w, 400.0f);
-        DrcNormalizePeak(w, -8.2f);
-        DrcLimiter(w, -11.2f);
-        DrcLoudnessCheck(w, -10.0f);
-        DrcFloatToPcm(w);
-    });
+    // The whole pass as the program runs it, from PCM to PCM, at 16 kHz.
+    const std::unique_ptr<DrcParams> params = DrcParamsForType(2);
+    DrcControl control;
+    control.running.store(1);
+    Run(state, Input16(), AudioSeconds(Input16()), [&](WavAudio& w) { DrcChain(w, *params, control); });
 }
 
 } // namespace

@@ -8,7 +8,6 @@
 #include "HttpServer.h"
 
 #include <QCoreApplication>
-#include <QTimer>
 
 #include <cstdio>
 

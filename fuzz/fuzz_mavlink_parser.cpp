@@ -55,14 +55,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     // The one-shot decoder, fed the same chunks, finds the same first message.
     MavlinkParser parser;
-    int pos = 0;
     bool ok = false;
     mavlink_message_t first;
-    for (size_t i = 0; i <= cuts.size() && !ok; ++i) {
-        const int cut = i < cuts.size() ? cuts[i] : stream.size() - pos;
-        first = MavlinkDecodeOnce(parser, stream.mid(pos, cut), &ok);
-        pos += cut;
-    }
+    FuzzChunks::Feed(stream, cuts, [&](const QByteArray& chunk) {
+        if (!ok)
+            first = MavlinkDecodeOnce(parser, chunk, &ok);
+    });
     if (ok != !whole.empty())
         std::abort();
     if (ok && Mavlink::ToBytes(first) != whole.front())

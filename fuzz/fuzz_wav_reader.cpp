@@ -68,7 +68,9 @@ void RunStages(WavAudio& wav)
 
     DrcRates rates { float(wav.header.sample_rate), 16000.0f, 16000.0f / float(wav.header.sample_rate) };
     DrcHighPass(wav, 350.0f);
-    DrcAntiAlias(wav, rates);
+    // As in the processing chain: only a rate that goes down is filtered first.
+    if (rates.ratio < 1.0f)
+        DrcAntiAlias(wav, rates);
     DrcNormalizePeak(wav, -6.7f);
     DrcFloatToInt16(wav);
     // Very low rates blow a few bytes up into millions of samples; that costs

@@ -26,17 +26,6 @@ struct Fixture
     QTemporaryDir root;
 };
 
-QByteArray Header(const QByteArray& info)
-{
-    QByteArray b("\x01\x00\xFF", 3);
-    b += info;
-    b.append(128 - info.size(), '\0');
-    const uint16_t crc = YModem::Crc16(reinterpret_cast<const uint8_t*>(b.constData()) + 3, 128);
-    b.append(char(crc >> 8));
-    b.append(char(crc & 0xFF));
-    return b;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -50,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     YModem receiver(nullptr, folder, 1);
     YModem sender(nullptr, fx.root.filePath(QStringLiteral("src")), 0);
     if (!in.isEmpty() && (uint8_t(in[0]) & 1))
-        receiver.CommonHandler(Header(QByteArray("f\0" "2000\0", 7)));
+        receiver.CommonHandler(YModem::BuildBlock(0, QByteArray("f\0" "2000\0", 7), '\0'));
 
     // Each chunk: a two-byte length (big-endian, below 1100), then that many
     // bytes (or what is left).

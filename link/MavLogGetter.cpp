@@ -64,8 +64,7 @@ void MavLogGetter::GetNextChunk()
             qDebug() << "Failed to write file:" << file.errorString();
         }
         if (!ok) {
-            running = false;
-            emit GetLogResult(false, logId, logSize, savePath);
+            Fail();
             return;
         }
         emit Progress(100.0);

@@ -300,7 +300,6 @@ bool MavlinkParser::Parse(uint8_t c)
         message_.ck[1] = c;
         const bool good = crcLowOk_ && c == uint8_t(crc_ >> 8);
         if (!good) {
-            ++errors_;
             stage_ = Stage::Idle;
             // The byte that broke the frame may start the next one.
             if (c == kMagicV2)
@@ -314,7 +313,6 @@ bool MavlinkParser::Parse(uint8_t c)
             return false;
         }
         stage_ = Stage::Idle;
-        ++received_;
         return true;
     }
     case Stage::Signature:
@@ -322,7 +320,6 @@ bool MavlinkParser::Parse(uint8_t c)
         if (index_ < kSignatureLength)
             return false;
         stage_ = Stage::Idle;
-        ++received_;
         return true;
     }
     // Header complete (after the message id).

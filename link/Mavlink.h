@@ -49,7 +49,6 @@ constexpr int kMaxPayload = 255;
 constexpr int kSignatureLength = 13;
 constexpr uint8_t kIncompatSigned = 0x01;
 constexpr int kHeaderLengthV2 = 10;   // start byte included
-constexpr int kHeaderLengthV1 = 6;
 constexpr int kChecksumLength = 2;
 
 // Payload bytes of a record. The payload begins at an odd offset inside the
@@ -320,11 +319,6 @@ public:
     bool Parse(uint8_t byte);
     const mavlink_message_t& message() const { return message_; }
 
-    // Messages delivered and frames dropped for a bad checksum since
-    // construction; for diagnostics only.
-    uint32_t receivedCount() const { return received_; }
-    uint32_t errorCount() const { return errors_; }
-
 private:
     enum class Stage : uint8_t {
         Idle, Length, IncompatFlags, CompatFlags, Seq, SysId, CompId,
@@ -341,8 +335,6 @@ private:
     int index_ = 0;            // payload or signature bytes read so far
     uint32_t msgid_ = 0;
     bool crcLowOk_ = false;
-    uint32_t received_ = 0;
-    uint32_t errors_ = 0;
 };
 
 // One-shot decoding for serial detection: feeds the bytes to the parser until

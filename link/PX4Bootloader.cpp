@@ -3,7 +3,7 @@
 #include "SerialPorts.h"
 
 #include <QDebug>
-#include <QFileInfo>
+#include <QElapsedTimer>
 #include <QMetaEnum>
 #include <QThread>
 
@@ -111,8 +111,6 @@ void PX4Bootloader::start(uint32_t timeout_ms)
         QThread::msleep(ulong(timings.restartPauseMs));
     }
     triedPorts.clear();
-    const QFileInfo info(firmwarePath);
-    fileSize = info.exists() ? uint32_t(info.size()) : 0;
     failureReported = false;
     changeState(BL_FIND_PORT);
     stopped = false;
@@ -299,7 +297,6 @@ void PX4Bootloader::StepFlashSize()
         Fail();
         return;
     }
-    fileSize = uint32_t(std::min<qint64>(image.size(), qint64(UINT32_MAX)));
     if (image.size() > qint64(flashSize)) {
         qDebug() << "Bin too large!";
         Fail();
@@ -340,18 +337,11 @@ void PX4Bootloader::StepProgram()
 
 bool PX4Bootloader::flashing()
 {
+    // The image was opened by the size check; only that step leads here.
     const auto giveUp = [this] {
-        image.close();
         stop();
         return false;
     };
-    if (!image.isOpen()) {
-        image.setFileName(firmwarePath);
-        if (!image.open(QIODevice::ReadOnly)) {
-            qDebug() << "Failed to open file:" << image.errorString();
-            return false;
-        }
-    }
     if (!image.seek(0)) {
         qDebug() << "Failed to open file:" << image.errorString();
         return giveUp();

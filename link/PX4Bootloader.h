@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QMetaType>
 #include <QObject>
@@ -119,7 +118,6 @@ private:
     int state = BL_FIND_PORT;
     uint32_t crc = 0;
     uint32_t flashSize = 0;
-    uint32_t fileSize = 0;
     QSet<QString> triedPorts;
     QTimer* overallTimer = nullptr;
     QTimer* stepTimer = nullptr;

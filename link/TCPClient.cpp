@@ -14,9 +14,6 @@ TCPClient::TCPClient(QObject* parent, QString ip, int port, ConnectGuard canConn
       // with it; Qt restarts a moved timer in the new thread.
       reconnect_(new QTimer(this))
 {
-    socket_->setSocketOption(QAbstractSocket::KeepAliveOption, 1);
-    // Commands are small and answered one by one; Nagle would hold them back.
-    socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     // The reader is attached once for the life of the socket, so each
     // arrival is emitted exactly once however often the link comes back.
     connect(socket_, &QTcpSocket::readyRead, this, &TCPClient::OnReadyRead);
@@ -51,8 +48,9 @@ void TCPClient::OnStateChanged(QAbstractSocket::SocketState state)
 {
     state_.store(state);
     if (state == QAbstractSocket::ConnectedState) {
-        // Each connection gets a new native socket; Qt drops options set
-        // while there was none, so set them on every new connection.
+        // Commands are small and answered one by one; Nagle would hold them
+        // back. Each connection gets a new native socket; Qt drops options
+        // set while there was none, so set them on every new connection.
         socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         socket_->setSocketOption(QAbstractSocket::KeepAliveOption, 1);
     }

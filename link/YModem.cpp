@@ -14,6 +14,11 @@ constexpr int kLargeBlock = 1024;
 constexpr int kSmallFrame = kSmallBlock + 5;
 constexpr int kLargeFrame = kLargeBlock + 5;
 
+qint64 BlockCount(qint64 size)
+{
+    return (size + kLargeBlock - 1) / kLargeBlock;
+}
+
 std::array<uint16_t, 256> MakeCrcTable()
 {
     std::array<uint16_t, 256> table{};
@@ -149,12 +154,6 @@ YModem::YModem(QObject* parent, QString path, int mode_, QString remoteName)
     SetState(HS_SEND_WAIT_START);
 }
 
-YModem::~YModem()
-{
-    if (outputFile.isOpen())
-        outputFile.close();
-}
-
 bool YModem::PrepareSender(const QString& path, const QString& remoteName)
 {
     // Checked before reading: the whole file is held in memory.
@@ -185,11 +184,8 @@ bool YModem::PrepareSender(const QString& path, const QString& remoteName)
         return false;
     }
     blockIndex = 0;
-    fullBlocks = fileSize / kLargeBlock;
-    remainder = fileSize % kLargeBlock;
-    totalBlocks = fullBlocks + (remainder != 0 ? 1 : 0);
+    totalBlocks = BlockCount(fileSize);
     qDebug() << "文件总包数：" << totalBlocks << "包";
-    lastBlock = fileSize <= kLargeBlock;
     return true;
 }
 
@@ -202,24 +198,19 @@ QByteArray YModem::HeaderBlock() const
     return BuildBlock(0, info, '\0');
 }
 
+bool YModem::LastBlock() const
+{
+    return blockIndex + 1 >= totalBlocks;
+}
+
 void YModem::SendDataBlock()
 {
     emit ymodemSendPercent(int(blockIndex * 102400 / fileSize));
-    if (lastBlock)
+    if (LastBlock())
         qDebug() << "[YModem]最后一包！";
+    // The last block holds what is left and is padded like every other.
     const uint8_t number = uint8_t((blockIndex + 1) & 0xFF);
-    if (blockIndex < fullBlocks) {
-        emit ymodemSend(BuildBlock(number, fileData.mid(int(blockIndex * kLargeBlock), kLargeBlock), char(SUB)));
-    } else {
-        emit ymodemSend(BuildBlock(number, fileData.mid(int(fullBlocks * kLargeBlock), int(remainder)), char(SUB)));
-    }
-}
-
-void YModem::Advance()
-{
-    blockIndex += 1;
-    if ((blockIndex == fullBlocks && remainder != 0) || (blockIndex == fullBlocks - 1 && remainder == 0))
-        lastBlock = true;
+    emit ymodemSend(BuildBlock(number, fileData.mid(int(blockIndex * kLargeBlock), kLargeBlock), char(SUB)));
 }
 
 void YModem::stop()
@@ -314,16 +305,16 @@ void YModem::SendStep(const QByteArray& input)
             } else if (At(data, i) == CAN) {
                 qDebug() << "传输失败，可能是写入FLASH失败";
                 SetState(HS_STOPPED);
-            } else if (lastBlock && !skipFirstEot) {
+            } else if (LastBlock() && !skipFirstEot) {
                 qDebug() << "YModem文件传输完成，发送EOT1";
                 SetState(HS_SEND_WAIT_EOT1_NAK);
                 emit ymodemSend(QByteArray(1, char(EOT)));
-            } else if (lastBlock) {
+            } else if (LastBlock()) {
                 qDebug() << "YModem文件传输完成，(忽略EOT1)发送EOT2";
                 SetState(HS_SEND_WAIT_EOT2_ACK);
                 emit ymodemSend(QByteArray(1, char(EOT)));
             } else {
-                Advance();
+                blockIndex += 1;
                 SendDataBlock();
             }
             return;
@@ -476,10 +467,7 @@ YModem::BlockCheck YModem::CheckHeader(const QByteArray& data)
     }
     blockIndex = 0;
     receivedBytes = 0;
-    fullBlocks = fileSize / kLargeBlock;
-    remainder = fileSize % kLargeBlock;
-    totalBlocks = std::max<qint64>(1, fullBlocks + (remainder != 0 ? 1 : 0));
-    qDebug() << "文件总包数：" << totalBlocks << "包";
+    qDebug() << "文件总包数：" << std::max<qint64>(1, BlockCount(fileSize)) << "包";
     return BlockCheck::Accepted;
 }
 

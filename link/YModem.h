@@ -51,7 +51,6 @@ public:
     // path. Read handlerStatus right after construction: a usable sender is in
     // HS_SEND_WAIT_START, a usable receiver in HS_RECV_WAIT_HEADER.
     YModem(QObject* parent, QString path, int mode, QString remoteName = QString());
-    ~YModem() override;
 
     // Set by the owner before the first input: the sender then sends a single
     // EOT after the last data block and expects an ACK for it.
@@ -84,9 +83,6 @@ public:
     // Counters, exposed for the owner's progress text and for tests.
     qint64 FileSize() const { return fileSize; }
     qint64 ReceivedBytes() const { return receivedBytes; }
-    qint64 TotalBlocks() const { return totalBlocks; }
-    QString FileName() const { return fileName; }
-    QString FilePath() const { return filePath; }
 
 signals:
     void ymodemSend(QByteArray data);
@@ -105,8 +101,8 @@ private:
 
     bool PrepareSender(const QString& path, const QString& remoteName);
     QByteArray HeaderBlock() const;
+    bool LastBlock() const;
     void SendDataBlock();
-    void Advance();
     void SendStep(const QByteArray& data);
     void ReceiveStep(const QByteArray& data);
     BlockCheck CheckHeader(const QByteArray& data);
@@ -125,10 +121,7 @@ private:
     QFile outputFile;
     QByteArray fileData;
     qint64 blockIndex = 0;
-    qint64 fullBlocks = 0;
-    qint64 remainder = 0;
-    qint64 totalBlocks = 0;
-    bool lastBlock = false;
+    qint64 totalBlocks = 0;     // sender only
     int errorBudget = kErrorBudget;
 
     static constexpr int kErrorBudget = 100;

@@ -12,6 +12,7 @@
 #include "HostUtils.h"
 #include "HttpPeers.h"
 #include "NK80.h"
+#include "Openssl.h"
 #include "SimDeviceFixture.h"
 #include "TestFiles.h"
 
@@ -96,16 +97,8 @@ class TestNK80 : public QObject, SimDeviceFixture<NK80>
     QByteArray OpensslDecrypt(const QString& in)
     {
         const QString out = in + QStringLiteral(".plain");
-        QFile::remove(out);
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("OVU_TEST_PASS"), QString::fromLatin1(AppSettings::EncryptionPassPhrase()));
-        p.setProcessEnvironment(env);
-        p.setStandardInputFile(QProcess::nullDevice());
-        p.start(openssl_, {"enc", "-d", "-aes-256-cbc", "-md", "sha256", "-S",
-                           QString::fromLatin1(AppSettings::EncryptionSalt().toHex()), "-pass", "env:OVU_TEST_PASS",
-                           "-in", in, "-out", out});
-        if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        if (!Openssl::Decrypt(openssl_, in, out, AppSettings::EncryptionPassPhrase(), AppSettings::EncryptionSalt(),
+                              30000))
             return QByteArray("<openssl failed>");
         return ReadFile(out);
     }

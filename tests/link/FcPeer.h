@@ -12,7 +12,6 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QSerialPort>
-#include <QThread>
 
 class FcPeer
 {

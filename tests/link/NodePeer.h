@@ -3,7 +3,6 @@
 // Runs the Node scripts of tests/sim/mavlink-fc with the pinned node-mavlink
 // that the ctest fixture "setup_node_mavlink" installs into the build tree.
 
-#include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
@@ -36,6 +35,15 @@ inline QString Unavailable()
         return QStringLiteral("node-mavlink is not installed (npm missing; see tests/sim/mavlink-fc/setup-node.sh)");
     return QString();
 }
+
+// Skips the calling test function, with the reason, when the peer cannot run.
+// Only QtTest programs use it; the benchmarks share this header without QtTest.
+#define SKIP_WITHOUT_NODE_PEER()                                  \
+    do {                                                          \
+        const QString nodePeerMissing = NodePeer::Unavailable();  \
+        if (!nodePeerMissing.isEmpty())                           \
+            QSKIP(qPrintable(nodePeerMissing));                   \
+    } while (false)
 
 inline void Prepare(QProcess& process, const QString& script, const QStringList& args)
 {

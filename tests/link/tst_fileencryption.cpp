@@ -3,13 +3,12 @@
 // and `openssl enc -d` must read ours back.
 #include "AppSettings.h"
 #include "FileEncryption.h"
-
+#include "Openssl.h"
 #include "TestFiles.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QProcessEnvironment>
-#include <QRandomGenerator>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -23,9 +22,19 @@ namespace {
 
 const char kPassPhrase[] = "480713";
 const char kSalt[] = "tpo86429";
+const int kOpensslTimeoutMs = 60000;
 
-
-
+// EncryptBuffer into a QByteArray, its buffer freed.
+bool Encrypt(const QByteArray& plain, const char* pass, QByteArray* cipher)
+{
+    char* out = nullptr;
+    unsigned outLength = 0;
+    if (!EncryptBuffer(plain.constData(), plain.size(), &out, &outLength, pass))
+        return false;
+    *cipher = QByteArray(out, int(outLength));
+    std::free(out);
+    return true;
+}
 
 // Collects every message while a run lasts, to prove secrets stay out of the log.
 QStringList* g_messages = nullptr;
@@ -48,26 +57,6 @@ private:
 
     QString Path(const QString& name) const { return work_.filePath(name); }
 
-    // Runs openssl with the pass phrase in its environment (never on the
-    // command line). Returns the exit code, -1 when it did not finish.
-    int RunOpenssl(const QStringList& arguments, const QByteArray& passPhrase)
-    {
-        QProcess process;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("OVU_TEST_PASS"), QString::fromLatin1(passPhrase));
-        process.setProcessEnvironment(env);
-        process.setProgram(openssl_);
-        process.setArguments(arguments);
-        process.setStandardInputFile(QProcess::nullDevice());
-        process.start();
-        if (!process.waitForFinished(60000)) {
-            process.kill();
-            process.waitForFinished(5000);
-            return -1;
-        }
-        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    }
-
     // What openssl enc writes for plain, reduced to the bare cipher text: some
     // OpenSSL versions put "Salted__" and the salt in front even when the salt
     // is given with -S, OpenSSL 3 does not.
@@ -78,24 +67,16 @@ private:
         if (!WriteFile(in, plain))
             return QByteArray("<write failed>");
         QFile::remove(out);
-        const int rc = RunOpenssl({"enc", "-aes-256-cbc", "-md", "sha256", "-S", QString::fromLatin1(salt.toHex()),
-                                   "-pass", "env:OVU_TEST_PASS", "-in", in, "-out", out},
-                                  passPhrase);
+        const int rc = Openssl::Run(openssl_,
+                                    {"enc", "-aes-256-cbc", "-md", "sha256", "-S", QString::fromLatin1(salt.toHex()),
+                                     "-pass", "env:OVU_TEST_PASS", "-in", in, "-out", out},
+                                    passPhrase, kOpensslTimeoutMs);
         if (rc != 0)
             return QByteArray("<openssl failed>");
         QByteArray cipher = ReadFile(out);
         if (cipher.startsWith(QByteArray("Salted__") + salt))
             cipher.remove(0, 16);
         return cipher;
-    }
-
-    bool OpensslDecrypt(const QString& in, const QString& out, const QByteArray& passPhrase)
-    {
-        QFile::remove(out);
-        return RunOpenssl({"enc", "-d", "-aes-256-cbc", "-md", "sha256", "-S", QString::fromLatin1(QByteArray(kSalt).toHex()),
-                           "-pass", "env:OVU_TEST_PASS", "-in", in, "-out", out},
-                          passPhrase)
-            == 0;
     }
 
 private slots:
@@ -151,7 +132,7 @@ private slots:
 
         // openssl reads what we wrote.
         const QString opensslBack = Path(QStringLiteral("ossl-back.bin"));
-        QVERIFY(OpensslDecrypt(cipherPath, opensslBack, kPassPhrase));
+        QVERIFY(Openssl::Decrypt(openssl_, cipherPath, opensslBack, kPassPhrase, kSalt, kOpensslTimeoutMs));
         QVERIFY(ReadFile(opensslBack) == plain);
 
         QVERIFY(!messages.isEmpty());
@@ -213,17 +194,9 @@ private slots:
         QTest::addColumn<QByteArray>("passPhrase");
         QTest::addColumn<bool>("outputExists");
 
-        char* out = nullptr;
-        unsigned outLength = 0;
-        const QByteArray plain = RandomBytes(100, 6);
-        QVERIFY(EncryptBuffer(plain.constData(), plain.size(), &out, &outLength, kPassPhrase));
-        const QByteArray good(out, int(outLength));
-        std::free(out);
-
-        const QByteArray bigPlain = RandomBytes(3 << 20, 10);
-        QVERIFY(EncryptBuffer(bigPlain.constData(), bigPlain.size(), &out, &outLength, kPassPhrase));
-        const QByteArray big(out, int(outLength));
-        std::free(out);
+        QByteArray good, big;
+        QVERIFY(Encrypt(RandomBytes(100, 6), kPassPhrase, &good));
+        QVERIFY(Encrypt(RandomBytes(3 << 20, 10), kPassPhrase, &big));
 
         QTest::newRow("wrong pass phrase") << good << QByteArray("480714") << false;
         // Most of it passes through the cipher before the last block fails.
@@ -317,17 +290,10 @@ private slots:
         QTest::addColumn<QByteArray>("expected");
 
         const QByteArray log = RandomBytes(5000, 8);
-        char* out = nullptr;
-        unsigned outLength = 0;
-        QVERIFY(EncryptBuffer(log.constData(), log.size(), &out, &outLength, kPassPhrase));
-        const QByteArray cipher(out, int(outLength));
-        std::free(out);
-        QVERIFY(EncryptBuffer("", 0, &out, &outLength, kPassPhrase));
-        const QByteArray emptyCipher(out, int(outLength));
-        std::free(out);
-        QVERIFY(EncryptBuffer(log.constData(), log.size(), &out, &outLength, "not the setting"));
-        const QByteArray foreignCipher(out, int(outLength));
-        std::free(out);
+        QByteArray cipher, emptyCipher, foreignCipher;
+        QVERIFY(Encrypt(log, kPassPhrase, &cipher));
+        QVERIFY(Encrypt(QByteArray(), kPassPhrase, &emptyCipher));
+        QVERIFY(Encrypt(log, "not the setting", &foreignCipher));
 
         QTest::newRow("log archive") << cipher << true << log;
         QTest::newRow("empty plain text") << emptyCipher << true << QByteArray();
@@ -360,11 +326,8 @@ private slots:
         const QString umount = QStandardPaths::findExecutable(QStringLiteral("umount"));
         QVERIFY(!mount.isEmpty() && !umount.isEmpty());
 
-        char* out = nullptr;
-        unsigned outLength = 0;
-        QVERIFY(EncryptBuffer("log", 3, &out, &outLength, kPassPhrase));
-        const QByteArray cipher(out, int(outLength));
-        std::free(out);
+        QByteArray cipher;
+        QVERIFY(Encrypt("log", kPassPhrase, &cipher));
         const QString path = Path(QStringLiteral("mounted.tar"));
         const QString shown = Path(QStringLiteral("shown.tar"));
         QVERIFY(WriteFile(path, "original under the mount"));

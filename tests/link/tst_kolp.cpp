@@ -1,6 +1,5 @@
 #include "Kolp.h"
 
-#include <QSignalSpy>
 #include <QtTest>
 
 namespace {

@@ -232,9 +232,7 @@ private slots:
 
     void packedEqualsNodeMavlink()
     {
-        const QString why = NodePeer::Unavailable();
-        if (!why.isEmpty())
-            QSKIP(qPrintable(why));
+        SKIP_WITHOUT_NODE_PEER();
         QFETCH(QByteArray, ours);
         QFETCH(QJsonObject, spec);
         const QList<QByteArray> theirs = NodePack(QJsonArray{spec});
@@ -249,9 +247,7 @@ private slots:
     // node-mavlink reads every message we build, with the same field values.
     void oursParseInNodeMavlink()
     {
-        const QString why = NodePeer::Unavailable();
-        if (!why.isEmpty())
-            QSKIP(qPrintable(why));
+        SKIP_WITHOUT_NODE_PEER();
         Mavlink::LogRequestData rd;
         rd.id = 513;
         rd.ofs = 0x01020304;
@@ -285,9 +281,7 @@ private slots:
     // signed and MAVLink 1, all in one stream cut into small chunks.
     void nodeMavlinkFramesParseHere()
     {
-        const QString why = NodePeer::Unavailable();
-        if (!why.isEmpty())
-            QSKIP(qPrintable(why));
+        SKIP_WITHOUT_NODE_PEER();
         const QJsonArray bytes = Bytes90(3);
         QJsonObject v1 = Spec("Heartbeat", {{"type", 2}, {"autopilot", 3}, {"mavlinkVersion", 3}}, 1, 1, 0);
         v1["v1"] = true;

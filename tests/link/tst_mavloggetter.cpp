@@ -1,12 +1,11 @@
 #include "FcPeer.h"
 #include "MavLogGetter.h"
 #include "Mavlink.h"
-
 #include "TestFiles.h"
+
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -18,7 +17,6 @@
 using namespace TestFiles;
 
 namespace {
-
 
 mavlink_message_t LogDataMessage(uint16_t id, uint32_t ofs, uint8_t count, const QByteArray& bytes)
 {
@@ -83,8 +81,7 @@ struct Rig
 
     QByteArray saved() const
     {
-        QFile f(path());
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+        return ReadFile(path());
     }
 };
 
@@ -207,9 +204,7 @@ private slots:
         rig.getter.Handle(LogDataMessage(uint16_t(id), uint32_t(ofs), 90, QByteArray(90, char(0xEE))));
         QCOMPARE(rig.lossRequests().size(), 512);
         rig.getter.stop();
-        QFile part(MavLogGetter::PartPath(rig.path()));
-        QVERIFY(part.open(QIODevice::ReadOnly));
-        QCOMPARE(part.size(), 0);
+        QCOMPARE(ReadFile(MavLogGetter::PartPath(rig.path())), QByteArray());
     }
 
     void idleIgnoresEverything()
@@ -304,9 +299,7 @@ private slots:
         rig.getter.stop();
         QCOMPARE(rig.result.count(), 0);
         QVERIFY(!QFile::exists(rig.path()));
-        QFile part(MavLogGetter::PartPath(rig.path()));
-        QVERIFY(part.open(QIODevice::ReadOnly));
-        QCOMPARE(part.readAll(), log.left(450));
+        QCOMPARE(ReadFile(MavLogGetter::PartPath(rig.path())), log.left(450));
     }
 
     // Sequence numbers run on across downloaders.
@@ -351,9 +344,7 @@ private slots:
 
     void nodePeerDownload()
     {
-        const QString why = NodePeer::Unavailable();
-        if (!why.isEmpty())
-            QSKIP(qPrintable(why));
+        SKIP_WITHOUT_NODE_PEER();
         if (!PtyPair::available())
             QSKIP("socat is not installed");
         QFETCH(int, size);
@@ -362,11 +353,7 @@ private slots:
         QTemporaryDir dir;
         const QByteArray log = RandomBytes(size, quint32(size) + 1);
         const QString source = dir.filePath(QStringLiteral("source.bin"));
-        {
-            QFile f(source);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            QCOMPARE(f.write(log), qint64(size));
-        }
+        QVERIFY(WriteFile(source, log));
         const QString record = dir.filePath(QStringLiteral("received.jsonl"));
         FcPeer peer;
         const QString error = peer.start(QStringList{"--log", QStringLiteral("42:%1").arg(source), "--record", record}
@@ -389,20 +376,16 @@ private slots:
         getter.Start(info, saved);
         QTRY_VERIFY_WITH_TIMEOUT(result.count() == 1, 240000);
         QVERIFY2(result[0][0].toBool(), peer.nodeErrors().constData());
-        QFile f(saved);
-        QVERIFY(f.open(QIODevice::ReadOnly));
-        const QByteArray got = f.readAll();
+        const QByteArray got = ReadFile(saved);
         QCOMPARE(got.size(), log.size());
         QVERIFY2(got == log, "downloaded log differs from the source");
 
         // Every request reached the peer as an unsigned MAVLink 2 frame from
         // 4/11 addressed to 0/255, numbered without gaps.
         peer.stop();
-        QFile rec(record);
-        QVERIFY(rec.open(QIODevice::ReadOnly));
         int requests = 0;
         int lastSeq = -1;
-        for (const QByteArray& line : rec.readAll().split('\n')) {
+        for (const QByteArray& line : ReadFile(record).split('\n')) {
             if (line.isEmpty())
                 continue;
             const QJsonObject o = QJsonDocument::fromJson(line).object();

@@ -3,10 +3,10 @@
 
 #include "MySerial.h"
 #include "PtyPair.h"
+#include "WorkerThread.h"
 
 #include <QRegularExpression>
 #include <QSignalSpy>
-#include <QThread>
 #include <QtTest>
 
 Q_DECLARE_METATYPE(QSerialPort::SerialPortError)
@@ -36,13 +36,11 @@ private slots:
     {
         PtyPair pair;
         QVERIFY(pair.start());
-        QThread thread;
-        auto* serial = new MySerial;
-        serial->moveToThread(&thread);
-        connect(&thread, &QThread::finished, serial, &QObject::deleteLater);
+        QByteArray received;
+        WorkerThread thread;
+        auto* serial = thread.adopt(new MySerial);
         thread.start();
         QSignalSpy status(serial, &MySerial::SerialStatusChanged);
-        QByteArray received;
         connect(serial, &MySerial::ToDecode, this, [&](QByteArray b) { received += b; });
 
         bool ok = false;
@@ -73,8 +71,6 @@ private slots:
         QVERIFY(QMetaObject::invokeMethod(serial, "Close", Qt::BlockingQueuedConnection));
         QVERIFY(!serial->IsOpen());
         QCOMPARE(States(status), (QList<bool>{true, false}));
-        thread.quit();
-        thread.wait();
     }
 
     // Qt reports NoError on open and TimeoutError when a write cannot drain;

@@ -1,16 +1,14 @@
 #include "Mavlink.h"
 #include "PX4Bootloader.h"
+#include "PlatformFakes.h"
 #include "PtyPair.h"
-#include "SerialPorts.h"
+#include "TestFiles.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QMutex>
 #include <QProcess>
-#include <QRandomGenerator>
-#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -24,42 +22,14 @@ namespace {
 const QString kVid = QStringLiteral("3163");
 const QString kPid = QStringLiteral("004C");
 
-// A port list the test controls; entries can change while a run goes on.
-class FakeLister : public SerialPortLister
-{
-public:
-    QList<SerialPortEntry> Ports() const override
-    {
-        QMutexLocker lock(&mutex);
-        return entries;
-    }
-    void set(const QList<SerialPortEntry>& e)
-    {
-        QMutexLocker lock(&mutex);
-        entries = e;
-    }
-
-private:
-    mutable QMutex mutex;
-    QList<SerialPortEntry> entries;
-};
-
-SerialPortEntry Entry(const QString& name, const QString& vid = QString(), const QString& pid = QString())
-{
-    SerialPortEntry e;
-    e.portName = name;
-    e.vid = vid;
-    e.pid = pid;
-    return e;
-}
-
 // The simulated bootloader on a pty pair, and a client that finds its end.
 struct Rig
 {
     QTemporaryDir dir;
     PtyPair pair;
     QProcess sim;
-    std::shared_ptr<FakeLister> lister = std::make_shared<FakeLister>();
+    std::shared_ptr<FakeSerialPortLister> lister = std::make_shared<FakeSerialPortLister>();
+    ScopedSerialPortLister installed{lister};
     PX4Bootloader bl{kVid, kPid};
     QList<int> stages;
     QList<int> errors;
@@ -69,7 +39,6 @@ struct Rig
 
     Rig()
     {
-        SetSerialPortLister(lister);
         QObject::connect(&bl, &PX4Bootloader::stageChange, [this](E_BL_STATE s) { stages.append(s); });
         QObject::connect(&bl, &PX4Bootloader::errorStage, [this](E_BL_STATE s) { errors.append(s); });
         QObject::connect(&bl, &PX4Bootloader::FileSendBar, [this](int p) { progress.append(p); });
@@ -94,7 +63,6 @@ struct Rig
             sim.waitForFinished(5000);
         }
         pair.stop();
-        SetSerialPortLister(nullptr);
     }
 
     QString record() const { return dir.filePath(QStringLiteral("record.jsonl")); }
@@ -123,18 +91,17 @@ struct Rig
             sim.waitForReadyRead(200);
         if (!sim.canReadLine() || sim.readLine().trimmed() != "ready")
             return QStringLiteral("simulator did not come up: ") + QString::fromUtf8(sim.readAllStandardError());
-        lister->set({Entry(QStringLiteral("COM1"), kVid, kPid), Entry(QStringLiteral("ttyS0")),
-                     Entry(pair.a(), kVid, kPid)});
+        lister->Plug(QStringLiteral("COM1"), kVid, kPid);
+        lister->Plug(QStringLiteral("ttyS0"), QString(), QString());
+        lister->Plug(pair.a(), kVid, kPid);
         return QString();
     }
 
-    QString image(const QByteArray& content)
+    // Writes the image and points the bootloader at it.
+    bool setImage(const QByteArray& content)
     {
-        const QString path = dir.filePath(QStringLiteral("fw.bin"));
-        QFile f(path);
-        if (f.open(QIODevice::WriteOnly))
-            f.write(content);
-        return path;
+        bl.firmwarePath = dir.filePath(QStringLiteral("fw.bin"));
+        return TestFiles::WriteFile(bl.firmwarePath, content);
     }
 
     // The requests the simulator saw, by name ("sync", "erase", "program:252" ...).
@@ -159,14 +126,29 @@ struct Rig
     bool ended() const { return !errors.isEmpty() || !finished.isEmpty(); }
 };
 
-QByteArray Pattern(int size)
+// Content seeded by its size, so images of one size are alike.
+QByteArray Image(int size)
 {
-    QByteArray data(size, '\0');
-    QRandomGenerator rng{quint32(size)};
-    for (int i = 0; i < size; ++i)
-        data[i] = char(rng.generate());
-    return data;
+    return TestFiles::RandomBytes(size, quint32(size));
 }
+
+// Joins a helper thread however the test leaves its scope: a failed check
+// returns early, and a joinable std::thread destroyed there ends the program.
+class JoinOnExit
+{
+public:
+    explicit JoinOnExit(std::thread& thread) : thread_(thread) {}
+    ~JoinOnExit()
+    {
+        if (thread_.joinable())
+            thread_.join();
+    }
+    JoinOnExit(const JoinOnExit&) = delete;
+    JoinOnExit& operator=(const JoinOnExit&) = delete;
+
+private:
+    std::thread& thread_;
+};
 
 // The socat of our own pty pair (a child of this process), found by id so
 // the test can take the line away as an unplugged adapter would.
@@ -215,7 +197,7 @@ private slots:
         QCOMPARE(PX4Bootloader::Crc32Update(reinterpret_cast<const uint8_t*>(digits.constData()), 9, 0),
                  0x2DFD2D88u);
         // Running over pieces is the same as over the whole.
-        const QByteArray data = Pattern(1000);
+        const QByteArray data = Image(1000);
         const auto* p = reinterpret_cast<const uint8_t*>(data.constData());
         QCOMPARE(PX4Bootloader::Crc32Update(p + 252, 748, PX4Bootloader::Crc32Update(p, 252, 0)),
                  PX4Bootloader::Crc32Update(p, 1000, 0));
@@ -251,8 +233,8 @@ private slots:
         QFETCH(QStringList, expectedPieces);
         Rig rig;
         START_RIG(rig, simArgs);
-        const QByteArray content = Pattern(size);
-        rig.bl.firmwarePath = rig.image(content);
+        const QByteArray content = Image(size);
+        QVERIFY(rig.setImage(content));
         rig.bl.start(3000);
         QTRY_VERIFY_WITH_TIMEOUT(rig.ended(), 30000);
         QCOMPARE(rig.errors, QList<int>());
@@ -273,9 +255,7 @@ private slots:
         QCOMPARE(pieces, expectedPieces);
         QCOMPARE(commands.last(), QStringLiteral("reboot"));
 
-        QFile flash(rig.flashOut());
-        QVERIFY(flash.open(QIODevice::ReadOnly));
-        const QByteArray written = flash.readAll();
+        const QByteArray written = TestFiles::ReadFile(rig.flashOut());
         QVERIFY(written.startsWith(content));
         QCOMPARE(written.mid(size), QByteArray(written.size() - size, char(0xFF)));
     }
@@ -293,7 +273,10 @@ private slots:
         QFETCH(int, size);
         Rig rig;
         START_RIG(rig, (QStringList{"--flash-size", "1024"}));
-        rig.bl.firmwarePath = size < 0 ? rig.dir.filePath(QStringLiteral("absent.bin")) : rig.image(Pattern(size));
+        if (size < 0)
+            rig.bl.firmwarePath = rig.dir.filePath(QStringLiteral("absent.bin"));
+        else
+            QVERIFY(rig.setImage(Image(size)));
         rig.bl.start(3000);
         QTRY_VERIFY_WITH_TIMEOUT(rig.ended(), 30000);
         QCOMPARE(rig.errors, QList<int>{BL_GET_FLASH_SIZE});
@@ -327,7 +310,7 @@ private slots:
         Rig rig;
         START_RIG(rig, (QStringList{"--fail", mode}));
         rig.bl.timings.pieceWaits = 3;
-        rig.bl.firmwarePath = rig.image(Pattern(900));
+        QVERIFY(rig.setImage(Image(900)));
         rig.bl.start(3000);
         QTRY_VERIFY_WITH_TIMEOUT(rig.ended(), 30000);
         QCOMPARE(rig.errors, QList<int>{stage});
@@ -348,8 +331,9 @@ private slots:
     {
         Rig rig;
         START_RIG(rig, (QStringList{"--fail", "program:silent:2"}));
-        rig.bl.firmwarePath = rig.image(Pattern(2000));
+        QVERIFY(rig.setImage(Image(2000)));
         std::thread stopper;
+        const JoinOnExit joinStopper(stopper);
         QElapsedTimer clock;
         QObject::connect(&rig.bl, &PX4Bootloader::FileSendBar, [&](int percent) {
             if (percent > 0 && percent < 100 && !stopper.joinable()) {
@@ -374,7 +358,7 @@ private slots:
     {
         Rig rig;
         START_RIG(rig, (QStringList{"--fail", "sync:silent"}));
-        rig.bl.firmwarePath = rig.image(Pattern(10));
+        QVERIFY(rig.setImage(Image(10)));
         rig.bl.start(0);
         QTRY_VERIFY_WITH_TIMEOUT(rig.stages.contains(BL_SYNC), 10000);
         rig.bl.stop();
@@ -387,10 +371,8 @@ private slots:
     void noPortBeforeLimit()
     {
         Rig rig;
-        auto lister = std::make_shared<FakeLister>();
-        lister->set({Entry(QStringLiteral("ttyUSB7"), QStringLiteral("10C4"), QStringLiteral("EA60"))});
-        SetSerialPortLister(lister);
-        rig.bl.firmwarePath = rig.image(Pattern(10));
+        rig.lister->Plug(QStringLiteral("ttyUSB7"), QStringLiteral("10C4"), QStringLiteral("EA60"));
+        QVERIFY(rig.setImage(Image(10)));
         QElapsedTimer clock;
         clock.start();
         rig.bl.start(3000);
@@ -406,11 +388,12 @@ private slots:
     {
         Rig rig;
         START_RIG(rig, QStringList());
-        rig.lister->set({Entry(QStringLiteral("COM1"), kVid, kPid), Entry(rig.pair.a(), "1111", "2222")});
-        rig.bl.firmwarePath = rig.image(Pattern(10));
+        rig.lister->Unplug(QStringLiteral("ttyS0"));
+        rig.lister->Plug(rig.pair.a(), "1111", "2222");
+        QVERIFY(rig.setImage(Image(10)));
         rig.bl.start(0);
         QTest::qWait(500);
-        rig.lister->set({Entry(QStringLiteral("COM1"), kVid, kPid), Entry(rig.pair.a(), kVid, kPid)});
+        rig.lister->Plug(rig.pair.a(), kVid, kPid);
         QTest::qWait(700);
         QCOMPARE(rig.stages, QList<int>{BL_FIND_PORT});
         QVERIFY(rig.errors.isEmpty());
@@ -425,10 +408,8 @@ private slots:
     void openFailed()
     {
         Rig rig;
-        auto lister = std::make_shared<FakeLister>();
-        lister->set({Entry(rig.dir.filePath(QStringLiteral("gone/ttyACM0")), kVid, kPid)});
-        SetSerialPortLister(lister);
-        rig.bl.firmwarePath = rig.image(Pattern(10));
+        rig.lister->Plug(rig.dir.filePath(QStringLiteral("gone/ttyACM0")), kVid, kPid);
+        QVERIFY(rig.setImage(Image(10)));
         rig.bl.start(1500);
         QTRY_VERIFY_WITH_TIMEOUT(rig.ended(), 10000);
         QCOMPARE(rig.stages, (QList<int>{BL_FIND_PORT, BL_OPEN_FAILED}));
@@ -443,7 +424,7 @@ private slots:
         START_RIG(rig, (QStringList{"--fail", "erase:silent"}));
         rig.bl.timings.eraseReplyWaitMs = 20000;
         rig.bl.timings.eraseStageLimitMs = 25000;
-        rig.bl.firmwarePath = rig.image(Pattern(10));
+        QVERIFY(rig.setImage(Image(10)));
         QTimer::singleShot(0, &rig.bl, [&] { rig.bl.start(3000); });
         QTRY_VERIFY_WITH_TIMEOUT(rig.stages.contains(BL_ERASE), 10000);
         // The erase step blocks this thread; pull the plug from another one.
@@ -453,6 +434,7 @@ private slots:
             QThread::msleep(300);
             ::kill(socat, SIGKILL);
         });
+        const JoinOnExit joinUnplug(unplug);
         QElapsedTimer clock;
         clock.start();
         QTRY_VERIFY_WITH_TIMEOUT(rig.ended(), 30000);
@@ -487,7 +469,7 @@ private slots:
         Rig rig;
         rig.bl.timings = PX4Bootloader::Timings();
         START_RIG(rig, (QStringList{"--fail", mode}));
-        rig.bl.firmwarePath = rig.image(Pattern(600));
+        QVERIFY(rig.setImage(Image(600)));
         QElapsedTimer clock;
         QObject::connect(&rig.bl, &PX4Bootloader::stageChange, [&](E_BL_STATE s) {
             if (s == stage)

@@ -4,13 +4,13 @@
 
 #include "SimProcess.h"
 #include "TCPClient.h"
+#include "WorkerThread.h"
 
 #include <QHostAddress>
 #include <QNetworkInterface>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QThread>
 #include <QtTest>
 
 #include <atomic>
@@ -77,12 +77,10 @@ private slots:
     {
         QTcpServer server;
         QVERIFY(server.listen(QHostAddress::LocalHost, 0));
-        QThread thread;
-        auto* client = new TCPClient(nullptr, "127.0.0.1", server.serverPort(), {});
-        client->moveToThread(&thread);
-        connect(&thread, &QThread::finished, client, &QObject::deleteLater);
         QByteArray received;
         int chunks = 0;
+        WorkerThread thread;
+        auto* client = thread.adopt(new TCPClient(nullptr, "127.0.0.1", server.serverPort(), {}));
         connect(client, &TCPClient::ToDecode, this, [&](QByteArray b) {
             received += b;
             ++chunks;
@@ -114,8 +112,6 @@ private slots:
         QByteArray atPeer;
         QTRY_VERIFY_WITH_TIMEOUT((atPeer += peer->readAll(), atPeer.size() >= written.size()), 20000);
         QCOMPARE(atPeer, written);
-        thread.quit();
-        thread.wait();
     }
 
     // The simulator on a payload address goes away and comes back, three

@@ -2,15 +2,18 @@
 // sender's and the receiver's state tables, and bad input. Blocks fed to the
 // receiver and CRCs are built here independently of the engine's helpers.
 
+#include "TestFiles.h"
+#include "WorkerThread.h"
 #include "YModem.h"
 
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QtTest>
 
 namespace {
+
+using TestFiles::RandomBytes;
 
 uint16_t RefCrc(const QByteArray& d)
 {
@@ -40,14 +43,6 @@ QByteArray RefBlock(int number, QByteArray data, int size, char pad)
 QByteArray Header(const QByteArray& info)
 {
     return RefBlock(0, info, 128, '\0');
-}
-
-QByteArray Pattern(qint64 size, int seed = 3)
-{
-    QByteArray d(int(size), '\0');
-    for (int i = 0; i < d.size(); ++i)
-        d[i] = char((i * 131 + seed + (i >> 9)) & 0xFF);
-    return d;
 }
 
 QByteArray B(const char* s)
@@ -107,10 +102,11 @@ struct Probe
     }
 };
 
-QString WriteFile(const QString& path, const QByteArray& data)
+// The path, for use inside a constructor call; a file that cannot be
+// written leaves nothing sensible to test.
+QString Written(const QString& path, const QByteArray& data)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size())
+    if (!TestFiles::WriteFile(path, data))
         qFatal("cannot write %s", qPrintable(path));
     return path;
 }
@@ -167,8 +163,8 @@ private slots:
         QFETCH(int, tailSize);
 
         QTemporaryDir dir;
-        const QByteArray data = Pattern(size);
-        const QString path = WriteFile(dir.filePath("fw.bin"), data);
+        const QByteArray data = RandomBytes(int(size), 3);
+        const QString path = Written(dir.filePath("fw.bin"), data);
         YModem y(nullptr, path, 0);
         QCOMPARE(y.handlerStatus.load(), HS_SEND_WAIT_START);
         y.skipFirstEot = skipFirstEot;
@@ -296,7 +292,7 @@ private slots:
         QFETCH(QStringList, sent);
 
         QTemporaryDir dir;
-        YModem y(nullptr, WriteFile(dir.filePath("f"), Pattern(1500)), 0);
+        YModem y(nullptr, Written(dir.filePath("f"), RandomBytes(1500, 3)), 0);
         y.skipFirstEot = skipFirstEot;
         for (const QByteArray& in : prefix)
             y.CommonHandler(in);
@@ -309,7 +305,7 @@ private slots:
     void senderResendKeepsProgress()
     {
         QTemporaryDir dir;
-        YModem y(nullptr, WriteFile(dir.filePath("f"), Pattern(5000)), 0);
+        YModem y(nullptr, Written(dir.filePath("f"), RandomBytes(5000, 3)), 0);
         Probe p(y);
         y.CommonHandler(kC);
         y.CommonHandler(kAckC);
@@ -325,7 +321,7 @@ private slots:
     void senderRemoteName()
     {
         QTemporaryDir dir;
-        YModem y(nullptr, WriteFile(dir.filePath("local.bin"), Pattern(10)), 0, QStringLiteral("NK80_V01.02.03.04.bin"));
+        YModem y(nullptr, Written(dir.filePath("local.bin"), RandomBytes(10, 3)), 0, QStringLiteral("NK80_V01.02.03.04.bin"));
         Probe p(y);
         y.CommonHandler(kC);
         QCOMPARE(p.sent.value(0), Header(QByteArray("NK80_V01.02.03.04.bin\0" "10\0", 25)));
@@ -361,7 +357,7 @@ private slots:
             QFile f(path);
             QVERIFY(f.open(QIODevice::WriteOnly));
             if (size < 4096)
-                f.write(Pattern(size));
+                f.write(RandomBytes(int(size), 3));
             else
                 QVERIFY(f.resize(size)); // sparse: the engine must refuse before reading
         }
@@ -400,7 +396,7 @@ private slots:
         QCOMPARE(r.CommonHandler(Header("log.tar" + QByteArray(1, '\0') + sizeField + QByteArray(1, '\0'))), HS_RECV_DATA);
         QCOMPARE(p.Take(), QStringList{"ACK C"});
 
-        const QByteArray data = Pattern(size, 9);
+        const QByteArray data = RandomBytes(int(size), 9);
         QList<int> pct;
         int number = 1;
         for (qint64 off = 0; off < size; off += 1024, ++number) {
@@ -422,9 +418,7 @@ private slots:
         QCOMPARE(p.Take(), QStringList{"ACK"});
         QCOMPARE(p.recvPct.last(), 100);
         QCOMPARE(p.recvDone, QStringList{dir.filePath("log.tar")});
-        QFile out(dir.filePath("log.tar"));
-        QVERIFY(out.open(QIODevice::ReadOnly));
-        QCOMPARE(out.readAll(), data);
+        QCOMPARE(TestFiles::ReadFile(dir.filePath("log.tar")), data);
 
         p.recvPct.clear();
         QCOMPARE(r.CommonHandler(kEot), HS_FINISHED);
@@ -513,17 +507,17 @@ private slots:
     void receiverDataRejects_data()
     {
         QTest::addColumn<QByteArray>("block");
-        const QByteArray good = RefBlock(1, Pattern(1024), 1024, '\x1A');
+        const QByteArray good = RefBlock(1, RandomBytes(1024, 3), 1024, '\x1A');
         QByteArray cpl = good, crc = good;
         cpl[2] = 0x00;
         crc[5] = char(crc[5] ^ 0x40);
         QTest::newRow("truncated") << good.left(1028);
-        QTest::newRow("number 2") << RefBlock(2, Pattern(1024), 1024, '\x1A');
-        QTest::newRow("repeat of block 0 number") << RefBlock(0, Pattern(1024), 1024, '\x1A');
+        QTest::newRow("number 2") << RefBlock(2, RandomBytes(1024, 3), 1024, '\x1A');
+        QTest::newRow("repeat of block 0 number") << RefBlock(0, RandomBytes(1024, 3), 1024, '\x1A');
         QTest::newRow("complement") << cpl;
         QTest::newRow("crc") << crc;
         QTest::newRow("trailing byte") << good + 'x';
-        QTest::newRow("truncated short block") << RefBlock(1, Pattern(10), 128, '\x1A').left(100);
+        QTest::newRow("truncated short block") << RefBlock(1, RandomBytes(10, 3), 128, '\x1A').left(100);
         QTest::newRow("EOT") << kEot;
         QTest::newRow("CAN") << kCan;
         QTest::newRow("C") << kC;
@@ -541,7 +535,7 @@ private slots:
         QCOMPARE(p.Take(), QStringList{"NAK"});
         QCOMPARE(r.ReceivedBytes(), qint64(0));
         // The right block still goes in afterwards, once.
-        const QByteArray first = RefBlock(1, Pattern(1024), 1024, '\x1A');
+        const QByteArray first = RefBlock(1, RandomBytes(1024, 3), 1024, '\x1A');
         QCOMPARE(r.CommonHandler(first), HS_RECV_DATA);
         QCOMPARE(p.Take(), QStringList{"ACK"});
         QCOMPARE(r.CommonHandler(first), HS_RECV_DATA);
@@ -555,9 +549,9 @@ private slots:
         YModem r(nullptr, dir.path(), 1);
         r.CommonHandler(Header(QByteArray("a\0" "3000\0", 7)));
         Probe p(r);
-        QCOMPARE(r.CommonHandler(RefBlock(1, Pattern(128), 128, '\x1A')), HS_STOPPED);
+        QCOMPARE(r.CommonHandler(RefBlock(1, RandomBytes(128, 3), 128, '\x1A')), HS_STOPPED);
         QCOMPARE(p.Take(), QStringList{"NAK"});
-        QCOMPARE(r.CommonHandler(RefBlock(1, Pattern(1024), 1024, '\x1A')), HS_STOPPED);
+        QCOMPARE(r.CommonHandler(RefBlock(1, RandomBytes(1024, 3), 1024, '\x1A')), HS_STOPPED);
         QVERIFY(p.sent.isEmpty());
     }
 
@@ -571,13 +565,13 @@ private slots:
         for (int i = 0; i < 50; ++i)
             r.CommonHandler(bad);
         // An accepted block in between does not restore the budget.
-        QCOMPARE(r.CommonHandler(RefBlock(1, Pattern(1024), 1024, '\x1A')), HS_RECV_DATA);
+        QCOMPARE(r.CommonHandler(RefBlock(1, RandomBytes(1024, 3), 1024, '\x1A')), HS_RECV_DATA);
         for (int i = 0; i < 49; ++i)
             QCOMPARE(r.CommonHandler(bad), HS_RECV_DATA);
         p.sent.clear();
         QCOMPARE(r.CommonHandler(bad), HS_STOPPED);
         QCOMPARE(p.Take(), QStringList{"NAK"});
-        QCOMPARE(r.CommonHandler(RefBlock(2, Pattern(1024), 1024, '\x1A')), HS_STOPPED);
+        QCOMPARE(r.CommonHandler(RefBlock(2, RandomBytes(1024, 3), 1024, '\x1A')), HS_STOPPED);
         QVERIFY(p.sent.isEmpty());
     }
 
@@ -587,7 +581,7 @@ private slots:
         YModem r(nullptr, dir.path(), 1);
         Probe p(r);
         r.CommonHandler(Header(QByteArray("empty.txt\0", 10)));
-        QCOMPARE(r.CommonHandler(RefBlock(1, Pattern(1024), 1024, '\x1A')), HS_RECV_WAIT_EOT1);
+        QCOMPARE(r.CommonHandler(RefBlock(1, RandomBytes(1024, 3), 1024, '\x1A')), HS_RECV_WAIT_EOT1);
         QCOMPARE(p.recvPct, (QList<int>{99, 99}));
         QCOMPARE(QFileInfo(dir.filePath("empty.txt")).size(), qint64(0));
         QCOMPARE(r.CommonHandler(B("x")), HS_RECV_WAIT_EOT1);
@@ -626,7 +620,7 @@ private slots:
     void stopEndsEverything()
     {
         QTemporaryDir dir;
-        YModem s(nullptr, WriteFile(dir.filePath("f"), Pattern(5000)), 0);
+        YModem s(nullptr, Written(dir.filePath("f"), RandomBytes(5000, 3)), 0);
         s.CommonHandler(kC);
         s.CommonHandler(kAckC);
         Probe ps(s);
@@ -638,14 +632,12 @@ private slots:
         QVERIFY(QDir(dir.path()).mkdir("in"));
         YModem r(nullptr, dir.filePath("in"), 1);
         r.CommonHandler(Header(QByteArray("part\0" "3000\0", 10)));
-        r.CommonHandler(RefBlock(1, Pattern(1024, 5), 1024, '\x1A'));
+        r.CommonHandler(RefBlock(1, RandomBytes(1024, 5), 1024, '\x1A'));
         Probe pr(r);
         r.stop();
-        QCOMPARE(r.CommonHandler(RefBlock(2, Pattern(1024), 1024, '\x1A')), HS_STOPPED);
+        QCOMPARE(r.CommonHandler(RefBlock(2, RandomBytes(1024, 3), 1024, '\x1A')), HS_STOPPED);
         QVERIFY(pr.sent.isEmpty() && pr.recvPct.isEmpty());
-        QFile part(dir.filePath("in/part"));
-        QVERIFY(part.open(QIODevice::ReadOnly));
-        QCOMPARE(part.readAll(), Pattern(1024, 5)); // what came stays
+        QCOMPARE(TestFiles::ReadFile(dir.filePath("in/part")), RandomBytes(1024, 5)); // what came stays
     }
 
     // Random input in every state: no crash, nothing outside the folder.
@@ -655,7 +647,7 @@ private slots:
         QTemporaryDir root;
         QVERIFY(QDir(root.path()).mkdir("in"));
         const QString folder = root.filePath("in");
-        const QString src = WriteFile(root.filePath("src"), Pattern(3000));
+        const QString src = Written(root.filePath("src"), RandomBytes(3000, 3));
         const QList<QList<QByteArray>> prefixes = {
             {},
             {Header(QByteArray("g\0" "3000\0", 7))},
@@ -690,16 +682,12 @@ private slots:
         RegisterYModemMetaTypes();
         QTemporaryDir dir;
         QVERIFY(QDir(dir.path()).mkdir("in"));
-        const QByteArray data = Pattern(70000);
-        auto* sender = new YModem(nullptr, WriteFile(dir.filePath("src.bin"), data), 0);
-        auto* receiver = new YModem(nullptr, dir.filePath("in"), 1);
+        const QByteArray data = RandomBytes(70000, 3);
+        WorkerThread ts, tr;
+        auto* sender = ts.adopt(new YModem(nullptr, Written(dir.filePath("src.bin"), data), 0));
+        auto* receiver = tr.adopt(new YModem(nullptr, dir.filePath("in"), 1));
         QCOMPARE(sender->handlerStatus.load(), HS_SEND_WAIT_START);
         QCOMPARE(receiver->handlerStatus.load(), HS_RECV_WAIT_HEADER);
-        QThread ts, tr;
-        sender->moveToThread(&ts);
-        receiver->moveToThread(&tr);
-        QObject::connect(&ts, &QThread::finished, sender, &QObject::deleteLater);
-        QObject::connect(&tr, &QThread::finished, receiver, &QObject::deleteLater);
         QObject::connect(sender, &YModem::ymodemSend, receiver, [receiver](QByteArray b) {
             QMetaObject::invokeMethod(receiver, "CommonHandler", Qt::QueuedConnection, Q_ARG(QByteArray, b));
         });
@@ -717,9 +705,7 @@ private slots:
         tr.quit();
         ts.wait();
         tr.wait();
-        QFile out(dir.filePath("in/src.bin"));
-        QVERIFY(out.open(QIODevice::ReadOnly));
-        QCOMPARE(out.readAll(), data);
+        QCOMPARE(TestFiles::ReadFile(dir.filePath("in/src.bin")), data);
     }
 };
 

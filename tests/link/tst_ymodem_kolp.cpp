@@ -8,24 +8,19 @@
 #include "Kolp.h"
 #include "SimProcess.h"
 #include "TCPClient.h"
+#include "TestFiles.h"
+#include "WorkerThread.h"
 #include "YModem.h"
 
 #include <QCryptographicHash>
 #include <QNetworkInterface>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QtTest>
 
 namespace {
 
-QByteArray Pattern(qint64 size, int seed = 1)
-{
-    QByteArray d(int(size), '\0');
-    for (int i = 0; i < d.size(); ++i)
-        d[i] = char((i * 29 + seed + (i >> 11)) & 0xFF);
-    return d;
-}
+using TestFiles::RandomBytes;
 
 QString Sha256(const QByteArray& d)
 {
@@ -56,20 +51,13 @@ class Link : public QObject
 public:
     explicit Link(const SimProcess& sim)
     {
-        client_ = new TCPClient(nullptr, sim.host(), sim.port(), {});
+        client_ = thread_.adopt(new TCPClient(nullptr, sim.host(), sim.port(), {}));
         client_->SetUseProxy(false);
-        client_->moveToThread(&thread_);
-        connect(&thread_, &QThread::finished, client_, &QObject::deleteLater);
         connect(client_, &TCPClient::ToDecode, &decoder_, &Decode::KOLPDecode);
         connect(&decoder_, &Decode::toHandle, this, [this](T_kolpCmd c) {
             emit frame(c.cmd, QByteArray(reinterpret_cast<const char*>(c.data), c.len));
         });
         thread_.start();
-    }
-    ~Link() override
-    {
-        thread_.quit();
-        thread_.wait();
     }
     bool waitConnected()
     {
@@ -88,9 +76,10 @@ signals:
     void frame(int cmd, QByteArray payload);
 
 private:
-    QThread thread_;
-    TCPClient* client_;
+    // The decoder outlives the thread that feeds it.
     Decode decoder_;
+    WorkerThread thread_;
+    TCPClient* client_;
 };
 
 } // namespace
@@ -126,13 +115,9 @@ private slots:
 
         QTemporaryDir dir;
         QVERIFY(QDir(dir.path()).mkdir("device"));
-        const QByteArray data = Pattern(size);
+        const QByteArray data = RandomBytes(int(size), 1);
         const QString src = dir.filePath("NK80_V01.02.03.04.bin");
-        {
-            QFile f(src);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write(data);
-        }
+        QVERIFY(TestFiles::WriteFile(src, data));
         QStringList args{"--tcp", DeviceHost() + ":0", "--folder", dir.filePath("device")};
         for (const QString& o : simOptions)
             args << "--opt" << o;
@@ -141,12 +126,10 @@ private slots:
         Link link(sim);
         QVERIFY(link.waitConnected());
 
-        auto* ymodem = new YModem(nullptr, src, 0);
+        WorkerThread transfer;
+        auto* ymodem = transfer.adopt(new YModem(nullptr, src, 0));
         QCOMPARE(ymodem->handlerStatus.load(), HS_SEND_WAIT_START);
         ymodem->skipFirstEot = skipFirstEot;
-        QThread transfer;
-        ymodem->moveToThread(&transfer);
-        connect(&transfer, &QThread::finished, ymodem, &QObject::deleteLater);
         connect(ymodem, &YModem::ymodemSend, &link, [&link](QByteArray b) { link.send(0xF2, b); });
         connect(&link, &Link::frame, ymodem, [ymodem](int cmd, QByteArray payload) {
             if (cmd == 0xF1 || cmd == 0xF2)
@@ -162,11 +145,7 @@ private slots:
         QCOMPARE(percent.last().at(0).toInt(), 100);
         const QStringList ev = sim.waitFor("UPLOADED");
         QCOMPARE(ev, (QStringList{"UPLOADED", "NK80_V01.02.03.04.bin", QString::number(size), Sha256(data)}));
-        QFile got(dir.filePath("device/NK80_V01.02.03.04.bin"));
-        QVERIFY(got.open(QIODevice::ReadOnly));
-        QCOMPARE(got.readAll(), data);
-        transfer.quit();
-        transfer.wait();
+        QCOMPARE(TestFiles::ReadFile(dir.filePath("device/NK80_V01.02.03.04.bin")), data);
     }
 
     void download_data()
@@ -190,13 +169,9 @@ private slots:
 
         QTemporaryDir dir;
         QVERIFY(QDir(dir.path()).mkdir("pc"));
-        const QByteArray data = Pattern(size, 5);
+        const QByteArray data = RandomBytes(int(size), 5);
         const QString served = dir.filePath("nk80log.tar");
-        {
-            QFile f(served);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write(data);
-        }
+        QVERIFY(TestFiles::WriteFile(served, data));
         QStringList args{"--tcp", DeviceHost() + ":0", "--folder", dir.path(), "--opt", "serve=" + served};
         for (const QString& o : simOptions)
             args << "--opt" << o;
@@ -229,9 +204,7 @@ private slots:
             QCOMPARE(ymodem.handlerStatus.load(), HS_FINISHED);
             QCOMPARE(finished.at(0).at(0).toString(), dir.filePath("pc/" + savedAs));
             QCOMPARE(Entries(dir.filePath("pc")), QStringList{savedAs});
-            QFile got(dir.filePath("pc/" + savedAs));
-            QVERIFY(got.open(QIODevice::ReadOnly));
-            QCOMPARE(got.readAll(), data);
+            QCOMPARE(TestFiles::ReadFile(dir.filePath("pc/" + savedAs)), data);
             QVERIFY(!sim.waitFor("DOWNLOADED").isEmpty());
         }
         QCOMPARE(refused, 0);
@@ -254,11 +227,9 @@ private slots:
         QCOMPARE(frames.at(0).at(1).toByteArray(), QByteArray(1, '\x01'));
 
         // A refused upload: the device answers the start with CAN CAN.
-        QFile f(dir.filePath("fw.bin"));
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(Pattern(100));
-        f.close();
-        YModem sender(nullptr, f.fileName(), 0);
+        const QString firmware = dir.filePath("fw.bin");
+        QVERIFY(TestFiles::WriteFile(firmware, RandomBytes(100, 1)));
+        YModem sender(nullptr, firmware, 0);
         connect(&link, &Link::frame, &sender, [&](int cmd, QByteArray p) {
             if (cmd == 0xF1)
                 sender.CommonHandler(p);

@@ -5,6 +5,7 @@
 
 #include "MySerial.h"
 #include "PtyPair.h"
+#include "TestFiles.h"
 #include "YModem.h"
 
 #include <QCryptographicHash>
@@ -12,18 +13,6 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
-
-namespace {
-
-QByteArray Pattern(qint64 size)
-{
-    QByteArray d(int(size), '\0');
-    for (int i = 0; i < d.size(); ++i)
-        d[i] = char((i * 7 + (i >> 8) * 13 + (i >> 16)) & 0xFF);
-    return d;
-}
-
-} // namespace
 
 class TstYModemLrzsz : public QObject
 {
@@ -54,13 +43,9 @@ private slots:
 
         QTemporaryDir dir;
         QVERIFY(QDir(dir.path()).mkdir("out"));
-        const QByteArray data = Pattern(size);
+        const QByteArray data = TestFiles::RandomBytes(int(size), 1);
         const QString src = dir.filePath("payload.bin");
-        {
-            QFile f(src);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            QCOMPARE(f.write(data), qint64(data.size()));
-        }
+        QVERIFY(TestFiles::WriteFile(src, data));
 
         PtyPair pair;
         QVERIFY(pair.startWithPeer("rb", {"--ymodem", "-q"}, dir.filePath("out")));
@@ -81,10 +66,9 @@ private slots:
         QCOMPARE(finished.at(0).at(0).toString(), src);
         QTRY_VERIFY_WITH_TIMEOUT(pair.finished(), 30000);
 
-        QFile out(dir.filePath("out/payload.bin"));
-        QVERIFY(out.open(QIODevice::ReadOnly));
-        QCOMPARE(out.size(), size);
-        QCOMPARE(QCryptographicHash::hash(out.readAll(), QCryptographicHash::Sha256),
+        const QByteArray got = TestFiles::ReadFile(dir.filePath("out/payload.bin"));
+        QCOMPARE(got.size(), data.size());
+        QCOMPARE(QCryptographicHash::hash(got, QCryptographicHash::Sha256),
                  QCryptographicHash::hash(data, QCryptographicHash::Sha256));
     }
 };
