@@ -83,7 +83,7 @@ void QtMaterialFlatButtonPrivate::init()
     rippleOverlay->setClipping(true);
 
     stateMachine->setupProperties();
-    stateMachine->startAnimations();
+    stateMachine->start();
 }
 
 // ---------------------------------------------------------------------------
@@ -265,7 +265,9 @@ qreal QtMaterialFlatButton::fontSize() const
 
 void QtMaterialFlatButton::setHaloVisible(bool visible)
 {
-    d_func()->haloVisible = visible;
+    Q_D(QtMaterialFlatButton);
+    d->haloVisible = visible;
+    d->stateMachine->setHaloPulseRunning(visible);
     update();
 }
 
