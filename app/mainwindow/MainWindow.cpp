@@ -228,8 +228,7 @@ void MainWindow::InitAnimations()
     UIGifResize();
 
     raise();
-    isRunning = false;
-    QTimer::singleShot(50, this, [this] { RefreshStopButton(false); });
+    SetUI_TRButton_Running(false);
 }
 
 void MainWindow::ChooseStartLanguage()
