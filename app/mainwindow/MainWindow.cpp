@@ -48,7 +48,6 @@
 #include <QMovie>
 #include <QNetworkProxyFactory>
 #include <QPushButton>
-#include <QSet>
 #include <QSslSocket>
 #include <QStackedWidget>
 #include <QThread>
@@ -418,20 +417,14 @@ void MainWindow::StopThreads()
     threadsStopped = true;
     if (detectTimer)
         detectTimer->stop();
-    // The accessors point at controllers that are about to go.
-    for (DeviceSlot& slot : deviceSlots) {
-        slot.controller = nullptr;
-        slot.access = ControllerAccess();
-    }
-
-    // Nothing reaches the controllers through the registry any more.
-    const QSet<QObject*> own = {rx55, tz30, rx40, hb70, hb90mini, yq6, dw51, nk80, dw52, tz210,
-                                hb70v2, tz210v, ze70, tz230pro, ov300, qj70, rx40k4, zor300, rx40k30};
-    const QList<int> indices = deviceRegistry.keys();
-    for (int index : indices) {
-        QObject* device = deviceRegistry.device(index);
-        if (device && own.contains(device))
-            deviceRegistry.attach(index, nullptr, GeneralReader());
+    // The accessors point at controllers that are about to go, and nothing
+    // reaches them through the registry any more. An entry that holds
+    // something else than the window's own controller is left alone.
+    for (auto it = deviceSlots.begin(); it != deviceSlots.end(); ++it) {
+        if (it->controller && deviceRegistry.device(it.key()) == it->controller)
+            deviceRegistry.attach(it.key(), nullptr, GeneralReader());
+        it->controller = nullptr;
+        it->access = ControllerAccess();
     }
 
     for (QThread* thread : qAsConst(ownThreads))
