@@ -225,7 +225,7 @@ void MainWindow::TryAutoUpgrade()
     info = T_OvuGeneralStruct();
     if (!CopyDeviceGeneral(index, &info) || info.model.isEmpty())
         return;
-    QMetaObject::invokeMethod(this, "StartSendFirmware", Q_ARG(QString, cmdLineFirmwarePath));
+    StartSendFirmware(cmdLineFirmwarePath);
 }
 
 void MainWindow::RefreshFreeMemory(int device)
