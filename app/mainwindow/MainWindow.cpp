@@ -324,7 +324,9 @@ void MainWindow::ReportEnvironment()
 void MainWindow::closeEvent(QCloseEvent* event)
 {
     event->accept();
-    if (currentDevice == int(E_OVUDevice::OV300) && ov300 && ov300->IsDownloadingLogs()) {
+    const ControllerAccess ov300Access = SlotOf(int(E_OVUDevice::OV300)).access;
+    if (currentDevice == int(E_OVUDevice::OV300) && ov300Access.isDownloadingLogs
+        && ov300Access.isDownloadingLogs()) {
         const auto answer = QMessageBox::question(
             this, QStringLiteral("提示"),
             tr("%1 正在下载日志 确认退出吗？").arg(GetDeviceName(int(E_OVUDevice::OV300))),
