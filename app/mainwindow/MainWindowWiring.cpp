@@ -49,27 +49,27 @@ namespace {
 
 using G = InterfaceGroup;
 
-// index, word, group, media list, memory, reset mode, query mode, serial
+// index, word, group, media list, reset mode, query mode, serial
 constexpr DeviceTraits kTraits[] = {
-    {2, "rx55", G::Music, 0, true, false, false, false},
-    {3, "tz30", G::Music, 1, true, true, true, false},
-    {4, "rx40", G::Music, 2, true, false, false, false},
-    {5, "hb70", G::Plain, -1, false, true, false, false},
-    {6, "hb90mini", G::Plain, -1, false, false, false, false},
-    {7, "yq6", G::Plain, -1, false, false, true, false},
-    {8, "dw51", G::Plain, -1, false, true, true, false},
-    {9, "nk80", G::Plain, -1, false, true, true, false},
-    {10, "dw52", G::Plain, -1, false, true, true, false},
-    {11, "tz210", G::Music, 3, true, false, false, false},
-    {12, "hb70v2", G::MemoryOnly, -1, true, false, false, false},
-    {13, "tz210v", G::Music, 4, true, false, false, false},
-    {14, "ze70", G::Serial, -1, false, false, false, true},
-    {15, "tz230pro", G::Music, 5, true, false, false, false},
-    {16, "ov300", G::FlightUnit, -1, false, false, false, true},
-    {17, "qj70", G::Serial, -1, false, false, false, true},
-    {18, "rx40k4", G::Music, 6, true, false, false, false},
-    {19, "zor300", G::MemoryOnly, -1, true, false, false, false},
-    {20, "rx40k30", G::Music, 7, true, false, false, false},
+    {2, "rx55", G::Music, 0, false, false, false},
+    {3, "tz30", G::Music, 1, true, true, false},
+    {4, "rx40", G::Music, 2, false, false, false},
+    {5, "hb70", G::Plain, -1, true, false, false},
+    {6, "hb90mini", G::Plain, -1, false, false, false},
+    {7, "yq6", G::Plain, -1, false, true, false},
+    {8, "dw51", G::Plain, -1, true, true, false},
+    {9, "nk80", G::Plain, -1, true, true, false},
+    {10, "dw52", G::Plain, -1, true, true, false},
+    {11, "tz210", G::Music, 3, false, false, false},
+    {12, "hb70v2", G::MemoryOnly, -1, false, false, false},
+    {13, "tz210v", G::Music, 4, false, false, false},
+    {14, "ze70", G::Serial, -1, false, false, true},
+    {15, "tz230pro", G::Music, 5, false, false, false},
+    {16, "ov300", G::FlightUnit, -1, false, false, true},
+    {17, "qj70", G::Serial, -1, false, false, true},
+    {18, "rx40k4", G::Music, 6, false, false, false},
+    {19, "zor300", G::MemoryOnly, -1, false, false, false},
+    {20, "rx40k30", G::Music, 7, false, false, false},
 };
 
 // Which of the direct accessors a controller class offers.
@@ -142,7 +142,7 @@ void MainWindow::BindPageWidgets(int index)
     if (!slot.traits)
         return;
     const QString word = QLatin1String(slot.traits->word);
-    if (slot.traits->memory)
+    if (deviceRegistry.value(index).memory)
         slot.memoryLabel = findChild<QLabel*>(QStringLiteral("lb_memory_") + word);
     if (slot.traits->mediaSlot >= 0) {
         slot.listView = findChild<QListView*>(QStringLiteral("lv_list_") + word);
