@@ -232,7 +232,6 @@ private:
     void OnDeviceButtonClicked();
 
     // Language, menus, help and About.
-    static void SetFontPointSize(QWidget* widget, int pt);
     void OpenDeviceManager();
     void OpenDownloadPage();
     void OpenWifiScan();

@@ -89,13 +89,6 @@ void MainWindow::InitMenus()
     menuBar()->addAction(about);
 }
 
-void MainWindow::SetFontPointSize(QWidget* widget, int pt)
-{
-    QFont font = widget->font();
-    font.setPointSize(pt);
-    widget->setFont(font);
-}
-
 void MainWindow::LanguageSetting()
 {
     if (fontWidgets.isEmpty()) {
@@ -149,7 +142,7 @@ void MainWindow::LanguageSetting()
             QMetaObject::invokeMethod(musicWindow, "SetLanguage", Qt::QueuedConnection,
                                       Q_ARG(int, english ? 1 : 0));
         for (QWidget* widget : qAsConst(fontWidgets))
-            SetFontPointSize(widget, english ? 10 : 14);
+            SetPointSize(widget, english ? 10 : 14);
         AppSettings::SetValue(QStringLiteral("language"), english ? 1 : 0);
         languageEnglish = english ? 1 : 0;
     }

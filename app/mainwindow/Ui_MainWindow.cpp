@@ -45,13 +45,6 @@ const char kLogTableStyle[] =
     "QScrollBar:vertical{background:#f0f0f0;width:12px;margin:0;border-radius:6px;}\n"
     "QScrollBar::handle:vertical{background:#c0c0c0;min-height:20px;border-radius:6px;}";
 
-void SetPointSize(QWidget* widget, int points)
-{
-    QFont font = widget->font();
-    font.setPointSize(points);
-    widget->setFont(font);
-}
-
 QSpacerItem* VSpacer(int width, int height)
 {
     return new QSpacerItem(width, height, QSizePolicy::Minimum, QSizePolicy::Expanding);
@@ -111,6 +104,13 @@ struct FirmwareRefs
 };
 
 } // namespace
+
+void SetPointSize(QWidget* widget, int points)
+{
+    QFont font = widget->font();
+    font.setPointSize(points);
+    widget->setFont(font);
+}
 
 // Builds the widgets of one form; friend of Ui_MainWindow for its captions and
 // label numbering.

@@ -32,6 +32,9 @@ class QWidget;
 class QtMaterialProgressOvu;
 class QtMaterialRaisedButtonOvu;
 
+// Sets the point size of a widget's own font, keeping the rest of it.
+void SetPointSize(QWidget* widget, int points);
+
 class Ui_MainWindow
 {
     // The form's texts belong to the main window's translation context, as
@@ -272,9 +275,3 @@ private:
 
     friend class FormBuilder;
 };
-
-namespace Ui {
-class MainWindow : public Ui_MainWindow
-{
-};
-} // namespace Ui
