@@ -240,10 +240,9 @@ void MainWindow::ChooseStartLanguage()
     } else {
         english = AppSettings::Value(QStringLiteral("language"), 0).toInt() == 1;
     }
-    if (english) {
+    // LanguageSetting, behind the action, records the choice.
+    if (english)
         ui->ac_language_en->trigger();
-        languageEnglish = 1;
-    }
 }
 
 void MainWindow::DisableLanguageDetect()
