@@ -57,19 +57,6 @@ void QtMaterialFlatButtonPrivate::init()
 
     rippleOverlay = new QtMaterialRippleOverlay(q);
     stateMachine = new QtMaterialFlatButtonStateMachine(q);
-    role = Material::Primary;
-    rippleStyle = Material::NoRipple;
-    iconPlacement = Material::LeftIcon;
-    overlayStyle = Material::TintedOverlay;
-    bgMode = Qt::TransparentMode;
-    textAlignment = Qt::AlignHCenter;
-    fixedRippleRadius = 64;
-    cornerRadius = 9;
-    baseOpacity = 0.3;
-    fontSize = 12;
-    useThemeColors = false;
-    useFixedRippleRadius = false;
-    haloVisible = false;
 
     q->setStyle(&QtMaterialStyle::instance());
     q->setAttribute(Qt::WA_Hover);
