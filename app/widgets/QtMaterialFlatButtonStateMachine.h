@@ -54,7 +54,6 @@ public:
     QState* hoveredFocusedState() const { return m_hoveredFocusedState; }
     QState* pressedState() const { return m_pressedState; }
     QState* checkedState() const { return m_checkedState; }
-    QState* uncheckedState() const { return m_uncheckedState; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
