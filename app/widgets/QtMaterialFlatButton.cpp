@@ -535,16 +535,8 @@ void QtMaterialFlatButton::drawForeground(QPainter* painter)
 
     painter->drawText(textGeometry, Qt::AlignCenter, text());
 
-    // Tinted on an image with an alpha channel: an icon without one would
-    // otherwise lose the pen's transparency (a disabled icon turning black).
-    QImage tinted = icon().pixmap(iconSize(), QIcon::Normal, QIcon::Off).toImage()
-                        .convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    {
-        QPainter tint(&tinted);
-        tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        tint.fillRect(tinted.rect(), painter->pen().color());
-    }
-    painter->drawImage(iconGeometry, tinted);
+    painter->drawImage(iconGeometry,
+                       TintedImage(icon().pixmap(iconSize(), QIcon::Normal, QIcon::Off), painter->pen().color()));
 }
 
 void QtMaterialFlatButton::updateClipPath()
