@@ -183,18 +183,10 @@ void MainWindow::InitButtonConnections()
     connect(ui->pb_debug_l, &QPushButton::clicked, this, &MainWindow::ShowPreviousPage);
     connect(ui->pb_debug_r, &QPushButton::clicked, this, &MainWindow::ShowNextPage);
 
-    firmwareButtons = {
-        ui->pb_sendfirmware_rx55, ui->pb_sendfirmware_tz30, ui->pb_sendfirmware_rx40,
-        ui->pb_sendfirmware_hb70, ui->pb_sendfirmware_hb90mini, ui->pb_sendfirmware_yq6,
-        ui->pb_sendfirmware_dw51, ui->pb_sendfirmware_nk80, ui->pb_sendfirmware_dw52,
-        ui->pb_sendfirmware_tz210, ui->pb_sendfirmware_hb70v2, ui->pb_sendfirmware_tz210v,
-        ui->pb_sendfirmware_ze70, ui->pb_sendfirmware_tz230pro, ui->pb_sendfirmware_ov300,
-        ui->pb_sendfirmware_qj70, ui->pb_sendfirmware_rx40k4, ui->pb_sendfirmware_zor300,
-        ui->pb_sendfirmware_rx40k30};
-    musicButtons = {
-        ui->pb_sendmusic_rx55, ui->pb_sendmusic_tz30, ui->pb_sendmusic_rx40, ui->pb_sendmusic_tz210,
-        ui->pb_sendmusic_tz210v, ui->pb_sendmusic_tz230pro, ui->pb_sendmusic_rx40k4,
-        ui->pb_sendmusic_rx40k30};
+    for (QtMaterialRaisedButtonOvu* button : qAsConst(ui->firmwareButtons))
+        firmwareButtons.append(button);
+    for (QtMaterialRaisedButtonOvu* button : qAsConst(ui->musicButtons))
+        musicButtons.append(button);
     firmwareGroups = {
         ui->gb_firmware_rx55, ui->gb_firmware_tz30, ui->gb_firmware_rx40, ui->gb_firmware_hb70,
         ui->gb_firmware_hb90mini, ui->gb_firmware_yq6, ui->gb_firmware_dw51, ui->gb_firmware_nk80,

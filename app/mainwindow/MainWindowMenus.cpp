@@ -121,11 +121,8 @@ void MainWindow::LanguageSetting()
         // The form writes its own texts over labels that the program fills
         // while it runs (free memory, the processing view, the flight-log
         // progress); those show data rather than form texts and are put back.
-        QList<QLabel*> dataLabels = {
-            ui->lb_memory_rx55, ui->lb_memory_tz30, ui->lb_memory_rx40, ui->lb_memory_tz210,
-            ui->lb_memory_hb70v2, ui->lb_memory_tz210v, ui->lb_memory_tz230pro, ui->lb_memory_rx40k4,
-            ui->lb_memory_zor300, ui->lb_memory_rx40k30, ui->lb_processingTitle, ui->lb_barstatus,
-            ui->lb_logtitle_ov300};
+        QList<QLabel*> dataLabels = ui->memoryLabels;
+        dataLabels << ui->lb_processingTitle << ui->lb_barstatus << ui->lb_logtitle_ov300;
         QStringList dataTexts;
         for (QLabel* label : qAsConst(dataLabels))
             dataTexts.append(label->text());

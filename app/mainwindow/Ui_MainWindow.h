@@ -268,6 +268,12 @@ public:
     QMenu* menu1_1 = nullptr;
     QMenu* menu = nullptr;
 
+    // Widget groups that the form and the window both go through, in device
+    // index order; filled by setupUi.
+    QList<QtMaterialRaisedButtonOvu*> firmwareButtons;
+    QList<QtMaterialRaisedButtonOvu*> musicButtons;
+    QList<QLabel*> memoryLabels;
+
 private:
     // Fixed captions of the memory rows, with their source texts.
     QList<QPair<QLabel*, const char*>> captions_;
