@@ -14,27 +14,6 @@
 #include "mouseHover.h"
 #include "musicUploadWidget.h"
 
-#include "DW51.h"
-#include "DW52.h"
-#include "HB70.h"
-#include "HB70V2.h"
-#include "HB90Mini.h"
-#include "NK80.h"
-#include "OV300.h"
-#include "QJ70.h"
-#include "RX40.h"
-#include "RX40K30.h"
-#include "RX40K4.h"
-#include "RX55.h"
-#include "TZ210.h"
-#include "TZ210V.h"
-#include "TZ230Pro.h"
-#include "TZ30.h"
-#include "YQ6.h"
-#include "ZE70.h"
-#include "ZOR300.h"
-
-
 #include <QAction>
 #include <QCloseEvent>
 #include <QDebug>
