@@ -4,32 +4,24 @@
 #include "DeviceRegistry.h"
 #include "MavLogGetter.h"
 #include "Mavlink.h"
-#include "PX4Bootloader.h"
+#include "TCPClient.h"
 #include "YModem.h"
 
-#include <QAbstractSocket>
 #include <QMetaType>
 #include <QVector>
-#include <cstdint>
 
 void RegisterMetaTypes()
 {
-    // Slots such as DeleteFileByIndex(uint8_t) are invoked by name, so the
-    // typedef spellings must be known to the meta-type system.
-    qRegisterMetaType<uint8_t>("uint8_t");
-    qRegisterMetaType<uint16_t>("uint16_t");
-    qRegisterMetaType<uint32_t>("uint32_t");
-    qRegisterMetaType<QAbstractSocket::SocketState>("QAbstractSocket::SocketState");
-    qRegisterMetaType<T_kolpCmd>("T_kolpCmd");
+    // Each link library registers the types its own signals and slots spell,
+    // including the integer typedef names that slots such as
+    // DeleteFileByIndex(uint8_t) are invoked by.
+    RegisterMavlinkMetaTypes();
+    RegisterDeviceRecordMetaTypes();
+    RegisterLinkMetaTypes();
     // T_FirmwareInfo: registered here once the online firmware list exists.
-    qRegisterMetaType<T_OvuGeneralStruct>("T_OvuGeneralStruct");
     qRegisterMetaType<E_OVUDevice>("E_OVUDevice");
     qRegisterMetaType<QVector<int>>("QVector<int>");
-    qRegisterMetaType<mavlink_message_t>("mavlink_message_t");
     qRegisterMetaType<T_LogDataStruct>("T_LogDataStruct");
-    qRegisterMetaType<T_MavLogInfo>("T_MavLogInfo");
-    qRegisterMetaType<QList<T_MavLogInfo>>("QList<T_MavLogInfo>");
-    qRegisterMetaType<E_BL_STATE>("E_BL_STATE");
     // Not invoked by the main window, but carried by the YModem engine's slots.
     RegisterYModemMetaTypes();
 }

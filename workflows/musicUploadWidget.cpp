@@ -3,8 +3,7 @@
 musicUploadWidget::musicUploadWidget(QWidget* parent)
     : QWidget(parent)
 {
-    if (objectName().isEmpty())
-        setObjectName(QStringLiteral("musicUploadWidget"));
+    setObjectName(QStringLiteral("musicUploadWidget"));
     resize(589, 366);
     // Closing this window never ends the application.
     setAttribute(Qt::WA_QuitOnClose, false);

@@ -31,7 +31,4 @@ public slots:
     void OnDeleteItem() {}
     void DeleteMusic(QString path) { Q_UNUSED(path) }
     void HandleMainwindowDrop(QList<QUrl> urls) { Q_UNUSED(urls) }
-
-private slots:
-    void handlePaste() {}
 };

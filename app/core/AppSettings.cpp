@@ -42,10 +42,11 @@ QByteArray EncryptionPassPhrase()
 
 QByteArray EncryptionSalt()
 {
-    const QByteArray salt = SecretValue("encrypt_salt", "tpo86429");
+    static const char kDeviceSalt[] = "tpo86429";
+    const QByteArray salt = SecretValue("encrypt_salt", kDeviceSalt);
     // The cipher needs exactly eight salt bytes; a malformed setting falls back
     // to the value the devices use.
-    return salt.size() == 8 ? salt : QByteArray("tpo86429");
+    return salt.size() == 8 ? salt : QByteArray(kDeviceSalt);
 }
 
 QByteArray Tz210PreDecryptPassPhrase()

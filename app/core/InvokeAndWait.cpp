@@ -12,7 +12,7 @@ bool InvokeAndWait(QObject* object, const char* method, QGenericReturnArgument r
     Qt::ConnectionType type = Qt::BlockingQueuedConnection;
     if (thread == QThread::currentThread())
         type = Qt::DirectConnection;
-    else if (!thread || !thread->isRunning() || thread->isFinished())
+    else if (!thread || !thread->isRunning())
         return false;
     return QMetaObject::invokeMethod(object, method, type, ret, a0, a1);
 }

@@ -29,13 +29,14 @@ bool AcquireSingleInstance(const QString& key)
     if (g_guard)
         return true;
 
-    auto guard = std::make_unique<QLockFile>(SingleInstanceLockPath(key));
+    const QString path = SingleInstanceLockPath(key);
+    auto guard = std::make_unique<QLockFile>(path);
     // Only a dead holder makes the file stale; the default age limit would
     // hand a long-running instance's lock to a newcomer.
     guard->setStaleLockTime(0);
     if (!guard->tryLock(0)) {
         if (guard->error() != QLockFile::LockFailedError)
-            qWarning() << "Single-instance lock could not be created:" << SingleInstanceLockPath(key)
+            qWarning() << "Single-instance lock could not be created:" << path
                        << "error" << int(guard->error());
         return false;
     }

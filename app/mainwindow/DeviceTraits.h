@@ -22,7 +22,6 @@ struct DeviceTraits
     // Place of the model's media list in MainWindow::mediaFileLists, -1 for
     // models without one.
     int mediaSlot;
-    bool memory;                // free-memory label, asked at connect
     bool resetsTransportMode;   // transport mode back to 1 at connect
     bool queriesTransportMode;  // asked for its transport mode after connect
     bool serial;                // answer window cleared at connect

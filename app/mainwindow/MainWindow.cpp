@@ -14,27 +14,6 @@
 #include "mouseHover.h"
 #include "musicUploadWidget.h"
 
-#include "DW51.h"
-#include "DW52.h"
-#include "HB70.h"
-#include "HB70V2.h"
-#include "HB90Mini.h"
-#include "NK80.h"
-#include "OV300.h"
-#include "QJ70.h"
-#include "RX40.h"
-#include "RX40K30.h"
-#include "RX40K4.h"
-#include "RX55.h"
-#include "TZ210.h"
-#include "TZ210V.h"
-#include "TZ230Pro.h"
-#include "TZ30.h"
-#include "YQ6.h"
-#include "ZE70.h"
-#include "ZOR300.h"
-
-
 #include <QAction>
 #include <QCloseEvent>
 #include <QDebug>
@@ -48,7 +27,6 @@
 #include <QMovie>
 #include <QNetworkProxyFactory>
 #include <QPushButton>
-#include <QSet>
 #include <QSslSocket>
 #include <QStackedWidget>
 #include <QThread>
@@ -184,18 +162,10 @@ void MainWindow::InitButtonConnections()
     connect(ui->pb_debug_l, &QPushButton::clicked, this, &MainWindow::ShowPreviousPage);
     connect(ui->pb_debug_r, &QPushButton::clicked, this, &MainWindow::ShowNextPage);
 
-    firmwareButtons = {
-        ui->pb_sendfirmware_rx55, ui->pb_sendfirmware_tz30, ui->pb_sendfirmware_rx40,
-        ui->pb_sendfirmware_hb70, ui->pb_sendfirmware_hb90mini, ui->pb_sendfirmware_yq6,
-        ui->pb_sendfirmware_dw51, ui->pb_sendfirmware_nk80, ui->pb_sendfirmware_dw52,
-        ui->pb_sendfirmware_tz210, ui->pb_sendfirmware_hb70v2, ui->pb_sendfirmware_tz210v,
-        ui->pb_sendfirmware_ze70, ui->pb_sendfirmware_tz230pro, ui->pb_sendfirmware_ov300,
-        ui->pb_sendfirmware_qj70, ui->pb_sendfirmware_rx40k4, ui->pb_sendfirmware_zor300,
-        ui->pb_sendfirmware_rx40k30};
-    musicButtons = {
-        ui->pb_sendmusic_rx55, ui->pb_sendmusic_tz30, ui->pb_sendmusic_rx40, ui->pb_sendmusic_tz210,
-        ui->pb_sendmusic_tz210v, ui->pb_sendmusic_tz230pro, ui->pb_sendmusic_rx40k4,
-        ui->pb_sendmusic_rx40k30};
+    for (QtMaterialRaisedButtonOvu* button : qAsConst(ui->firmwareButtons))
+        firmwareButtons.append(button);
+    for (QtMaterialRaisedButtonOvu* button : qAsConst(ui->musicButtons))
+        musicButtons.append(button);
     firmwareGroups = {
         ui->gb_firmware_rx55, ui->gb_firmware_tz30, ui->gb_firmware_rx40, ui->gb_firmware_hb70,
         ui->gb_firmware_hb90mini, ui->gb_firmware_yq6, ui->gb_firmware_dw51, ui->gb_firmware_nk80,
@@ -228,8 +198,7 @@ void MainWindow::InitAnimations()
     UIGifResize();
 
     raise();
-    isRunning = false;
-    QTimer::singleShot(50, this, [this] { RefreshStopButton(false); });
+    SetUI_TRButton_Running(false);
 }
 
 void MainWindow::ChooseStartLanguage()
@@ -242,10 +211,9 @@ void MainWindow::ChooseStartLanguage()
     } else {
         english = AppSettings::Value(QStringLiteral("language"), 0).toInt() == 1;
     }
-    if (english) {
+    // LanguageSetting, behind the action, records the choice.
+    if (english)
         ui->ac_language_en->trigger();
-        languageEnglish = 1;
-    }
 }
 
 void MainWindow::DisableLanguageDetect()
@@ -326,7 +294,9 @@ void MainWindow::ReportEnvironment()
 void MainWindow::closeEvent(QCloseEvent* event)
 {
     event->accept();
-    if (currentDevice == int(E_OVUDevice::OV300) && ov300 && ov300->IsDownloadingLogs()) {
+    const ControllerAccess ov300Access = SlotOf(int(E_OVUDevice::OV300)).access;
+    if (currentDevice == int(E_OVUDevice::OV300) && ov300Access.isDownloadingLogs
+        && ov300Access.isDownloadingLogs()) {
         const auto answer = QMessageBox::question(
             this, QStringLiteral("提示"),
             tr("%1 正在下载日志 确认退出吗？").arg(GetDeviceName(int(E_OVUDevice::OV300))),
@@ -419,20 +389,14 @@ void MainWindow::StopThreads()
     threadsStopped = true;
     if (detectTimer)
         detectTimer->stop();
-    // The accessors point at controllers that are about to go.
-    for (DeviceSlot& slot : deviceSlots) {
-        slot.controller = nullptr;
-        slot.access = ControllerAccess();
-    }
-
-    // Nothing reaches the controllers through the registry any more.
-    const QSet<QObject*> own = {rx55, tz30, rx40, hb70, hb90mini, yq6, dw51, nk80, dw52, tz210,
-                                hb70v2, tz210v, ze70, tz230pro, ov300, qj70, rx40k4, zor300, rx40k30};
-    const QList<int> indices = deviceRegistry.keys();
-    for (int index : indices) {
-        QObject* device = deviceRegistry.device(index);
-        if (device && own.contains(device))
-            deviceRegistry.attach(index, nullptr, GeneralReader());
+    // The accessors point at controllers that are about to go, and nothing
+    // reaches them through the registry any more. An entry that holds
+    // something else than the window's own controller is left alone.
+    for (auto it = deviceSlots.begin(); it != deviceSlots.end(); ++it) {
+        if (it->controller && deviceRegistry.device(it.key()) == it->controller)
+            deviceRegistry.attach(it.key(), nullptr, GeneralReader());
+        it->controller = nullptr;
+        it->access = ControllerAccess();
     }
 
     for (QThread* thread : qAsConst(ownThreads))

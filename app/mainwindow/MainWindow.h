@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 
+class QAbstractButton;
 class QAction;
 class QDialog;
 class QLabel;
@@ -169,6 +170,9 @@ private:
     template <class Controller>
     void BindAccess(Controller* controller, int index);
     void BindPageWidgets(int index);
+    // The page button "<prefix><model word>" of a model, null when its page
+    // has none.
+    QAbstractButton* PageButton(const char* prefix, int index) const;
     void SetupRX55();
     void SetupTZ30();
     void SetupRX40();
@@ -228,7 +232,6 @@ private:
     void OnDeviceButtonClicked();
 
     // Language, menus, help and About.
-    static void SetFontPointSize(QWidget* widget, int pt);
     void OpenDeviceManager();
     void OpenDownloadPage();
     void OpenWifiScan();

@@ -225,7 +225,7 @@ void MainWindow::TryAutoUpgrade()
     info = T_OvuGeneralStruct();
     if (!CopyDeviceGeneral(index, &info) || info.model.isEmpty())
         return;
-    QMetaObject::invokeMethod(this, "StartSendFirmware", Q_ARG(QString, cmdLineFirmwarePath));
+    StartSendFirmware(cmdLineFirmwarePath);
 }
 
 void MainWindow::RefreshFreeMemory(int device)
@@ -285,7 +285,8 @@ void MainWindow::HandleSerialDetect(QString port, int device)
     if (currentDevice != 0)
         return;
     // Only the serial models are handed a port.
-    if (device != int(E_OVUDevice::ZE70) && device != int(E_OVUDevice::OV300) && device != int(E_OVUDevice::QJ70))
+    const DeviceTraits* traits = FindDeviceTraits(device);
+    if (!traits || !traits->serial)
         return;
 
     bool opened = false;

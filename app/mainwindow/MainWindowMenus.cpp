@@ -89,13 +89,6 @@ void MainWindow::InitMenus()
     menuBar()->addAction(about);
 }
 
-void MainWindow::SetFontPointSize(QWidget* widget, int pt)
-{
-    QFont font = widget->font();
-    font.setPointSize(pt);
-    widget->setFont(font);
-}
-
 void MainWindow::LanguageSetting()
 {
     if (fontWidgets.isEmpty()) {
@@ -128,11 +121,8 @@ void MainWindow::LanguageSetting()
         // The form writes its own texts over labels that the program fills
         // while it runs (free memory, the processing view, the flight-log
         // progress); those show data rather than form texts and are put back.
-        QList<QLabel*> dataLabels = {
-            ui->lb_memory_rx55, ui->lb_memory_tz30, ui->lb_memory_rx40, ui->lb_memory_tz210,
-            ui->lb_memory_hb70v2, ui->lb_memory_tz210v, ui->lb_memory_tz230pro, ui->lb_memory_rx40k4,
-            ui->lb_memory_zor300, ui->lb_memory_rx40k30, ui->lb_processingTitle, ui->lb_barstatus,
-            ui->lb_logtitle_ov300};
+        QList<QLabel*> dataLabels = ui->memoryLabels;
+        dataLabels << ui->lb_processingTitle << ui->lb_barstatus << ui->lb_logtitle_ov300;
         QStringList dataTexts;
         for (QLabel* label : qAsConst(dataLabels))
             dataTexts.append(label->text());
@@ -149,7 +139,7 @@ void MainWindow::LanguageSetting()
             QMetaObject::invokeMethod(musicWindow, "SetLanguage", Qt::QueuedConnection,
                                       Q_ARG(int, english ? 1 : 0));
         for (QWidget* widget : qAsConst(fontWidgets))
-            SetFontPointSize(widget, english ? 10 : 14);
+            SetPointSize(widget, english ? 10 : 14);
         AppSettings::SetValue(QStringLiteral("language"), english ? 1 : 0);
         languageEnglish = english ? 1 : 0;
     }

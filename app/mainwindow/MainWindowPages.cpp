@@ -89,8 +89,7 @@ void MainWindow::SwitchPage(int page, bool announce)
             QMetaObject::invokeMethod(generalDialog.data(), "close", Qt::QueuedConnection);
     } else if (page == 1) {
         setStyleSheet(PageStyleSheet(1));
-        isRunning = true;
-        QTimer::singleShot(50, this, [this] { RefreshStopButton(true); });
+        SetUI_TRButton_Running(true);
     } else {
         SetSerialScan(false);
         setStyleSheet(PageStyleSheet(page));
@@ -143,8 +142,7 @@ void MainWindow::OnStopProcessingClicked()
             return;
     }
     QMetaObject::invokeMethod(device, "StopProcess", Qt::QueuedConnection, Q_ARG(QString, tr("传输已停止")));
-    isRunning = false;
-    QTimer::singleShot(50, this, [this] { RefreshStopButton(false); });
+    SetUI_TRButton_Running(false);
 }
 
 void MainWindow::PrintBar(QString str, int ms)

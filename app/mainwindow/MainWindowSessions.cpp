@@ -50,7 +50,7 @@ void MainWindow::ConnectSequence(int device)
 
     QObject* controller = GetDeviceObject(currentDevice);
     QMetaObject::invokeMethod(controller, "GetGeneral", Qt::QueuedConnection);
-    if (traits && traits->memory)
+    if (deviceRegistry.value(device).memory)
         QMetaObject::invokeMethod(controller, "GetMemoryLeft", Qt::QueuedConnection);
 
     ui->pb_dev_protobuf->setEnabled(true);

@@ -49,27 +49,27 @@ namespace {
 
 using G = InterfaceGroup;
 
-// index, word, group, media list, memory, reset mode, query mode, serial
+// index, word, group, media list, reset mode, query mode, serial
 constexpr DeviceTraits kTraits[] = {
-    {2, "rx55", G::Music, 0, true, false, false, false},
-    {3, "tz30", G::Music, 1, true, true, true, false},
-    {4, "rx40", G::Music, 2, true, false, false, false},
-    {5, "hb70", G::Plain, -1, false, true, false, false},
-    {6, "hb90mini", G::Plain, -1, false, false, false, false},
-    {7, "yq6", G::Plain, -1, false, false, true, false},
-    {8, "dw51", G::Plain, -1, false, true, true, false},
-    {9, "nk80", G::Plain, -1, false, true, true, false},
-    {10, "dw52", G::Plain, -1, false, true, true, false},
-    {11, "tz210", G::Music, 3, true, false, false, false},
-    {12, "hb70v2", G::MemoryOnly, -1, true, false, false, false},
-    {13, "tz210v", G::Music, 4, true, false, false, false},
-    {14, "ze70", G::Serial, -1, false, false, false, true},
-    {15, "tz230pro", G::Music, 5, true, false, false, false},
-    {16, "ov300", G::FlightUnit, -1, false, false, false, true},
-    {17, "qj70", G::Serial, -1, false, false, false, true},
-    {18, "rx40k4", G::Music, 6, true, false, false, false},
-    {19, "zor300", G::MemoryOnly, -1, true, false, false, false},
-    {20, "rx40k30", G::Music, 7, true, false, false, false},
+    {2, "rx55", G::Music, 0, false, false, false},
+    {3, "tz30", G::Music, 1, true, true, false},
+    {4, "rx40", G::Music, 2, false, false, false},
+    {5, "hb70", G::Plain, -1, true, false, false},
+    {6, "hb90mini", G::Plain, -1, false, false, false},
+    {7, "yq6", G::Plain, -1, false, true, false},
+    {8, "dw51", G::Plain, -1, true, true, false},
+    {9, "nk80", G::Plain, -1, true, true, false},
+    {10, "dw52", G::Plain, -1, true, true, false},
+    {11, "tz210", G::Music, 3, false, false, false},
+    {12, "hb70v2", G::MemoryOnly, -1, false, false, false},
+    {13, "tz210v", G::Music, 4, false, false, false},
+    {14, "ze70", G::Serial, -1, false, false, true},
+    {15, "tz230pro", G::Music, 5, false, false, false},
+    {16, "ov300", G::FlightUnit, -1, false, false, true},
+    {17, "qj70", G::Serial, -1, false, false, true},
+    {18, "rx40k4", G::Music, 6, false, false, false},
+    {19, "zor300", G::MemoryOnly, -1, false, false, false},
+    {20, "rx40k30", G::Music, 7, false, false, false},
 };
 
 // Which of the direct accessors a controller class offers.
@@ -122,12 +122,8 @@ Controller* MainWindow::StartController(int index, const QString& minFirmwareVer
     auto* controller = new Controller(nullptr);
     StartInOwnThread(controller);
     const DeviceTraits* traits = FindDeviceTraits(index);
-    if (traits && traits->mediaSlot >= 0) {
-        auto* model = new MediaFileListModel(this, &mediaFileLists[traits->mediaSlot]);
-        mediaModels[traits->mediaSlot] = model;
-        if (auto* view = findChild<QListView*>(QStringLiteral("lv_list_") + QLatin1String(traits->word)))
-            view->setModel(model);
-    }
+    if (traits && traits->mediaSlot >= 0)
+        mediaModels[traits->mediaSlot] = new MediaFileListModel(this, &mediaFileLists[traits->mediaSlot]);
     deviceRegistry.attach(index, controller, GeneralReaderOf(controller), minFirmwareVersion);
     deviceSlots[index].traits = traits;
     deviceSlots[index].controller = controller;
@@ -142,13 +138,23 @@ void MainWindow::BindPageWidgets(int index)
     if (!slot.traits)
         return;
     const QString word = QLatin1String(slot.traits->word);
-    if (slot.traits->memory)
+    if (deviceRegistry.value(index).memory)
         slot.memoryLabel = findChild<QLabel*>(QStringLiteral("lb_memory_") + word);
     if (slot.traits->mediaSlot >= 0) {
         slot.listView = findChild<QListView*>(QStringLiteral("lv_list_") + word);
         slot.deleteButton = findChild<QWidget*>(QStringLiteral("pb_deletelist_") + word);
         slot.media = mediaModels[slot.traits->mediaSlot];
+        if (slot.listView)
+            slot.listView->setModel(slot.media);
     }
+}
+
+QAbstractButton* MainWindow::PageButton(const char* prefix, int index) const
+{
+    const DeviceTraits* traits = FindDeviceTraits(index);
+    if (!traits)
+        return nullptr;
+    return findChild<QAbstractButton*>(QLatin1String(prefix) + QLatin1String(traits->word));
 }
 
 template <class Controller>
@@ -219,16 +225,11 @@ void MainWindow::WireConnectStatus(Controller* controller, int index)
 template <class Controller>
 void MainWindow::WireMusic(Controller* controller, int index)
 {
-    const DeviceTraits* traits = FindDeviceTraits(index);
-    const QString word = QLatin1String(traits->word);
-    const auto button = [this, &word](const char* prefix) {
-        return findChild<QAbstractButton*>(QLatin1String(prefix) + word);
-    };
-    MediaFileListModel* model = mediaModels[traits->mediaSlot];
-    auto* memoryLabel = findChild<QLabel*>(QStringLiteral("lb_memory_") + word);
-    auto* mediaBar = findChild<QProgressBar*>(QStringLiteral("pb_medialist_") + word);
+    const DeviceSlot slot = SlotOf(index);
+    MediaFileListModel* model = slot.media;
+    auto* mediaBar = findChild<QProgressBar*>(QStringLiteral("pb_medialist_") + QLatin1String(slot.traits->word));
 
-    connect(controller, &Controller::UpdateMemory, memoryLabel, &QLabel::setText);
+    connect(controller, &Controller::UpdateMemory, slot.memoryLabel, &QLabel::setText);
     connect(controller, &Controller::LogRecvBar, ui->workingBar, &QProgressBar::setValue);
     connect(controller, &Controller::LogRecvFinished, this, &MainWindow::LogRecvFinished);
     connect(controller, &Controller::Finished_DeleteMusicList, musicWindow, &musicUploadWidget::DeleteMusic);
@@ -247,63 +248,46 @@ void MainWindow::WireMusic(Controller* controller, int index)
     if constexpr (std::is_same<Controller, TZ210V>::value)
         connect(controller, &TZ210V::IsDji, ui->pb_online_tz210v, &QWidget::setVisible);
 
-    connect(button("pb_sendmusic_"), &QAbstractButton::clicked, this,
+    connect(PageButton("pb_sendmusic_", index), &QAbstractButton::clicked, this,
             [this, index] { ShowMusicUpload(index); });
-    connect(button("pb_sendfirmware_"), &QAbstractButton::clicked, this,
+    connect(PageButton("pb_sendfirmware_", index), &QAbstractButton::clicked, this,
             &MainWindow::SelectFirmwareFile);
-    connect(button("pb_recvlog_"), &QAbstractButton::clicked, this,
+    connect(PageButton("pb_recvlog_", index), &QAbstractButton::clicked, this,
             &MainWindow::StartGetLog);
-    connect(button("pb_recvlist_"), &QAbstractButton::clicked, this,
+    connect(PageButton("pb_recvlist_", index), &QAbstractButton::clicked, this,
             [this, index] { RequestMediaList(index); });
-    connect(button("pb_online_"), &QAbstractButton::clicked, this,
+    connect(PageButton("pb_online_", index), &QAbstractButton::clicked, this,
             &MainWindow::OnlineUpgradeStart);
-    connect(button("pb_deletelist_"), &QAbstractButton::clicked, this,
+    connect(PageButton("pb_deletelist_", index), &QAbstractButton::clicked, this,
             [this, index] { RequestDeleteMedia(index); });
 }
 
 template <class Controller>
 void MainWindow::WirePlain(Controller* controller, int index)
 {
-    const QString word = QLatin1String(FindDeviceTraits(index)->word);
     connect(controller, &Controller::LogRecvBar, ui->workingBar, &QProgressBar::setValue);
     connect(controller, &Controller::LogRecvFinished, this, &MainWindow::LogRecvFinished);
     WireConnectStatus(controller, index);
-    connect(findChild<QAbstractButton*>(QStringLiteral("pb_sendfirmware_") + word), &QAbstractButton::clicked,
-            this, &MainWindow::SelectFirmwareFile);
-    connect(findChild<QAbstractButton*>(QStringLiteral("pb_recvlog_") + word), &QAbstractButton::clicked, this,
-            &MainWindow::StartGetLog);
-    connect(findChild<QAbstractButton*>(QStringLiteral("pb_online_") + word), &QAbstractButton::clicked, this,
-            &MainWindow::OnlineUpgradeStart);
+    connect(PageButton("pb_sendfirmware_", index), &QAbstractButton::clicked, this, &MainWindow::SelectFirmwareFile);
+    connect(PageButton("pb_recvlog_", index), &QAbstractButton::clicked, this, &MainWindow::StartGetLog);
+    connect(PageButton("pb_online_", index), &QAbstractButton::clicked, this, &MainWindow::OnlineUpgradeStart);
 }
 
 template <class Controller>
 void MainWindow::WireMemoryOnly(Controller* controller, int index)
 {
-    const QString word = QLatin1String(FindDeviceTraits(index)->word);
-    connect(controller, &Controller::UpdateMemory, findChild<QLabel*>(QStringLiteral("lb_memory_") + word),
-            &QLabel::setText);
-    connect(controller, &Controller::LogRecvBar, ui->workingBar, &QProgressBar::setValue);
-    connect(controller, &Controller::LogRecvFinished, this, &MainWindow::LogRecvFinished);
-    WireConnectStatus(controller, index);
+    WirePlain(controller, index);
+    connect(controller, &Controller::UpdateMemory, deviceSlots[index].memoryLabel, &QLabel::setText);
     connect(controller, &Controller::MemoryError, this, &MainWindow::SetUI_TRButton_Running_Enable);
-    connect(findChild<QAbstractButton*>(QStringLiteral("pb_sendfirmware_") + word), &QAbstractButton::clicked,
-            this, &MainWindow::SelectFirmwareFile);
-    connect(findChild<QAbstractButton*>(QStringLiteral("pb_recvlog_") + word), &QAbstractButton::clicked, this,
-            &MainWindow::StartGetLog);
-    connect(findChild<QAbstractButton*>(QStringLiteral("pb_online_") + word), &QAbstractButton::clicked, this,
-            &MainWindow::OnlineUpgradeStart);
 }
 
 template <class Controller>
 void MainWindow::WireSerial(Controller* controller, int index)
 {
-    const QString word = QLatin1String(FindDeviceTraits(index)->word);
     connect(controller, &Controller::SerialConnectCallback, this, &MainWindow::SerialConnectCallback);
     WireConnectStatus(controller, index);
-    connect(findChild<QAbstractButton*>(QStringLiteral("pb_sendfirmware_") + word), &QAbstractButton::clicked,
-            this, &MainWindow::SelectFirmwareFile);
-    connect(findChild<QAbstractButton*>(QStringLiteral("pb_online_") + word), &QAbstractButton::clicked, this,
-            &MainWindow::OnlineUpgradeStart);
+    connect(PageButton("pb_sendfirmware_", index), &QAbstractButton::clicked, this, &MainWindow::SelectFirmwareFile);
+    connect(PageButton("pb_online_", index), &QAbstractButton::clicked, this, &MainWindow::OnlineUpgradeStart);
 }
 
 void MainWindow::WireFlightUnit(OV300* controller)

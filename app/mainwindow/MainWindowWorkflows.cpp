@@ -120,10 +120,7 @@ void MainWindow::AutoRefreshMediaList(int device)
 {
     // As the user's click: a button still locked from the last refresh
     // ignores it.
-    const DeviceTraits* traits = FindDeviceTraits(device);
-    if (!traits)
-        return;
-    if (auto* button = findChild<QAbstractButton*>(QStringLiteral("pb_recvlist_") + QLatin1String(traits->word)))
+    if (auto* button = PageButton("pb_recvlist_", device))
         QMetaObject::invokeMethod(button, "click");
 }
 

@@ -45,13 +45,6 @@ const char kLogTableStyle[] =
     "QScrollBar:vertical{background:#f0f0f0;width:12px;margin:0;border-radius:6px;}\n"
     "QScrollBar::handle:vertical{background:#c0c0c0;min-height:20px;border-radius:6px;}";
 
-void SetPointSize(QWidget* widget, int points)
-{
-    QFont font = widget->font();
-    font.setPointSize(points);
-    widget->setFont(font);
-}
-
 QSpacerItem* VSpacer(int width, int height)
 {
     return new QSpacerItem(width, height, QSizePolicy::Minimum, QSizePolicy::Expanding);
@@ -111,6 +104,13 @@ struct FirmwareRefs
 };
 
 } // namespace
+
+void SetPointSize(QWidget* widget, int points)
+{
+    QFont font = widget->font();
+    font.setPointSize(points);
+    widget->setFont(font);
+}
 
 // Builds the widgets of one form; friend of Ui_MainWindow for its captions and
 // label numbering.
@@ -633,6 +633,19 @@ void Ui_MainWindow::setupUi(QMainWindow* window)
     menu->addAction(ac_html_drive);
     menu->addAction(ac_html_drive_yq6);
 
+    firmwareButtons = {
+        pb_sendfirmware_rx55, pb_sendfirmware_tz30, pb_sendfirmware_rx40, pb_sendfirmware_hb70,
+        pb_sendfirmware_hb90mini, pb_sendfirmware_yq6, pb_sendfirmware_dw51, pb_sendfirmware_nk80,
+        pb_sendfirmware_dw52, pb_sendfirmware_tz210, pb_sendfirmware_hb70v2, pb_sendfirmware_tz210v,
+        pb_sendfirmware_ze70, pb_sendfirmware_tz230pro, pb_sendfirmware_ov300, pb_sendfirmware_qj70,
+        pb_sendfirmware_rx40k4, pb_sendfirmware_zor300, pb_sendfirmware_rx40k30};
+    musicButtons = {
+        pb_sendmusic_rx55, pb_sendmusic_tz30, pb_sendmusic_rx40, pb_sendmusic_tz210,
+        pb_sendmusic_tz210v, pb_sendmusic_tz230pro, pb_sendmusic_rx40k4, pb_sendmusic_rx40k30};
+    memoryLabels = {
+        lb_memory_rx55, lb_memory_tz30, lb_memory_rx40, lb_memory_tz210, lb_memory_hb70v2,
+        lb_memory_tz210v, lb_memory_tz230pro, lb_memory_rx40k4, lb_memory_zor300, lb_memory_rx40k30};
+
     retranslateUi(window);
     tabWidget->setCurrentIndex(0);
     QMetaObject::connectSlotsByName(window);
@@ -680,18 +693,9 @@ void Ui_MainWindow::retranslateUi(QMainWindow* window)
         box->setTitle(tr("获取设备日志"));
     gb_log_ov300->setTitle(tr("获取日志"));
 
-    const QList<QtMaterialRaisedButtonOvu*> musicButtons = {
-        pb_sendmusic_rx55, pb_sendmusic_tz30, pb_sendmusic_rx40, pb_sendmusic_tz210,
-        pb_sendmusic_tz210v, pb_sendmusic_tz230pro, pb_sendmusic_rx40k4, pb_sendmusic_rx40k30};
-    for (auto* button : musicButtons)
+    for (auto* button : qAsConst(musicButtons))
         button->setText(tr("音乐传输"));
-    const QList<QtMaterialRaisedButtonOvu*> sendFirmwareButtons = {
-        pb_sendfirmware_rx55, pb_sendfirmware_tz30, pb_sendfirmware_rx40, pb_sendfirmware_hb70,
-        pb_sendfirmware_hb90mini, pb_sendfirmware_yq6, pb_sendfirmware_dw51, pb_sendfirmware_nk80,
-        pb_sendfirmware_dw52, pb_sendfirmware_tz210, pb_sendfirmware_hb70v2, pb_sendfirmware_tz210v,
-        pb_sendfirmware_ze70, pb_sendfirmware_tz230pro, pb_sendfirmware_ov300, pb_sendfirmware_qj70,
-        pb_sendfirmware_rx40k4, pb_sendfirmware_zor300, pb_sendfirmware_rx40k30};
-    for (auto* button : sendFirmwareButtons)
+    for (auto* button : qAsConst(firmwareButtons))
         button->setText(tr("离线升级"));
     const QList<QtMaterialRaisedButtonOvu*> onlineButtons = {
         pb_online_rx55, pb_online_tz30, pb_online_rx40, pb_online_hb70, pb_online_hb90mini,
@@ -719,10 +723,7 @@ void Ui_MainWindow::retranslateUi(QMainWindow* window)
         button->setText(tr("删除选中"));
     for (const auto& caption : qAsConst(captions_))
         caption.first->setText(tr(caption.second));
-    const QList<QLabel*> memoryLabels = {
-        lb_memory_rx55, lb_memory_tz30, lb_memory_rx40, lb_memory_tz210, lb_memory_hb70v2,
-        lb_memory_tz210v, lb_memory_tz230pro, lb_memory_rx40k4, lb_memory_zor300, lb_memory_rx40k30};
-    for (QLabel* label : memoryLabels)
+    for (QLabel* label : qAsConst(memoryLabels))
         label->setText(tr("0 byte"));
 
     pb_recvloglist_ov300->setText(tr("刷新目录"));

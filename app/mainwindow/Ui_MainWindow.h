@@ -32,6 +32,9 @@ class QWidget;
 class QtMaterialProgressOvu;
 class QtMaterialRaisedButtonOvu;
 
+// Sets the point size of a widget's own font, keeping the rest of it.
+void SetPointSize(QWidget* widget, int points);
+
 class Ui_MainWindow
 {
     // The form's texts belong to the main window's translation context, as
@@ -265,6 +268,12 @@ public:
     QMenu* menu1_1 = nullptr;
     QMenu* menu = nullptr;
 
+    // Widget groups that the form and the window both go through, in device
+    // index order; filled by setupUi.
+    QList<QtMaterialRaisedButtonOvu*> firmwareButtons;
+    QList<QtMaterialRaisedButtonOvu*> musicButtons;
+    QList<QLabel*> memoryLabels;
+
 private:
     // Fixed captions of the memory rows, with their source texts.
     QList<QPair<QLabel*, const char*>> captions_;
@@ -272,9 +281,3 @@ private:
 
     friend class FormBuilder;
 };
-
-namespace Ui {
-class MainWindow : public Ui_MainWindow
-{
-};
-} // namespace Ui

@@ -57,19 +57,6 @@ void QtMaterialFlatButtonPrivate::init()
 
     rippleOverlay = new QtMaterialRippleOverlay(q);
     stateMachine = new QtMaterialFlatButtonStateMachine(q);
-    role = Material::Primary;
-    rippleStyle = Material::NoRipple;
-    iconPlacement = Material::LeftIcon;
-    overlayStyle = Material::TintedOverlay;
-    bgMode = Qt::TransparentMode;
-    textAlignment = Qt::AlignHCenter;
-    fixedRippleRadius = 64;
-    cornerRadius = 9;
-    baseOpacity = 0.3;
-    fontSize = 12;
-    useThemeColors = false;
-    useFixedRippleRadius = false;
-    haloVisible = false;
 
     q->setStyle(&QtMaterialStyle::instance());
     q->setAttribute(Qt::WA_Hover);
@@ -83,7 +70,7 @@ void QtMaterialFlatButtonPrivate::init()
     rippleOverlay->setClipping(true);
 
     stateMachine->setupProperties();
-    stateMachine->startAnimations();
+    stateMachine->start();
 }
 
 // ---------------------------------------------------------------------------
@@ -265,7 +252,9 @@ qreal QtMaterialFlatButton::fontSize() const
 
 void QtMaterialFlatButton::setHaloVisible(bool visible)
 {
-    d_func()->haloVisible = visible;
+    Q_D(QtMaterialFlatButton);
+    d->haloVisible = visible;
+    d->stateMachine->setHaloPulseRunning(visible);
     update();
 }
 
@@ -546,16 +535,8 @@ void QtMaterialFlatButton::drawForeground(QPainter* painter)
 
     painter->drawText(textGeometry, Qt::AlignCenter, text());
 
-    // Tinted on an image with an alpha channel: an icon without one would
-    // otherwise lose the pen's transparency (a disabled icon turning black).
-    QImage tinted = icon().pixmap(iconSize(), QIcon::Normal, QIcon::Off).toImage()
-                        .convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    {
-        QPainter tint(&tinted);
-        tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        tint.fillRect(tinted.rect(), painter->pen().color());
-    }
-    painter->drawImage(iconGeometry, tinted);
+    painter->drawImage(iconGeometry,
+                       TintedImage(icon().pixmap(iconSize(), QIcon::Normal, QIcon::Off), painter->pen().color()));
 }
 
 void QtMaterialFlatButton::updateClipPath()

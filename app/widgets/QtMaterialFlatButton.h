@@ -41,9 +41,7 @@ public:
     void setPreset(int preset) { applyPreset(Material::ButtonPreset(preset)); }
 
     void setUseThemeColors(bool value);
-    void setThemeColorsEnabled(bool value) { setUseThemeColors(value); }
     bool useThemeColors() const;
-    bool themeColorsEnabled() const { return useThemeColors(); }
 
     void setRole(Material::Role role);
     Material::Role role() const;
@@ -119,7 +117,6 @@ protected:
     virtual void drawForeground(QPainter* painter);
 
     virtual void updateClipPath();
-    void refreshClipPath() { updateClipPath(); }
 
     const QScopedPointer<QtMaterialFlatButtonPrivate> d_ptr;
 

@@ -106,16 +106,15 @@ void QtMaterialFlatButtonStateMachine::setHaloSize(qreal size)
 void QtMaterialFlatButtonStateMachine::setHaloScaleFactor(qreal factor)
 {
     m_haloScaleFactor = factor;
-    // The pulse runs for the button's whole life; only a visible halo depends
-    // on it, so don't repaint every button of a window sixty times a second.
-    if (m_button->isHaloVisible())
-        m_button->update();
+    m_button->update();
 }
 
-void QtMaterialFlatButtonStateMachine::startAnimations()
+void QtMaterialFlatButtonStateMachine::setHaloPulseRunning(bool running)
 {
-    m_haloAnimation->start();
-    start();
+    if (running)
+        m_haloAnimation->start();
+    else
+        m_haloAnimation->stop();
 }
 
 void QtMaterialFlatButtonStateMachine::setupProperties()

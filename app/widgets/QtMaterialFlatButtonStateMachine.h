@@ -41,9 +41,9 @@ public:
     void setHaloScaleFactor(qreal factor);
     qreal haloScaleFactor() const { return m_haloScaleFactor; }
 
-    // Starts the halo pulse and the machine.
-    void startAnimations();
-    void startMachine() { startAnimations(); }
+    // The pulse only runs while the halo is shown: a looping animation keeps
+    // Qt's animation timer ticking and the GUI thread from ever idling.
+    void setHaloPulseRunning(bool running);
     // Reassigns the per-state values from the button's base opacity.
     void setupProperties();
     void updateCheckedStatus();
@@ -54,7 +54,6 @@ public:
     QState* hoveredFocusedState() const { return m_hoveredFocusedState; }
     QState* pressedState() const { return m_pressedState; }
     QState* checkedState() const { return m_checkedState; }
-    QState* uncheckedState() const { return m_uncheckedState; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -68,12 +68,5 @@ void QtMaterialIconButton::paintEvent(QPaintEvent*)
         painter.drawPixmap(target, pixmap);
         return;
     }
-    // An alpha channel keeps a translucent tint translucent.
-    QImage tinted = pixmap.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    {
-        QPainter mask(&tinted);
-        mask.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        mask.fillRect(tinted.rect(), tint);
-    }
-    painter.drawImage(target, tinted);
+    painter.drawImage(target, TintedImage(pixmap, tint));
 }

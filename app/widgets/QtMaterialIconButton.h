@@ -28,7 +28,6 @@ public:
     void setDisabledColor(const QColor& color);
     QColor disabledColor() const { return m_disabledColor; }
 
-    QtMaterialRippleOverlay* rippleOverlay() const { return m_rippleOverlay; }
 
 protected:
     enum { Padding = 4 };

@@ -30,7 +30,6 @@ void QtMaterialRaisedButtonOvuPrivate::initRaised()
     q->setBackgroundMode(Qt::OpaqueMode);
     q->setMinimumHeight(42);
     q->setGraphicsEffect(effect);
-    q->setBaseOpacity(0.3);
 
     shadowStateMachine->addState(normalState);
     shadowStateMachine->addState(pressedState);
@@ -64,9 +63,7 @@ QtMaterialRaisedButtonOvu::QtMaterialRaisedButtonOvu(QWidget* parent)
     : QtMaterialFlatButton(*new QtMaterialRaisedButtonOvuPrivate(this), parent, Material::FlatPreset)
 {
     d_func()->initRaised();
-    setBackgroundColor(QColor(QStringLiteral("#71BAC8")));
     setBackgroundColor(QColor(127, 183, 248, 178));
-    update();
 }
 
 QtMaterialRaisedButtonOvu::~QtMaterialRaisedButtonOvu() = default;

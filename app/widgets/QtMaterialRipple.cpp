@@ -4,10 +4,8 @@
 
 #include <QPropertyAnimation>
 
-QtMaterialRipple::QtMaterialRipple(const QPoint& center, QtMaterialRippleOverlay* overlay, QObject* parent)
-    : QParallelAnimationGroup(parent)
-    , m_overlay(overlay)
-    , m_radiusAnimation(animate("radius"))
+QtMaterialRipple::QtMaterialRipple(const QPoint& center)
+    : m_radiusAnimation(animate("radius"))
     , m_opacityAnimation(animate("opacity"))
     , m_center(center)
     , m_brush(Qt::black, Qt::SolidPattern)
@@ -16,7 +14,6 @@ QtMaterialRipple::QtMaterialRipple(const QPoint& center, QtMaterialRippleOverlay
     setOpacityEndValue(0);
     setRadiusStartValue(0);
     setRadiusEndValue(300);
-    m_radiusAnimation->setEasingCurve(QEasingCurve::OutQuad);
     setDuration(800);
 
     connect(this, &QAbstractAnimation::finished, this, [this] {

@@ -17,8 +17,8 @@ class QtMaterialRipple : public QParallelAnimationGroup
     Q_PROPERTY(qreal opacity WRITE setOpacity READ opacity)
 
 public:
-    explicit QtMaterialRipple(const QPoint& center, QtMaterialRippleOverlay* overlay = nullptr,
-                              QObject* parent = nullptr);
+    // Without an overlay until one takes it (QtMaterialRippleOverlay::addRipple).
+    explicit QtMaterialRipple(const QPoint& center);
 
     void setOverlay(QtMaterialRippleOverlay* overlay) { m_overlay = overlay; }
 
@@ -28,7 +28,6 @@ public:
     void setOpacity(qreal opacity);
 
     void setColor(const QColor& color);
-    void setBrush(const QBrush& brush) { m_brush = brush; }
     QBrush brush() const { return m_brush; }
     QPoint center() const { return m_center; }
 
@@ -44,7 +43,7 @@ public:
 private:
     QPropertyAnimation* animate(const QByteArray& property);
 
-    QtMaterialRippleOverlay* m_overlay;
+    QtMaterialRippleOverlay* m_overlay = nullptr;
     QPropertyAnimation* m_radiusAnimation;
     QPropertyAnimation* m_opacityAnimation;
     qreal m_radius = 0;

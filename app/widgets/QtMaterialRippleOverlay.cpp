@@ -22,13 +22,6 @@ void QtMaterialRippleOverlay::addRipple(QtMaterialRipple* ripple)
     update();
 }
 
-void QtMaterialRippleOverlay::addRipple(const QPoint& position, qreal radius)
-{
-    auto* ripple = new QtMaterialRipple(position);
-    ripple->setRadiusEndValue(radius);
-    addRipple(ripple);
-}
-
 void QtMaterialRippleOverlay::removeRipple(QtMaterialRipple* ripple)
 {
     if (m_ripples.removeOne(ripple)) {

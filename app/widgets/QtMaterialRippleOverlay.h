@@ -18,13 +18,11 @@ public:
 
     // Takes ownership and starts the ripple.
     void addRipple(QtMaterialRipple* ripple);
-    void addRipple(const QPoint& position, qreal radius = 300);
     void removeRipple(QtMaterialRipple* ripple);
 
     void setClipping(bool enable);
     bool hasClipping() const { return m_useClip; }
     void setClipPath(const QPainterPath& path);
-    QPainterPath clipPath() const { return m_clipPath; }
 
     const QList<QtMaterialRipple*>& ripples() const { return m_ripples; }
 

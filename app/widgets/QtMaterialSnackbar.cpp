@@ -2,7 +2,6 @@
 
 #include "QtMaterialStyle.h"
 
-#include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
 #include <QVariantAnimation>
@@ -11,6 +10,9 @@ namespace {
 constexpr int kPadding = 12;
 constexpr int kBottomMargin = 0;
 constexpr int kSlideMs = 300;
+constexpr int kBoxWidth = 300;
+constexpr qreal kFontSize = 12;
+constexpr qreal kBackgroundOpacity = 0.9;
 } // namespace
 
 QtMaterialSnackbar::QtMaterialSnackbar(QWidget* parent)
@@ -22,7 +24,7 @@ QtMaterialSnackbar::QtMaterialSnackbar(QWidget* parent)
     setAttribute(Qt::WA_NoSystemBackground);
 
     QFont f(font());
-    f.setPointSizeF(m_fontSize);
+    f.setPointSizeF(kFontSize);
     setFont(f);
 
     m_slide->setDuration(kSlideMs);
@@ -46,65 +48,14 @@ void QtMaterialSnackbar::setAutoHideDuration(int msecs)
     m_duration = qMax(0, msecs);
 }
 
-void QtMaterialSnackbar::setUseThemeColors(bool value)
-{
-    m_useThemeColors = value;
-    update();
-}
-
-void QtMaterialSnackbar::setBackgroundColor(const QColor& color)
-{
-    m_backgroundColor = color;
-    m_useThemeColors = false;
-    update();
-}
-
 QColor QtMaterialSnackbar::backgroundColor() const
 {
-    if (m_useThemeColors || !m_backgroundColor.isValid())
-        return QtMaterialStyle::instance().themeColor(QStringLiteral("text"));
-    return m_backgroundColor;
-}
-
-void QtMaterialSnackbar::setBackgroundOpacity(qreal opacity)
-{
-    m_backgroundOpacity = qBound<qreal>(0, opacity, 1);
-    update();
-}
-
-void QtMaterialSnackbar::setTextColor(const QColor& color)
-{
-    m_textColor = color;
-    m_useThemeColors = false;
-    update();
+    return QtMaterialStyle::instance().themeColor(QStringLiteral("text"));
 }
 
 QColor QtMaterialSnackbar::textColor() const
 {
-    if (m_useThemeColors || !m_textColor.isValid())
-        return QtMaterialStyle::instance().themeColor(QStringLiteral("canvas"));
-    return m_textColor;
-}
-
-void QtMaterialSnackbar::setFontSize(qreal size)
-{
-    m_fontSize = size;
-    QFont f(font());
-    f.setPointSizeF(size);
-    setFont(f);
-    update();
-}
-
-void QtMaterialSnackbar::setBoxWidth(int width)
-{
-    m_boxWidth = qMax(2 * kPadding + 1, width);
-    update();
-}
-
-void QtMaterialSnackbar::setClickToDismissMode(bool value)
-{
-    m_clickToDismiss = value;
-    setAttribute(Qt::WA_TransparentForMouseEvents, !value);
+    return QtMaterialStyle::instance().themeColor(QStringLiteral("canvas"));
 }
 
 void QtMaterialSnackbar::addMessage(const QString& message)
@@ -178,7 +129,7 @@ void QtMaterialSnackbar::onSlideFinished()
 
 QSize QtMaterialSnackbar::boxSize() const
 {
-    const int maxWidth = width() > 0 ? qMin(m_boxWidth, width()) : m_boxWidth;
+    const int maxWidth = width() > 0 ? qMin(kBoxWidth, width()) : kBoxWidth;
     const int textWidth = qMax(1, maxWidth - 2 * kPadding);
     const QRect text = fontMetrics().boundingRect(QRect(0, 0, textWidth, 10000),
                                                   Qt::AlignCenter | Qt::TextWordWrap, m_current);
@@ -204,7 +155,7 @@ void QtMaterialSnackbar::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
 
     const QRect box = messageRect();
-    painter.setOpacity(m_progress * m_backgroundOpacity);
+    painter.setOpacity(m_progress * kBackgroundOpacity);
     painter.setPen(Qt::NoPen);
     painter.setBrush(backgroundColor());
     painter.drawRoundedRect(box, 3, 3);
@@ -213,14 +164,4 @@ void QtMaterialSnackbar::paintEvent(QPaintEvent*)
     painter.setPen(textColor());
     painter.drawText(box.adjusted(kPadding, kPadding, -kPadding, -kPadding),
                      Qt::AlignCenter | Qt::TextWordWrap, m_current);
-}
-
-void QtMaterialSnackbar::mousePressEvent(QMouseEvent* event)
-{
-    if (m_clickToDismiss && m_phase != Phase::Idle && messageRect().contains(event->pos())) {
-        startHiding();
-        event->accept();
-        return;
-    }
-    QtMaterialOverlayWidget::mousePressEvent(event);
 }

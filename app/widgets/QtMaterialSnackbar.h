@@ -11,17 +11,13 @@ class QVariantAnimation;
 // Short messages at the bottom of the parent window. A message slides in,
 // stays for autoHideDuration() and slides out; messages added meanwhile wait
 // their turn. addInstantMessage cuts the current message short and shows the
-// new one next. The snackbar lets mouse events through to the window unless
-// click-to-dismiss is on.
+// new one next. The snackbar lets mouse events through to the window.
 //
 // It may be created without a parent and given one later; it always covers
 // its parent and is hidden while no message is showing.
 class QtMaterialSnackbar : public QtMaterialOverlayWidget
 {
     Q_OBJECT
-
-    Q_PROPERTY(QColor backgroundColor WRITE setBackgroundColor READ backgroundColor)
-    Q_PROPERTY(QColor textColor WRITE setTextColor READ textColor)
 
 public:
     explicit QtMaterialSnackbar(QWidget* parent = nullptr);
@@ -30,26 +26,8 @@ public:
     void setAutoHideDuration(int msecs);
     int autoHideDuration() const { return m_duration; }
 
-    void setUseThemeColors(bool value);
-    bool useThemeColors() const { return m_useThemeColors; }
-
-    void setBackgroundColor(const QColor& color);
-    QColor backgroundColor() const;      // theme "text" unless set
-
-    void setBackgroundOpacity(qreal opacity);
-    qreal backgroundOpacity() const { return m_backgroundOpacity; }
-
-    void setTextColor(const QColor& color);
-    QColor textColor() const;            // theme "canvas" unless set
-
-    void setFontSize(qreal size);
-    qreal fontSize() const { return m_fontSize; }
-
-    void setBoxWidth(int width);
-    int boxWidth() const { return m_boxWidth; }
-
-    void setClickToDismissMode(bool value);
-    bool clickToDismissMode() const { return m_clickToDismiss; }
+    QColor backgroundColor() const; // theme "text"
+    QColor textColor() const;       // theme "canvas"
 
     // The message on screen (also while it slides in or out), empty when none.
     QString currentMessage() const { return m_current; }
@@ -70,7 +48,6 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
 
 private:
     enum class Phase { Idle, Entering, Visible, Leaving };
@@ -86,12 +63,5 @@ private:
     QVariantAnimation* m_slide;
     QTimer* m_hideTimer;
     qreal m_progress = 0; // 0 hidden, 1 fully shown
-    QColor m_backgroundColor;
-    QColor m_textColor;
-    qreal m_backgroundOpacity = 0.9;
-    qreal m_fontSize = 12;
     int m_duration = 3000;
-    int m_boxWidth = 300;
-    bool m_useThemeColors = true;
-    bool m_clickToDismiss = false;
 };

@@ -6,10 +6,6 @@
 // Kinds of the kit's own state-transition event. The numbers are fixed so
 // that every machine of the kit agrees on them.
 enum QtMaterialStateTransitionType {
-    SnackbarShowTransition = 1,
-    SnackbarHideTransition = 2,
-    SnackbarWaitTransition = 3,
-    SnackbarNextTransition = 4,
     FlatButtonPressedTransition = 5,
     FlatButtonCheckedTransition = 6,
     FlatButtonUncheckedTransition = 7,
@@ -40,8 +36,6 @@ public:
         , m_type(type)
     {
     }
-
-    QtMaterialStateTransitionType transitionType() const { return m_type; }
 
 protected:
     bool eventTest(QEvent* event) override

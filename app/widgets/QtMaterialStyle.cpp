@@ -3,11 +3,11 @@
 #include "QtMaterialTheme.h"
 
 #include <QCoreApplication>
+#include <QImage>
+#include <QPainter>
+#include <QPixmap>
 
-QtMaterialStyle::QtMaterialStyle()
-{
-    setTheme(new QtMaterialTheme);
-}
+QtMaterialStyle::QtMaterialStyle() = default;
 
 QtMaterialStyle& QtMaterialStyle::instance()
 {
@@ -19,16 +19,16 @@ QtMaterialStyle& QtMaterialStyle::instance()
     return *style;
 }
 
-void QtMaterialStyle::setTheme(QtMaterialTheme* theme)
-{
-    if (!theme || theme == m_theme)
-        return;
-    delete m_theme;
-    m_theme = theme;
-    m_theme->setParent(this);
-}
-
 QColor QtMaterialStyle::themeColor(const QString& key) const
 {
-    return m_theme ? m_theme->getColor(key) : QColor();
+    return m_theme.getColor(key);
+}
+
+QImage TintedImage(const QPixmap& pixmap, const QColor& color)
+{
+    QImage tinted = pixmap.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&tinted);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(tinted.rect(), color);
+    return tinted;
 }

@@ -1,10 +1,18 @@
 #pragma once
 
+#include "QtMaterialTheme.h"
+
 #include <QColor>
 #include <QCommonStyle>
 #include <QPointer>
 
-class QtMaterialTheme;
+class QImage;
+class QPixmap;
+
+// The pixmap's shape filled with `color`, on an image with an alpha channel:
+// an icon without one would otherwise lose a translucent colour's
+// transparency (a disabled icon turning black).
+QImage TintedImage(const QPixmap& pixmap, const QColor& color);
 
 // The kit's style: one shared instance that the kit's widgets set as their
 // style and through which they look up theme colours. The widgets paint
@@ -19,14 +27,10 @@ public:
     // away with the application rather than at static destruction.
     static QtMaterialStyle& instance();
 
-    // The style takes ownership of the theme.
-    void setTheme(QtMaterialTheme* theme);
-    QtMaterialTheme* theme() const { return m_theme; }
-
     QColor themeColor(const QString& key) const;
 
 private:
     QtMaterialStyle();
 
-    QtMaterialTheme* m_theme = nullptr;
+    QtMaterialTheme m_theme;
 };

@@ -1,19 +1,13 @@
 #include "QtMaterialTheme.h"
 
-QtMaterialTheme::QtMaterialTheme(QObject* parent)
-    : QObject(parent)
-    , m_colors(defaultColors())
+QtMaterialTheme::QtMaterialTheme()
+    : m_colors(defaultColors())
 {
 }
 
 QColor QtMaterialTheme::getColor(const QString& key) const
 {
     return m_colors.value(key);
-}
-
-void QtMaterialTheme::setColor(const QString& key, const QColor& color)
-{
-    m_colors.insert(key, color);
 }
 
 QHash<QString, QColor> QtMaterialTheme::defaultColors()

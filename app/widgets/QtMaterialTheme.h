@@ -2,27 +2,22 @@
 
 #include <QColor>
 #include <QHash>
-#include <QObject>
 #include <QString>
 
-// The widget kit's colour theme: named colours ("primary1", "text", "canvas",
-// ...) that the widgets look up by key whenever they paint with theme colours
-// switched on. A fresh theme holds the kit's default palette.
-class QtMaterialTheme : public QObject
+// The widget kit's colour theme, its default palette: named colours
+// ("primary1", "text", "canvas", ...) that the widgets look up by key whenever
+// they paint with theme colours switched on.
+class QtMaterialTheme
 {
-    Q_OBJECT
-
 public:
-    explicit QtMaterialTheme(QObject* parent = nullptr);
+    QtMaterialTheme();
 
     // Invalid colour for a key the theme does not know.
     QColor getColor(const QString& key) const;
-    void setColor(const QString& key, const QColor& color);
-
-    // The default palette, for tests and for resetting a theme.
-    static QHash<QString, QColor> defaultColors();
 
 private:
+    static QHash<QString, QColor> defaultColors();
+
     QHash<QString, QColor> m_colors;
 };
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Draws the main window's pictures: page backgrounds, button icons, the help
-picture, the music window's pin and the four animations.
+picture, the music window's pin, the logo (the centre mark of the log QR code)
+and the four animations.
 
 Plain anti-aliased shapes (supersampled), written as PNG and GIF with the
 standard library only, so the pictures can be rebuilt anywhere:
@@ -368,6 +369,15 @@ def help_picture(size=256):
     return c
 
 
+def logo(size=128):
+    """A rounded square with a white ring, sampled more finely than the rest:
+    it is shown small, in the middle of a QR code."""
+    c = Canvas(size, size)
+    draw(c, rrect(2.0, 2.0, size - 2.0, size - 2.0, 26.0), DEEP, 1, 4)
+    draw(c, ring(size / 2, size / 2, 40.0, 24.0), WHITE, 1, 4)
+    return c
+
+
 def pin(size, selected):
     c = Canvas(size, size)
     s = size / 64
@@ -543,6 +553,7 @@ def main():
     write_png(os.path.join(pics, "question2.png"), help_picture())
     write_png(os.path.join(pics, "top_select.png"), pin(64, True))
     write_png(os.path.join(pics, "top_unselect.png"), pin(64, False))
+    write_png(os.path.join(pics, "ovu.png"), logo())
     for name, (family, accent) in BACKGROUNDS.items():
         write_png(os.path.join(pics, name + ".png"), background(family, accent))
 

@@ -6,6 +6,7 @@
 
 #include <QFocusEvent>
 #include <QPropertyAnimation>
+#include <QSequentialAnimationGroup>
 #include <QtTest>
 
 using namespace PixelCheck;
@@ -338,12 +339,22 @@ void TstFlatButton::haloOnlyWhenVisible()
     machine->setHaloOpacity(0.5);
     machine->setHaloSize(0.7);
 
+    auto* pulse = machine->findChild<QSequentialAnimationGroup*>();
+    QVERIFY(pulse);
+
     QCOMPARE_COLOR(At(Grab(button), 50, 20), QColor(Qt::white));
+    // A hidden halo must not keep the animation timer ticking.
+    QCOMPARE(pulse->state(), QAbstractAnimation::Stopped);
 
     button.setHaloVisible(true);
     QCOMPARE_COLOR(At(Grab(button), 50, 20), Over(Theme("primary1"), Qt::white, 0.5));
-    // The halo pulses between 0.56 and 0.63 of its size for the button's life.
+    // The halo pulses between 0.56 and 0.63 of its size while it is shown.
+    QCOMPARE(pulse->state(), QAbstractAnimation::Running);
     QTRY_VERIFY(machine->haloScaleFactor() >= 0.56 && machine->haloScaleFactor() <= 0.63);
+
+    button.setHaloVisible(false);
+    QCOMPARE(pulse->state(), QAbstractAnimation::Stopped);
+    QCOMPARE_COLOR(At(Grab(button), 50, 20), QColor(Qt::white));
 }
 
 void TstFlatButton::checkableOverlay()
