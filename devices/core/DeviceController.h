@@ -31,7 +31,7 @@ class QTimer;
 // of its own and reaches it only by slot name; results come back as signals.
 // Everything here runs in that controller thread unless a comment says
 // otherwise. Model classes derive (through the link layer) and add their
-// profile, their static invokables and the few hooks where they differ.
+// profile and the few hooks where they differ.
 //
 // Texts: every user text of the core is translated in the one context
 // "DeviceController" when it is emitted (the layers and models above call

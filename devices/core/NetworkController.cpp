@@ -1,5 +1,7 @@
 #include "NetworkController.h"
 
+#include "FirmwarePattern.h"
+#include "HostUtils.h"
 #include "HttpClient.h"
 #include "Kolp.h"
 #include "YModem.h"
@@ -46,13 +48,15 @@ QByteArray Payload(const T_kolpCmd& frame)
 
 } // namespace
 
-NetworkController::NetworkController(const ControllerProfile& profile, TCPClient::ConnectGuard guard,
-                                     QObject* parent)
+NetworkController::NetworkController(const ControllerProfile& profile, QObject* parent)
     : DeviceController(profile, parent)
 {
     RegisterLinkMetaTypes();
 
-    tcpClient_ = new TCPClient(nullptr, QString::fromLatin1(profile.address), profile.port, std::move(guard));
+    // The guard runs in the link thread: it holds only the prefix, never the controller.
+    const char* const guardPrefix = profile.guardPrefix;
+    tcpClient_ = new TCPClient(nullptr, QString::fromLatin1(profile.address), profile.port,
+                               [guardPrefix] { return HasLocalAddressWithPrefix(QString::fromLatin1(guardPrefix)); });
     tcpClient_->SetUseProxy(false);
     MoveToWorker(tcpClient_, WorkerRole::Link);
     connect(tcpClient_, &TCPClient::StatusChanged, this, &NetworkController::LinkStatusHandle);
@@ -71,6 +75,16 @@ NetworkController::~NetworkController()
     QThread* linkThread = WorkerThread(WorkerRole::Link);
     if (linkThread && linkThread->isRunning() && QThread::currentThread() != linkThread)
         QMetaObject::invokeMethod(tcpClient_, [] {}, Qt::BlockingQueuedConnection);
+}
+
+bool NetworkController::CheckFirmwarePattern(QString filename) const
+{
+    return MatchesFirmwarePattern(profile().firmwarePrefix, filename);
+}
+
+bool NetworkController::CheckBeforeConnect() const
+{
+    return HasLocalAddressWithPrefix(QString::fromLatin1(profile().guardPrefix));
 }
 
 bool NetworkController::IsLinkConnected() const

@@ -9,7 +9,7 @@
 class Decode;
 
 // A controller whose device speaks KOLP over TCP at a fixed address: the
-// link (kept up by TCPClient behind the model's connect guard), the frame
+// link (kept up by TCPClient behind the profile's connect guard), the frame
 // decoder, the dispatch of every reply (Handle) and the flows that hang on
 // it: identity (0xF0), general information (0xFF), transport mode (0xF8),
 // YModem inside KOLP frames (0xF1/0xF2 up, 0xF3/0xF4 down), the device-hosted
@@ -23,8 +23,13 @@ class NetworkController : public DeviceController
 {
     Q_OBJECT
 public:
-    NetworkController(const ControllerProfile& profile, TCPClient::ConnectGuard guard, QObject* parent);
+    NetworkController(const ControllerProfile& profile, QObject* parent);
     ~NetworkController() override;
+
+    // File names "<profile's firmware prefix>dd.dd.dd.dd.bin", without a folder.
+    Q_INVOKABLE bool CheckFirmwarePattern(QString filename) const;
+    // The link's connect guard: a local address with the profile's guard prefix.
+    Q_INVOKABLE bool CheckBeforeConnect() const;
 
     // The link, for tests that watch it; lives in the link thread.
     TCPClient* link() const { return tcpClient_; }

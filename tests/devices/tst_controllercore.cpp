@@ -152,7 +152,7 @@ private slots:
     }
 
     // The main window's own calls, through the meta-object as it makes them.
-    void staticInvokablesByName()
+    void invokablesByName()
     {
         NK80 nk80;
         bool ok = false;
