@@ -2,7 +2,6 @@
 
 #include "ControllerProfile.h"
 #include "DeviceRecords.h"
-#include "DeviceRegistry.h"
 
 #include <QMutex>
 #include <QObject>
@@ -55,8 +54,6 @@ public:
 
     // Safe from any thread: a consistent copy of the general information.
     T_OvuGeneralStruct GeneralInfo() const;
-    // A reader for deviceRegistry.attach() over GeneralInfo().
-    GeneralReader MakeGeneralReader() const;
 
     // Whether a handed-over firmware still waits for its version report.
     // Safe from any thread; the main window calls it blocking by name.

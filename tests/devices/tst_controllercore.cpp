@@ -8,6 +8,7 @@
 #include "ControllerHarness.h"
 #include "DW51.h"
 #include "DW52.h"
+#include "DeviceRegistry.h"
 #include "NK80.h"
 #include "YQ6.h"
 
@@ -176,7 +177,7 @@ private slots:
         QVERIFY(QMetaObject::invokeMethod(rig.controller, "UpgradingStatus", Qt::BlockingQueuedConnection,
                                           Q_RETURN_ARG(bool, upgrading)));
         QVERIFY(!upgrading);
-        const GeneralReader reader = rig.controller->MakeGeneralReader();
+        const GeneralReader reader = GeneralReaderOf(rig.controller);
         T_OvuGeneralStruct general;
         general.sn = QStringLiteral("x");
         reader(general);
