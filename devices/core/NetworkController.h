@@ -46,6 +46,7 @@ signals:
 public slots:
     void StartGetLog(QString folder);
     void OnlineUpdate(QString version, QString firmwareUrl);
+    // Uploads a log archive to the log service, then registers it.
     void OnlineLogUpload(QString filePath);
     void OnlineSaveLogData(QString url);
 
@@ -92,9 +93,8 @@ private:
 
     void SendFirmwareByYModem(const QString& preparedPath, const QString& name);
     void SendFirmwareByHttp(const QString& preparedPath, const QString& name);
-    // Uploads a log archive to the log service, then registers it.
-    void UploadLog(const QString& filePath);
-    void RegisterLog(const QString& url);
+    // The wait and transmitting hints of a device-hosted HTTP transfer.
+    void ConnectTransferHints(HttpClient* client);
     // The 200 ms deferred end of a log fetch, in the controller thread.
     void LogReceivedLater(const QString& path);
     void FetchLogByYModem(const QString& folder);
