@@ -132,7 +132,6 @@ void TstWavFile::readsFilesOfRealWriters()
     quint32 declared = 0;
     const int payload = DataPayloadOffset(file, &declared);
     QVERIFY(payload > 0);
-    QCOMPARE(wav->headerLength, payload);
     QCOMPARE(int(wav->headerBytes.size()), payload);
     QCOMPARE(QByteArray(reinterpret_cast<const char*>(wav->headerBytes.data()), payload), file.left(payload));
     QCOMPARE(file.mid(payload - 8, 4), QByteArray("data"));
@@ -325,7 +324,7 @@ void TstWavFile::findsTagAfterStrayD()
     QByteArray messages;
     std::unique_ptr<WavAudio> wav = ReadCapturing(path, &messages);
     QVERIFY2(wav, messages.constData());
-    QCOMPARE(wav->headerLength, 45);
+    QCOMPARE(int(wav->headerBytes.size()), 45);
     QCOMPARE(wav->size_byte, quint64(4));
     QCOMPARE(wav->header.Subchunk2Size, quint32(4));
 }
@@ -347,7 +346,7 @@ void TstWavFile::titleContainingDataDoesNotMisleadReader()
     QByteArray messages;
     std::unique_ptr<WavAudio> wav = ReadCapturing(path, &messages);
     QVERIFY2(wav, messages.constData());
-    QCOMPARE(wav->headerLength, payload);
+    QCOMPARE(int(wav->headerBytes.size()), payload);
     QCOMPARE(wav->header.Subchunk2Size, declared);
     QCOMPARE(wav->size_byte, quint64(declared));
 
