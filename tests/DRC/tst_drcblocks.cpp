@@ -29,13 +29,7 @@ std::unique_ptr<WavAudio> Record(quint32 rate, quint16 bits, quint16 channels, c
     bytes.bits = bits;
     bytes.channels = channels;
     bytes.data = data;
-    QByteArray file = bytes.Build();
-    std::FILE* stream = fmemopen(file.data(), std::size_t(file.size()), "rb");
-    if (!stream)
-        return nullptr;
-    std::unique_ptr<WavAudio> wav = WavReadStream(stream);
-    std::fclose(stream);
-    return wav;
+    return ReadWavBytes(bytes.Build());
 }
 
 // A float record of the given samples at `rate`, as DrcPcmToFloat leaves it.
