@@ -3,6 +3,7 @@
 // makers and readers of WAV files, catching what the code under test writes to
 // standard output, and building small WAV files byte by byte.
 
+#include "TestFiles.h"
 #include "WavFile.h"
 
 #include <QByteArray>
@@ -26,6 +27,9 @@
 #include <vector>
 
 namespace audiotest {
+
+using TestFiles::ReadFile;
+using TestFiles::WriteFile;
 
 // Runs a tool by path with an argument list, stdin closed, within a bounded
 // time; true only for a normal exit with status 0. stdout goes to *out, and
@@ -133,20 +137,6 @@ inline std::unique_ptr<WavAudio> ReadWavBytes(QByteArray file)
     std::unique_ptr<WavAudio> wav = WavReadStream(stream);
     std::fclose(stream);
     return wav;
-}
-
-inline QByteArray ReadAll(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return f.readAll();
-}
-
-inline bool WriteAll(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
 }
 
 // Little-endian float samples of a raw file that sox wrote with -e floating-point -b 32.

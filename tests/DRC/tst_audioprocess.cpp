@@ -96,7 +96,7 @@ double EntryPeakBound(const QString& entry)
 
 bool WriteScript(const QString& path, const QByteArray& body)
 {
-    if (!WriteAll(path, "#!/bin/sh\n" + body))
+    if (!WriteFile(path, "#!/bin/sh\n" + body))
         return false;
     return QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
@@ -195,14 +195,14 @@ class TstAudioProcess : public QObject
         return WriteScript(path, body) ? path : QString();
     }
 
-    QStringList FakeArgs() const { return Lines(ReadAll(QDir(m_work).filePath(QStringLiteral("args.txt")))); }
+    QStringList FakeArgs() const { return Lines(ReadFile(QDir(m_work).filePath(QStringLiteral("args.txt")))); }
 
     // Leaves an old output of every kind in the temporary folder.
     void PlantOldOutputs()
     {
         QDir().mkpath(m_pctmp);
         for (const char* name : { "tmp.wav", "tmp.mp3", "tmp_drc.wav" })
-            QVERIFY(WriteAll(Pctmp(QLatin1String(name)), "old output"));
+            QVERIFY(WriteFile(Pctmp(QLatin1String(name)), "old output"));
     }
 
     QStringList PctmpEntries() const
@@ -448,8 +448,8 @@ private slots:
         QCOMPARE(EntryNamed(entry)(input), output);
         const QStringList expected = before + QStringList { QStringLiteral("-i"), input } + after + QStringList { output };
         QCOMPARE(FakeArgs(), expected);
-        QCOMPARE(ReadAll(QDir(m_work).filePath(QStringLiteral("stdin.txt"))), QByteArray("eof\n"));
-        QCOMPARE(ReadAll(output), QByteArray("converted"));
+        QCOMPARE(ReadFile(QDir(m_work).filePath(QStringLiteral("stdin.txt"))), QByteArray("eof\n"));
+        QCOMPARE(ReadFile(output), QByteArray("converted"));
     }
 
     // A relative input reaches the converter as the same file, absolute.
@@ -566,7 +566,7 @@ private slots:
         QByteArray noise(4096, '\0');
         for (int i = 0; i < noise.size(); ++i)
             noise[i] = char((i * 7919 + 13) % 251);
-        QByteArray truncatedWav = ReadAll(Input(QStringLiteral("loud_16000_1.wav"))).left(30);
+        QByteArray truncatedWav = ReadFile(Input(QStringLiteral("loud_16000_1.wav"))).left(30);
         // The aliases run exactly these.
         for (const Entry& e : kEntries) {
             if (QByteArray(e.name).startsWith("TZ2"))
@@ -584,14 +584,14 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QByteArray, content);
         const QString path = m_root.filePath(name);
-        QVERIFY(WriteAll(path, content));
+        QVERIFY(WriteFile(path, content));
         PlantOldOutputs();
         StdoutCapture quiet; // the pass's reader reports on standard output
         const QString result = EntryNamed(entry)(path);
         quiet.Text();
         QVERIFY(result.isNull());
         QVERIFY(!QFileInfo::exists(Pctmp(OutputNameOf(entry))));
-        QCOMPARE(ReadAll(path), content);
+        QCOMPARE(ReadFile(path), content);
     }
 
     // An input that is the entry point's own output file (directly or through
@@ -607,17 +607,17 @@ private slots:
                                     ? Input(QStringLiteral("loud_16000_1.wav"))
                                     : Input(QStringLiteral("loud_16000_1.mp3")),
                                 output));
-            const QByteArray before = ReadAll(output);
+            const QByteArray before = ReadFile(output);
             QTest::ignoreMessage(QtDebugMsg, "输入输出文件名一样！返回");
             QVERIFY2(e.run(output).isNull(), e.name);
-            QCOMPARE(ReadAll(output), before);
+            QCOMPARE(ReadFile(output), before);
 
             const QString link = m_root.filePath(QStringLiteral("link-to-output"));
             QFile::remove(link);
             QVERIFY(QFile::link(output, link));
             QTest::ignoreMessage(QtDebugMsg, "输入输出文件名一样！返回");
             QVERIFY2(e.run(link).isNull(), e.name);
-            QCOMPARE(ReadAll(output), before);
+            QCOMPARE(ReadFile(output), before);
         }
     }
 
@@ -655,9 +655,9 @@ private slots:
         QString pctmp = QDir(base).filePath(QStringLiteral("pctmp"));
         bool mounted = false;
         if (layout == QLatin1String("file")) {
-            QVERIFY(WriteAll(pctmp, "a file"));
+            QVERIFY(WriteFile(pctmp, "a file"));
         } else if (layout == QLatin1String("parent")) {
-            QVERIFY(WriteAll(QDir(base).filePath(QStringLiteral("plain")), "a file"));
+            QVERIFY(WriteFile(QDir(base).filePath(QStringLiteral("plain")), "a file"));
             pctmp = QDir(base).filePath(QStringLiteral("plain/pctmp"));
         } else {
             QVERIFY(QDir().mkpath(pctmp));
@@ -683,7 +683,7 @@ private slots:
         QCOMPARE(QDir(base).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
         QVERIFY(inside.isEmpty());
         if (layout == QLatin1String("file"))
-            QCOMPARE(ReadAll(pctmp), QByteArray("a file"));
+            QCOMPARE(ReadFile(pctmp), QByteArray("a file"));
     }
 
     // A working folder that does not exist yet is made by the converter
@@ -713,18 +713,18 @@ private slots:
         QVERIFY(QMetaObject::invokeMethod(&object, "RX40Algo", Qt::DirectConnection, Q_RETURN_ARG(QString, viaMeta),
                                           Q_ARG(QString, Input(QStringLiteral("loud_44100_2.aac")))));
         QCOMPARE(viaMeta, Pctmp(QStringLiteral("tmp.mp3")));
-        const QByteArray rx40 = ReadAll(viaMeta);
+        const QByteArray rx40 = ReadFile(viaMeta);
         QCOMPARE(AudioProcess::TZ230ProAlgo(Input(QStringLiteral("loud_44100_2.aac"))), viaMeta);
-        QCOMPARE(ReadAll(viaMeta), rx40);
+        QCOMPARE(ReadFile(viaMeta), rx40);
 
         const QString wav = AudioProcess::ToWAV(Input(QStringLiteral("loud_44100_2.aac")));
         QVERIFY(QMetaObject::invokeMethod(&object, "TZ210Algo", Qt::DirectConnection, Q_RETURN_ARG(QString, viaMeta),
                                           Q_ARG(QString, wav)));
         QCOMPARE(viaMeta, Pctmp(QStringLiteral("tmp_drc.wav")));
-        const QByteArray tz210 = ReadAll(viaMeta);
+        const QByteArray tz210 = ReadFile(viaMeta);
         QCOMPARE(AudioProcess::TZ30Algo(wav), viaMeta);
-        QCOMPARE(ReadAll(viaMeta), tz210);
-        QVERIFY(AudioProcess::RX55Algo(wav) == viaMeta && ReadAll(viaMeta) != tz210);
+        QCOMPARE(ReadFile(viaMeta), tz210);
+        QVERIFY(AudioProcess::RX55Algo(wav) == viaMeta && ReadFile(viaMeta) != tz210);
     }
 };
 

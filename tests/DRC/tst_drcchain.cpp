@@ -28,7 +28,7 @@ QString Soxi(const QString& option, const QString& file)
 // Audio samples of a file the pass wrote (marker tones included).
 std::vector<std::int16_t> OutputSamples(const QString& path)
 {
-    const QByteArray file = ReadAll(path);
+    const QByteArray file = ReadFile(path);
     const int at = DataPayloadOffset(file);
     return at < 0 ? std::vector<std::int16_t> {} : Int16sOf(file.mid(at));
 }
@@ -282,7 +282,7 @@ private slots:
         const QString in = Path(QStringLiteral("fail_in.wav"));
         QFile::remove(in);
         if (!input.isEmpty())
-            QVERIFY(WriteAll(in, input));
+            QVERIFY(WriteFile(in, input));
         const QString out = Path(output);
         QFile::remove(out);
 
