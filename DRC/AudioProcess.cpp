@@ -159,7 +159,6 @@ QString RunDynamics(const QString& path, int type, const char* successText)
 
     DrcControl control;
     control.type = type;
-    control.mode = 0;
     const QByteArray input = QFile::encodeName(QFileInfo(path).absoluteFilePath());
     const bool written = DrcProcessFile(input.constData(), QFile::encodeName(output).constData(), control);
     if (!written || !IsNonEmptyFile(output)) {

@@ -1,8 +1,5 @@
 #include "DW51.h"
 
-#include "FirmwarePattern.h"
-#include "HostUtils.h"
-
 namespace {
 
 ControllerProfile MakeProfile()
@@ -35,16 +32,6 @@ const ControllerProfile& DW51::Profile()
 }
 
 DW51::DW51(QObject* parent)
-    : NetworkController(Profile(), &DW51::CheckBeforeConnect, parent)
+    : NetworkController(Profile(), parent)
 {
-}
-
-bool DW51::CheckFirmwarePattern(QString filename)
-{
-    return MatchesFirmwarePattern(Profile().firmwarePrefix, filename);
-}
-
-bool DW51::CheckBeforeConnect()
-{
-    return HasLocalAddressWithPrefix(QString::fromLatin1(Profile().guardPrefix));
 }

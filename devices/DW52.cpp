@@ -1,8 +1,5 @@
 #include "DW52.h"
 
-#include "FirmwarePattern.h"
-#include "HostUtils.h"
-
 namespace {
 
 ControllerProfile MakeProfile()
@@ -36,16 +33,6 @@ const ControllerProfile& DW52::Profile()
 }
 
 DW52::DW52(QObject* parent)
-    : NetworkController(Profile(), &DW52::CheckBeforeConnect, parent)
+    : NetworkController(Profile(), parent)
 {
-}
-
-bool DW52::CheckFirmwarePattern(QString filename)
-{
-    return MatchesFirmwarePattern(Profile().firmwarePrefix, filename);
-}
-
-bool DW52::CheckBeforeConnect()
-{
-    return HasLocalAddressWithPrefix(QString::fromLatin1(Profile().guardPrefix));
 }

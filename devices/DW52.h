@@ -14,11 +14,6 @@ public:
 
     static const ControllerProfile& Profile();
 
-    // File names "DW52_Vdd.dd.dd.dd.bin", without a folder.
-    Q_INVOKABLE static bool CheckFirmwarePattern(QString filename);
-    // The link's connect guard: a local address in 169.254.
-    Q_INVOKABLE static bool CheckBeforeConnect();
-
     // Back to transport mode 1 at each connect; safe from any thread.
     void ResetTransportMode() { SetTransportModeToOne(); }
 

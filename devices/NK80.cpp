@@ -1,8 +1,5 @@
 #include "NK80.h"
 
-#include "FirmwarePattern.h"
-#include "HostUtils.h"
-
 namespace {
 
 ControllerProfile MakeProfile()
@@ -32,16 +29,6 @@ const ControllerProfile& NK80::Profile()
 }
 
 NK80::NK80(QObject* parent)
-    : NetworkController(Profile(), &NK80::CheckBeforeConnect, parent)
+    : NetworkController(Profile(), parent)
 {
-}
-
-bool NK80::CheckFirmwarePattern(QString filename)
-{
-    return MatchesFirmwarePattern(Profile().firmwarePrefix, filename);
-}
-
-bool NK80::CheckBeforeConnect()
-{
-    return HasLocalAddressWithPrefix(QString::fromLatin1(Profile().guardPrefix));
 }

@@ -1,8 +1,5 @@
 #include "YQ6.h"
 
-#include "FirmwarePattern.h"
-#include "HostUtils.h"
-
 #include <QCoreApplication>
 #include <cstring>
 
@@ -46,18 +43,8 @@ const ControllerProfile& YQ6::Profile()
 }
 
 YQ6::YQ6(QObject* parent)
-    : NetworkController(Profile(), &YQ6::CheckBeforeConnect, parent)
+    : NetworkController(Profile(), parent)
 {
-}
-
-bool YQ6::CheckFirmwarePattern(QString filename)
-{
-    return MatchesFirmwarePattern(Profile().firmwarePrefix, filename);
-}
-
-bool YQ6::CheckBeforeConnect()
-{
-    return HasLocalAddressWithPrefix(QString::fromLatin1(Profile().guardPrefix));
 }
 
 bool YQ6::IsYQ6Identity(const uint8_t* data, int len)

@@ -19,11 +19,6 @@ public:
 
     static const ControllerProfile& Profile();
 
-    // File names "YQ6_Vdd.dd.dd.dd.bin", without a folder.
-    Q_INVOKABLE static bool CheckFirmwarePattern(QString filename);
-    // The link's connect guard: a local address in 169.254.
-    Q_INVOKABLE static bool CheckBeforeConnect();
-
     // Whether an identity payload is a YQ6's: its first four bytes match
     // K[579][057][MT]; bytes past the payload count as 0.
     static bool IsYQ6Identity(const uint8_t* data, int len);

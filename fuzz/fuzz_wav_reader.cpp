@@ -107,8 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
 
     // What was accepted matches the bytes.
-    const std::size_t headerLength = std::size_t(wav->headerLength);
-    Check(wav->headerBytes.size() == headerLength);
+    const std::size_t headerLength = wav->headerBytes.size();
     Check(headerLength >= 44 && headerLength <= size);
     Check(std::memcmp(wav->headerBytes.data(), data, headerLength) == 0);
     Check(std::memcmp(data + headerLength - 8, "data", 4) == 0);
@@ -132,7 +131,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::vector<std::uint8_t> file(written, written + writtenSize);
     std::free(written);
     std::unique_ptr<WavAudio> back = ReadBytes(file);
-    if (back && std::size_t(back->headerLength) == headerLength) {
+    if (back && back->headerBytes.size() == headerLength) {
         Check(back->size_byte == 6400 + wav->pcm.size());
         Check(wav->pcm.empty() || std::memcmp(back->pcm.data() + 6400, wav->pcm.data(), wav->pcm.size()) == 0);
     }

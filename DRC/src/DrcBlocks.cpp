@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr float kTargetRate = 16000.0f;
 constexpr std::uint32_t kTargetRateHz = 16000;
 
 // One-pole smoothers of the limiter gain, α = e^(−ln 9 / (t × 16000)):
@@ -32,12 +31,6 @@ constexpr std::int64_t kOne = std::int64_t(1) << kFractionBits;
 // The most 16-bit samples that a WAV data chunk (32-bit size, marker tones
 // included) can describe; a longer result could never be written.
 constexpr std::uint64_t kMaxResampledSamples = (0xFFFFFFFFull - 0x10000ull) / 2;
-
-template <typename T>
-void Release(std::vector<T>& buffer)
-{
-    std::vector<T>().swap(buffer);
-}
 
 // Floor of v / 2^15, independent of how the compiler shifts negative values.
 std::int64_t ShiftDown15(std::int64_t v)
@@ -205,13 +198,13 @@ void BiquadRunTdf2(WavAudio& wav, const BiquadCoeffs& k)
 
 void DrcHighPass(WavAudio& wav, float freqHz)
 {
-    const BiquadSpec spec { float(wav.header.sample_rate), -10.0f, freqHz, 0.8f, HighPass, 1 };
+    const BiquadSpec spec { float(wav.header.sample_rate), freqHz, 0.8f, HighPass, 1 };
     BiquadRunDf2(wav, BiquadDesign(spec));
 }
 
 void DrcAntiAlias(WavAudio& wav, const DrcRates& rates)
 {
-    BiquadSpec spec { 0.0f, -6.0f, 0.0f, 0.75f, LowPass, 6 };
+    BiquadSpec spec { 0.0f, 0.0f, 0.75f, LowPass, 6 };
     if (rates.ratio < 1.0f) {
         spec.sampleRate = float(wav.header.sample_rate);
         spec.freqHz = 0.5f * rates.targetRate;

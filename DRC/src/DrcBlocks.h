@@ -20,7 +20,6 @@ enum BiquadKind {
 struct BiquadSpec
 {
     float sampleRate;
-    float gainDb; // not used by the low- and high-pass designs
     float freqHz;
     float q;
     int kind; // a BiquadKind

@@ -2,6 +2,7 @@
 
 #include "DrcBlocks.h"
 #include "DrcMessage.h"
+#include "SampleMath.h"
 
 #include <iterator>
 #include <vector>
@@ -9,12 +10,6 @@
 namespace {
 
 constexpr float kTargetRate = 16000.0f;
-
-template <typename T>
-void Release(std::vector<T>& buffer)
-{
-    std::vector<T>().swap(buffer);
-}
 
 // One entry of the stage table: an operation and its one parameter.
 struct Stage

@@ -13,7 +13,6 @@
 // The caller's control block.
 struct DrcControl
 {
-    int reserved = 0; // read by nothing
     int type = 0; // parameter set, 1 to 3
     int mode = 0; // 0: no automatic-gain stage (the only mode there is)
     // 1 while a pass runs; the chain reads it before every stage, so another

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 // Level in dB of a value, full scale 1.0; silence gives about -1100 dB rather
 // than minus infinity.
@@ -25,4 +26,11 @@ inline std::int32_t TruncateToInt32(float x)
     if (!(x > -2147483904.0f && x < 2147483648.0f))
         return INT32_MIN;
     return std::int32_t(x);
+}
+
+// Empties a buffer and gives its memory back (clear() alone keeps it).
+template <typename T>
+inline void Release(std::vector<T>& buffer)
+{
+    std::vector<T>().swap(buffer);
 }

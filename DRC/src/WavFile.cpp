@@ -41,12 +41,6 @@ void PutLe16(std::uint8_t* p, std::uint16_t v)
     p[1] = std::uint8_t(v >> 8);
 }
 
-template <typename T>
-void Release(std::vector<T>& buffer)
-{
-    std::vector<T>().swap(buffer);
-}
-
 struct DataScan
 {
     std::uint64_t headerLength = 8; // bytes from the start through the data size field
@@ -141,27 +135,29 @@ long long WalkToDataTag(const std::vector<std::uint8_t>& b, std::uint32_t riffSi
     return -1;
 }
 
-// Bytes between the current position and the end of the stream, or the
-// largest value when the stream cannot tell.
-std::uint64_t BytesLeft(std::FILE* file)
-{
-    const long here = std::ftell(file);
-    if (here < 0 || std::fseek(file, 0, SEEK_END) != 0)
-        return std::numeric_limits<std::uint64_t>::max();
-    const long end = std::ftell(file);
-    if (std::fseek(file, here, SEEK_SET) != 0 || end < here)
-        return std::numeric_limits<std::uint64_t>::max();
-    return std::uint64_t(end - here);
-}
+constexpr std::uint64_t kUnknownSize = std::numeric_limits<std::uint64_t>::max();
 
+// The length of the whole stream, or kUnknownSize when the stream cannot
+// tell; the position is left where it was.
 std::uint64_t StreamSize(std::FILE* file)
 {
     const long here = std::ftell(file);
     if (here < 0 || std::fseek(file, 0, SEEK_END) != 0)
-        return std::numeric_limits<std::uint64_t>::max();
+        return kUnknownSize;
     const long end = std::ftell(file);
     std::fseek(file, here, SEEK_SET);
-    return end < 0 ? std::numeric_limits<std::uint64_t>::max() : std::uint64_t(end);
+    return end < 0 ? kUnknownSize : std::uint64_t(end);
+}
+
+// Bytes between the current position and the end of the stream, or
+// kUnknownSize when the stream cannot tell.
+std::uint64_t BytesLeft(std::FILE* file)
+{
+    const long here = std::ftell(file);
+    const std::uint64_t size = StreamSize(file);
+    if (here < 0 || size == kUnknownSize || size < std::uint64_t(here))
+        return kUnknownSize;
+    return size - std::uint64_t(here);
 }
 
 void PutSamples16(std::vector<std::uint8_t>& out, const std::vector<float>& tone)
@@ -223,7 +219,6 @@ std::unique_ptr<WavAudio> WavReadStream(std::FILE* file)
         return nullptr;
     wav->headerBytes.resize(std::size_t(keep));
     wav->headerBytes.resize(std::fread(wav->headerBytes.data(), 1, wav->headerBytes.size(), file));
-    wav->headerLength = std::int32_t(wav->headerBytes.size());
 
     if (WavCheckHeader(*wav) != WavHeaderOk)
         return nullptr;
@@ -310,7 +305,7 @@ void WavUpdateHeader(WavAudio& wav)
     h.BlockAlign = std::uint16_t(h.channels * bytesPerSample);
     h.ByteRate = std::uint32_t(bytesPerSample * h.channels * h.sample_rate);
     h.Subchunk2Size = std::uint32_t(wav.size_byte);
-    h.ChunkSize = std::uint32_t(std::uint64_t(wav.headerLength) + wav.size_byte - 8);
+    h.ChunkSize = std::uint32_t(std::uint64_t(wav.headerBytes.size()) + wav.size_byte - 8);
 
     std::vector<std::uint8_t>& b = wav.headerBytes;
     if (b.size() >= kCanonicalHeaderLength) {

@@ -37,7 +37,6 @@ struct WavAudio
     std::vector<std::uint8_t> pcm;
     std::vector<std::int16_t> samples16;
     std::vector<float> samples;
-    std::int32_t headerLength = 0;
     std::uint64_t size_byte = 0;
     std::uint64_t size_data = 0;
 };

@@ -1,12 +1,10 @@
 #include "DeviceController.h"
 
 #include "AppSettings.h"
+#include "DeviceRegistry.h"
 #include "FileEncryption.h"
 #include "HostUtils.h"
-#include "HttpClient.h"
-#include "YModem.h"
 
-#include <QCoreApplication>
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
@@ -102,11 +100,6 @@ T_OvuGeneralStruct DeviceController::GeneralInfo() const
 {
     QMutexLocker lock(&generalMutex_);
     return general_;
-}
-
-GeneralReader DeviceController::MakeGeneralReader() const
-{
-    return GeneralReaderOf(this);
 }
 
 bool DeviceController::UpgradingStatus() const

@@ -2,7 +2,6 @@
 
 #include "ControllerProfile.h"
 #include "DeviceRecords.h"
-#include "DeviceRegistry.h"
 
 #include <QMutex>
 #include <QObject>
@@ -31,7 +30,7 @@ class QTimer;
 // of its own and reaches it only by slot name; results come back as signals.
 // Everything here runs in that controller thread unless a comment says
 // otherwise. Model classes derive (through the link layer) and add their
-// profile, their static invokables and the few hooks where they differ.
+// profile and the few hooks where they differ.
 //
 // Texts: every user text of the core is translated in the one context
 // "DeviceController" when it is emitted (the layers and models above call
@@ -55,8 +54,6 @@ public:
 
     // Safe from any thread: a consistent copy of the general information.
     T_OvuGeneralStruct GeneralInfo() const;
-    // A reader for deviceRegistry.attach() over GeneralInfo().
-    GeneralReader MakeGeneralReader() const;
 
     // Whether a handed-over firmware still waits for its version report.
     // Safe from any thread; the main window calls it blocking by name.

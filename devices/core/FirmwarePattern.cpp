@@ -5,7 +5,7 @@
 bool MatchesFirmwarePattern(const char* prefix, const QString& fileName)
 {
     const QString pattern = QStringLiteral("^%1(\\d{2})(?:\\.\\d{2}){3}\\%2$")
-                                .arg(QString::fromLatin1(prefix), QStringLiteral(".bin"));
+                                .arg(QRegularExpression::escape(QString::fromLatin1(prefix)), QStringLiteral(".bin"));
     const QRegularExpression expression(pattern);
     return expression.match(fileName).hasMatch();
 }

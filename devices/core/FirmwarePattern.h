@@ -3,6 +3,6 @@
 #include <QString>
 
 // Whether fileName (without a folder) is "<prefix>dd.dd.dd.dd.bin": the
-// pattern "^%1(\d{2})(?:\.\d{2}){3}\%2$" with the model's prefix and ".bin",
-// matched case-sensitively.
+// pattern "^%1(\d{2})(?:\.\d{2}){3}\%2$" with the model's prefix (taken
+// literally) and ".bin", matched case-sensitively.
 bool MatchesFirmwarePattern(const char* prefix, const QString& fileName);

@@ -1,5 +1,7 @@
 #include "NetworkController.h"
 
+#include "FirmwarePattern.h"
+#include "HostUtils.h"
 #include "HttpClient.h"
 #include "Kolp.h"
 #include "YModem.h"
@@ -46,13 +48,15 @@ QByteArray Payload(const T_kolpCmd& frame)
 
 } // namespace
 
-NetworkController::NetworkController(const ControllerProfile& profile, TCPClient::ConnectGuard guard,
-                                     QObject* parent)
+NetworkController::NetworkController(const ControllerProfile& profile, QObject* parent)
     : DeviceController(profile, parent)
 {
     RegisterLinkMetaTypes();
 
-    tcpClient_ = new TCPClient(nullptr, QString::fromLatin1(profile.address), profile.port, std::move(guard));
+    // The guard runs in the link thread: it holds only the prefix, never the controller.
+    const char* const guardPrefix = profile.guardPrefix;
+    tcpClient_ = new TCPClient(nullptr, QString::fromLatin1(profile.address), profile.port,
+                               [guardPrefix] { return HasLocalAddressWithPrefix(QString::fromLatin1(guardPrefix)); });
     tcpClient_->SetUseProxy(false);
     MoveToWorker(tcpClient_, WorkerRole::Link);
     connect(tcpClient_, &TCPClient::StatusChanged, this, &NetworkController::LinkStatusHandle);
@@ -71,6 +75,16 @@ NetworkController::~NetworkController()
     QThread* linkThread = WorkerThread(WorkerRole::Link);
     if (linkThread && linkThread->isRunning() && QThread::currentThread() != linkThread)
         QMetaObject::invokeMethod(tcpClient_, [] {}, Qt::BlockingQueuedConnection);
+}
+
+bool NetworkController::CheckFirmwarePattern(QString filename) const
+{
+    return MatchesFirmwarePattern(profile().firmwarePrefix, filename);
+}
+
+bool NetworkController::CheckBeforeConnect() const
+{
+    return HasLocalAddressWithPrefix(QString::fromLatin1(profile().guardPrefix));
 }
 
 bool NetworkController::IsLinkConnected() const
@@ -297,13 +311,12 @@ void NetworkController::HandleHttpAnswer(const T_kolpCmd& frame)
             if (op == OpLog) {
                 emit StartProcessing(DeviceController::tr("日志获取"));
                 emit StateUpdatePrint(DeviceController::tr("日志接收中..."));
-            }
-            if (op == OpLog && httpClient()) {
                 // The download starts only now. A stop that came before it
                 // ended the wait for this answer; a model whose stop keeps
                 // the request pending still fetches the log the device has
                 // made ready, on the same client, as a fresh request.
-                httpClient()->stopFlag = false;
+                if (httpClient())
+                    httpClient()->stopFlag = false;
             }
             const QString folder = downloadPath;
             RunHttpRequest(httpClient(), [url, folder](HttpClient* c) { c->GetToFile(url, folder); });
@@ -368,7 +381,7 @@ void NetworkController::SendFirmwareByYModem(const QString& preparedPath, const 
     MoveToWorker(engine, WorkerRole::Transfer);
     connect(engine, &YModem::ymodemSendPercent, this, &DeviceController::FileSendBar);
     connect(engine, &YModem::ymodemSendPercent, this,
-            [this](int) { emit StateUpdatePrint(DeviceController::tr("文件传输中...")); });
+            [this](int) { emit StateUpdatePrint(DeviceController::tr(kTransmittingHint)); });
     connect(engine, &YModem::ymodemSendFinished, this, [this](QString path) { FirmwareSent(path, path); });
     connect(engine, &YModem::ymodemSend, this, [this](QByteArray bytes) { Write(BuildKolpFrame(bytes, kYModemUp)); });
 
@@ -377,6 +390,14 @@ void NetworkController::SendFirmwareByYModem(const QString& preparedPath, const 
     if (profile().ymodemSendPrintBar)
         emit PrintBar(DeviceController::tr("开始发送固件：%1").arg(name), 5000);
     Write(BuildKolpFrame7(0x01, kYModemUpStart));
+}
+
+void NetworkController::ConnectTransferHints(HttpClient* client)
+{
+    connect(client, &HttpClient::MightBeWaiting, client, [this, client] { HintLater(client, kWaitHint); },
+            Qt::DirectConnection);
+    connect(client, &HttpClient::Start, client, [this, client] { HintLater(client, kTransmittingHint); },
+            Qt::DirectConnection);
 }
 
 void NetworkController::SendFirmwareByHttp(const QString& preparedPath, const QString& name)
@@ -393,10 +414,7 @@ void NetworkController::SendFirmwareByHttp(const QString& preparedPath, const QS
     connect(
         client, &HttpClient::Error, client, [this] { emit StopProcessing(DeviceController::tr("固件发送失败！")); },
         Qt::DirectConnection);
-    connect(client, &HttpClient::MightBeWaiting, client, [this, client] { HintLater(client, kWaitHint); },
-            Qt::DirectConnection);
-    connect(client, &HttpClient::Start, client, [this, client] { HintLater(client, kTransmittingHint); },
-            Qt::DirectConnection);
+    ConnectTransferHints(client);
 
     emit FileSendBar(0);
     StartReplyTimer(OpFirmware, kFirmwareTimeoutText, replyTimeouts().firmwareHttp);
@@ -455,10 +473,7 @@ void NetworkController::FetchLogByHttp(const QString& folder)
     connect(
         client, &HttpClient::Error, client, [this] { emit StopProcessing(DeviceController::tr("日志获取失败！")); },
         Qt::DirectConnection);
-    connect(client, &HttpClient::MightBeWaiting, client, [this, client] { HintLater(client, kWaitHint); },
-            Qt::DirectConnection);
-    connect(client, &HttpClient::Start, client, [this, client] { HintLater(client, kTransmittingHint); },
-            Qt::DirectConnection);
+    ConnectTransferHints(client);
 
     emit LogRecvBar(0);
     StartReplyTimer(OpLog, kLogTimeoutText, replyTimeouts().logHttp);
@@ -477,19 +492,9 @@ void NetworkController::OnlineUpdate(QString version, QString firmwareUrl)
     DownloadFirmware(version, firmwareUrl);
 }
 
-void NetworkController::OnlineLogUpload(QString filePath)
-{
-    UploadLog(filePath);
-}
-
-void NetworkController::OnlineSaveLogData(QString url)
-{
-    RegisterLog(url);
-}
-
 // --- log upload and registration --------------------------------------------
 
-void NetworkController::UploadLog(const QString& filePath)
+void NetworkController::OnlineLogUpload(QString filePath)
 {
     if (filePath.isEmpty() || !QFileInfo(filePath).isFile()) {
         const QString text = DeviceController::tr("文件 %1 不存在!").arg(filePath);
@@ -515,7 +520,7 @@ void NetworkController::UploadLog(const QString& filePath)
     RunHttpRequest(client, [filePath](HttpClient* c) { c->PostEncryptLog(filePath); });
 }
 
-void NetworkController::RegisterLog(const QString& url)
+void NetworkController::OnlineSaveLogData(QString url)
 {
     HttpClient* client = NewHttpClient(WorkerRole::Online);
     connect(

@@ -9,7 +9,7 @@
 class Decode;
 
 // A controller whose device speaks KOLP over TCP at a fixed address: the
-// link (kept up by TCPClient behind the model's connect guard), the frame
+// link (kept up by TCPClient behind the profile's connect guard), the frame
 // decoder, the dispatch of every reply (Handle) and the flows that hang on
 // it: identity (0xF0), general information (0xFF), transport mode (0xF8),
 // YModem inside KOLP frames (0xF1/0xF2 up, 0xF3/0xF4 down), the device-hosted
@@ -23,8 +23,13 @@ class NetworkController : public DeviceController
 {
     Q_OBJECT
 public:
-    NetworkController(const ControllerProfile& profile, TCPClient::ConnectGuard guard, QObject* parent);
+    NetworkController(const ControllerProfile& profile, QObject* parent);
     ~NetworkController() override;
+
+    // File names "<profile's firmware prefix>dd.dd.dd.dd.bin", without a folder.
+    Q_INVOKABLE bool CheckFirmwarePattern(QString filename) const;
+    // The link's connect guard: a local address with the profile's guard prefix.
+    Q_INVOKABLE bool CheckBeforeConnect() const;
 
     // The link, for tests that watch it; lives in the link thread.
     TCPClient* link() const { return tcpClient_; }
@@ -41,6 +46,7 @@ signals:
 public slots:
     void StartGetLog(QString folder);
     void OnlineUpdate(QString version, QString firmwareUrl);
+    // Uploads a log archive to the log service, then registers it.
     void OnlineLogUpload(QString filePath);
     void OnlineSaveLogData(QString url);
 
@@ -87,9 +93,8 @@ private:
 
     void SendFirmwareByYModem(const QString& preparedPath, const QString& name);
     void SendFirmwareByHttp(const QString& preparedPath, const QString& name);
-    // Uploads a log archive to the log service, then registers it.
-    void UploadLog(const QString& filePath);
-    void RegisterLog(const QString& url);
+    // The wait and transmitting hints of a device-hosted HTTP transfer.
+    void ConnectTransferHints(HttpClient* client);
     // The 200 ms deferred end of a log fetch, in the controller thread.
     void LogReceivedLater(const QString& path);
     void FetchLogByYModem(const QString& folder);

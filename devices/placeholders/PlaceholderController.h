@@ -18,6 +18,7 @@
 // OV300 builds on the base set directly (OV300.h).
 
 #include "DeviceRecords.h"
+#include "FirmwarePattern.h"
 
 #include <QByteArray>
 #include <QMutex>
@@ -40,9 +41,6 @@ public:
     // The upgrading flag; invoked by name with a blocking call, or read
     // directly. Never set by a stand-in.
     Q_INVOKABLE bool UpgradingStatus() const;
-
-    // Whether a firmware file name has the form "<prefix>dd.dd.dd.dd.bin".
-    static bool MatchesFirmwarePattern(const QString& prefix, const QString& fileName);
 
 signals:
     void FirmwareUpgradeFinished(QString targetversion);

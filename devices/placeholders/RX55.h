@@ -17,6 +17,6 @@ public:
 
     Q_INVOKABLE static bool CheckFirmwarePattern(QString fileName)
     {
-        return MatchesFirmwarePattern(QStringLiteral("RX55_V"), fileName);
+        return MatchesFirmwarePattern("RX55_V", fileName);
     }
 };

@@ -17,7 +17,7 @@ public:
 
     Q_INVOKABLE static bool CheckFirmwarePattern(QString fileName)
     {
-        return MatchesFirmwarePattern(QStringLiteral("TZ210V_V"), fileName);
+        return MatchesFirmwarePattern("TZ210V_V", fileName);
     }
 
 signals:

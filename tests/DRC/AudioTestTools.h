@@ -3,12 +3,14 @@
 // makers and readers of WAV files, catching what the code under test writes to
 // standard output, and building small WAV files byte by byte.
 
+#include "TestFiles.h"
 #include "WavFile.h"
 
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QString>
 #include <QStringList>
@@ -17,16 +19,23 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace audiotest {
 
+using TestFiles::ReadFile;
+using TestFiles::WriteFile;
+
 // Runs a tool by path with an argument list, stdin closed, within a bounded
-// time; true only for a normal exit with status 0. stdout goes to *out.
+// time; true only for a normal exit with status 0. stdout goes to *out, and
+// stderr to *errorOut.
 inline bool RunTool(const QString& program, const QStringList& args, QByteArray* out = nullptr,
-                    QString* error = nullptr)
+                    QString* error = nullptr, QByteArray* errorOut = nullptr)
 {
     const QString path = QDir::isAbsolutePath(program) ? program : QStandardPaths::findExecutable(program);
     if (path.isEmpty()) {
@@ -51,26 +60,83 @@ inline bool RunTool(const QString& program, const QStringList& args, QByteArray*
     }
     if (out)
         *out = p.readAllStandardOutput();
+    const QByteArray errorText = p.readAllStandardError();
+    if (errorOut)
+        *errorOut = errorText;
     if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
         if (error)
-            *error = program + " failed: " + QString::fromLocal8Bit(p.readAllStandardError());
+            *error = program + " failed: " + QString::fromLocal8Bit(errorText);
         return false;
     }
     return true;
 }
 
-inline QByteArray ReadAll(const QString& path)
+// "Min level" and "Max level" of sox's stats effect (which writes to
+// stderr) on a file, after optional effects.
+struct Levels
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return f.readAll();
+    bool ok = false;
+    double min = 0;
+    double max = 0;
+    double peak() const { return std::max(std::fabs(min), std::fabs(max)); }
+};
+
+inline Levels SoxLevels(const QString& file, const QStringList& effects = {})
+{
+    Levels levels;
+    QByteArray text;
+    if (!RunTool(QStringLiteral("sox"), QStringList { file, QStringLiteral("-n") } + effects + QStringList { QStringLiteral("stats") },
+                 nullptr, nullptr, &text))
+        return levels;
+    const QRegularExpression minRe(QStringLiteral("^Min level\\s+(\\S+)"), QRegularExpression::MultilineOption);
+    const QRegularExpression maxRe(QStringLiteral("^Max level\\s+(\\S+)"), QRegularExpression::MultilineOption);
+    const auto minMatch = minRe.match(QString::fromLatin1(text));
+    const auto maxMatch = maxRe.match(QString::fromLatin1(text));
+    if (!minMatch.hasMatch() || !maxMatch.hasMatch())
+        return levels;
+    levels.min = minMatch.captured(1).toDouble(&levels.ok);
+    bool ok = false;
+    levels.max = maxMatch.captured(1).toDouble(&ok);
+    levels.ok = levels.ok && ok;
+    return levels;
 }
 
-inline bool WriteAll(const QString& path, const QByteArray& bytes)
+// The largest output sample each parameter set may give:
+// gain(limitDb) × 32768, truncated.
+inline int PeakBound(int type)
 {
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+    switch (type) {
+    case 1:
+        return 6538; // −14.0 dBFS
+    case 2:
+        return 9025; // −11.2 dBFS
+    default:
+        return 17396; // −5.5 dBFS
+    }
+}
+
+// Loud material, 1.5 s: a low hum, a tone and pink noise near full scale.
+inline bool MakeLoudWav(const QString& path, int rate, int channels, QString* error = nullptr)
+{
+    return RunTool(QStringLiteral("sox"),
+                   { QStringLiteral("-R"), QStringLiteral("-n"), QStringLiteral("-r"), QString::number(rate),
+                     QStringLiteral("-c"), QString::number(channels), QStringLiteral("-b"), QStringLiteral("16"), path,
+                     QStringLiteral("synth"), QStringLiteral("1.5"), QStringLiteral("sine"), QStringLiteral("80"),
+                     QStringLiteral("synth"), QStringLiteral("1.5"), QStringLiteral("sine"), QStringLiteral("mix"),
+                     QStringLiteral("1000"), QStringLiteral("synth"), QStringLiteral("1.5"), QStringLiteral("pinknoise"),
+                     QStringLiteral("mix"), QStringLiteral("gain"), QStringLiteral("-n"), QStringLiteral("-0.1") },
+                   nullptr, error);
+}
+
+// The WAV in `file` read through the code under test, from memory.
+inline std::unique_ptr<WavAudio> ReadWavBytes(QByteArray file)
+{
+    std::FILE* stream = fmemopen(file.data(), std::size_t(file.size()), "rb");
+    if (!stream)
+        return nullptr;
+    std::unique_ptr<WavAudio> wav = WavReadStream(stream);
+    std::fclose(stream);
+    return wav;
 }
 
 // Little-endian float samples of a raw file that sox wrote with -e floating-point -b 32.

@@ -57,11 +57,6 @@ QString OutputNameOf(const QString& entry)
     return QStringLiteral("tmp.mp3");
 }
 
-bool IsDynamics(const QString& entry)
-{
-    return OutputNameOf(entry) == QLatin1String("tmp_drc.wav");
-}
-
 struct Probe
 {
     QString codec;
@@ -93,41 +88,15 @@ Probe FfProbe(const QString& file)
     return probe;
 }
 
-struct Levels
-{
-    bool ok = false;
-    double peak = 0; // the larger of |Min level| and |Max level|
-};
-
-// Peak of a file as sox's stats effect reports it, after optional effects.
-Levels SoxPeak(const QString& file, const QStringList& effects = {})
-{
-    QProcess p;
-    p.setStandardInputFile(QProcess::nullDevice());
-    p.start(QStandardPaths::findExecutable(QStringLiteral("sox")),
-            QStringList { file, QStringLiteral("-n") } + effects + QStringList { QStringLiteral("stats") });
-    Levels levels;
-    if (!p.waitForFinished(120000) || p.exitCode() != 0)
-        return levels;
-    const QString text = QString::fromLatin1(p.readAllStandardError());
-    const auto min = QRegularExpression(QStringLiteral("^Min level\\s+(\\S+)"), QRegularExpression::MultilineOption).match(text);
-    const auto max = QRegularExpression(QStringLiteral("^Max level\\s+(\\S+)"), QRegularExpression::MultilineOption).match(text);
-    if (!min.hasMatch() || !max.hasMatch())
-        return levels;
-    levels.ok = true;
-    levels.peak = std::max(std::fabs(min.captured(1).toDouble()), std::fabs(max.captured(1).toDouble()));
-    return levels;
-}
-
 // Output peaks the two parameter sets allow, as fractions of full scale.
-double PeakBound(const QString& entry)
+double EntryPeakBound(const QString& entry)
 {
-    return (entry == QLatin1String("RX55Algo") ? 9025 : 17396) / 32768.0;
+    return PeakBound(entry == QLatin1String("RX55Algo") ? 2 : 3) / 32768.0;
 }
 
 bool WriteScript(const QString& path, const QByteArray& body)
 {
-    if (!WriteAll(path, "#!/bin/sh\n" + body))
+    if (!WriteFile(path, "#!/bin/sh\n" + body))
         return false;
     return QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
@@ -199,17 +168,6 @@ class TstAudioProcess : public QObject
         return false;
     }
 
-    // Loud material, 1.5 s: a low hum, a tone and pink noise near full scale.
-    bool MakeLoudWav(const QString& path, int rate, int channels)
-    {
-        return Sox({ QStringLiteral("-R"), QStringLiteral("-n"), QStringLiteral("-r"), QString::number(rate),
-                     QStringLiteral("-c"), QString::number(channels), QStringLiteral("-b"), QStringLiteral("16"), path,
-                     QStringLiteral("synth"), QStringLiteral("1.5"), QStringLiteral("sine"), QStringLiteral("80"),
-                     QStringLiteral("synth"), QStringLiteral("1.5"), QStringLiteral("sine"), QStringLiteral("mix"),
-                     QStringLiteral("1000"), QStringLiteral("synth"), QStringLiteral("1.5"), QStringLiteral("pinknoise"),
-                     QStringLiteral("mix"), QStringLiteral("gain"), QStringLiteral("-n"), QStringLiteral("-0.1") });
-    }
-
     // The WAV at `wav` again as flac (sox), mp3 and aac (ffmpeg).
     bool MakeEncodings(const QString& wav, const QString& stem)
     {
@@ -237,14 +195,14 @@ class TstAudioProcess : public QObject
         return WriteScript(path, body) ? path : QString();
     }
 
-    QStringList FakeArgs() const { return Lines(ReadAll(QDir(m_work).filePath(QStringLiteral("args.txt")))); }
+    QStringList FakeArgs() const { return Lines(ReadFile(QDir(m_work).filePath(QStringLiteral("args.txt")))); }
 
     // Leaves an old output of every kind in the temporary folder.
     void PlantOldOutputs()
     {
         QDir().mkpath(m_pctmp);
         for (const char* name : { "tmp.wav", "tmp.mp3", "tmp_drc.wav" })
-            QVERIFY(WriteAll(Pctmp(QLatin1String(name)), "old output"));
+            QVERIFY(WriteFile(Pctmp(QLatin1String(name)), "old output"));
     }
 
     QStringList PctmpEntries() const
@@ -268,7 +226,8 @@ private slots:
             for (int channels : { 1, 2 }) {
                 const QString stem = QStringLiteral("loud_%1_%2").arg(rate).arg(channels);
                 const QString wav = Input(stem + QStringLiteral(".wav"));
-                QVERIFY(MakeLoudWav(wav, rate, channels));
+                QString error;
+                QVERIFY2(MakeLoudWav(wav, rate, channels, &error), qPrintable(error));
                 QVERIFY(MakeEncodings(wav, stem));
                 for (const char* ext : { ".wav", ".flac", ".mp3", ".aac" })
                     m_inputNames << stem + QLatin1String(ext);
@@ -358,10 +317,10 @@ private slots:
         QCOMPARE(probe.codec, QStringLiteral("pcm_s16le"));
         QCOMPARE(probe.rate, 16000);
         QCOMPARE(probe.channels, 1);
-        const Levels levels = SoxPeak(drc);
+        const Levels levels = SoxLevels(drc);
         QVERIFY(levels.ok);
-        QVERIFY2(levels.peak <= PeakBound(entry) + 1e-6 && levels.peak > PeakBound(entry) * 0.89,
-                 qPrintable(QStringLiteral("peak %1, bound %2").arg(levels.peak).arg(PeakBound(entry))));
+        QVERIFY2(levels.peak() <= EntryPeakBound(entry) + 1e-6 && levels.peak() > EntryPeakBound(entry) * 0.89,
+                 qPrintable(QStringLiteral("peak %1, bound %2").arg(levels.peak()).arg(EntryPeakBound(entry))));
 
         const QString mp3 = AudioProcess::ToMP3(drc);
         QCOMPARE(mp3, Pctmp(QStringLiteral("tmp.mp3")));
@@ -390,20 +349,20 @@ private slots:
         QFETCH(QString, input);
         const QString drc = EntryNamed(entry)(AudioProcess::ToWAV(Input(input)));
         QVERIFY(!drc.isEmpty());
-        const Levels audio = SoxPeak(drc, { QStringLiteral("trim"), QStringLiteral("3200s") });
+        const Levels audio = SoxLevels(drc, { QStringLiteral("trim"), QStringLiteral("3200s") });
         QVERIFY(audio.ok);
-        QCOMPARE(audio.peak, 0.0);
-        const Levels tones = SoxPeak(drc);
-        QVERIFY(tones.ok && tones.peak <= 32 / 32768.0 + 1e-6); // sox prints six decimals
+        QCOMPARE(audio.peak(), 0.0);
+        const Levels tones = SoxLevels(drc);
+        QVERIFY(tones.ok && tones.peak() <= 32 / 32768.0 + 1e-6); // sox prints six decimals
 
         const QString mp3 = AudioProcess::ToMP3(drc);
         QVERIFY(!mp3.isEmpty());
         // sox here reads no MP3, so ffmpeg decodes it.
         const QString decodedWav = m_root.filePath(QStringLiteral("decoded.wav"));
         QVERIFY(Ffmpeg({ QStringLiteral("-i"), mp3, decodedWav }));
-        const Levels decoded = SoxPeak(decodedWav, { QStringLiteral("trim"), QStringLiteral("0.3") });
+        const Levels decoded = SoxLevels(decodedWav, { QStringLiteral("trim"), QStringLiteral("0.3") });
         QVERIFY(decoded.ok);
-        QVERIFY2(decoded.peak < 0.0005, qPrintable(QString::number(decoded.peak)));
+        QVERIFY2(decoded.peak() < 0.0005, qPrintable(QString::number(decoded.peak())));
     }
 
     // Awkward file names, given as absolute paths and, for a leading '-',
@@ -489,8 +448,8 @@ private slots:
         QCOMPARE(EntryNamed(entry)(input), output);
         const QStringList expected = before + QStringList { QStringLiteral("-i"), input } + after + QStringList { output };
         QCOMPARE(FakeArgs(), expected);
-        QCOMPARE(ReadAll(QDir(m_work).filePath(QStringLiteral("stdin.txt"))), QByteArray("eof\n"));
-        QCOMPARE(ReadAll(output), QByteArray("converted"));
+        QCOMPARE(ReadFile(QDir(m_work).filePath(QStringLiteral("stdin.txt"))), QByteArray("eof\n"));
+        QCOMPARE(ReadFile(output), QByteArray("converted"));
     }
 
     // A relative input reaches the converter as the same file, absolute.
@@ -607,7 +566,7 @@ private slots:
         QByteArray noise(4096, '\0');
         for (int i = 0; i < noise.size(); ++i)
             noise[i] = char((i * 7919 + 13) % 251);
-        QByteArray truncatedWav = ReadAll(Input(QStringLiteral("loud_16000_1.wav"))).left(30);
+        QByteArray truncatedWav = ReadFile(Input(QStringLiteral("loud_16000_1.wav"))).left(30);
         // The aliases run exactly these.
         for (const Entry& e : kEntries) {
             if (QByteArray(e.name).startsWith("TZ2"))
@@ -625,14 +584,14 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QByteArray, content);
         const QString path = m_root.filePath(name);
-        QVERIFY(WriteAll(path, content));
+        QVERIFY(WriteFile(path, content));
         PlantOldOutputs();
         StdoutCapture quiet; // the pass's reader reports on standard output
         const QString result = EntryNamed(entry)(path);
         quiet.Text();
         QVERIFY(result.isNull());
         QVERIFY(!QFileInfo::exists(Pctmp(OutputNameOf(entry))));
-        QCOMPARE(ReadAll(path), content);
+        QCOMPARE(ReadFile(path), content);
     }
 
     // An input that is the entry point's own output file (directly or through
@@ -644,21 +603,21 @@ private slots:
             PlantOldOutputs();
             const QString output = Pctmp(name);
             QVERIFY(QFile::remove(output));
-            QVERIFY(QFile::copy(IsDynamics(QLatin1String(e.name)) || name.endsWith(QLatin1String(".wav"))
+            QVERIFY(QFile::copy(name.endsWith(QLatin1String(".wav"))
                                     ? Input(QStringLiteral("loud_16000_1.wav"))
                                     : Input(QStringLiteral("loud_16000_1.mp3")),
                                 output));
-            const QByteArray before = ReadAll(output);
+            const QByteArray before = ReadFile(output);
             QTest::ignoreMessage(QtDebugMsg, "输入输出文件名一样！返回");
             QVERIFY2(e.run(output).isNull(), e.name);
-            QCOMPARE(ReadAll(output), before);
+            QCOMPARE(ReadFile(output), before);
 
             const QString link = m_root.filePath(QStringLiteral("link-to-output"));
             QFile::remove(link);
             QVERIFY(QFile::link(output, link));
             QTest::ignoreMessage(QtDebugMsg, "输入输出文件名一样！返回");
             QVERIFY2(e.run(link).isNull(), e.name);
-            QCOMPARE(ReadAll(output), before);
+            QCOMPARE(ReadFile(output), before);
         }
     }
 
@@ -696,9 +655,9 @@ private slots:
         QString pctmp = QDir(base).filePath(QStringLiteral("pctmp"));
         bool mounted = false;
         if (layout == QLatin1String("file")) {
-            QVERIFY(WriteAll(pctmp, "a file"));
+            QVERIFY(WriteFile(pctmp, "a file"));
         } else if (layout == QLatin1String("parent")) {
-            QVERIFY(WriteAll(QDir(base).filePath(QStringLiteral("plain")), "a file"));
+            QVERIFY(WriteFile(QDir(base).filePath(QStringLiteral("plain")), "a file"));
             pctmp = QDir(base).filePath(QStringLiteral("plain/pctmp"));
         } else {
             QVERIFY(QDir().mkpath(pctmp));
@@ -724,7 +683,7 @@ private slots:
         QCOMPARE(QDir(base).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
         QVERIFY(inside.isEmpty());
         if (layout == QLatin1String("file"))
-            QCOMPARE(ReadAll(pctmp), QByteArray("a file"));
+            QCOMPARE(ReadFile(pctmp), QByteArray("a file"));
     }
 
     // A working folder that does not exist yet is made by the converter
@@ -754,18 +713,18 @@ private slots:
         QVERIFY(QMetaObject::invokeMethod(&object, "RX40Algo", Qt::DirectConnection, Q_RETURN_ARG(QString, viaMeta),
                                           Q_ARG(QString, Input(QStringLiteral("loud_44100_2.aac")))));
         QCOMPARE(viaMeta, Pctmp(QStringLiteral("tmp.mp3")));
-        const QByteArray rx40 = ReadAll(viaMeta);
+        const QByteArray rx40 = ReadFile(viaMeta);
         QCOMPARE(AudioProcess::TZ230ProAlgo(Input(QStringLiteral("loud_44100_2.aac"))), viaMeta);
-        QCOMPARE(ReadAll(viaMeta), rx40);
+        QCOMPARE(ReadFile(viaMeta), rx40);
 
         const QString wav = AudioProcess::ToWAV(Input(QStringLiteral("loud_44100_2.aac")));
         QVERIFY(QMetaObject::invokeMethod(&object, "TZ210Algo", Qt::DirectConnection, Q_RETURN_ARG(QString, viaMeta),
                                           Q_ARG(QString, wav)));
         QCOMPARE(viaMeta, Pctmp(QStringLiteral("tmp_drc.wav")));
-        const QByteArray tz210 = ReadAll(viaMeta);
+        const QByteArray tz210 = ReadFile(viaMeta);
         QCOMPARE(AudioProcess::TZ30Algo(wav), viaMeta);
-        QCOMPARE(ReadAll(viaMeta), tz210);
-        QVERIFY(AudioProcess::RX55Algo(wav) == viaMeta && ReadAll(viaMeta) != tz210);
+        QCOMPARE(ReadFile(viaMeta), tz210);
+        QVERIFY(AudioProcess::RX55Algo(wav) == viaMeta && ReadFile(viaMeta) != tz210);
     }
 };
 

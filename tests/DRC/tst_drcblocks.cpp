@@ -29,13 +29,7 @@ std::unique_ptr<WavAudio> Record(quint32 rate, quint16 bits, quint16 channels, c
     bytes.bits = bits;
     bytes.channels = channels;
     bytes.data = data;
-    QByteArray file = bytes.Build();
-    std::FILE* stream = fmemopen(file.data(), std::size_t(file.size()), "rb");
-    if (!stream)
-        return nullptr;
-    std::unique_ptr<WavAudio> wav = WavReadStream(stream);
-    std::fclose(stream);
-    return wav;
+    return ReadWavBytes(bytes.Build());
 }
 
 // A float record of the given samples at `rate`, as DrcPcmToFloat leaves it.
@@ -296,7 +290,7 @@ void TstDrcBlocks::biquadDesignFollowsCookbook()
     QFETCH(float, rate);
     QFETCH(float, freq);
     QFETCH(float, q);
-    const BiquadCoeffs c = BiquadDesign({ rate, -6.0f, freq, q, kind, 6 });
+    const BiquadCoeffs c = BiquadDesign({ rate, freq, q, kind, 6 });
     QCOMPARE(c.sections, 6.0f);
     // Against the cookbook in double precision, normalised by a0.
     const double w0 = 2 * M_PI * freq / rate;
@@ -318,7 +312,7 @@ void TstDrcBlocks::cascadeSectionsKeepTheirOwnState()
 {
     // Six sections in one run equal six runs of one section.
     const std::vector<float> noise = RandomFloats(4000, 7, 0.5);
-    BiquadCoeffs c = BiquadDesign({ 48000.0f, -6.0f, 8000.0f, 0.75f, LowPass, 6 });
+    BiquadCoeffs c = BiquadDesign({ 48000.0f, 8000.0f, 0.75f, LowPass, 6 });
     for (auto run : { &BiquadRunTdf2, &BiquadRunDf2 }) {
         std::unique_ptr<WavAudio> once = FloatRecord(48000, noise);
         std::unique_ptr<WavAudio> single = FloatRecord(48000, noise);
@@ -335,7 +329,7 @@ void TstDrcBlocks::cascadeSectionsKeepTheirOwnState()
 void TstDrcBlocks::directFormsAgree()
 {
     const std::vector<float> noise = RandomFloats(16000, 11, 0.5);
-    const BiquadCoeffs c = BiquadDesign({ 16000.0f, -10.0f, 350.0f, 0.8f, HighPass, 2 });
+    const BiquadCoeffs c = BiquadDesign({ 16000.0f, 350.0f, 0.8f, HighPass, 2 });
     std::unique_ptr<WavAudio> df2 = FloatRecord(16000, noise);
     std::unique_ptr<WavAudio> tdf2 = FloatRecord(16000, noise);
     QVERIFY(df2 && tdf2);

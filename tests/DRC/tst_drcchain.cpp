@@ -15,58 +15,7 @@ using namespace audiotest;
 
 namespace {
 
-// The largest output sample each set may give: gain(limitDb) × 32768, truncated.
-int PeakBound(int type)
-{
-    switch (type) {
-    case 1:
-        return 6538; // −14.0 dBFS
-    case 2:
-        return 9025; // −11.2 dBFS
-    default:
-        return 17396; // −5.5 dBFS
-    }
-}
-
 constexpr int kToneSamples = 3200; // the two marker tones ahead of the audio
-
-// Runs a tool and returns what it wrote to standard error (sox stats writes
-// there); empty on failure.
-QByteArray ErrorOutput(const QString& program, const QStringList& args)
-{
-    QProcess p;
-    p.setStandardInputFile(QProcess::nullDevice());
-    p.start(QStandardPaths::findExecutable(program), args);
-    if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-        return {};
-    return p.readAllStandardError();
-}
-
-struct Levels
-{
-    bool ok = false;
-    double min = 0;
-    double max = 0;
-};
-
-// "Min level" and "Max level" of sox's stats effect, after optional effects.
-Levels SoxLevels(const QString& file, const QStringList& effects = {})
-{
-    const QByteArray text = ErrorOutput(QStringLiteral("sox"), QStringList { file, QStringLiteral("-n") } + effects
-                                            + QStringList { QStringLiteral("stats") });
-    Levels levels;
-    const QRegularExpression minRe(QStringLiteral("^Min level\\s+(\\S+)"), QRegularExpression::MultilineOption);
-    const QRegularExpression maxRe(QStringLiteral("^Max level\\s+(\\S+)"), QRegularExpression::MultilineOption);
-    const auto minMatch = minRe.match(QString::fromLatin1(text));
-    const auto maxMatch = maxRe.match(QString::fromLatin1(text));
-    if (!minMatch.hasMatch() || !maxMatch.hasMatch())
-        return levels;
-    levels.min = minMatch.captured(1).toDouble(&levels.ok);
-    bool ok = false;
-    levels.max = maxMatch.captured(1).toDouble(&ok);
-    levels.ok = levels.ok && ok;
-    return levels;
-}
 
 QString Soxi(const QString& option, const QString& file)
 {
@@ -79,7 +28,7 @@ QString Soxi(const QString& option, const QString& file)
 // Audio samples of a file the pass wrote (marker tones included).
 std::vector<std::int16_t> OutputSamples(const QString& path)
 {
-    const QByteArray file = ReadAll(path);
+    const QByteArray file = ReadFile(path);
     const int at = DataPayloadOffset(file);
     return at < 0 ? std::vector<std::int16_t> {} : Int16sOf(file.mid(at));
 }
@@ -127,16 +76,7 @@ class TstDrcChain : public QObject
         const QString path = Path(QStringLiteral("loud_%1_%2.wav").arg(rate).arg(channels));
         if (!QFile::exists(path)) {
             QString error;
-            const bool made = RunTool(QStringLiteral("sox"),
-                                      { QStringLiteral("-R"), QStringLiteral("-n"), QStringLiteral("-r"),
-                                        QString::number(rate), QStringLiteral("-c"), QString::number(channels),
-                                        QStringLiteral("-b"), QStringLiteral("16"), path, QStringLiteral("synth"),
-                                        QStringLiteral("1.5"), QStringLiteral("sine"), QStringLiteral("80"),
-                                        QStringLiteral("synth"), QStringLiteral("1.5"), QStringLiteral("sine"),
-                                        QStringLiteral("mix"), QStringLiteral("1000"), QStringLiteral("synth"),
-                                        QStringLiteral("1.5"), QStringLiteral("pinknoise"), QStringLiteral("mix"),
-                                        QStringLiteral("gain"), QStringLiteral("-n"), QStringLiteral("-0.1") },
-                                      nullptr, &error);
+            const bool made = MakeLoudWav(path, rate, channels, &error);
             if (!made)
                 qWarning() << error;
         }
@@ -342,7 +282,7 @@ private slots:
         const QString in = Path(QStringLiteral("fail_in.wav"));
         QFile::remove(in);
         if (!input.isEmpty())
-            QVERIFY(WriteAll(in, input));
+            QVERIFY(WriteFile(in, input));
         const QString out = Path(output);
         QFile::remove(out);
 
@@ -365,12 +305,7 @@ private slots:
         WavBytes bytes;
         bytes.data = Int16Bytes(std::vector<std::int16_t>(3200, 5000));
         QByteArray file = bytes.Build();
-        auto read = [&file] {
-            std::FILE* stream = fmemopen(file.data(), std::size_t(file.size()), "rb");
-            std::unique_ptr<WavAudio> wav = WavReadStream(stream);
-            std::fclose(stream);
-            return wav;
-        };
+        auto read = [&file] { return ReadWavBytes(file); };
         const std::unique_ptr<DrcParams> params = DrcParamsForType(2);
         DrcControl control;
         control.type = 2;

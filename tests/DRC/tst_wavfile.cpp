@@ -121,7 +121,7 @@ void TstWavFile::readsFilesOfRealWriters()
         path = MakeByFfmpeg("in.wav", source, args);
     }
     QVERIFY(!path.isEmpty());
-    const QByteArray file = ReadAll(path);
+    const QByteArray file = ReadFile(path);
 
     QByteArray messages;
     std::unique_ptr<WavAudio> wav = ReadCapturing(path, &messages);
@@ -132,7 +132,6 @@ void TstWavFile::readsFilesOfRealWriters()
     quint32 declared = 0;
     const int payload = DataPayloadOffset(file, &declared);
     QVERIFY(payload > 0);
-    QCOMPARE(wav->headerLength, payload);
     QCOMPARE(int(wav->headerBytes.size()), payload);
     QCOMPARE(QByteArray(reinterpret_cast<const char*>(wav->headerBytes.data()), payload), file.left(payload));
     QCOMPARE(file.mid(payload - 8, 4), QByteArray("data"));
@@ -162,7 +161,7 @@ void TstWavFile::readsFilesOfRealWriters()
     // Samples: the first channel exactly as sox decodes it.
     const QString raw = Path("first-channel.f32");
     QVERIFY(RunTool("sox", { path, "-t", "raw", "-e", "floating-point", "-b", "32", "-L", raw, "remix", "1" }));
-    const std::vector<float> expected = FloatsOf(ReadAll(raw));
+    const std::vector<float> expected = FloatsOf(ReadFile(raw));
     DrcPcmToFloat(*wav);
     QCOMPARE(wav->samples.size(), expected.size());
     QVERIFY(wav->samples == expected);
@@ -240,7 +239,7 @@ void TstWavFile::refusesBrokenHeaders()
     QFETCH(QByteArray, bytes);
     QFETCH(QByteArray, message);
     const QString path = Path("broken.wav");
-    QVERIFY(WriteAll(path, bytes));
+    QVERIFY(WriteFile(path, bytes));
     QByteArray messages;
     QVERIFY(!ReadCapturing(path, &messages));
     QCOMPARE(messages, message);
@@ -258,7 +257,7 @@ void TstWavFile::refusesFileThatIsNoWav()
     QCOMPARE(messages, QByteArray("RIFF ERROR!!!\n"));
 
     const QString cut = Path("cut.wav");
-    QVERIFY(WriteAll(cut, ReadAll(source).left(30)));
+    QVERIFY(WriteFile(cut, ReadFile(source).left(30)));
     QVERIFY(!ReadCapturing(cut, &messages));
     QCOMPARE(messages, QByteArray("data ERROR!!!\n"));
 }
@@ -276,9 +275,9 @@ void TstWavFile::declaredSizeBeyondFileKeepsTheBytesThere()
     // A sox file cut in the middle of its audio: the audio that is there is read.
     const QString source = MakeBySox("long.wav", { "-r", "16000", "-c", "1", "-b", "16", "synth", "1", "sine", "440" });
     QVERIFY(!source.isEmpty());
-    const QByteArray whole = ReadAll(source);
+    const QByteArray whole = ReadFile(source);
     const QString cut = Path("cut.wav");
-    QVERIFY(WriteAll(cut, whole.left(44 + 1001)));
+    QVERIFY(WriteFile(cut, whole.left(44 + 1001)));
     QByteArray messages;
     std::unique_ptr<WavAudio> wav = ReadCapturing(cut, &messages);
     QVERIFY(wav);
@@ -302,7 +301,7 @@ void TstWavFile::hugeDeclaredSizeAllocatesNoMore()
     huge.dataSize = 0xFFFFFFF0;
     huge.data = QByteArray(1000, '\x11');
     const QString path = Path("huge.wav");
-    QVERIFY(WriteAll(path, huge.Build()));
+    QVERIFY(WriteFile(path, huge.Build()));
 
     // In a process whose address space cannot take the declared 4 GiB the
     // read must still succeed with the 1000 bytes that are there.
@@ -321,11 +320,11 @@ void TstWavFile::findsTagAfterStrayD()
     QByteArray bytes = base.Build();
     bytes.insert(36, 'd');
     const QString path = Path("ddata.wav");
-    QVERIFY(WriteAll(path, bytes));
+    QVERIFY(WriteFile(path, bytes));
     QByteArray messages;
     std::unique_ptr<WavAudio> wav = ReadCapturing(path, &messages);
     QVERIFY2(wav, messages.constData());
-    QCOMPARE(wav->headerLength, 45);
+    QCOMPARE(int(wav->headerBytes.size()), 45);
     QCOMPARE(wav->size_byte, quint64(4));
     QCOMPARE(wav->header.Subchunk2Size, quint32(4));
 }
@@ -338,7 +337,7 @@ void TstWavFile::titleContainingDataDoesNotMisleadReader()
     QVERIFY(!source.isEmpty());
     const QString path = MakeByFfmpeg("titled.wav", source, { "-metadata", "title=big data", "-acodec", "pcm_s16le" });
     QVERIFY(!path.isEmpty());
-    const QByteArray file = ReadAll(path);
+    const QByteArray file = ReadFile(path);
     QVERIFY(file.indexOf("big data") > 0);
     quint32 declared = 0;
     const int payload = DataPayloadOffset(file, &declared);
@@ -347,7 +346,7 @@ void TstWavFile::titleContainingDataDoesNotMisleadReader()
     QByteArray messages;
     std::unique_ptr<WavAudio> wav = ReadCapturing(path, &messages);
     QVERIFY2(wav, messages.constData());
-    QCOMPARE(wav->headerLength, payload);
+    QCOMPARE(int(wav->headerBytes.size()), payload);
     QCOMPARE(wav->header.Subchunk2Size, declared);
     QCOMPARE(wav->size_byte, quint64(declared));
 
@@ -380,7 +379,7 @@ void TstWavFile::writtenFileReadsBackInSox()
     QVERIFY(wav->pcm.empty());
     QVERIFY(wav->headerBytes.empty());
 
-    const QByteArray file = ReadAll(out);
+    const QByteArray file = ReadFile(out);
     QCOMPARE(file.size(), 44 + 6400 + 2 * n);
     QCOMPARE(qFromLittleEndian<quint32>(file.constData() + 4), quint32(file.size() - 8));
     QCOMPARE(qFromLittleEndian<quint32>(file.constData() + 40), quint32(6400 + 2 * n));
@@ -400,7 +399,7 @@ void TstWavFile::writtenFileReadsBackInSox()
     // sox decodes the two tones and then the audio unchanged.
     const QString raw = Path("out.s16");
     QVERIFY(RunTool("sox", { out, "-t", "raw", "-e", "signed", "-b", "16", "-L", raw }));
-    const QByteArray decoded = ReadAll(raw);
+    const QByteArray decoded = ReadFile(raw);
     QCOMPARE(decoded.size(), 6400 + 2 * n);
     QCOMPARE(decoded.mid(6400), pcm);
     QCOMPARE(decoded.left(6400), file.mid(44, 6400));
@@ -435,12 +434,12 @@ void TstWavFile::markerTones()
     WavBytes silent;
     silent.data = Int16Bytes(std::vector<std::int16_t>(16, 0));
     const QString in = Path("silent.wav");
-    QVERIFY(WriteAll(in, silent.Build()));
+    QVERIFY(WriteFile(in, silent.Build()));
     std::unique_ptr<WavAudio> wav = ReadCapturing(in, nullptr);
     QVERIFY(wav);
     const QString out = Path("marked.wav");
     QVERIFY(WavWrite(QFile::encodeName(out).constData(), *wav));
-    const std::vector<std::int16_t> written = Int16sOf(ReadAll(out).mid(44));
+    const std::vector<std::int16_t> written = Int16sOf(ReadFile(out).mid(44));
     QCOMPARE(written.size(), std::size_t(3200 + 16));
     const std::size_t offset = frequency == 3150.0f ? 0 : 1600;
     for (int i = 0; i < first.size(); ++i)
@@ -452,7 +451,7 @@ void TstWavFile::writeIntoMissingFolderFails()
     WavBytes bytes;
     bytes.data = Int16Bytes({ 1, 2, 3 });
     const QString in = Path("small.wav");
-    QVERIFY(WriteAll(in, bytes.Build()));
+    QVERIFY(WriteFile(in, bytes.Build()));
     std::unique_ptr<WavAudio> wav = ReadCapturing(in, nullptr);
     QVERIFY(wav);
 

@@ -72,7 +72,15 @@ public:
         return out;
     }
     int count(const QString& name) const { return named(name).size(); }
-    void clear() { events_.clear(); cursor_ = 0; }
+    // Whether a signal called name with exactly these arguments came at all,
+    // taken by a wait or not.
+    bool saw(const QString& name, const QVariantList& args) const
+    {
+        for (const Emitted& e : events_)
+            if (e.name == name && e.args == args)
+                return true;
+        return false;
+    }
 
     // Waits for the next signal called name (after those already taken by
     // earlier waits) whose arguments equal args when args is given.

@@ -20,9 +20,22 @@
 
 #include <QDir>
 #include <QTemporaryDir>
+#include <QTranslator>
 #include <QtTest>
 
 #include <memory>
+
+// Marks every translated text with its context, so a test sees which texts
+// are translated, and in which context.
+class ContextMarkingTranslator : public QTranslator
+{
+public:
+    QString translate(const char* context, const char* source, const char*, int) const override
+    {
+        return QString::fromLatin1(context) + QLatin1Char(':') + QString::fromUtf8(source);
+    }
+    bool isEmpty() const override { return false; }
+};
 
 template <class C>
 class SimDeviceFixture
@@ -73,12 +86,54 @@ protected:
         return WriteIn(simFolder_ + QStringLiteral("-served"), name, content);
     }
 
+    // An empty folder of that name in the working folder; empty when it
+    // cannot be made.
     QString NewFolder(const QString& name)
     {
         const QString folder = Path(name);
         QDir(folder).removeRecursively();
-        QDir().mkpath(folder);
-        return folder;
+        return QDir().mkpath(folder) ? folder : QString();
+    }
+
+    // The firmware server's folder, holding a file of that name; empty when
+    // the file cannot be written.
+    QString WriteServedFirmware(const QString& name, const QByteArray& content)
+    {
+        const QString root = Path(QStringLiteral("server"));
+        return WriteIn(root, name, content).isEmpty() ? QString() : root;
+    }
+
+    // Has the device report this transport mode when asked, asks, and waits
+    // until the controller has logged the mode it took.
+    bool UseMode(int mode)
+    {
+        if (!sim_->control(QStringLiteral("opt transport=%1").arg(mode)))
+            return false;
+        DebugCapture::instance().clear();
+        rig_->invoke("GetTransportMode");
+        return DebugCapture::instance().waitFor(
+            QStringLiteral("%1 Transport mode: %2").arg(rig_->controller->DisplayName()).arg(mode));
+    }
+
+    // The upgrading flag, asked as the main window asks it: blocking, so
+    // every slot invoked before has run by the time it answers.
+    bool Upgrading()
+    {
+        bool upgrading = false;
+        QMetaObject::invokeMethod(rig_->controller, "UpgradingStatus", Qt::BlockingQueuedConnection,
+                                  Q_RETURN_ARG(bool, upgrading));
+        return upgrading;
+    }
+
+    // Polls as the main window does until the debug line of a refused
+    // identity shows; whether it did.
+    bool WaitForRefusal(const QString& line)
+    {
+        for (int i = 0; i < 300 && !DebugCapture::instance().contains(line); ++i) {
+            rig_->invoke("Detacting");
+            QTest::qWait(100);
+        }
+        return DebugCapture::instance().contains(line);
     }
 
     // Once for the suite: the working folder becomes the working directory,
@@ -97,7 +152,8 @@ protected:
     }
 
     // Before each test row: a fresh device folder, an empty temporary folder,
-    // the firmware server on loopback.
+    // the firmware server's host pointed at loopback (a test that needs the
+    // server starts it itself).
     bool SetUpTest()
     {
         simFolder_ = Path(QStringLiteral("device-%1").arg(QString::fromLatin1(QTest::currentTestFunction())));

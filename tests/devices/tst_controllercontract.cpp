@@ -85,6 +85,15 @@ const QList<Model>& Models()
     return models;
 }
 
+// A new controller of the model at that registry index; null for none.
+std::unique_ptr<QObject> MakeModel(int index)
+{
+    for (const Model& model : Models())
+        if (model.index == index)
+            return std::unique_ptr<QObject>(model.make());
+    return nullptr;
+}
+
 bool Has(const QMetaObject* meta, const QString& signature)
 {
     return meta->indexOfMethod(QMetaObject::normalizedSignature(qPrintable(signature))) >= 0;
@@ -183,10 +192,7 @@ void TstControllerContract::interfaceOfEachModel()
     QFETCH(int, index);
     QFETCH(QStringList, present);
     QFETCH(QStringList, absent);
-    std::unique_ptr<QObject> controller;
-    for (const Model& model : Models())
-        if (model.index == index)
-            controller.reset(model.make());
+    const std::unique_ptr<QObject> controller = MakeModel(index);
     QVERIFY(controller);
     const QMetaObject* meta = controller->metaObject();
     QCOMPARE(QString::fromLatin1(meta->className()), QString(GetDeviceName(index)).remove('-'));
@@ -226,10 +232,8 @@ void TstControllerContract::firmwarePattern()
     QFETCH(int, index);
     QFETCH(QString, fileName);
     QFETCH(bool, accepted);
-    std::unique_ptr<QObject> controller;
-    for (const Model& model : Models())
-        if (model.index == index)
-            controller.reset(model.make());
+    const std::unique_ptr<QObject> controller = MakeModel(index);
+    QVERIFY(controller);
     bool result = !accepted;
     QVERIFY(QMetaObject::invokeMethod(controller.get(), "CheckFirmwarePattern", Q_RETURN_ARG(bool, result),
                                       Q_ARG(QString, fileName)));

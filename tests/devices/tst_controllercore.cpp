@@ -8,6 +8,7 @@
 #include "ControllerHarness.h"
 #include "DW51.h"
 #include "DW52.h"
+#include "DeviceRegistry.h"
 #include "NK80.h"
 #include "YQ6.h"
 
@@ -67,16 +68,15 @@ struct Model
 {
     const char* name;
     const QMetaObject* meta;
-    const Row* rows;
-    int rowCount;
 };
 
-// Later models add their line (and, where their set differs, their table).
+// Later models add their line (and a table of their own where their set
+// differs from kTransferMode).
 const Model kModels[] = {
-    {"YQ6", &YQ6::staticMetaObject, kTransferMode, int(std::size(kTransferMode))},
-    {"DW51", &DW51::staticMetaObject, kTransferMode, int(std::size(kTransferMode))},
-    {"NK80", &NK80::staticMetaObject, kTransferMode, int(std::size(kTransferMode))},
-    {"DW52", &DW52::staticMetaObject, kTransferMode, int(std::size(kTransferMode))},
+    {"YQ6", &YQ6::staticMetaObject},
+    {"DW51", &DW51::staticMetaObject},
+    {"NK80", &NK80::staticMetaObject},
+    {"DW52", &DW52::staticMetaObject},
 };
 
 NetworkController* Make(const QString& model)
@@ -113,12 +113,9 @@ private slots:
         QTest::addColumn<int>("kind");
         QTest::addColumn<QByteArray>("returnType");
         for (int k = 0; k < int(std::size(kModels)); ++k)
-            for (int i = 0; i < kModels[k].rowCount; ++i) {
-                const Model& m = kModels[k];
-                const Row& r = m.rows[i];
-                QTest::addRow("%s %s", m.name, r.signature)
+            for (const Row& r : kTransferMode)
+                QTest::addRow("%s %s", kModels[k].name, r.signature)
                     << k << QByteArray(r.signature) << int(r.kind) << QByteArray(r.returnType);
-            }
     }
 
     void methodsByName()
@@ -152,7 +149,7 @@ private slots:
     }
 
     // The main window's own calls, through the meta-object as it makes them.
-    void staticInvokablesByName()
+    void invokablesByName()
     {
         NK80 nk80;
         bool ok = false;
@@ -176,7 +173,7 @@ private slots:
         QVERIFY(QMetaObject::invokeMethod(rig.controller, "UpgradingStatus", Qt::BlockingQueuedConnection,
                                           Q_RETURN_ARG(bool, upgrading)));
         QVERIFY(!upgrading);
-        const GeneralReader reader = rig.controller->MakeGeneralReader();
+        const GeneralReader reader = GeneralReaderOf(rig.controller);
         T_OvuGeneralStruct general;
         general.sn = QStringLiteral("x");
         reader(general);

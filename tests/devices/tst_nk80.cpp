@@ -41,20 +41,6 @@ QByteArray RandomBytes(int size)
     return TestFiles::RandomBytes(size, quint32(size) * 2654435761u);
 }
 
-// Marks every text of the controller core as translated, so a test can tell
-// a translated text from one that is shown as it is.
-class MarkingTranslator : public QTranslator
-{
-public:
-    QString translate(const char* context, const char* source, const char*, int) const override
-    {
-        if (QByteArray(context) != "DeviceController")
-            return QString();
-        return QStringLiteral("EN:") + QString::fromUtf8(source);
-    }
-    bool isEmpty() const override { return false; }
-};
-
 } // namespace
 
 class TestNK80 : public QObject, SimDeviceFixture<NK80>
@@ -74,22 +60,11 @@ class TestNK80 : public QObject, SimDeviceFixture<NK80>
 
     bool ConnectDevice(const QString& sn = kSn) { return SimDeviceFixture::ConnectDevice(sn); }
 
+    // NK80 goes back to mode 1 at each connect, as the main window has it do.
     bool UseMode(int mode)
     {
-        if (!sim_->control(QStringLiteral("opt transport=%1").arg(mode)))
-            return false;
         nk80()->ResetTransportMode();
-        DebugCapture::instance().clear();
-        rig_->invoke("GetTransportMode");
-        return DebugCapture::instance().waitFor(QStringLiteral("Transport mode: %1").arg(mode));
-    }
-
-    bool Upgrading()
-    {
-        bool upgrading = false;
-        QMetaObject::invokeMethod(nk80(), "UpgradingStatus", Qt::BlockingQueuedConnection,
-                                  Q_RETURN_ARG(bool, upgrading));
-        return upgrading;
+        return SimDeviceFixture::UseMode(mode);
     }
 
     // openssl enc -d with the program's pass phrase and salt (in the
@@ -148,11 +123,7 @@ private slots:
             QVERIFY(ConnectDevice(accepted));
             return;
         }
-        for (int i = 0; i < 300 && !DebugCapture::instance().contains(QStringLiteral("SN Start Error:")); ++i) {
-            rig_->invoke("Detacting");
-            QTest::qWait(100);
-        }
-        QVERIFY(DebugCapture::instance().contains(QStringLiteral("NK80  SN Start Error:")));
+        QVERIFY(WaitForRefusal(QStringLiteral("NK80  SN Start Error:")));
         // The same link then carries an accepted answer: nothing came of the
         // refused one in between.
         QVERIFY(sim_->control(QStringLiteral("opt sn=8QWA999")));
@@ -215,10 +186,7 @@ private slots:
         QCOMPARE(sent.value(0).toString(), mode == 1 ? prepared : QString());
         QVERIFY(log().waitFor("StateUpdatePrint", {QStringLiteral("发送完成！")}));
         QVERIFY(log().waitFor("FirmwareTransmissionFinished"));
-        bool full = false;
-        for (const Emitted& e : log().named("FileSendBar"))
-            full = full || e.args.value(0).toInt() == 100;
-        QVERIFY(full);
+        QVERIFY(log().saw("FileSendBar", {100}));
         QVERIFY(Upgrading());
         QCOMPARE(log().count("TimeoutError"), 0);
 
@@ -342,7 +310,7 @@ private slots:
         QTest::addColumn<bool>("snack");
         QTest::newRow("firmware by HTTP") << "StartSendFirmware" << 3 << "升级固件失败:设备拒绝" << false;
         QTest::newRow("log by YModem") << "StartGetLog" << 1 << "接收日志失败:设备拒绝" << false;
-        QTest::newRow("log by HTTP") << "StartGetLog" << 3 << "EN:接收日志失败:设备拒绝" << true;
+        QTest::newRow("log by HTTP") << "StartGetLog" << 3 << "DeviceController:接收日志失败:设备拒绝" << true;
     }
 
     void deviceRefusals()
@@ -351,16 +319,16 @@ private slots:
         QFETCH(int, mode);
         QFETCH(QString, stopText);
         QFETCH(bool, snack);
-        MarkingTranslator translator;
+        ContextMarkingTranslator translator;
         QCoreApplication::installTranslator(&translator);
         auto cleanup = qScopeGuard([&] { QCoreApplication::removeTranslator(&translator); });
         QVERIFY(StartSim());
         QVERIFY(ConnectDevice());
         QVERIFY(UseMode(mode));
         QVERIFY(sim_->control(QStringLiteral("failure refuse")));
-        QVERIFY(QDir().mkpath(Path(QStringLiteral("logs"))));
-        const QString arg = slot == QLatin1String("StartSendFirmware") ? WriteFirmware(RandomBytes(2000))
-                                                                      : Path(QStringLiteral("logs"));
+        const QString logs = NewFolder(QStringLiteral("logs"));
+        QVERIFY(!logs.isEmpty());
+        const QString arg = slot == QLatin1String("StartSendFirmware") ? WriteFirmware(RandomBytes(2000)) : logs;
         rig_->invoke(qPrintable(slot), Q_ARG(QString, arg));
         QVERIFY(log().waitFor("StopProcessing", {stopText}));
         QCOMPARE(log().named("SnakeMessage").size(), snack ? 1 : 0);
@@ -392,9 +360,8 @@ private slots:
         QFETCH(int, mode);
         QFETCH(QString, deviceUrl);
         QFETCH(QString, stopText);
-        const QString deviceLog = Path(QStringLiteral("devicelog/nk80log.tar"));
-        QVERIFY(QDir().mkpath(QFileInfo(deviceLog).path()));
-        QVERIFY(WriteFile(deviceLog, RandomBytes(3000)));
+        const QString deviceLog = WriteDeviceLog(QStringLiteral("nk80log.tar"), RandomBytes(3000));
+        QVERIFY(!deviceLog.isEmpty());
         QStringList opts{QStringLiteral("serve=") + deviceLog};
         if (!deviceUrl.isEmpty())
             opts << QStringLiteral("url=") + deviceUrl;
@@ -424,10 +391,9 @@ private slots:
     {
         QFETCH(int, mode);
         QFETCH(bool, preparing);
-        const QString deviceLog = Path(QStringLiteral("devicelog/nk80log.tar"));
-        QVERIFY(QDir().mkpath(QFileInfo(deviceLog).path()));
         const QByteArray archive = RandomBytes(50000 + 7);
-        QVERIFY(WriteFile(deviceLog, archive));
+        const QString deviceLog = WriteDeviceLog(QStringLiteral("nk80log.tar"), archive);
+        QVERIFY(!deviceLog.isEmpty());
         QStringList opts{QStringLiteral("serve=") + deviceLog};
         if (preparing)
             opts << QStringLiteral("log_prepare=1200");
@@ -439,8 +405,8 @@ private slots:
         nk80()->setReplyTimeouts(shortened);
         QVERIFY(ConnectDevice());
         QVERIFY(UseMode(mode));
-        const QString folder = Path(QStringLiteral("fetched-%1-%2").arg(mode).arg(preparing));
-        QVERIFY(QDir().mkpath(folder));
+        const QString folder = NewFolder(QStringLiteral("fetched-%1-%2").arg(mode).arg(preparing));
+        QVERIFY(!folder.isEmpty());
         rig_->invoke("StartGetLog", Q_ARG(QString, folder));
         QVERIFY(log().waitFor("LogRecvBar", {0}));
         QVERIFY(log().waitFor("StartProcessing", {QStringLiteral("日志获取")}));
@@ -452,10 +418,7 @@ private slots:
         const QString saved = folder + QStringLiteral("/nk80log.tar");
         QVERIFY(log().waitFor("LogRecvFinished", {saved}, 60000));
         QCOMPARE(ReadFile(saved), archive);
-        bool full = false;
-        for (const Emitted& e : log().named(mode == 1 ? "LogRecvBar" : "FileSendBar"))
-            full = full || e.args.value(0).toInt() == 100;
-        QVERIFY(full);
+        QVERIFY(log().saw(mode == 1 ? "LogRecvBar" : "FileSendBar", {100}));
         QCOMPARE(log().count("TimeoutError"), 0);
         QCOMPARE(log().count("StopProcessing"), 0);
     }
@@ -653,10 +616,9 @@ private slots:
         QVERIFY(StartSim());
         QVERIFY(ConnectDevice());
         QVERIFY(UseMode(1));
-        const QString root = Path(QStringLiteral("server"));
-        QVERIFY(QDir().mkpath(root));
         const QByteArray firmware = RandomBytes(30000);
-        QVERIFY(WriteFile(root + QStringLiteral("/remote fw&1.bin"), firmware));
+        const QString root = WriteServedFirmware(QStringLiteral("remote fw&1.bin"), firmware);
+        QVERIFY(!root.isEmpty());
         HttpSim server;
         QVERIFY(server.start(root, 4543));
 
@@ -685,9 +647,8 @@ private slots:
     {
         QVERIFY(StartSim());
         QVERIFY(ConnectDevice());
-        const QString root = Path(QStringLiteral("server"));
-        QVERIFY(QDir().mkpath(root));
-        QVERIFY(WriteFile(root + QStringLiteral("/fw.bin"), RandomBytes(5000)));
+        const QString root = WriteServedFirmware(QStringLiteral("fw.bin"), RandomBytes(5000));
+        QVERIFY(!root.isEmpty());
         HttpSim server;
         QVERIFY(server.start(root, 4543, 1500));
         rig_->invoke("OnlineUpdate", Q_ARG(QString, QStringLiteral("01.02.03.04")), Q_ARG(QString, QStringLiteral("fw.bin")));
@@ -721,9 +682,8 @@ private slots:
         QFETCH(QString, stopText);
         QVERIFY(StartSim());
         QVERIFY(ConnectDevice());
-        const QString root = Path(QStringLiteral("server"));
-        QVERIFY(QDir().mkpath(root));
-        QVERIFY(WriteFile(root + QStringLiteral("/fw.bin"), RandomBytes(1000)));
+        const QString root = WriteServedFirmware(QStringLiteral("fw.bin"), RandomBytes(1000));
+        QVERIFY(!root.isEmpty());
         HttpSim server;
         if (serverUp)
             QVERIFY(server.start(root, 4543));

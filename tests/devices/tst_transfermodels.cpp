@@ -81,18 +81,6 @@ constexpr int kLateMs = 300;
 constexpr int kPreparedMs = 1000;
 const QString kYq6Hint = QStringLiteral("正在准备日志，请耐心等待...");
 
-// Marks every translated text with its context, so a test sees which texts
-// are translated, and in which context.
-class ContextMarkingTranslator : public QTranslator
-{
-public:
-    QString translate(const char* context, const char* source, const char*, int) const override
-    {
-        return QString::fromLatin1(context) + QLatin1Char(':') + QString::fromUtf8(source);
-    }
-    bool isEmpty() const override { return false; }
-};
-
 // One expected signal written as "Name" or "Name=argument".
 struct Expected
 {
@@ -169,21 +157,10 @@ class TestTransferModels : public QObject, SimDeviceFixture<NetworkController>
         return SimDeviceFixture::ConnectDevice(sn.isEmpty() ? QString::fromLatin1(info().sn) : sn);
     }
 
-    bool UseMode(int mode)
-    {
-        if (!sim_->control(QStringLiteral("opt transport=%1").arg(mode)))
-            return false;
-        DebugCapture::instance().clear();
-        rig_->invoke("GetTransportMode");
-        return DebugCapture::instance().waitFor(QStringLiteral("%1 Transport mode: %2").arg(model_).arg(mode));
-    }
-
     // Every slot invoked so far has run, and what it emitted has arrived.
     void Sync()
     {
-        bool upgrading = false;
-        QMetaObject::invokeMethod(controller(), "UpgradingStatus", Qt::BlockingQueuedConnection,
-                                  Q_RETURN_ARG(bool, upgrading));
+        Upgrading();
         QCoreApplication::processEvents();
     }
 
@@ -253,11 +230,7 @@ private slots:
             return;
         }
         const QString line = QStringLiteral("%1  SN Start Error: %2").arg(model, shownText);
-        for (int i = 0; i < 300 && !DebugCapture::instance().contains(line); ++i) {
-            rig_->invoke("Detacting");
-            QTest::qWait(100);
-        }
-        QVERIFY(DebugCapture::instance().contains(line));
+        QVERIFY(WaitForRefusal(line));
         // The link itself works: the model's own answer is accepted, and
         // nothing came of the refused one.
         QVERIFY(sim_->control(QStringLiteral("opt sn=") + QString::fromLatin1(info().sn)));
@@ -315,10 +288,7 @@ private slots:
         QVERIFY(log().waitFor("LogRecvFinished", {saved}, 60000));
         QCOMPARE(ReadFile(saved), archive);
         QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{name});
-        bool full = false;
-        for (const Emitted& e : log().named(mode == 1 ? "LogRecvBar" : "FileSendBar"))
-            full = full || e.args.value(0).toInt() == 100;
-        QVERIFY(full);
+        QVERIFY(log().saw(mode == 1 ? "LogRecvBar" : "FileSendBar", {100}));
         QCOMPARE(log().count("TimeoutError"), 0);
         QCOMPARE(log().count("StopProcessing"), 0);
         QCOMPARE(log().count("SnakeMessage"), model == QLatin1String("YQ6") ? 1 : 0);
@@ -585,10 +555,7 @@ private slots:
         QVERIFY(Expect("StateUpdatePrint=日志信息保存中..."));
         QVERIFY(Expect("StateUpdatePrint=在线上传日志完成！"));
         QVERIFY(Expect("OnlineUploadFinished=https://logs.example/stored/log.tar"));
-        bool full = false;
-        for (const Emitted& e : log().named("OnlineUploadBar"))
-            full = full || e.args.value(0).toInt() == 100;
-        QVERIFY(full);
+        QVERIFY(log().saw("OnlineUploadBar", {100}));
         QCOMPARE(log().count("StopProcessing"), 0);
 
         const QList<HttpRecord> requests = service.records();
@@ -718,9 +685,8 @@ private slots:
         QVERIFY(Start(model));
         QVERIFY(ConnectDevice());
         QVERIFY(UseMode(1));
-        const QString root = Path(QStringLiteral("server"));
-        QVERIFY(QDir().mkpath(root));
-        QVERIFY(WriteFile(root + QStringLiteral("/remote.bin"), RandomBytes(9000)));
+        const QString root = WriteServedFirmware(QStringLiteral("remote.bin"), RandomBytes(9000));
+        QVERIFY(!root.isEmpty());
         HttpSim server;
         QVERIFY(server.start(root, 4543));
         rig_->invoke("OnlineUpdate", Q_ARG(QString, QStringLiteral("02.03.04.05")), Q_ARG(QString, QStringLiteral("remote.bin")));

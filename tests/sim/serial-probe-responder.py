@@ -32,13 +32,10 @@ import termios
 import time
 import tty
 
+from kolpsim.kolp import build_frame
+
 BAUDS = {getattr(termios, name): int(name[1:]) for name in dir(termios)
          if name.startswith("B") and name[1:].isdigit()}
-
-
-def kolp_frame(cmd, payload):
-    length = len(payload) + 6
-    return b"$" + struct.pack(">H", length) + bytes([cmd]) + payload + b"\x00#"
 
 
 def x25(data, crc=0xFFFF):
@@ -138,7 +135,7 @@ def main():
             reply = None
             if kind == "kolp" and args.kolp_sn is not None:
                 if frame[3] == 0xF0 and frame[4:-2] == want_payload:
-                    reply = kolp_frame(0xF0, args.kolp_sn.encode())
+                    reply = build_frame(0xF0, args.kolp_sn.encode())
             elif kind == "mavlink" and args.mavlink_type is not None:
                 msgid = frame[7] | (frame[8] << 8) | (frame[9] << 16)
                 if msgid == 76:

@@ -3,10 +3,9 @@
   python3 -m kolpsim [--tcp HOST:PORT] [--pty PATH] [--model NAME]
                      [--folder DIR] [--failure MODE] [--opt KEY=VALUE]...
                      [--greet HEX] [--raw-recv | --raw-send FILE]
-                     [--ready-file PATH]
 
 Prints "READY tcp HOST PORT" (the real port when 0 was asked) and/or
-"READY pty PATH" once it serves, and writes the same lines to --ready-file.
+"READY pty PATH" once it serves.
 Then reads control lines on stdin:
   down | up            stop listening and drop every link / listen again
   drop                 drop every link, keep listening
@@ -37,7 +36,6 @@ def main(argv=None):
     p.add_argument("--greet", default="", help="hex bytes sent on every new TCP connection")
     p.add_argument("--raw-recv", action="store_true")
     p.add_argument("--raw-send", metavar="FILE")
-    p.add_argument("--ready-file")
     args = p.parse_args(argv)
     if not args.tcp and not args.pty:
         p.error("give --tcp and/or --pty")
@@ -59,11 +57,6 @@ def main(argv=None):
         if args.raw_recv or args.raw_send:
             _start_raw(link, args)
         ready.append("READY pty %s" % args.pty)
-    if args.ready_file:
-        tmp = args.ready_file + ".tmp"
-        with open(tmp, "w") as f:
-            f.write("\n".join(ready) + "\n")
-        os.replace(tmp, args.ready_file)
     for line in ready:
         event(line)
 

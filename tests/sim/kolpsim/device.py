@@ -79,7 +79,6 @@ class Link:
         self._routes = {}
         self._raw = None
         self.closed = False
-        self.state = {}  # per-link scratch space for model handlers
 
     def write(self, data):
         trace(">>", self.name, data)
@@ -105,9 +104,6 @@ class Link:
     def start_raw(self, source):
         """From now on every received byte goes to source, not to the decoder."""
         self._raw = source
-
-    def stop_raw(self):
-        self._raw = None
 
     def close(self):
         if self.closed:
@@ -179,7 +175,6 @@ class Device:
         self._lock = threading.Lock()
         self._listener = None
         self._addr = None
-        self._accept_thread = None
 
     # --- TCP -------------------------------------------------------------
     def listen(self, host, port):
@@ -189,8 +184,7 @@ class Device:
         sock.listen(8)
         self._listener = sock
         self._addr = sock.getsockname()
-        self._accept_thread = threading.Thread(target=self._accept_loop, args=(sock,), daemon=True)
-        self._accept_thread.start()
+        threading.Thread(target=self._accept_loop, args=(sock,), daemon=True).start()
         return self._addr
 
     def _accept_loop(self, sock):
@@ -266,8 +260,5 @@ class Device:
         return link
 
     # --- files -----------------------------------------------------------
-    def save_upload(self, name, data):
-        event("UPLOADED", name, len(data), sha256(data))
-
     def new_source(self):
         return ByteSource()

@@ -47,6 +47,3 @@ class FrameDecoder:
                 del self._buf[:length]
             else:
                 del self._buf[:1]
-
-    def pending(self):
-        return len(self._buf)

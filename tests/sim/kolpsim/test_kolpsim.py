@@ -9,6 +9,7 @@ KOLP server against a client written in these tests.
 
 import hashlib
 import os
+import queue
 import shutil
 import socket
 import subprocess
@@ -68,20 +69,35 @@ class Sim:
         self.proc = subprocess.Popen([sys.executable, "-m", "kolpsim", *args], cwd=SIM_DIR,
                                      stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
         self.lines = []
+        # A blocking readline() would outlast any time-out while the simulator
+        # stays silent, so its output is read in a thread of its own; None
+        # marks its end.
+        self.incoming = queue.Queue()
+        threading.Thread(target=self._read, daemon=True).start()
         self.ready = self.wait("READY")
+
+    def _read(self):
+        for line in self.proc.stdout:
+            self.incoming.put(line.strip())
+        self.incoming.put(None)
 
     def wait(self, prefix, timeout=30):
         deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
+        while True:
             for line in self.lines:
                 if line.startswith(prefix):
                     self.lines.remove(line)
                     return line.split()
-            line = self.proc.stdout.readline()
-            if not line:
+            left = deadline - time.monotonic()
+            if left <= 0:
+                raise TimeoutError(prefix)
+            try:
+                line = self.incoming.get(timeout=left)
+            except queue.Empty:
+                raise TimeoutError(prefix) from None
+            if line is None:
                 raise RuntimeError("simulator ended")
-            self.lines.append(line.strip())
-        raise TimeoutError(prefix)
+            self.lines.append(line)
 
     def control(self, line):
         self.proc.stdin.write(line + "\n")
@@ -252,6 +268,14 @@ class DeviceTest(unittest.TestCase):
         path, data = ymodem.Receiver(out).receive(frames, lambda b: conn.sendall(kolp.build_frame(0xF4, b)))
         self.assertEqual(data, pattern(2100))
         sim.wait("DOWNLOADED")
+
+    def test_wait_gives_up_while_the_simulator_is_silent(self):
+        sim, _ = self.start()
+        start = time.monotonic()
+        with self.assertRaises(TimeoutError):
+            sim.wait("NEVER", timeout=0.5)
+        self.assertLess(time.monotonic() - start, 5)
+        sim.control("drop")  # still answers after the time-out
 
     def test_failure_modes(self):
         sim, port = self.start()

@@ -139,60 +139,41 @@ def _wait_for(source, wanted, timeout):
             return b
 
 
-def send_file(source, write, name, data, block0_extra=False, corrupt=(), timeout=5.0, retries=10,
-              progress=None):
+def _send_until_acked(source, write, packet, timeout, retries, failure, first=None, wanted=(ACK, NAK)):
+    """Writes packet (the first time `first`, when given) until the receiver
+    ACKs it; raises YModemError(failure) once every retry is used up."""
+    for attempt in range(retries):
+        write(first if attempt == 0 and first is not None else packet)
+        if _wait_for(source, wanted, timeout) == ACK:
+            return
+    raise YModemError(failure)
+
+
+def send_file(source, write, name, data, block0_extra=False, corrupt=(), timeout=5.0, retries=10):
     """Sends one file and closes the batch. Raises YModemError on failure."""
     data = bytes(data)
     if _wait_for(source, (CRC_C,), timeout * retries) is None:
         raise YModemError("no 'C' from receiver")
-    block0 = header_block(name, len(data), block0_extra)
-    for _ in range(retries):
-        write(block0)
-        b = _wait_for(source, (ACK, NAK), timeout)
-        if b == ACK:
-            break
-    else:
-        raise YModemError("block 0 not acknowledged")
+    _send_until_acked(source, write, header_block(name, len(data), block0_extra), timeout, retries,
+                      "block 0 not acknowledged")
     if _wait_for(source, (CRC_C,), timeout * retries) is None:
         raise YModemError("no 'C' before data")
 
-    corrupt = set(corrupt)
     offset, number = 0, 1
     while offset < len(data):
         left = len(data) - offset
         chunk = data[offset:offset + (128 if left <= 128 else 1024)]
         block = make_block(number, chunk)
-        for _ in range(retries):
-            if number in corrupt:
-                corrupt.discard(number)
-                write(block[:-1] + bytes([block[-1] ^ 0xFF]))
-            else:
-                write(block)
-            b = _wait_for(source, (ACK, NAK), timeout)
-            if b == ACK:
-                break
-        else:
-            raise YModemError("block %d not acknowledged" % number)
+        bad = block[:-1] + bytes([block[-1] ^ 0xFF]) if number in corrupt else None
+        _send_until_acked(source, write, block, timeout, retries, "block %d not acknowledged" % number, first=bad)
         offset += len(chunk)
         number += 1
-        if progress:
-            progress(offset, len(data))
 
     # EOT: a receiver either NAKs the first and ACKs the second, or ACKs at once.
-    for _ in range(retries):
-        write(bytes([EOT]))
-        b = _wait_for(source, (ACK, NAK), timeout)
-        if b == ACK:
-            break
-    else:
-        raise YModemError("EOT not acknowledged")
+    _send_until_acked(source, write, bytes([EOT]), timeout, retries, "EOT not acknowledged")
     if _wait_for(source, (CRC_C,), timeout * retries) is None:
         raise YModemError("no 'C' before end block")
-    for _ in range(retries):
-        write(end_block())
-        if _wait_for(source, (ACK,), timeout) == ACK:
-            return
-    raise YModemError("end block not acknowledged")
+    _send_until_acked(source, write, end_block(), timeout, retries, "end block not acknowledged", wanted=(ACK,))
 
 
 class Receiver:
@@ -223,12 +204,11 @@ class Receiver:
             return None
         return number, body
 
-    def receive(self, source, write, send_first_c=True):
+    def receive(self, source, write):
         """Returns (path, data). Raises YModemError on failure."""
         header = None
-        for attempt in range(self.retries):
-            if send_first_c or attempt > 0:
-                write(bytes([CRC_C]))
+        for _ in range(self.retries):
+            write(bytes([CRC_C]))
             first = _wait_for(source, (SOH, STX), self.timeout)
             if first is None:
                 continue

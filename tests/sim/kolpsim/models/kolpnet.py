@@ -104,8 +104,12 @@ class Model:
     def opt(self, key, default=None):
         return self.device.options.get(key, default)
 
+    def ms_opt(self, key):
+        """A time option in milliseconds; 0 when it is not set."""
+        return int(self.opt(key, "0") or 0)
+
     def delayed(self, link, fn):
-        delay = int(self.opt("delay_ms", "0") or 0)
+        delay = self.ms_opt("delay_ms")
         if delay <= 0:
             fn()
             return
@@ -159,7 +163,7 @@ class Model:
             if (kind, sub) == (2, 0):
                 answer(0, base + "/upgrade")
             elif (kind, sub) == (3, 2):
-                prepare = int(self.opt("log_prepare", "0") or 0)
+                prepare = self.ms_opt("log_prepare")
                 if prepare > 0:
                     answer(2)
                     time.sleep(prepare / 1000.0)
@@ -167,8 +171,8 @@ class Model:
                 answer(0, base + "/log/" + name)
             else:
                 answer(1)
-        delay = int(self.opt("delay_ms", "0") or 0)
-        if delay > 0 or int(self.opt("log_prepare", "0") or 0) > 0:
+        delay = self.ms_opt("delay_ms")
+        if delay > 0 or self.ms_opt("log_prepare") > 0:
             # Waiting answers must not hold up the link's reader.
             link.spawn(lambda: (time.sleep(delay / 1000.0), run()))
         else:
@@ -264,7 +268,6 @@ def _handler(model):
 def install(device, profile="nk80"):
     generic.install(device)
     model = Model(device, profile)
-    device.model = model
     device.after_upload = model.after_upload
     device.handlers[IDENTITY] = model.identity
     device.handlers[GENERAL] = model.general
