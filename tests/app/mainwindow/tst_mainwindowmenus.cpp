@@ -12,11 +12,11 @@
 #include "QtMaterialRaisedButtonOvu.h"
 #include "QtMaterialSnackbar.h"
 #include "StartUp.h"
+#include "UrlCatcher.h"
 #include "musicUploadWidget.h"
 #include "wifiDeviceScan.h"
 
 #include <QAction>
-#include <QDesktopServices>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
@@ -65,18 +65,6 @@ const char kWebsite[] = "https://www.example.com";
 
 } // namespace
 
-// Stands in for the desktop's URL handlers.
-class UrlCatcher : public QObject
-{
-    Q_OBJECT
-
-public:
-    QList<QUrl> urls;
-
-public slots:
-    void open(const QUrl& url) { urls.append(url); }
-};
-
 class TstMainWindowMenus : public QObject
 {
     Q_OBJECT
@@ -124,14 +112,10 @@ void TstMainWindowMenus::initTestCase()
     QApplication::setQuitOnLastWindowClosed(false);
     QVERIFY(appTranslator.load(QStringLiteral(":/Chinese.qm")));
     QCoreApplication::installTranslator(&appTranslator);
-    for (const char* scheme : {"file", "http", "https"})
-        QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &urls_, "open");
 }
 
 void TstMainWindowMenus::cleanupTestCase()
 {
-    for (const char* scheme : {"file", "http", "https"})
-        QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
     QCoreApplication::removeTranslator(&appTranslator);
 }
 

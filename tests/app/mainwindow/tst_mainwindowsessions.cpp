@@ -21,10 +21,10 @@
 #include "QtMaterialRaisedButtonOvu.h"
 #include "QtMaterialSnackbar.h"
 #include "TCPClient.h"
+#include "UrlCatcher.h"
 #include "musicUploadWidget.h"
 
 #include <QAction>
-#include <QDesktopServices>
 #include <QFile>
 #include <QLabel>
 #include <QListView>
@@ -82,27 +82,6 @@ UsbNetInterface UsbFunction(UsbNetKind kind, const QString& driver)
     item.driver = driver;
     return item;
 }
-
-// Takes the URLs the window hands to the desktop (help documents), so that
-// nothing is opened outside the test.
-class UrlSink : public QObject
-{
-    Q_OBJECT
-public:
-    UrlSink()
-    {
-        for (const char* scheme : {"file", "http", "https"})
-            QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), this, "Open");
-    }
-    ~UrlSink() override
-    {
-        for (const char* scheme : {"file", "http", "https"})
-            QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
-    }
-    QList<QUrl> urls;
-public slots:
-    void Open(const QUrl& url) { urls << url; }
-};
 
 class RecordingFileManager : public FileManager
 {
@@ -173,7 +152,7 @@ private:
 
     ProgramFolder folder_;
     MainWindow* window_ = nullptr;
-    UrlSink urls_;
+    UrlCatcher urls_;
 };
 
 void TstMainWindowSessions::initTestCase()
