@@ -16,9 +16,7 @@
 #include "QtMaterialSnackbar.h"
 #include "SimProcess.h"
 
-#include <QDesktopServices>
 #include <QFile>
-#include <QNetworkInterface>
 #include <QProcess>
 #include <QSettings>
 #include <QStackedWidget>
@@ -31,16 +29,6 @@ using Access = MainWindowTestAccess;
 namespace {
 
 const QStringList kSimArgs = {"--tcp", "169.254.37.10:8320", "--model", "nk80"};
-
-bool HasLinkLocalAddress()
-{
-    const QList<QHostAddress> addresses = QNetworkInterface::allAddresses();
-    for (const QHostAddress& address : addresses) {
-        if (address.toString().startsWith(QLatin1String("169.254.")))
-            return true;
-    }
-    return false;
-}
 
 // Waits for `count` more event lines of the simulator that begin with prefix.
 bool WaitForEvents(SimProcess& sim, const QString& prefix, int count, int timeoutMs = 20000)
@@ -71,7 +59,7 @@ private:
 
 void TstSessionEndToEnd::initTestCase()
 {
-    QVERIFY2(HasLinkLocalAddress(), "run inside tests/sim/netns-run.sh");
+    QVERIFY2(HasLocalAddressWithPrefix(QStringLiteral("169.254.")), "run inside tests/sim/netns-run.sh");
     QApplication::setQuitOnLastWindowClosed(false);
     RegisterMetaTypes();
 }
