@@ -127,8 +127,6 @@ private slots:
 
 private:
     MainWindow& Make();
-    QSettings Config() const { return QSettings(folder_.filePath("config.ini"), QSettings::IniFormat); }
-    void WriteConfig(const QVariantMap& values);
 
     ProgramFolder folder_;
     MainWindow* window_ = nullptr;
@@ -150,7 +148,6 @@ void TstMainWindow::cleanup()
     delete window_;
     window_ = nullptr;
     QVERIFY(!mainWindowInstance);
-    deviceRegistry.setEnabled(int(E_OVUDevice::ZOR300), false);
     folder_.Leave();
 }
 
@@ -159,13 +156,6 @@ MainWindow& TstMainWindow::Make()
     window_ = new MainWindow;
     window_->show();
     return *window_;
-}
-
-void TstMainWindow::WriteConfig(const QVariantMap& values)
-{
-    QSettings config = Config();
-    for (auto it = values.cbegin(); it != values.cend(); ++it)
-        config.setValue(it.key(), it.value());
 }
 
 void TstMainWindow::startUpState()
@@ -309,7 +299,7 @@ void TstMainWindow::windowSizeFromAndToConfig()
     QFETCH(QSize, resizeTo);
     QFETCH(QSize, storedSize);
 
-    WriteConfig(config);
+    QVERIFY(folder_.WriteConfig(config));
     MainWindow& w = Make();
     QCOMPARE(w.size(), startSize);
     if (resizeTo.isValid()) {
@@ -318,7 +308,7 @@ void TstMainWindow::windowSizeFromAndToConfig()
     }
     QVERIFY(w.close());
 
-    QSettings stored = Config();
+    QSettings stored = folder_.Config();
     if (storedSize.isValid()) {
         QCOMPARE(stored.value("mainwindow_width").toInt(), storedSize.width());
         QCOMPARE(stored.value("mainwindow_height").toInt(), storedSize.height());
@@ -346,15 +336,15 @@ void TstMainWindow::startLanguage()
     QFETCH(QVariantMap, config);
     QFETCH(int, english);
 
-    WriteConfig(config);
+    QVERIFY(folder_.WriteConfig(config));
     MainWindow& w = Make();
     QCOMPARE(languageEnglish, english);
     // The automatic choice is not the user's: detection stays as it was.
-    QCOMPARE(Config().value("languageDetact", 1), config.value("languageDetact", 1));
+    QCOMPARE(folder_.Config().value("languageDetact", 1), config.value("languageDetact", 1));
 
     // The user's own choice of English turns detection off.
     Access::Ui(w)->ac_language_en->trigger();
-    QCOMPARE(Config().value("languageDetact").toInt(), 0);
+    QCOMPARE(folder_.Config().value("languageDetact").toInt(), 0);
 }
 
 void TstMainWindow::commandLineFirmware_data()
@@ -805,8 +795,8 @@ void TstMainWindow::closeAsksWhileUpgrading()
     }
     QCOMPARE(w.isVisible(), !closes);
     // Stored whether or not the window closed.
-    QCOMPARE(Config().value("mainwindow_width").toInt(), 1024);
-    QCOMPARE(Config().value("mainwindow_height").toInt(), 768);
+    QCOMPARE(folder_.Config().value("mainwindow_width").toInt(), 1024);
+    QCOMPARE(folder_.Config().value("mainwindow_height").toInt(), 768);
     // Asked in index order up to the first that is upgrading.
     QCOMPARE(yq6->CallCount("UpgradingStatus"), 1);
     QCOMPARE(dw51->CallCount("UpgradingStatus"), 0);

@@ -23,7 +23,6 @@
 #include <QMenuBar>
 #include <QMovie>
 #include <QPushButton>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QtTest>
@@ -100,7 +99,6 @@ private:
     MainWindow& Make(const QVariantMap& config = QVariantMap());
     // Closes the window and starts the program anew in the same folder.
     MainWindow& Restart();
-    QSettings Config() const { return QSettings(folder_.filePath("config.ini"), QSettings::IniFormat); }
 
     ProgramFolder folder_;
     MainWindow* window_ = nullptr;
@@ -131,18 +129,12 @@ void TstMainWindowMenus::cleanup()
 {
     delete window_;
     window_ = nullptr;
-    deviceRegistry.setEnabled(int(E_OVUDevice::OV300), false);
-    deviceRegistry.setEnabled(int(E_OVUDevice::ZOR300), false);
     folder_.Leave();
 }
 
 MainWindow& TstMainWindowMenus::Make(const QVariantMap& config)
 {
-    {
-        QSettings settings = Config();
-        for (auto it = config.cbegin(); it != config.cend(); ++it)
-            settings.setValue(it.key(), it.value());
-    }
+    QTest::qVerify(folder_.WriteConfig(config), "folder_.WriteConfig(config)", "", __FILE__, __LINE__);
     window_ = new MainWindow;
     window_->show();
     return *window_;
@@ -285,8 +277,8 @@ void TstMainWindowMenus::switchWhileDeviceConnected()
     }
     QCOMPARE(ui->pb_sendfirmware_nk80->font().pointSize(), nk80ButtonSize);
 
-    QCOMPARE(Config().value("language").toInt(), 1);
-    QCOMPARE(Config().value("languageDetact").toInt(), 0);
+    QCOMPARE(folder_.Config().value("language").toInt(), 1);
+    QCOMPARE(folder_.Config().value("languageDetact").toInt(), 0);
     QTRY_COMPARE(Access::MusicWindow(w)->windowTitle(),
                  QStringLiteral("Select Music File...(*.mp3,*.wav,*.flac,*.aac)"));
 
@@ -299,7 +291,7 @@ void TstMainWindowMenus::switchWhileDeviceConnected()
     QCOMPARE(Access::WifiAction(w)->text(), QStringLiteral("无线设备连接"));
     for (QWidget* widget : fonts)
         QCOMPARE(widget->font().pointSize(), 14);
-    QCOMPARE(Config().value("language").toInt(), 0);
+    QCOMPARE(folder_.Config().value("language").toInt(), 0);
     QTRY_COMPARE(Access::MusicWindow(w)->windowTitle(),
                  QStringLiteral("请选择要上传的音乐文件...(*.mp3, *.wav, *.flac, *.aac)"));
 }
@@ -362,8 +354,8 @@ void TstMainWindowMenus::languageStoredForNextStart()
 
     // The user wants Chinese; the next start keeps it.
     Access::Ui(*w)->ac_language_ch->trigger();
-    QCOMPARE(Config().value("language").toInt(), 0);
-    QCOMPARE(Config().value("languageDetact").toInt(), 0);
+    QCOMPARE(folder_.Config().value("language").toInt(), 0);
+    QCOMPARE(folder_.Config().value("languageDetact").toInt(), 0);
     w = &Restart();
     QCOMPARE(languageEnglish, 0);
     QCOMPARE(w->windowTitle(), QStringLiteral("欧武助手"));
@@ -379,9 +371,9 @@ void TstMainWindowMenus::languageStoredForNextStart()
     QCOMPARE(Entries(w->menuBar()).value(0), QStringLiteral("Setting"));
 
     // Choosing the language in force writes it again.
-    Config().remove("language");
+    folder_.Config().remove("language");
     Access::Ui(*w)->ac_language_en->trigger();
-    QCOMPARE(Config().value("language").toInt(), 1);
+    QCOMPARE(folder_.Config().value("language").toInt(), 1);
 }
 
 void TstMainWindowMenus::timeoutTextsInEnglish()

@@ -1,6 +1,8 @@
 // The real program: started in a temporary working folder, its window closed
 // as a user would close it; it must end by itself, with exit code 0 and
 // without thread warnings.
+#include "TestFiles.h"
+
 #include <QFile>
 #include <QProcess>
 #include <QSettings>
@@ -60,11 +62,7 @@ void TstMainWindowProcess::closingEndsTheProgramCleanly()
     QFETCH(bool, sizeStored);
 
     const QString configPath = work_->filePath("config.ini");
-    {
-        QSettings settings(configPath, QSettings::IniFormat);
-        for (auto it = config.cbegin(); it != config.cend(); ++it)
-            settings.setValue(it.key(), it.value());
-    }
+    QVERIFY(TestFiles::WriteSettings(configPath, config));
     QFile firmware(work_->filePath("firmware.txt"));
     QVERIFY(firmware.open(QIODevice::WriteOnly));
     firmware.close();

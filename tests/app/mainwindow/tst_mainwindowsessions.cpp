@@ -28,7 +28,6 @@
 #include <QFile>
 #include <QLabel>
 #include <QListView>
-#include <QSettings>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QStatusBar>
@@ -148,7 +147,6 @@ private slots:
 
 private:
     MainWindow& Make();
-    QSettings Config() const { return QSettings(folder_.filePath("config.ini"), QSettings::IniFormat); }
 
     ProgramFolder folder_;
     MainWindow* window_ = nullptr;
@@ -165,14 +163,13 @@ void TstMainWindowSessions::init()
 {
     QVERIFY(folder_.Enter());
     // Chinese, whatever the locale of the test run.
-    Config().setValue("languageDetact", 0);
+    folder_.Config().setValue("languageDetact", 0);
 }
 
 void TstMainWindowSessions::cleanup()
 {
     delete window_;
     window_ = nullptr;
-    deviceRegistry.setEnabled(int(E_OVUDevice::ZOR300), false);
     folder_.Leave();
 }
 
@@ -314,7 +311,7 @@ void TstMainWindowSessions::usbNetDriverPrompt()
     }
     QCOMPARE(otherHelpSpy.count(), 0);
     const char* key = ncm ? "driver_nocheck_ncm" : "driver_nocheck_rndis";
-    QCOMPARE(Config().value(key, QStringLiteral("absent")).toString(),
+    QCOMPARE(folder_.Config().value(key, QStringLiteral("absent")).toString(),
              answer == QStringLiteral("不再提醒") ? QStringLiteral("1") : QStringLiteral("absent"));
 
     // Once in this run, whatever the answer.
@@ -427,7 +424,7 @@ void TstMainWindowSessions::tz210vDriverPrompt()
         QCOMPARE(files->shown.first(),
                  QCoreApplication::applicationDirPath() + "/docs/drive/TZ210V/Driver Installation Guide.docx");
     }
-    QCOMPARE(Config().value("driver_nocheck_tz210v", QStringLiteral("absent")).toString(),
+    QCOMPARE(folder_.Config().value("driver_nocheck_tz210v", QStringLiteral("absent")).toString(),
              keyWritten ? QStringLiteral("1") : QStringLiteral("absent"));
 
     // A tick that ends at the TZ210V box asks no device either.
@@ -461,8 +458,8 @@ void TstMainWindowSessions::promptsAreArmedOncePerRunAndByKey()
 
     // The keys are read on the first tick, even with a device connected; a
     // key written later changes nothing in this run.
-    Config().setValue("driver_nocheck_ncm", 1);
-    Config().setValue("driver_nocheck_cp210", 1);
+    folder_.Config().setValue("driver_nocheck_ncm", 1);
+    folder_.Config().setValue("driver_nocheck_cp210", 1);
     {
         MainWindow& w = Make();
         Access::StopPoll(w);
@@ -470,7 +467,7 @@ void TstMainWindowSessions::promptsAreArmedOncePerRunAndByKey()
         ModalAnswerer answerer;
         Access::CurrentDevice(w) = int(E_OVUDevice::NK80);
         w.DetactForDevice();
-        Config().setValue("driver_nocheck_rndis", 1);
+        folder_.Config().setValue("driver_nocheck_rndis", 1);
         // A device current on tick 15 puts the checks off to tick 30.
         for (int tick = 2; tick <= 15; ++tick)
             w.DetactForDevice();
@@ -495,7 +492,7 @@ void TstMainWindowSessions::promptsAreArmedOncePerRunAndByKey()
     }
 
     // The next run reads the RNDIS key written during the last one.
-    Config().setValue("driver_nocheck_tz210v", 1);
+    folder_.Config().setValue("driver_nocheck_tz210v", 1);
     MainWindow& w = Make();
     Access::StopPoll(w);
     ModalAnswerer answerer;

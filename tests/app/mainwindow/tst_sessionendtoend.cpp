@@ -18,7 +18,6 @@
 
 #include <QFile>
 #include <QProcess>
-#include <QSettings>
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -153,11 +152,8 @@ void TstSessionEndToEnd::sessionInTheProgram()
     env.insert("OVU_AUTO_CLOSE_MS", "60000");
     // The program's first driver checks come after 4.5 s; in this namespace
     // they find nothing, and no box may wait for an answer anyway.
-    QSettings config(folder_.filePath("config.ini"), QSettings::IniFormat);
-    config.setValue("driver_nocheck_rndis", 1);
-    config.setValue("driver_nocheck_ncm", 1);
-    config.setValue("driver_nocheck_tz210v", 1);
-    config.sync();
+    QVERIFY(folder_.WriteConfig(
+        {{"driver_nocheck_rndis", 1}, {"driver_nocheck_ncm", 1}, {"driver_nocheck_tz210v", 1}}));
 
     QProcess program;
     program.setProcessEnvironment(env);
