@@ -8,7 +8,6 @@
 #include "FileManager.h"
 #include "Globals.h"
 #include "HostUtils.h"
-#include "InvokeAndWait.h"
 #include "LogModel.h"
 #include "MainWindow.h"
 #include "MainWindowTestAccess.h"
@@ -57,17 +56,11 @@ bool EmitConnectStatus(QObject* controller, bool connected)
                     Q_ARG(QString, connected ? QStringLiteral("SN-0001") : QString()), Q_ARG(QString, QString()));
 }
 
-// Waits until a fake's thread has run every call queued to it so far.
+// Waits until a fake's thread has run every call queued to it so far, without
+// adding a call of its own to what the fake records.
 void Flush(FakeController* fake)
 {
-    bool upgrading = false;
-    InvokeAndWait(fake, "UpgradingStatus", Q_RETURN_ARG(bool, upgrading));
-}
-
-QStringList WithoutFlushes(QStringList calls)
-{
-    calls.removeAll(QStringLiteral("UpgradingStatus"));
-    return calls;
+    QMetaObject::invokeMethod(fake, [] {}, Qt::BlockingQueuedConnection);
 }
 
 UsbNetInterface UsbFunction(UsbNetKind kind, const QString& driver)
@@ -212,7 +205,7 @@ void TstMainWindowSessions::idleTicksAskEveryEnabledController()
     QCOMPARE(Access::DetectTick(w), before + 1);
     for (const auto& fake : fakes) {
         Flush(fake->get());
-        QCOMPARE(WithoutFlushes(fake->get()->Calls()),
+        QCOMPARE(fake->get()->Calls(),
                  asked.contains(fake->index()) ? QStringList{"Detacting"} : QStringList());
     }
 
@@ -764,7 +757,7 @@ void TstMainWindowSessions::connectAndDisconnect()
         expected << "ResetTransportMode";
     if (serial)
         expected << "ClearTrying";
-    QStringList calls = WithoutFlushes(fake->Calls());
+    QStringList calls = fake->Calls();
     calls.removeAll(QStringLiteral("GetTransportMode"));
     // The direct accessors run in the window's thread, the rest in the
     // controller's: only the order among each kind is fixed.
@@ -811,9 +804,11 @@ void TstMainWindowSessions::connectAndDisconnect()
     QVERIFY(!music->isVisible());
     QCOMPARE(music->deviceIndex, 0);
     Flush(fake.get());
-    QStringList after = WithoutFlushes(fake->Calls());
+    QStringList after = fake->Calls();
     after.sort();
-    QCOMPARE(after, ov300 ? (QStringList{"ClearGeneral", "ClearRebooting"}) : QStringList{"ClearGeneral"});
+    // The window asks whether the device left to restart after an upgrade.
+    QCOMPARE(after, ov300 ? (QStringList{"ClearGeneral", "ClearRebooting", "UpgradingStatus"})
+                          : (QStringList{"ClearGeneral", "UpgradingStatus"}));
 }
 
 void TstMainWindowSessions::disconnectWhileUpgrading()
@@ -860,7 +855,7 @@ void TstMainWindowSessions::reportsThatChangeNothing()
     Flush(nk80.get());
     Flush(dw51.get());
     QCOMPARE(nk80->CallCount("GetGeneral"), 1);
-    QCOMPARE(dw51->Calls(), QStringList{"UpgradingStatus"});
+    QCOMPARE(dw51->Calls(), QStringList());
     QCOMPARE(Access::CurrentDevice(w), int(E_OVUDevice::NK80));
     QCOMPARE(Access::SnackbarTexts(w), snacks);
 
