@@ -11,6 +11,7 @@
 #include "QtMaterialProgressOvu.h"
 #include "QtMaterialRaisedButtonOvu.h"
 #include "QtMaterialSnackbar.h"
+#include "ScopedTimeZone.h"
 #include "musicUploadWidget.h"
 
 #include <QAction>
@@ -28,7 +29,6 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QtTest>
-#include <ctime>
 
 using Access = MainWindowTestAccess;
 
@@ -41,31 +41,6 @@ QString Picture(const QString& file)
     return QStringLiteral("#MainWindow{border-image:url(:/pic_src/%1);background-color:rgb(255, 255, 255)}")
         .arg(file);
 }
-
-// TZ for the local-time conversions of this process.
-class ScopedTimeZone
-{
-public:
-    explicit ScopedTimeZone(const QByteArray& tz)
-        : old_(qgetenv("TZ"))
-        , had_(qEnvironmentVariableIsSet("TZ"))
-    {
-        qputenv("TZ", tz);
-        tzset();
-    }
-    ~ScopedTimeZone()
-    {
-        if (had_)
-            qputenv("TZ", old_);
-        else
-            qunsetenv("TZ");
-        tzset();
-    }
-
-private:
-    QByteArray old_;
-    bool had_;
-};
 
 T_OvuGeneralStruct General(const QString& model, const QString& activation)
 {
