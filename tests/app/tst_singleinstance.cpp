@@ -1,5 +1,6 @@
 // Runs the real program: a second start is refused while the first lives,
 // and a first instance killed outright does not lock the program out.
+#include "ProgramProcess.h"
 #include "SingleInstance.h"
 
 #include <QFile>
@@ -43,11 +44,8 @@ void TstSingleInstance::init()
 {
     m_runtime.reset(new QTemporaryDir);
     m_work.reset(new QTemporaryDir);
-    QVERIFY(m_runtime->isValid());
+    QVERIFY(ProgramProcess::MakeRuntimeDir(*m_runtime));
     QVERIFY(m_work->isValid());
-    // A runtime folder must belong to the user alone.
-    QVERIFY(QFile::setPermissions(m_runtime->path(),
-                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
 }
 
 void TstSingleInstance::cleanup()
@@ -64,16 +62,9 @@ void TstSingleInstance::cleanup()
 
 void TstSingleInstance::start(QProcess& process, const QString& runtimeDir)
 {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir.isEmpty() ? m_runtime->path() : runtimeDir);
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    QProcessEnvironment env = ProgramProcess::Environment(runtimeDir.isEmpty() ? m_runtime->path() : runtimeDir);
     env.insert(QStringLiteral("OVU_MESSAGE_BOX_TIMEOUT_MS"), QStringLiteral("300"));
-    process.setProcessEnvironment(env);
-    process.setWorkingDirectory(m_work->path());
-    process.setProgram(QStringLiteral(OVU_APP_PATH));
-    process.start();
-    process.closeWriteChannel();
-    QVERIFY2(process.waitForStarted(10000), qPrintable(process.errorString()));
+    QVERIFY2(ProgramProcess::Start(process, env, m_work->path()), qPrintable(process.errorString()));
 }
 
 qint64 TstSingleInstance::lockOwner() const
@@ -160,8 +151,7 @@ void TstSingleInstance::otherUsersFolderIsNotShared()
     QTRY_COMPARE_WITH_TIMEOUT(lockOwner(), first->processId(), 20000);
 
     QTemporaryDir otherRuntime;
-    QVERIFY(QFile::setPermissions(otherRuntime.path(),
-                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    QVERIFY(ProgramProcess::MakeRuntimeDir(otherRuntime));
     auto* other = new QProcess;
     m_processes << other;
     start(*other, otherRuntime.path());

@@ -1,6 +1,7 @@
 // The real program: started in a temporary working folder, its window closed
 // as a user would close it; it must end by itself, with exit code 0 and
 // without thread warnings.
+#include "ProgramProcess.h"
 #include "TestFiles.h"
 
 #include <QFile>
@@ -27,10 +28,8 @@ void TstMainWindowProcess::init()
 {
     runtime_.reset(new QTemporaryDir);
     work_.reset(new QTemporaryDir);
-    QVERIFY(runtime_->isValid());
+    QVERIFY(ProgramProcess::MakeRuntimeDir(*runtime_));
     QVERIFY(work_->isValid());
-    QVERIFY(QFile::setPermissions(runtime_->path(),
-                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
 }
 
 void TstMainWindowProcess::closingEndsTheProgramCleanly_data()
@@ -67,9 +66,7 @@ void TstMainWindowProcess::closingEndsTheProgramCleanly()
     QVERIFY(firmware.open(QIODevice::WriteOnly));
     firmware.close();
 
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("XDG_RUNTIME_DIR", runtime_->path());
-    env.insert("QT_QPA_PLATFORM", "offscreen");
+    QProcessEnvironment env = ProgramProcess::Environment(runtime_->path());
     env.insert("LC_ALL", "C");
     env.insert("OVU_AUTO_CLOSE_MS", "1500");
     for (const char* name : {"http_proxy", "https_proxy", "all_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY",
@@ -81,11 +78,7 @@ void TstMainWindowProcess::closingEndsTheProgramCleanly()
     }
 
     QProcess program;
-    program.setProcessEnvironment(env);
-    program.setWorkingDirectory(work_->path());
-    program.start(QStringLiteral(OVU_APP_PATH), arguments);
-    program.closeWriteChannel();
-    QVERIFY2(program.waitForStarted(10000), qPrintable(program.errorString()));
+    QVERIFY2(ProgramProcess::Start(program, env, work_->path(), arguments), qPrintable(program.errorString()));
     const bool ended = program.waitForFinished(60000);
     if (!ended) {
         program.kill();

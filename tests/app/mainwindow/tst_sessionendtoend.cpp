@@ -12,11 +12,11 @@
 #include "MetaTypes.h"
 #include "ModalAnswerer.h"
 #include "PlatformFakes.h"
+#include "ProgramProcess.h"
 #include "QtMaterialRaisedButtonOvu.h"
 #include "QtMaterialSnackbar.h"
 #include "SimProcess.h"
 
-#include <QFile>
 #include <QProcess>
 #include <QStackedWidget>
 #include <QTableWidget>
@@ -142,12 +142,8 @@ void TstSessionEndToEnd::sessionInTheProgram()
     QVERIFY2(sim.start(kSimArgs + QStringList{"--folder", folder_.filePath("sim")}), qPrintable(sim.error()));
 
     QTemporaryDir runtime;
-    QVERIFY(runtime.isValid());
-    QVERIFY(QFile::setPermissions(runtime.path(),
-                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("XDG_RUNTIME_DIR", runtime.path());
-    env.insert("QT_QPA_PLATFORM", "offscreen");
+    QVERIFY(ProgramProcess::MakeRuntimeDir(runtime));
+    QProcessEnvironment env = ProgramProcess::Environment(runtime.path());
     env.insert("LC_ALL", "C");
     env.insert("OVU_AUTO_CLOSE_MS", "60000");
     // The program's first driver checks come after 4.5 s; in this namespace
@@ -156,12 +152,8 @@ void TstSessionEndToEnd::sessionInTheProgram()
         {{"driver_nocheck_rndis", 1}, {"driver_nocheck_ncm", 1}, {"driver_nocheck_tz210v", 1}}));
 
     QProcess program;
-    program.setProcessEnvironment(env);
-    program.setWorkingDirectory(folder_.path());
     program.setProcessChannelMode(QProcess::MergedChannels);
-    program.start(QStringLiteral(OVU_APP_PATH), QStringList());
-    program.closeWriteChannel();
-    QVERIFY2(program.waitForStarted(10000), qPrintable(program.errorString()));
+    QVERIFY2(ProgramProcess::Start(program, env, folder_.path()), qPrintable(program.errorString()));
 
     // The program connects, identifies the device, opens its session (the
     // general information and the three transport-mode queries only come
