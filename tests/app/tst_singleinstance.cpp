@@ -23,8 +23,8 @@ class TstSingleInstance : public QObject
 private slots:
     void init();
     void cleanup();
+    void secondStartRefusedWhileFirstLives_data();
     void secondStartRefusedWhileFirstLives();
-    void oldLockOfLiveInstanceStillHolds();
     void killedInstanceDoesNotLockOut();
     void otherUsersFolderIsNotShared();
     void releasedGuardLetsANewInstanceStart();
@@ -87,36 +87,35 @@ void TstSingleInstance::runRefused()
     QVERIFY2(QString::fromUtf8(second.readAllStandardError()).contains(kRefusal), "refusal message missing");
 }
 
+void TstSingleInstance::secondStartRefusedWhileFirstLives_data()
+{
+    QTest::addColumn<int>("lockAgeHours");
+    QTest::newRow("fresh lock") << 0;
+    // A program that has run for hours has an old lock file; age alone must
+    // never make it look abandoned.
+    QTest::newRow("lock three hours old") << 3;
+}
+
 void TstSingleInstance::secondStartRefusedWhileFirstLives()
 {
+    QFETCH(int, lockAgeHours);
     auto* first = new QProcess;
     m_processes << first;
     start(*first);
     QTRY_COMPARE_WITH_TIMEOUT(lockOwner(), first->processId(), 20000);
+
+    if (lockAgeHours > 0) {
+        const QByteArray path = QFile::encodeName(lockPath());
+        struct utimbuf times;
+        times.actime = times.modtime = time(nullptr) - lockAgeHours * 3600;
+        QCOMPARE(utime(path.constData(), &times), 0);
+    }
 
     runRefused();
 
     // The running instance is not disturbed and keeps its guard.
     QCOMPARE(first->state(), QProcess::Running);
     QCOMPARE(lockOwner(), first->processId());
-}
-
-void TstSingleInstance::oldLockOfLiveInstanceStillHolds()
-{
-    auto* first = new QProcess;
-    m_processes << first;
-    start(*first);
-    QTRY_COMPARE_WITH_TIMEOUT(lockOwner(), first->processId(), 20000);
-
-    // A program that has run for hours has an old lock file; age alone must
-    // never make it look abandoned.
-    const QByteArray path = QFile::encodeName(lockPath());
-    struct utimbuf times;
-    times.actime = times.modtime = time(nullptr) - 3 * 3600;
-    QCOMPARE(utime(path.constData(), &times), 0);
-
-    runRefused();
-    QCOMPARE(first->state(), QProcess::Running);
 }
 
 void TstSingleInstance::killedInstanceDoesNotLockOut()
