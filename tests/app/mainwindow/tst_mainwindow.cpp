@@ -12,6 +12,7 @@
 #include "QtMaterialRaisedButtonOvu.h"
 #include "QtMaterialSnackbar.h"
 #include "ScopedTimeZone.h"
+#include "TestFiles.h"
 #include "musicUploadWidget.h"
 
 #include <QAction>
@@ -137,9 +138,7 @@ void TstMainWindow::startUpState()
 {
     // A file left in the temporary folder goes at start-up.
     QVERIFY(QDir().mkpath(folder_.filePath("pctmp")));
-    QFile stale(folder_.filePath("pctmp/old.wav"));
-    QVERIFY(stale.open(QIODevice::WriteOnly));
-    stale.close();
+    QVERIFY(TestFiles::WriteFile(folder_.filePath("pctmp/old.wav"), QByteArray()));
 
     MainWindow& w = Make();
     Ui_MainWindow* ui = Access::Ui(w);

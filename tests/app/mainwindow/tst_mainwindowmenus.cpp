@@ -12,6 +12,7 @@
 #include "QtMaterialRaisedButtonOvu.h"
 #include "QtMaterialSnackbar.h"
 #include "StartUp.h"
+#include "TestFiles.h"
 #include "UrlCatcher.h"
 #include "musicUploadWidget.h"
 #include "wifiDeviceScan.h"
@@ -50,14 +51,6 @@ QAction* BarAction(MainWindow& w, const QString& objectName)
             return action;
     }
     return nullptr;
-}
-
-void WriteFile(const QString& path)
-{
-    QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("<html><body>help</body></html>");
 }
 
 const char kWebsite[] = "https://www.example.com";
@@ -425,8 +418,11 @@ void TstMainWindowMenus::helpDocuments()
     QFETCH(QString, opened);
     QFETCH(QString, boxTitle);
 
-    for (const QString& file : present)
-        WriteFile(folder_.filePath(file));
+    for (const QString& file : present) {
+        const QString path = folder_.filePath(file);
+        QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+        QVERIFY(TestFiles::WriteFile(path, "<html><body>help</body></html>"));
+    }
     MainWindow& w = Make({{"languageDetact", 0}, {"language", english}, {"website_url", kWebsite}});
     ModalAnswerer answerer;
     if (!boxTitle.isEmpty())

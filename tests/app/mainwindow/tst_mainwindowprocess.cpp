@@ -4,7 +4,6 @@
 #include "ProgramProcess.h"
 #include "TestFiles.h"
 
-#include <QFile>
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -62,9 +61,7 @@ void TstMainWindowProcess::closingEndsTheProgramCleanly()
 
     const QString configPath = work_->filePath("config.ini");
     QVERIFY(TestFiles::WriteSettings(configPath, config));
-    QFile firmware(work_->filePath("firmware.txt"));
-    QVERIFY(firmware.open(QIODevice::WriteOnly));
-    firmware.close();
+    QVERIFY(TestFiles::WriteFile(work_->filePath("firmware.txt"), QByteArray()));
 
     QProcessEnvironment env = ProgramProcess::Environment(runtime_->path());
     env.insert("LC_ALL", "C");

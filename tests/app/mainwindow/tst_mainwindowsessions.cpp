@@ -20,11 +20,11 @@
 #include "QtMaterialRaisedButtonOvu.h"
 #include "QtMaterialSnackbar.h"
 #include "TCPClient.h"
+#include "TestFiles.h"
 #include "UrlCatcher.h"
 #include "musicUploadWidget.h"
 
 #include <QAction>
-#include <QFile>
 #include <QLabel>
 #include <QListView>
 #include <QSignalSpy>
@@ -247,9 +247,7 @@ void TstMainWindowSessions::usbNetDriverPrompt()
     // The driver help documents, where the help actions look first.
     const QString document = folder_.filePath(ncm ? "docs/drive/drive_ncm.html" : "docs/drive/drive_rndis.html");
     QVERIFY(QDir().mkpath(folder_.filePath("docs/drive")));
-    QFile file(document);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.close();
+    QVERIFY(TestFiles::WriteFile(document, QByteArray()));
     urls_.urls.clear();
 
     MainWindow& w = Make();
