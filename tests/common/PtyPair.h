@@ -106,7 +106,6 @@ public:
     }
     // For waits that must keep the event loop running (QTRY_VERIFY).
     bool finished() const { return socat_.state() == QProcess::NotRunning; }
-    int exitCode() const { return socat_.exitCode(); }
 
     // Ends socat: both ptys vanish, as when a USB adapter is unplugged.
     void stop()
@@ -122,8 +121,6 @@ public:
 
     QString a() const { return dir_.filePath(QStringLiteral("ttyA")); }
     QString b() const { return dir_.filePath(QStringLiteral("ttyB")); }
-    // The real device node behind a link (/dev/pts/N).
-    static QString target(const QString& link) { return QFileInfo(link).symLinkTarget(); }
 
 private:
     QTemporaryDir dir_;

@@ -2,7 +2,6 @@
 // window, the 300 ms poll (driven tick by tick here) with its driver prompts
 // and housekeeping, the serial hand-off, and the connect and disconnect of a
 // device, with fake controllers recording what they were asked and when.
-#include "AppSettings.h"
 #include "DeviceRegistry.h"
 #include "FakeController.h"
 #include "FileManager.h"
@@ -88,16 +87,6 @@ const QString kTz210vRestartText = QStringLiteral(
     "检测到可能有TZ210V需要手动更新驱动,\n安装需要以管理员身份运行，现在重启欧武助手吗？\n"
     "(请在接下来弹出的界面允许欧武助手安装驱动!)");
 const QString kTz210vInstallText = QStringLiteral("检测到可能有TZ210V需要手动更新驱动,\n一键安装驱动？");
-
-// What sets a model apart in its session.
-struct SessionTraits
-{
-    bool memory;
-    int mediaSlot; // -1: no media list
-    bool resetsMode;
-    bool queriesMode;
-    bool serial;
-};
 
 } // namespace
 
