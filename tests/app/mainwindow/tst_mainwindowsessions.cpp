@@ -4,7 +4,6 @@
 // device, with fake controllers recording what they were asked and when.
 #include "DeviceRegistry.h"
 #include "FakeController.h"
-#include "FileManager.h"
 #include "Globals.h"
 #include "HostUtils.h"
 #include "LogModel.h"
@@ -73,14 +72,6 @@ UsbNetInterface UsbFunction(UsbNetKind kind, const QString& driver)
     item.driver = driver;
     return item;
 }
-
-class RecordingFileManager : public FileManager
-{
-public:
-    void ShowFile(const QString& absoluteFilePath) override { shown << absoluteFilePath; }
-    QStringList shown;
-};
-using ScopedFileManager = ScopedService<FileManager, SetFileManager>;
 
 const QString kUsbNetText = QStringLiteral("检测到可能有%1设备需要手动更新驱动,\n打开帮助文档？");
 const QString kTz210vRestartText = QStringLiteral(
@@ -363,7 +354,7 @@ void TstMainWindowSessions::tz210vDriverPrompt()
     auto installer = std::make_shared<FakeDriverInstaller>();
     installer->outcome = DriverUpdate(install);
     ScopedDriverInstaller scopedInstaller(installer);
-    auto files = std::make_shared<RecordingFileManager>();
+    auto files = std::make_shared<FakeFileManager>();
     ScopedFileManager scopedFiles(files);
 
     MainWindow& w = Make();
