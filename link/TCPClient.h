@@ -21,7 +21,7 @@ class TCPClient : public QObject
     Q_OBJECT
 public:
     // The guard tells whether the PC may try to reach the device now (for a
-    // controller: its static CheckBeforeConnect). An empty guard always allows.
+    // controller: its CheckBeforeConnect). An empty guard always allows.
     using ConnectGuard = std::function<bool()>;
 
     TCPClient(QObject* parent, QString ip, int port, ConnectGuard canConnect);

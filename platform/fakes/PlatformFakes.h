@@ -6,6 +6,7 @@
 
 #include "DriverInstaller.h"
 #include "Elevation.h"
+#include "FileManager.h"
 #include "SerialPorts.h"
 #include "UsbNetworkDevices.h"
 #include "Wireless.h"
@@ -99,6 +100,15 @@ public:
     QList<QPair<QString, QString>> joins; // (ssid, key)
 };
 
+// Records the files it was asked to show instead of showing them.
+class FakeFileManager : public FileManager
+{
+public:
+    void ShowFile(const QString& absoluteFilePath) override { shown << absoluteFilePath; }
+
+    QStringList shown;
+};
+
 // Installs a service for the lifetime of a scope.
 template <class Service, void (*Install)(std::shared_ptr<Service>)>
 class ScopedService
@@ -115,3 +125,4 @@ using ScopedUsbNetworkDevices = ScopedService<const UsbNetworkDeviceSource, SetU
 using ScopedElevation = ScopedService<ElevationService, SetElevationService>;
 using ScopedDriverInstaller = ScopedService<DriverInstaller, SetDriverInstaller>;
 using ScopedWireless = ScopedService<WirelessService, SetWirelessService>;
+using ScopedFileManager = ScopedService<FileManager, SetFileManager>;

@@ -1,8 +1,8 @@
 #include "CommandLine.h"
 #include "Globals.h"
+#include "TestFiles.h"
 
 #include <QDir>
-#include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -29,11 +29,8 @@ void TstCommandLine::initTestCase()
 {
     QVERIFY(m_dir.isValid());
     m_file = m_dir.filePath(QStringLiteral("NK80_V01.02.03.04.bin"));
-    for (const QString& path : {m_file, m_dir.filePath(QStringLiteral("tqx_fw.bin"))}) {
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("firmware");
-    }
+    for (const QString& path : {m_file, m_dir.filePath(QStringLiteral("tqx_fw.bin"))})
+        QVERIFY(TestFiles::WriteFile(path, "firmware"));
     QVERIFY(QDir(m_dir.path()).mkdir(QStringLiteral("folder")));
     // Relative names are looked up from the working directory.
     m_oldCurrent = QDir::currentPath();

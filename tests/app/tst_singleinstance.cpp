@@ -1,5 +1,6 @@
 // Runs the real program: a second start is refused while the first lives,
 // and a first instance killed outright does not lock the program out.
+#include "ProgramProcess.h"
 #include "SingleInstance.h"
 
 #include <QFile>
@@ -22,8 +23,8 @@ class TstSingleInstance : public QObject
 private slots:
     void init();
     void cleanup();
+    void secondStartRefusedWhileFirstLives_data();
     void secondStartRefusedWhileFirstLives();
-    void oldLockOfLiveInstanceStillHolds();
     void killedInstanceDoesNotLockOut();
     void otherUsersFolderIsNotShared();
     void releasedGuardLetsANewInstanceStart();
@@ -43,11 +44,8 @@ void TstSingleInstance::init()
 {
     m_runtime.reset(new QTemporaryDir);
     m_work.reset(new QTemporaryDir);
-    QVERIFY(m_runtime->isValid());
+    QVERIFY(ProgramProcess::MakeRuntimeDir(*m_runtime));
     QVERIFY(m_work->isValid());
-    // A runtime folder must belong to the user alone.
-    QVERIFY(QFile::setPermissions(m_runtime->path(),
-                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
 }
 
 void TstSingleInstance::cleanup()
@@ -64,16 +62,9 @@ void TstSingleInstance::cleanup()
 
 void TstSingleInstance::start(QProcess& process, const QString& runtimeDir)
 {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir.isEmpty() ? m_runtime->path() : runtimeDir);
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    QProcessEnvironment env = ProgramProcess::Environment(runtimeDir.isEmpty() ? m_runtime->path() : runtimeDir);
     env.insert(QStringLiteral("OVU_MESSAGE_BOX_TIMEOUT_MS"), QStringLiteral("300"));
-    process.setProcessEnvironment(env);
-    process.setWorkingDirectory(m_work->path());
-    process.setProgram(QStringLiteral(OVU_APP_PATH));
-    process.start();
-    process.closeWriteChannel();
-    QVERIFY2(process.waitForStarted(10000), qPrintable(process.errorString()));
+    QVERIFY2(ProgramProcess::Start(process, env, m_work->path()), qPrintable(process.errorString()));
 }
 
 qint64 TstSingleInstance::lockOwner() const
@@ -96,36 +87,35 @@ void TstSingleInstance::runRefused()
     QVERIFY2(QString::fromUtf8(second.readAllStandardError()).contains(kRefusal), "refusal message missing");
 }
 
+void TstSingleInstance::secondStartRefusedWhileFirstLives_data()
+{
+    QTest::addColumn<int>("lockAgeHours");
+    QTest::newRow("fresh lock") << 0;
+    // A program that has run for hours has an old lock file; age alone must
+    // never make it look abandoned.
+    QTest::newRow("lock three hours old") << 3;
+}
+
 void TstSingleInstance::secondStartRefusedWhileFirstLives()
 {
+    QFETCH(int, lockAgeHours);
     auto* first = new QProcess;
     m_processes << first;
     start(*first);
     QTRY_COMPARE_WITH_TIMEOUT(lockOwner(), first->processId(), 20000);
+
+    if (lockAgeHours > 0) {
+        const QByteArray path = QFile::encodeName(lockPath());
+        struct utimbuf times;
+        times.actime = times.modtime = time(nullptr) - lockAgeHours * 3600;
+        QCOMPARE(utime(path.constData(), &times), 0);
+    }
 
     runRefused();
 
     // The running instance is not disturbed and keeps its guard.
     QCOMPARE(first->state(), QProcess::Running);
     QCOMPARE(lockOwner(), first->processId());
-}
-
-void TstSingleInstance::oldLockOfLiveInstanceStillHolds()
-{
-    auto* first = new QProcess;
-    m_processes << first;
-    start(*first);
-    QTRY_COMPARE_WITH_TIMEOUT(lockOwner(), first->processId(), 20000);
-
-    // A program that has run for hours has an old lock file; age alone must
-    // never make it look abandoned.
-    const QByteArray path = QFile::encodeName(lockPath());
-    struct utimbuf times;
-    times.actime = times.modtime = time(nullptr) - 3 * 3600;
-    QCOMPARE(utime(path.constData(), &times), 0);
-
-    runRefused();
-    QCOMPARE(first->state(), QProcess::Running);
 }
 
 void TstSingleInstance::killedInstanceDoesNotLockOut()
@@ -160,8 +150,7 @@ void TstSingleInstance::otherUsersFolderIsNotShared()
     QTRY_COMPARE_WITH_TIMEOUT(lockOwner(), first->processId(), 20000);
 
     QTemporaryDir otherRuntime;
-    QVERIFY(QFile::setPermissions(otherRuntime.path(),
-                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    QVERIFY(ProgramProcess::MakeRuntimeDir(otherRuntime));
     auto* other = new QProcess;
     m_processes << other;
     start(*other, otherRuntime.path());

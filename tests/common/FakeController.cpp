@@ -29,19 +29,6 @@ void FakeController::ClearGeneral()
     general_ = T_OvuGeneralStruct();
 }
 
-bool FakeController::CheckFirmwarePattern(QString fileName)
-{
-    Record(QStringLiteral("CheckFirmwarePattern"), fileName);
-    QMutexLocker locker(&mutex_);
-    return !firmwarePrefix_.isEmpty() && fileName.startsWith(firmwarePrefix_);
-}
-
-void FakeController::SetFirmwarePrefix(const QString& prefix)
-{
-    QMutexLocker locker(&mutex_);
-    firmwarePrefix_ = prefix;
-}
-
 QStringList FakeController::Calls() const
 {
     QMutexLocker locker(&mutex_);

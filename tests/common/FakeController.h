@@ -8,14 +8,14 @@
 #include <QStringList>
 #include <QThread>
 #include <atomic>
-#include <cstdint>
 #include <functional>
 
-// A device controller for tests: offers the controller contract's common
-// slots, invokables and signals, records every call made on it by name (the
-// accessors read directly are not recorded), and reports the state a test
-// sets. Calls arrive in the fake's own thread when it has
-// one, as they do for real controllers; every accessor is thread-safe.
+// A device controller for tests: offers the slots and invokables the window
+// calls by name on whatever the device registry holds, records every call
+// made on it (the accessors read directly are not recorded), and reports the
+// state a test sets. It has no signals: tests emit on the window's own wired
+// controllers instead. Calls arrive in the fake's own thread when it has one,
+// as they do for real controllers; every accessor is thread-safe.
 class FakeController : public QObject
 {
     Q_OBJECT
@@ -40,9 +40,12 @@ public:
     }
     void SetMemoryLeft(qlonglong bytes) { memoryLeft_ = bytes; }
 
-    // Accepts names that begin with the prefix (empty: none); counts calls.
-    Q_INVOKABLE bool CheckFirmwarePattern(QString fileName);
-    void SetFirmwarePrefix(const QString& prefix);
+    // Accepts no file name, so that no fake ever takes a command-line upgrade.
+    Q_INVOKABLE bool CheckFirmwarePattern(QString fileName)
+    {
+        Record(QStringLiteral("CheckFirmwarePattern"), fileName);
+        return false;
+    }
 
     // The direct accessors that some models offer (transport mode, serial
     // answer window, OV300's flags). They are not part of the meta-object:
@@ -66,54 +69,13 @@ public:
     // A monotonic clock in milliseconds, the one CallTimes() uses.
     static qint64 Now();
 
-signals:
-    void FirmwareUpgradeFinished(QString targetversion);
-    void FirmwareUpgradeFailed(QString targetversion, QString curversion);
-    void ConnectStatus(bool, QString, QString);
-    void UpdateMemory(QString);
-    void StartGettingList();
-    void StartProcessing(QString);
-    void StopProcessing(QString);
-    void StateUpdatePrint(QString);
-    void FileSendBar(int percent);
-    void LogRecvBar(int percent);
-    void FileSendFinished(QString);
-    void LogRecvFinished(QString);
-    void OnlineDownloadBar(int percent);
-    void OnlineUploadBar(int percent);
-    void OnlineUploadFinished(QString url);
-    void MusicProcessing(int percent);
-    void MediaListBar(int percent);
-    void MediaListRecvFinished(QString);
-    void Finished_DeleteMusicList(QString);
-    void FirmwareTransmissionFinished();
-    void FirmwareProcessingError();
-    void MusicProcessingError();
-    void MemoryError();
-    void TimeoutError(int type);
-    void PrintBar(QString str, int ms);
-    void SnakeMessage(QString str);
-    void AddMusic(QString);
-    void DelMusic(uint8_t);
-    void SerialConnectCallback(bool);
-
 public slots:
     void Detacting() { Record(QStringLiteral("Detacting")); }
     void GetGeneral() { Record(QStringLiteral("GetGeneral")); }
     void ClearGeneral();
     void GetMemoryLeft() { Record(QStringLiteral("GetMemoryLeft")); }
-    void DeleteFileByIndex(uint8_t index) { Record(QStringLiteral("DeleteFileByIndex"), QString::number(index)); }
     void StopProcess(QString message) { Record(QStringLiteral("StopProcess"), message); }
     void GetTransportMode() { Record(QStringLiteral("GetTransportMode")); }
-    void StartGetList() { Record(QStringLiteral("StartGetList")); }
-    void StartSendMusicList(QStringList paths) { Record(QStringLiteral("StartSendMusicList"), paths.join(QLatin1Char('|'))); }
-    void StartSendFirmware(QString path) { Record(QStringLiteral("StartSendFirmware"), path); }
-    void StartGetLog(QString dir) { Record(QStringLiteral("StartGetLog"), dir); }
-    void OnlineUpdate(QString version, QString firmwareUrl)
-    {
-        Record(QStringLiteral("OnlineUpdate"), version + QLatin1Char('|') + firmwareUrl);
-    }
-    void OnlineLogUpload(QString filePath) { Record(QStringLiteral("OnlineLogUpload"), filePath); }
     bool TrySerialConnect(QString port)
     {
         Record(QStringLiteral("TrySerialConnect"), port);
@@ -127,7 +89,6 @@ private:
     T_OvuGeneralStruct general_;
     mutable QStringList calls_;
     mutable QList<qint64> callTimes_;
-    QString firmwarePrefix_;
     std::atomic<bool> upgrading_{false};
     std::atomic<qlonglong> memoryLeft_{0};
     std::atomic<bool> downloadingLogs_{false};

@@ -4,15 +4,18 @@
 // handlers (sessions, workflows) set, and the private operations the tests
 // drive directly. MainWindow names this class its friend.
 
+#include "DeviceRegistry.h"
 #include "FakeController.h"
 #include "Globals.h"
 #include "HostUtils.h"
 #include "MainWindow.h"
 #include "QtMaterialSnackbar.h"
+#include "TestFiles.h"
 #include "Ui_MainWindow.h"
 
 #include <QDir>
 #include <QScopedPointer>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -91,7 +94,8 @@ public:
 
 // The folder a test runs the program in, as a new process would start: empty,
 // the working directory (config.ini lives there) holding the temporary folder,
-// with the start-up globals at their defaults. Leave() puts it all back.
+// with the start-up globals and the registry's switchable flags at their
+// defaults. Leave() puts it all back.
 class ProgramFolder
 {
 public:
@@ -117,6 +121,13 @@ public:
     QString path() const { return dir_->path(); }
     QString filePath(const QString& name) const { return dir_->filePath(name); }
 
+    // The program's config.ini in this folder.
+    QSettings Config() const { return QSettings(filePath(QStringLiteral("config.ini")), QSettings::IniFormat); }
+    bool WriteConfig(const QVariantMap& values) const
+    {
+        return TestFiles::WriteSettings(filePath(QStringLiteral("config.ini")), values);
+    }
+
 private:
     static void ResetGlobals()
     {
@@ -125,6 +136,11 @@ private:
         cmdLineFirmwarePath.clear();
         autoUpgradeIndex = 0;
         languageEnglish = 0;
+        // The window switches ZOR300 on in the extended test mode, and tests
+        // switch OV300 on; a new registry holds the flags a process starts with.
+        const DeviceRegistry startUp;
+        for (E_OVUDevice device : {E_OVUDevice::ZOR300, E_OVUDevice::OV300})
+            deviceRegistry.setEnabled(int(device), startUp.value(int(device)).enabled);
     }
 
     QString startDir_;

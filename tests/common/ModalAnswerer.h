@@ -51,8 +51,6 @@ public:
 
     const QList<Seen>& seen() const { return seen_; }
     int unexpectedCount() const;
-    // Scripted answers not used yet.
-    int pendingCount() const { return script_.size(); }
 
     static QString WithoutMnemonic(QString text);
 

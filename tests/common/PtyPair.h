@@ -44,21 +44,9 @@ public:
     {
         if (!available() || !dir_.isValid())
             return false;
-        socat_.setProgram(QStandardPaths::findExecutable("socat"));
-        socat_.setArguments({QStringLiteral("pty,raw,echo=0,link=%1").arg(a()),
-                             QStringLiteral("pty,raw,echo=0,link=%1").arg(b())});
-        socat_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        socat_.start();
-        if (!socat_.waitForStarted(2000))
-            return false;
-        QElapsedTimer timer;
-        timer.start();
-        while (timer.elapsed() < 2000) {
-            if (QFileInfo::exists(a()) && QFileInfo::exists(b()))
-                return true;
-            QThread::msleep(10);
-        }
-        return false;
+        return Launch({QStringLiteral("pty,raw,echo=0,link=%1").arg(a()),
+                       QStringLiteral("pty,raw,echo=0,link=%1").arg(b())},
+                      true);
     }
 
     // One pty at a(); on the other side socat runs program with args, wired
@@ -79,24 +67,12 @@ public:
             }
             words << arg;
         }
-        socat_.setProgram(QStandardPaths::findExecutable("socat"));
-        socat_.setArguments({QStringLiteral("pty,raw,echo=0,wait-slave,link=%1").arg(a()),
-                             QStringLiteral("EXEC:%1").arg(words.join(QLatin1Char(' ')))});
         if (!workDir.isEmpty())
             socat_.setWorkingDirectory(workDir);
-        socat_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         socat_.setStandardInputFile(QProcess::nullDevice());
-        socat_.start();
-        if (!socat_.waitForStarted(2000))
-            return false;
-        QElapsedTimer timer;
-        timer.start();
-        while (timer.elapsed() < 2000) {
-            if (QFileInfo::exists(a()))
-                return true;
-            QThread::msleep(10);
-        }
-        return false;
+        return Launch({QStringLiteral("pty,raw,echo=0,wait-slave,link=%1").arg(a()),
+                       QStringLiteral("EXEC:%1").arg(words.join(QLatin1Char(' ')))},
+                      false);
     }
 
     // Waits for socat to end (with startWithPeer: when the program ended).
@@ -106,7 +82,6 @@ public:
     }
     // For waits that must keep the event loop running (QTRY_VERIFY).
     bool finished() const { return socat_.state() == QProcess::NotRunning; }
-    int exitCode() const { return socat_.exitCode(); }
 
     // Ends socat: both ptys vanish, as when a USB adapter is unplugged.
     void stop()
@@ -122,10 +97,28 @@ public:
 
     QString a() const { return dir_.filePath(QStringLiteral("ttyA")); }
     QString b() const { return dir_.filePath(QStringLiteral("ttyB")); }
-    // The real device node behind a link (/dev/pts/N).
-    static QString target(const QString& link) { return QFileInfo(link).symLinkTarget(); }
 
 private:
+    // Runs socat with these addresses and waits up to two seconds for a()
+    // to appear, and b() as well when both ends are ptys.
+    bool Launch(const QStringList& addresses, bool bothEnds)
+    {
+        socat_.setProgram(QStandardPaths::findExecutable("socat"));
+        socat_.setArguments(addresses);
+        socat_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        socat_.start();
+        if (!socat_.waitForStarted(2000))
+            return false;
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < 2000) {
+            if (QFileInfo::exists(a()) && (!bothEnds || QFileInfo::exists(b())))
+                return true;
+            QThread::msleep(10);
+        }
+        return false;
+    }
+
     QTemporaryDir dir_;
     QProcess socat_;
 };

@@ -72,7 +72,6 @@ public:
     QString host() const { return host_; }
     quint16 port() const { return port_; }
     QString error() const { return error_; }
-    bool running() const { return proc_.state() == QProcess::Running; }
 
     // The words of the first unseen event line that begins with prefix; empty
     // when none came within the time or the simulator ended.

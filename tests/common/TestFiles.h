@@ -5,7 +5,9 @@
 #include <QByteArray>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QSettings>
 #include <QString>
+#include <QVariantMap>
 #include <QVector>
 
 namespace TestFiles {
@@ -23,6 +25,16 @@ inline bool WriteFile(const QString& path, const QByteArray& bytes)
 {
     QFile f(path);
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+// Sets each of `values` in an INI file, the way the program's settings are kept.
+inline bool WriteSettings(const QString& path, const QVariantMap& values)
+{
+    QSettings settings(path, QSettings::IniFormat);
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        settings.setValue(it.key(), it.value());
+    settings.sync();
+    return settings.status() == QSettings::NoError;
 }
 
 // A missing or unreadable file reads as a marker that never equals real

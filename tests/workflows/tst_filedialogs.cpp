@@ -3,8 +3,8 @@
 #include "FileDialogs.h"
 #include "ModalAnswerer.h"
 #include "ScriptedFileDialogs.h"
+#include "TestFiles.h"
 
-#include <QFile>
 #include <QFileDialog>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -31,10 +31,8 @@ void TstFileDialogs::initTestCase()
 
 QString TstFileDialogs::Touch(const QString& name)
 {
-    QFile file(dir_.filePath(name));
-    if (!file.open(QIODevice::WriteOnly))
-        return QString();
-    return file.fileName();
+    const QString path = dir_.filePath(name);
+    return TestFiles::WriteFile(path, QByteArray()) ? path : QString();
 }
 
 void TstFileDialogs::realDialogsAnswered()

@@ -2,10 +2,10 @@
 // the OV300 page.
 #include "LogModel.h"
 #include "MediaFileListModel.h"
+#include "ScopedTimeZone.h"
 
 #include <QSignalSpy>
 #include <QtTest>
-#include <ctime>
 
 namespace {
 
@@ -115,18 +115,10 @@ void TstListModels::logColumns()
     QFETCH(QString, sizeText);
 
     // Local time of a UTC+8 zone.
-    const QByteArray oldTz = qgetenv("TZ");
-    qputenv("TZ", "CST-8");
-    tzset();
+    const ScopedTimeZone zone("CST-8");
     LogModel model;
     model.addData(Row(time, size, 7));
-    const QString shownTime = model.data(model.index(0, 0)).toString();
-    if (oldTz.isEmpty())
-        qunsetenv("TZ");
-    else
-        qputenv("TZ", oldTz);
-    tzset();
-    QCOMPARE(shownTime, timeText);
+    QCOMPARE(model.data(model.index(0, 0)).toString(), timeText);
     QCOMPARE(model.data(model.index(0, 1)).toString(), sizeText);
 }
 

@@ -1,33 +1,12 @@
 #include "DeviceRecords.h"
 #include "DeviceRegistry.h"
+#include "FakeController.h"
 
-#include <QMutex>
 #include <QThread>
 #include <QtTest>
 #include <atomic>
 
 namespace {
-
-// Stands in for a device controller: its own thread replaces the record while
-// others copy it, so the accessor must hand out whole records only.
-class FakeController : public QObject
-{
-public:
-    T_OvuGeneralStruct GeneralInfo() const
-    {
-        QMutexLocker locker(&m_mutex);
-        return m_general;
-    }
-    void SetGeneral(const T_OvuGeneralStruct& general)
-    {
-        QMutexLocker locker(&m_mutex);
-        m_general = general;
-    }
-
-private:
-    mutable QMutex m_mutex;
-    T_OvuGeneralStruct m_general;
-};
 
 T_OvuGeneralStruct Record(int n)
 {
@@ -261,31 +240,35 @@ void TstDeviceRegistry::copyGeneral()
 
 void TstDeviceRegistry::copyGeneralWhileControllerWrites()
 {
+    // Its own thread replaces the record while this one copies it, so the
+    // accessor must hand out whole records only.
     const int nk80 = int(E_OVUDevice::NK80);
-    FakeController controller;
-    controller.SetGeneral(Record(1));
-    QVERIFY(deviceRegistry.attach(nk80, &controller, GeneralReaderOf(&controller)));
+    ScopedFakeDevice controller(nk80, false);
+    controller->SetGeneral(Record(1));
 
     std::atomic<bool> stop{false};
     QThread* writer = QThread::create([&] {
         for (int n = 1; !stop; n = n % 1000 + 1)
-            controller.SetGeneral(Record(n));
+            controller->SetGeneral(Record(n));
     });
     writer->start();
 
+    // Counted rather than checked at once, so that the writer is always
+    // joined before the fake goes.
+    int missing = 0;
     int torn = 0;
     for (int i = 0; i < 20000; ++i) {
         T_OvuGeneralStruct out;
-        QVERIFY(CopyDeviceGeneral(nk80, &out));
-        if (!Consistent(out))
+        if (!CopyDeviceGeneral(nk80, &out))
+            ++missing;
+        else if (!Consistent(out))
             ++torn;
     }
     stop = true;
     writer->wait();
     delete writer;
+    QCOMPARE(missing, 0);
     QCOMPARE(torn, 0);
-
-    QVERIFY(deviceRegistry.attach(nk80, nullptr, {}));
 }
 
 void TstDeviceRegistry::namesFromManyThreadsWhileWiring()

@@ -11,6 +11,8 @@
 #include "QtMaterialProgressOvu.h"
 #include "QtMaterialRaisedButtonOvu.h"
 #include "QtMaterialSnackbar.h"
+#include "ScopedTimeZone.h"
+#include "TestFiles.h"
 #include "musicUploadWidget.h"
 
 #include <QAction>
@@ -28,7 +30,6 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QtTest>
-#include <ctime>
 
 using Access = MainWindowTestAccess;
 
@@ -41,31 +42,6 @@ QString Picture(const QString& file)
     return QStringLiteral("#MainWindow{border-image:url(:/pic_src/%1);background-color:rgb(255, 255, 255)}")
         .arg(file);
 }
-
-// TZ for the local-time conversions of this process.
-class ScopedTimeZone
-{
-public:
-    explicit ScopedTimeZone(const QByteArray& tz)
-        : old_(qgetenv("TZ"))
-        , had_(qEnvironmentVariableIsSet("TZ"))
-    {
-        qputenv("TZ", tz);
-        tzset();
-    }
-    ~ScopedTimeZone()
-    {
-        if (had_)
-            qputenv("TZ", old_);
-        else
-            qunsetenv("TZ");
-        tzset();
-    }
-
-private:
-    QByteArray old_;
-    bool had_;
-};
 
 T_OvuGeneralStruct General(const QString& model, const QString& activation)
 {
@@ -127,8 +103,6 @@ private slots:
 
 private:
     MainWindow& Make();
-    QSettings Config() const { return QSettings(folder_.filePath("config.ini"), QSettings::IniFormat); }
-    void WriteConfig(const QVariantMap& values);
 
     ProgramFolder folder_;
     MainWindow* window_ = nullptr;
@@ -150,7 +124,6 @@ void TstMainWindow::cleanup()
     delete window_;
     window_ = nullptr;
     QVERIFY(!mainWindowInstance);
-    deviceRegistry.setEnabled(int(E_OVUDevice::ZOR300), false);
     folder_.Leave();
 }
 
@@ -161,20 +134,11 @@ MainWindow& TstMainWindow::Make()
     return *window_;
 }
 
-void TstMainWindow::WriteConfig(const QVariantMap& values)
-{
-    QSettings config = Config();
-    for (auto it = values.cbegin(); it != values.cend(); ++it)
-        config.setValue(it.key(), it.value());
-}
-
 void TstMainWindow::startUpState()
 {
     // A file left in the temporary folder goes at start-up.
     QVERIFY(QDir().mkpath(folder_.filePath("pctmp")));
-    QFile stale(folder_.filePath("pctmp/old.wav"));
-    QVERIFY(stale.open(QIODevice::WriteOnly));
-    stale.close();
+    QVERIFY(TestFiles::WriteFile(folder_.filePath("pctmp/old.wav"), QByteArray()));
 
     MainWindow& w = Make();
     Ui_MainWindow* ui = Access::Ui(w);
@@ -309,7 +273,7 @@ void TstMainWindow::windowSizeFromAndToConfig()
     QFETCH(QSize, resizeTo);
     QFETCH(QSize, storedSize);
 
-    WriteConfig(config);
+    QVERIFY(folder_.WriteConfig(config));
     MainWindow& w = Make();
     QCOMPARE(w.size(), startSize);
     if (resizeTo.isValid()) {
@@ -318,7 +282,7 @@ void TstMainWindow::windowSizeFromAndToConfig()
     }
     QVERIFY(w.close());
 
-    QSettings stored = Config();
+    QSettings stored = folder_.Config();
     if (storedSize.isValid()) {
         QCOMPARE(stored.value("mainwindow_width").toInt(), storedSize.width());
         QCOMPARE(stored.value("mainwindow_height").toInt(), storedSize.height());
@@ -346,15 +310,15 @@ void TstMainWindow::startLanguage()
     QFETCH(QVariantMap, config);
     QFETCH(int, english);
 
-    WriteConfig(config);
+    QVERIFY(folder_.WriteConfig(config));
     MainWindow& w = Make();
     QCOMPARE(languageEnglish, english);
     // The automatic choice is not the user's: detection stays as it was.
-    QCOMPARE(Config().value("languageDetact", 1), config.value("languageDetact", 1));
+    QCOMPARE(folder_.Config().value("languageDetact", 1), config.value("languageDetact", 1));
 
     // The user's own choice of English turns detection off.
     Access::Ui(w)->ac_language_en->trigger();
-    QCOMPARE(Config().value("languageDetact").toInt(), 0);
+    QCOMPARE(folder_.Config().value("languageDetact").toInt(), 0);
 }
 
 void TstMainWindow::commandLineFirmware_data()
@@ -805,8 +769,8 @@ void TstMainWindow::closeAsksWhileUpgrading()
     }
     QCOMPARE(w.isVisible(), !closes);
     // Stored whether or not the window closed.
-    QCOMPARE(Config().value("mainwindow_width").toInt(), 1024);
-    QCOMPARE(Config().value("mainwindow_height").toInt(), 768);
+    QCOMPARE(folder_.Config().value("mainwindow_width").toInt(), 1024);
+    QCOMPARE(folder_.Config().value("mainwindow_height").toInt(), 768);
     // Asked in index order up to the first that is upgrading.
     QCOMPARE(yq6->CallCount("UpgradingStatus"), 1);
     QCOMPARE(dw51->CallCount("UpgradingStatus"), 0);

@@ -12,18 +12,18 @@
 #include "QtMaterialRaisedButtonOvu.h"
 #include "QtMaterialSnackbar.h"
 #include "StartUp.h"
+#include "TestFiles.h"
+#include "UrlCatcher.h"
 #include "musicUploadWidget.h"
 #include "wifiDeviceScan.h"
 
 #include <QAction>
-#include <QDesktopServices>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMovie>
 #include <QPushButton>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QtTest>
@@ -53,29 +53,9 @@ QAction* BarAction(MainWindow& w, const QString& objectName)
     return nullptr;
 }
 
-void WriteFile(const QString& path)
-{
-    QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("<html><body>help</body></html>");
-}
-
 const char kWebsite[] = "https://www.example.com";
 
 } // namespace
-
-// Stands in for the desktop's URL handlers.
-class UrlCatcher : public QObject
-{
-    Q_OBJECT
-
-public:
-    QList<QUrl> urls;
-
-public slots:
-    void open(const QUrl& url) { urls.append(url); }
-};
 
 class TstMainWindowMenus : public QObject
 {
@@ -112,7 +92,6 @@ private:
     MainWindow& Make(const QVariantMap& config = QVariantMap());
     // Closes the window and starts the program anew in the same folder.
     MainWindow& Restart();
-    QSettings Config() const { return QSettings(folder_.filePath("config.ini"), QSettings::IniFormat); }
 
     ProgramFolder folder_;
     MainWindow* window_ = nullptr;
@@ -124,14 +103,10 @@ void TstMainWindowMenus::initTestCase()
     QApplication::setQuitOnLastWindowClosed(false);
     QVERIFY(appTranslator.load(QStringLiteral(":/Chinese.qm")));
     QCoreApplication::installTranslator(&appTranslator);
-    for (const char* scheme : {"file", "http", "https"})
-        QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &urls_, "open");
 }
 
 void TstMainWindowMenus::cleanupTestCase()
 {
-    for (const char* scheme : {"file", "http", "https"})
-        QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
     QCoreApplication::removeTranslator(&appTranslator);
 }
 
@@ -147,18 +122,12 @@ void TstMainWindowMenus::cleanup()
 {
     delete window_;
     window_ = nullptr;
-    deviceRegistry.setEnabled(int(E_OVUDevice::OV300), false);
-    deviceRegistry.setEnabled(int(E_OVUDevice::ZOR300), false);
     folder_.Leave();
 }
 
 MainWindow& TstMainWindowMenus::Make(const QVariantMap& config)
 {
-    {
-        QSettings settings = Config();
-        for (auto it = config.cbegin(); it != config.cend(); ++it)
-            settings.setValue(it.key(), it.value());
-    }
+    QTest::qVerify(folder_.WriteConfig(config), "folder_.WriteConfig(config)", "", __FILE__, __LINE__);
     window_ = new MainWindow;
     window_->show();
     return *window_;
@@ -301,8 +270,8 @@ void TstMainWindowMenus::switchWhileDeviceConnected()
     }
     QCOMPARE(ui->pb_sendfirmware_nk80->font().pointSize(), nk80ButtonSize);
 
-    QCOMPARE(Config().value("language").toInt(), 1);
-    QCOMPARE(Config().value("languageDetact").toInt(), 0);
+    QCOMPARE(folder_.Config().value("language").toInt(), 1);
+    QCOMPARE(folder_.Config().value("languageDetact").toInt(), 0);
     QTRY_COMPARE(Access::MusicWindow(w)->windowTitle(),
                  QStringLiteral("Select Music File...(*.mp3,*.wav,*.flac,*.aac)"));
 
@@ -315,7 +284,7 @@ void TstMainWindowMenus::switchWhileDeviceConnected()
     QCOMPARE(Access::WifiAction(w)->text(), QStringLiteral("无线设备连接"));
     for (QWidget* widget : fonts)
         QCOMPARE(widget->font().pointSize(), 14);
-    QCOMPARE(Config().value("language").toInt(), 0);
+    QCOMPARE(folder_.Config().value("language").toInt(), 0);
     QTRY_COMPARE(Access::MusicWindow(w)->windowTitle(),
                  QStringLiteral("请选择要上传的音乐文件...(*.mp3, *.wav, *.flac, *.aac)"));
 }
@@ -378,8 +347,8 @@ void TstMainWindowMenus::languageStoredForNextStart()
 
     // The user wants Chinese; the next start keeps it.
     Access::Ui(*w)->ac_language_ch->trigger();
-    QCOMPARE(Config().value("language").toInt(), 0);
-    QCOMPARE(Config().value("languageDetact").toInt(), 0);
+    QCOMPARE(folder_.Config().value("language").toInt(), 0);
+    QCOMPARE(folder_.Config().value("languageDetact").toInt(), 0);
     w = &Restart();
     QCOMPARE(languageEnglish, 0);
     QCOMPARE(w->windowTitle(), QStringLiteral("欧武助手"));
@@ -395,9 +364,9 @@ void TstMainWindowMenus::languageStoredForNextStart()
     QCOMPARE(Entries(w->menuBar()).value(0), QStringLiteral("Setting"));
 
     // Choosing the language in force writes it again.
-    Config().remove("language");
+    folder_.Config().remove("language");
     Access::Ui(*w)->ac_language_en->trigger();
-    QCOMPARE(Config().value("language").toInt(), 1);
+    QCOMPARE(folder_.Config().value("language").toInt(), 1);
 }
 
 void TstMainWindowMenus::timeoutTextsInEnglish()
@@ -449,8 +418,11 @@ void TstMainWindowMenus::helpDocuments()
     QFETCH(QString, opened);
     QFETCH(QString, boxTitle);
 
-    for (const QString& file : present)
-        WriteFile(folder_.filePath(file));
+    for (const QString& file : present) {
+        const QString path = folder_.filePath(file);
+        QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+        QVERIFY(TestFiles::WriteFile(path, "<html><body>help</body></html>"));
+    }
     MainWindow& w = Make({{"languageDetact", 0}, {"language", english}, {"website_url", kWebsite}});
     ModalAnswerer answerer;
     if (!boxTitle.isEmpty())

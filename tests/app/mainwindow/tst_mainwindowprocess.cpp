@@ -1,7 +1,9 @@
 // The real program: started in a temporary working folder, its window closed
 // as a user would close it; it must end by itself, with exit code 0 and
 // without thread warnings.
-#include <QFile>
+#include "ProgramProcess.h"
+#include "TestFiles.h"
+
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -25,10 +27,8 @@ void TstMainWindowProcess::init()
 {
     runtime_.reset(new QTemporaryDir);
     work_.reset(new QTemporaryDir);
-    QVERIFY(runtime_->isValid());
+    QVERIFY(ProgramProcess::MakeRuntimeDir(*runtime_));
     QVERIFY(work_->isValid());
-    QVERIFY(QFile::setPermissions(runtime_->path(),
-                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
 }
 
 void TstMainWindowProcess::closingEndsTheProgramCleanly_data()
@@ -60,18 +60,10 @@ void TstMainWindowProcess::closingEndsTheProgramCleanly()
     QFETCH(bool, sizeStored);
 
     const QString configPath = work_->filePath("config.ini");
-    {
-        QSettings settings(configPath, QSettings::IniFormat);
-        for (auto it = config.cbegin(); it != config.cend(); ++it)
-            settings.setValue(it.key(), it.value());
-    }
-    QFile firmware(work_->filePath("firmware.txt"));
-    QVERIFY(firmware.open(QIODevice::WriteOnly));
-    firmware.close();
+    QVERIFY(TestFiles::WriteSettings(configPath, config));
+    QVERIFY(TestFiles::WriteFile(work_->filePath("firmware.txt"), QByteArray()));
 
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("XDG_RUNTIME_DIR", runtime_->path());
-    env.insert("QT_QPA_PLATFORM", "offscreen");
+    QProcessEnvironment env = ProgramProcess::Environment(runtime_->path());
     env.insert("LC_ALL", "C");
     env.insert("OVU_AUTO_CLOSE_MS", "1500");
     for (const char* name : {"http_proxy", "https_proxy", "all_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY",
@@ -83,11 +75,7 @@ void TstMainWindowProcess::closingEndsTheProgramCleanly()
     }
 
     QProcess program;
-    program.setProcessEnvironment(env);
-    program.setWorkingDirectory(work_->path());
-    program.start(QStringLiteral(OVU_APP_PATH), arguments);
-    program.closeWriteChannel();
-    QVERIFY2(program.waitForStarted(10000), qPrintable(program.errorString()));
+    QVERIFY2(ProgramProcess::Start(program, env, work_->path(), arguments), qPrintable(program.errorString()));
     const bool ended = program.waitForFinished(60000);
     if (!ended) {
         program.kill();

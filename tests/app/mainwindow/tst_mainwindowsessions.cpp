@@ -2,13 +2,10 @@
 // window, the 300 ms poll (driven tick by tick here) with its driver prompts
 // and housekeeping, the serial hand-off, and the connect and disconnect of a
 // device, with fake controllers recording what they were asked and when.
-#include "AppSettings.h"
 #include "DeviceRegistry.h"
 #include "FakeController.h"
-#include "FileManager.h"
 #include "Globals.h"
 #include "HostUtils.h"
-#include "InvokeAndWait.h"
 #include "LogModel.h"
 #include "MainWindow.h"
 #include "MainWindowTestAccess.h"
@@ -21,14 +18,13 @@
 #include "QtMaterialRaisedButtonOvu.h"
 #include "QtMaterialSnackbar.h"
 #include "TCPClient.h"
+#include "TestFiles.h"
+#include "UrlCatcher.h"
 #include "musicUploadWidget.h"
 
 #include <QAction>
-#include <QDesktopServices>
-#include <QFile>
 #include <QLabel>
 #include <QListView>
-#include <QSettings>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QStatusBar>
@@ -58,17 +54,11 @@ bool EmitConnectStatus(QObject* controller, bool connected)
                     Q_ARG(QString, connected ? QStringLiteral("SN-0001") : QString()), Q_ARG(QString, QString()));
 }
 
-// Waits until a fake's thread has run every call queued to it so far.
+// Waits until a fake's thread has run every call queued to it so far, without
+// adding a call of its own to what the fake records.
 void Flush(FakeController* fake)
 {
-    bool upgrading = false;
-    InvokeAndWait(fake, "UpgradingStatus", Q_RETURN_ARG(bool, upgrading));
-}
-
-QStringList WithoutFlushes(QStringList calls)
-{
-    calls.removeAll(QStringLiteral("UpgradingStatus"));
-    return calls;
+    QMetaObject::invokeMethod(fake, [] {}, Qt::BlockingQueuedConnection);
 }
 
 UsbNetInterface UsbFunction(UsbNetKind kind, const QString& driver)
@@ -83,50 +73,11 @@ UsbNetInterface UsbFunction(UsbNetKind kind, const QString& driver)
     return item;
 }
 
-// Takes the URLs the window hands to the desktop (help documents), so that
-// nothing is opened outside the test.
-class UrlSink : public QObject
-{
-    Q_OBJECT
-public:
-    UrlSink()
-    {
-        for (const char* scheme : {"file", "http", "https"})
-            QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), this, "Open");
-    }
-    ~UrlSink() override
-    {
-        for (const char* scheme : {"file", "http", "https"})
-            QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
-    }
-    QList<QUrl> urls;
-public slots:
-    void Open(const QUrl& url) { urls << url; }
-};
-
-class RecordingFileManager : public FileManager
-{
-public:
-    void ShowFile(const QString& absoluteFilePath) override { shown << absoluteFilePath; }
-    QStringList shown;
-};
-using ScopedFileManager = ScopedService<FileManager, SetFileManager>;
-
 const QString kUsbNetText = QStringLiteral("检测到可能有%1设备需要手动更新驱动,\n打开帮助文档？");
 const QString kTz210vRestartText = QStringLiteral(
     "检测到可能有TZ210V需要手动更新驱动,\n安装需要以管理员身份运行，现在重启欧武助手吗？\n"
     "(请在接下来弹出的界面允许欧武助手安装驱动!)");
 const QString kTz210vInstallText = QStringLiteral("检测到可能有TZ210V需要手动更新驱动,\n一键安装驱动？");
-
-// What sets a model apart in its session.
-struct SessionTraits
-{
-    bool memory;
-    int mediaSlot; // -1: no media list
-    bool resetsMode;
-    bool queriesMode;
-    bool serial;
-};
 
 } // namespace
 
@@ -169,11 +120,10 @@ private slots:
 
 private:
     MainWindow& Make();
-    QSettings Config() const { return QSettings(folder_.filePath("config.ini"), QSettings::IniFormat); }
 
     ProgramFolder folder_;
     MainWindow* window_ = nullptr;
-    UrlSink urls_;
+    UrlCatcher urls_;
 };
 
 void TstMainWindowSessions::initTestCase()
@@ -186,14 +136,13 @@ void TstMainWindowSessions::init()
 {
     QVERIFY(folder_.Enter());
     // Chinese, whatever the locale of the test run.
-    Config().setValue("languageDetact", 0);
+    folder_.Config().setValue("languageDetact", 0);
 }
 
 void TstMainWindowSessions::cleanup()
 {
     delete window_;
     window_ = nullptr;
-    deviceRegistry.setEnabled(int(E_OVUDevice::ZOR300), false);
     folder_.Leave();
 }
 
@@ -236,7 +185,7 @@ void TstMainWindowSessions::idleTicksAskEveryEnabledController()
     QCOMPARE(Access::DetectTick(w), before + 1);
     for (const auto& fake : fakes) {
         Flush(fake->get());
-        QCOMPARE(WithoutFlushes(fake->get()->Calls()),
+        QCOMPARE(fake->get()->Calls(),
                  asked.contains(fake->index()) ? QStringList{"Detacting"} : QStringList());
     }
 
@@ -278,9 +227,7 @@ void TstMainWindowSessions::usbNetDriverPrompt()
     // The driver help documents, where the help actions look first.
     const QString document = folder_.filePath(ncm ? "docs/drive/drive_ncm.html" : "docs/drive/drive_rndis.html");
     QVERIFY(QDir().mkpath(folder_.filePath("docs/drive")));
-    QFile file(document);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.close();
+    QVERIFY(TestFiles::WriteFile(document, QByteArray()));
     urls_.urls.clear();
 
     MainWindow& w = Make();
@@ -335,7 +282,7 @@ void TstMainWindowSessions::usbNetDriverPrompt()
     }
     QCOMPARE(otherHelpSpy.count(), 0);
     const char* key = ncm ? "driver_nocheck_ncm" : "driver_nocheck_rndis";
-    QCOMPARE(Config().value(key, QStringLiteral("absent")).toString(),
+    QCOMPARE(folder_.Config().value(key, QStringLiteral("absent")).toString(),
              answer == QStringLiteral("不再提醒") ? QStringLiteral("1") : QStringLiteral("absent"));
 
     // Once in this run, whatever the answer.
@@ -407,7 +354,7 @@ void TstMainWindowSessions::tz210vDriverPrompt()
     auto installer = std::make_shared<FakeDriverInstaller>();
     installer->outcome = DriverUpdate(install);
     ScopedDriverInstaller scopedInstaller(installer);
-    auto files = std::make_shared<RecordingFileManager>();
+    auto files = std::make_shared<FakeFileManager>();
     ScopedFileManager scopedFiles(files);
 
     MainWindow& w = Make();
@@ -448,7 +395,7 @@ void TstMainWindowSessions::tz210vDriverPrompt()
         QCOMPARE(files->shown.first(),
                  QCoreApplication::applicationDirPath() + "/docs/drive/TZ210V/Driver Installation Guide.docx");
     }
-    QCOMPARE(Config().value("driver_nocheck_tz210v", QStringLiteral("absent")).toString(),
+    QCOMPARE(folder_.Config().value("driver_nocheck_tz210v", QStringLiteral("absent")).toString(),
              keyWritten ? QStringLiteral("1") : QStringLiteral("absent"));
 
     // A tick that ends at the TZ210V box asks no device either.
@@ -482,8 +429,8 @@ void TstMainWindowSessions::promptsAreArmedOncePerRunAndByKey()
 
     // The keys are read on the first tick, even with a device connected; a
     // key written later changes nothing in this run.
-    Config().setValue("driver_nocheck_ncm", 1);
-    Config().setValue("driver_nocheck_cp210", 1);
+    folder_.Config().setValue("driver_nocheck_ncm", 1);
+    folder_.Config().setValue("driver_nocheck_cp210", 1);
     {
         MainWindow& w = Make();
         Access::StopPoll(w);
@@ -491,7 +438,7 @@ void TstMainWindowSessions::promptsAreArmedOncePerRunAndByKey()
         ModalAnswerer answerer;
         Access::CurrentDevice(w) = int(E_OVUDevice::NK80);
         w.DetactForDevice();
-        Config().setValue("driver_nocheck_rndis", 1);
+        folder_.Config().setValue("driver_nocheck_rndis", 1);
         // A device current on tick 15 puts the checks off to tick 30.
         for (int tick = 2; tick <= 15; ++tick)
             w.DetactForDevice();
@@ -516,7 +463,7 @@ void TstMainWindowSessions::promptsAreArmedOncePerRunAndByKey()
     }
 
     // The next run reads the RNDIS key written during the last one.
-    Config().setValue("driver_nocheck_tz210v", 1);
+    folder_.Config().setValue("driver_nocheck_tz210v", 1);
     MainWindow& w = Make();
     Access::StopPoll(w);
     ModalAnswerer answerer;
@@ -788,7 +735,7 @@ void TstMainWindowSessions::connectAndDisconnect()
         expected << "ResetTransportMode";
     if (serial)
         expected << "ClearTrying";
-    QStringList calls = WithoutFlushes(fake->Calls());
+    QStringList calls = fake->Calls();
     calls.removeAll(QStringLiteral("GetTransportMode"));
     // The direct accessors run in the window's thread, the rest in the
     // controller's: only the order among each kind is fixed.
@@ -835,9 +782,11 @@ void TstMainWindowSessions::connectAndDisconnect()
     QVERIFY(!music->isVisible());
     QCOMPARE(music->deviceIndex, 0);
     Flush(fake.get());
-    QStringList after = WithoutFlushes(fake->Calls());
+    QStringList after = fake->Calls();
     after.sort();
-    QCOMPARE(after, ov300 ? (QStringList{"ClearGeneral", "ClearRebooting"}) : QStringList{"ClearGeneral"});
+    // The window asks whether the device left to restart after an upgrade.
+    QCOMPARE(after, ov300 ? (QStringList{"ClearGeneral", "ClearRebooting", "UpgradingStatus"})
+                          : (QStringList{"ClearGeneral", "UpgradingStatus"}));
 }
 
 void TstMainWindowSessions::disconnectWhileUpgrading()
@@ -884,7 +833,7 @@ void TstMainWindowSessions::reportsThatChangeNothing()
     Flush(nk80.get());
     Flush(dw51.get());
     QCOMPARE(nk80->CallCount("GetGeneral"), 1);
-    QCOMPARE(dw51->Calls(), QStringList{"UpgradingStatus"});
+    QCOMPARE(dw51->Calls(), QStringList());
     QCOMPARE(Access::CurrentDevice(w), int(E_OVUDevice::NK80));
     QCOMPARE(Access::SnackbarTexts(w), snacks);
 

@@ -12,15 +12,12 @@
 #include "MetaTypes.h"
 #include "ModalAnswerer.h"
 #include "PlatformFakes.h"
+#include "ProgramProcess.h"
 #include "QtMaterialRaisedButtonOvu.h"
 #include "QtMaterialSnackbar.h"
 #include "SimProcess.h"
 
-#include <QDesktopServices>
-#include <QFile>
-#include <QNetworkInterface>
 #include <QProcess>
-#include <QSettings>
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -31,16 +28,6 @@ using Access = MainWindowTestAccess;
 namespace {
 
 const QStringList kSimArgs = {"--tcp", "169.254.37.10:8320", "--model", "nk80"};
-
-bool HasLinkLocalAddress()
-{
-    const QList<QHostAddress> addresses = QNetworkInterface::allAddresses();
-    for (const QHostAddress& address : addresses) {
-        if (address.toString().startsWith(QLatin1String("169.254.")))
-            return true;
-    }
-    return false;
-}
 
 // Waits for `count` more event lines of the simulator that begin with prefix.
 bool WaitForEvents(SimProcess& sim, const QString& prefix, int count, int timeoutMs = 20000)
@@ -71,7 +58,7 @@ private:
 
 void TstSessionEndToEnd::initTestCase()
 {
-    QVERIFY2(HasLinkLocalAddress(), "run inside tests/sim/netns-run.sh");
+    QVERIFY2(HasLocalAddressWithPrefix(QStringLiteral("169.254.")), "run inside tests/sim/netns-run.sh");
     QApplication::setQuitOnLastWindowClosed(false);
     RegisterMetaTypes();
 }
@@ -155,29 +142,18 @@ void TstSessionEndToEnd::sessionInTheProgram()
     QVERIFY2(sim.start(kSimArgs + QStringList{"--folder", folder_.filePath("sim")}), qPrintable(sim.error()));
 
     QTemporaryDir runtime;
-    QVERIFY(runtime.isValid());
-    QVERIFY(QFile::setPermissions(runtime.path(),
-                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("XDG_RUNTIME_DIR", runtime.path());
-    env.insert("QT_QPA_PLATFORM", "offscreen");
+    QVERIFY(ProgramProcess::MakeRuntimeDir(runtime));
+    QProcessEnvironment env = ProgramProcess::Environment(runtime.path());
     env.insert("LC_ALL", "C");
     env.insert("OVU_AUTO_CLOSE_MS", "60000");
     // The program's first driver checks come after 4.5 s; in this namespace
     // they find nothing, and no box may wait for an answer anyway.
-    QSettings config(folder_.filePath("config.ini"), QSettings::IniFormat);
-    config.setValue("driver_nocheck_rndis", 1);
-    config.setValue("driver_nocheck_ncm", 1);
-    config.setValue("driver_nocheck_tz210v", 1);
-    config.sync();
+    QVERIFY(folder_.WriteConfig(
+        {{"driver_nocheck_rndis", 1}, {"driver_nocheck_ncm", 1}, {"driver_nocheck_tz210v", 1}}));
 
     QProcess program;
-    program.setProcessEnvironment(env);
-    program.setWorkingDirectory(folder_.path());
     program.setProcessChannelMode(QProcess::MergedChannels);
-    program.start(QStringLiteral(OVU_APP_PATH), QStringList());
-    program.closeWriteChannel();
-    QVERIFY2(program.waitForStarted(10000), qPrintable(program.errorString()));
+    QVERIFY2(ProgramProcess::Start(program, env, folder_.path()), qPrintable(program.errorString()));
 
     // The program connects, identifies the device, opens its session (the
     // general information and the three transport-mode queries only come
