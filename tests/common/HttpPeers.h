@@ -85,7 +85,8 @@ protected:
         QElapsedTimer timer;
         timer.start();
         static const QRegularExpression portRe(QStringLiteral("(?:^|port )(\\d+)"));
-        while (timer.elapsed() < 10000) {
+        // Generous: a loaded machine can take long to start python.
+        while (timer.elapsed() < 30000) {
             if (!process_.waitForReadyRead(200) && process_.state() == QProcess::NotRunning)
                 return false;
             out += process_.readAllStandardOutput();
