@@ -4,14 +4,7 @@ namespace {
 
 ControllerProfile MakeProfile()
 {
-    ControllerProfile p;
-    p.deviceIndex = 8;
-    p.address = "169.254.37.9";
-    p.port = 8319;
-    p.guardPrefix = "169.254";
-    p.snPrefix = "3QKB";
-    p.firmwarePrefix = "DW51_V";
-    p.logArchiveName = "dw51log.tar";
+    ControllerProfile p = ControllerProfile::ForModel(8);
     p.transport = TransportKind::Negotiated;
     p.timeouts.firmwareYModem = 3000;
     p.timeouts.firmwareHttp = 3000;

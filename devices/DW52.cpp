@@ -4,14 +4,7 @@ namespace {
 
 ControllerProfile MakeProfile()
 {
-    ControllerProfile p;
-    p.deviceIndex = 10;
-    p.address = "169.254.37.11";
-    p.port = 8321;
-    p.guardPrefix = "169.254";
-    p.snPrefix = "4QKB";
-    p.firmwarePrefix = "DW52_V";
-    p.logArchiveName = "dw52log.tar";
+    ControllerProfile p = ControllerProfile::ForModel(10);
     p.transport = TransportKind::Negotiated;
     p.timeouts.firmwareYModem = 3000;
     p.timeouts.firmwareHttp = 3000;

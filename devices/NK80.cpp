@@ -4,14 +4,7 @@ namespace {
 
 ControllerProfile MakeProfile()
 {
-    ControllerProfile p;
-    p.deviceIndex = 9;
-    p.address = "169.254.37.10";
-    p.port = 8320;
-    p.guardPrefix = "169.254";
-    p.snPrefix = "8QWA";
-    p.firmwarePrefix = "NK80_V";
-    p.logArchiveName = "nk80log.tar";
+    ControllerProfile p = ControllerProfile::ForModel(9);
     p.transport = TransportKind::Negotiated;
     p.timeouts.firmwareYModem = 3000;
     p.timeouts.firmwareHttp = 3000;

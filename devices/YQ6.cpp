@@ -11,14 +11,7 @@ const char* const kPreparingLogHint = QT_TRANSLATE_NOOP("QObject", "正在准备
 
 ControllerProfile MakeProfile()
 {
-    ControllerProfile p;
-    p.deviceIndex = 7;
-    p.address = "169.254.37.8";
-    p.port = 8315;
-    p.guardPrefix = "169.254";
-    p.snPrefix = ""; // the identity rule is IsYQ6Identity
-    p.firmwarePrefix = "YQ6_V";
-    p.logArchiveName = "yq6_log.tar";
+    ControllerProfile p = ControllerProfile::ForModel(7);
     p.transport = TransportKind::Negotiated;
     p.timeouts.firmwareYModem = 3000;
     p.timeouts.firmwareHttp = 20000;
@@ -26,7 +19,6 @@ ControllerProfile MakeProfile()
     p.timeouts.logHttp = 10000;
     p.stopClearsPending = false;
     p.identityResetsHttpPair = false;
-    p.resetsTransportMode = false;
     p.ymodemInitFailSnack = true;
     p.ymodemSendPrintBar = false;
     p.ymodemLogRefusal = RefusalReport::TranslatedWithSnack;

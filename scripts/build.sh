@@ -6,5 +6,8 @@ BUILD_DIR="${OVU_BUILD_DIR:-build}"
 GEN=()
 if command -v ninja >/dev/null 2>&1 && [ ! -f "$BUILD_DIR/Makefile" ]; then GEN=(-G Ninja); fi
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
+# Paths below the source folder are hashed relative to it, so clones and
+# worktrees of the project share one cache.
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}"
 cmake -S . -B "$BUILD_DIR" "${GEN[@]}" -DCMAKE_BUILD_TYPE="${OVU_BUILD_TYPE:-Release}" "$@"
 cmake --build "$BUILD_DIR" --parallel "$(nproc)"

@@ -21,7 +21,7 @@ ts_dir="$root/resources/translations"
 helper="$root/scripts/translations.py"
 
 # The folders whose code shows user texts.
-source_dirs=(app host devices workflows link platform DRC)
+source_dirs=(app program widgets host devices workflows link platform DRC)
 
 lupdate_bin="${LUPDATE:-}"
 if [ -z "$lupdate_bin" ]; then

@@ -32,7 +32,8 @@ class MediaFileListModel;
 class LogModel;
 class mouseHover;
 class Ui_MainWindow;
-struct DeviceTraits;
+struct ModelFacts;
+using DeviceTraits = ModelFacts;
 struct T_LogDataStruct;
 struct T_MavLogInfo;
 
@@ -152,7 +153,7 @@ private:
     // Controllers: creating each in its own thread, recording it in the
     // registry and connecting it to the window (MainWindowWiring.cpp).
     template <class Controller>
-    Controller* StartController(int index, const QString& minFirmwareVersion = QString());
+    Controller* StartController(int index);
     // The connections every model has, and the log upload ones where the
     // registry asks for them.
     void WireCommon(QObject* controller, int index);

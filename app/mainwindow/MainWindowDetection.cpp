@@ -286,7 +286,7 @@ void MainWindow::HandleSerialDetect(QString port, int device)
         return;
     // Only the serial models are handed a port.
     const DeviceTraits* traits = FindDeviceTraits(device);
-    if (!traits || !traits->serial)
+    if (!traits || !traits->isSerial())
         return;
 
     bool opened = false;

@@ -83,7 +83,7 @@ void MainWindow::ConnectSequence(int device)
 
     if (slot.media)
         QTimer::singleShot(kMediaRefreshDelayMs, this, [this, device] { AutoRefreshMediaList(device); });
-    if (traits && traits->serial && slot.access.clearTrying)
+    if (traits && traits->isSerial() && slot.access.clearTrying)
         slot.access.clearTrying();
 }
 

@@ -49,29 +49,6 @@ namespace {
 
 using G = InterfaceGroup;
 
-// index, word, group, media list, reset mode, query mode, serial
-constexpr DeviceTraits kTraits[] = {
-    {2, "rx55", G::Music, 0, false, false, false},
-    {3, "tz30", G::Music, 1, true, true, false},
-    {4, "rx40", G::Music, 2, false, false, false},
-    {5, "hb70", G::Plain, -1, true, false, false},
-    {6, "hb90mini", G::Plain, -1, false, false, false},
-    {7, "yq6", G::Plain, -1, false, true, false},
-    {8, "dw51", G::Plain, -1, true, true, false},
-    {9, "nk80", G::Plain, -1, true, true, false},
-    {10, "dw52", G::Plain, -1, true, true, false},
-    {11, "tz210", G::Music, 3, false, false, false},
-    {12, "hb70v2", G::MemoryOnly, -1, false, false, false},
-    {13, "tz210v", G::Music, 4, false, false, false},
-    {14, "ze70", G::Serial, -1, false, false, true},
-    {15, "tz230pro", G::Music, 5, false, false, false},
-    {16, "ov300", G::FlightUnit, -1, false, false, true},
-    {17, "qj70", G::Serial, -1, false, false, true},
-    {18, "rx40k4", G::Music, 6, false, false, false},
-    {19, "zor300", G::MemoryOnly, -1, false, false, false},
-    {20, "rx40k30", G::Music, 7, false, false, false},
-};
-
 // Which of the direct accessors a controller class offers.
 template <class C, class = void>
 struct HasMemoryLeft : std::false_type {};
@@ -107,24 +84,15 @@ void ConnectNamed(QObject* sender, const NamedLink& link)
 
 } // namespace
 
-const DeviceTraits* FindDeviceTraits(int index)
-{
-    for (const DeviceTraits& traits : kTraits) {
-        if (traits.index == index)
-            return &traits;
-    }
-    return nullptr;
-}
-
 template <class Controller>
-Controller* MainWindow::StartController(int index, const QString& minFirmwareVersion)
+Controller* MainWindow::StartController(int index)
 {
     auto* controller = new Controller(nullptr);
     StartInOwnThread(controller);
     const DeviceTraits* traits = FindDeviceTraits(index);
     if (traits && traits->mediaSlot >= 0)
         mediaModels[traits->mediaSlot] = new MediaFileListModel(this, &mediaFileLists[traits->mediaSlot]);
-    deviceRegistry.attach(index, controller, GeneralReaderOf(controller), minFirmwareVersion);
+    deviceRegistry.attach(index, controller, GeneralReaderOf(controller));
     deviceSlots[index].traits = traits;
     deviceSlots[index].controller = controller;
     BindPageWidgets(index);
@@ -311,11 +279,12 @@ void MainWindow::WireFlightUnit(OV300* controller)
     connect(ui->pb_deleteloglist_ov300, &QAbstractButton::clicked, this, &MainWindow::RequestDeleteAllLog);
 
     if (deviceRegistry.value(index).enabled) {
+        const SerialSignature& signature = FindModel(index)->serial;
         MavlinkDetectItem item;
-        item.baud = 57600;
-        item.vid = QStringLiteral("3163");
-        item.pid = QStringLiteral("004C");
-        item.settleMs = 500;
+        item.baud = signature.baud;
+        item.vid = QLatin1String(signature.vid);
+        item.pid = QLatin1String(signature.pid);
+        item.settleMs = signature.settleMs;
         item.buildProbe = &OV300::BuildHandshake;
         item.decode = MavlinkOnceDecoder();
         item.check = &OV300::CheckHandshake;
@@ -336,16 +305,17 @@ void MainWindow::WireFlightUnit(OV300* controller)
 
 namespace {
 
-// The serial KOLP models' detection item: their probe and check, KOLP's
-// decoder.
+// The serial KOLP models' detection item: their signature, probe and check,
+// KOLP's decoder.
 template <class Controller>
-KolpDetectItem KolpItem(int baud, const char* vid, const char* pid, int settleMs)
+KolpDetectItem KolpItem(int index)
 {
+    const SerialSignature& signature = FindModel(index)->serial;
     KolpDetectItem item;
-    item.baud = baud;
-    item.vid = QLatin1String(vid);
-    item.pid = QLatin1String(pid);
-    item.settleMs = settleMs;
+    item.baud = signature.baud;
+    item.vid = QLatin1String(signature.vid);
+    item.pid = QLatin1String(signature.pid);
+    item.settleMs = signature.settleMs;
     item.buildProbe = &Controller::BuildHandshake;
     item.decode = [](const QByteArray& bytes, bool* ok) { return KOLPDecodeOnce(bytes, ok); };
     item.check = &Controller::CheckHandshake;
@@ -404,7 +374,7 @@ void MainWindow::SetupRX40()
 void MainWindow::SetupHB70()
 {
     const int index = int(E_OVUDevice::HB70);
-    hb70 = StartController<HB70>(index, QStringLiteral("02.04.01.00"));
+    hb70 = StartController<HB70>(index);
     WireCommon(hb70, index);
     WirePlain(hb70, index);
 }
@@ -412,7 +382,7 @@ void MainWindow::SetupHB70()
 void MainWindow::SetupHB90Mini()
 {
     const int index = int(E_OVUDevice::HB90Mini);
-    hb90mini = StartController<HB90Mini>(index, QStringLiteral("01.03.01.00"));
+    hb90mini = StartController<HB90Mini>(index);
     WireCommon(hb90mini, index);
     WirePlain(hb90mini, index);
 }
@@ -452,7 +422,7 @@ void MainWindow::SetupDW52()
 void MainWindow::SetupTZ210()
 {
     const int index = int(E_OVUDevice::TZ210);
-    tz210 = StartController<TZ210>(index, QStringLiteral("01.00.02.11"));
+    tz210 = StartController<TZ210>(index);
     WireCommon(tz210, index);
     WireMusic(tz210, index);
 }
@@ -480,7 +450,7 @@ void MainWindow::SetupZE70()
     WireCommon(ze70, index);
     WireSerial(ze70, index);
     if (deviceRegistry.value(index).enabled)
-        serialDetect->AddDetectItem(KolpItem<ZE70>(115200, "10C4", "EA60", 0));
+        serialDetect->AddDetectItem(KolpItem<ZE70>(index));
 }
 
 void MainWindow::SetupTZ230Pro()
@@ -506,7 +476,7 @@ void MainWindow::SetupQJ70()
     WireCommon(qj70, index);
     WireSerial(qj70, index);
     if (deviceRegistry.value(index).enabled)
-        serialDetect->AddDetectItem(KolpItem<QJ70>(921600, "303A", "4001", 1000));
+        serialDetect->AddDetectItem(KolpItem<QJ70>(index));
 }
 
 void MainWindow::SetupRX40K4()

@@ -45,6 +45,11 @@ struct ReplyTimeouts
 
 struct ControllerProfile
 {
+    // A profile with the model's facts from the model table (index, link,
+    // codes, archive name, transport-mode reset) and every switch at its
+    // default.
+    static ControllerProfile ForModel(int index);
+
     // Registry index; the display name is always looked up with
     // GetDeviceName(deviceIndex), never stored.
     int deviceIndex = 0;

@@ -1,5 +1,7 @@
 #include "FirmwarePattern.h"
 
+#include "ModelTable.h"
+
 #include <QRegularExpression>
 
 bool MatchesFirmwarePattern(const char* prefix, const QString& fileName)
@@ -8,4 +10,10 @@ bool MatchesFirmwarePattern(const char* prefix, const QString& fileName)
                                 .arg(QRegularExpression::escape(QString::fromLatin1(prefix)), QStringLiteral(".bin"));
     const QRegularExpression expression(pattern);
     return expression.match(fileName).hasMatch();
+}
+
+bool MatchesModelFirmwarePattern(int index, const QString& fileName)
+{
+    const ModelFacts* model = FindModel(index);
+    return model && model->firmwarePrefix && MatchesFirmwarePattern(model->firmwarePrefix, fileName);
 }

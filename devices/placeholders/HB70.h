@@ -17,7 +17,7 @@ public:
 
     Q_INVOKABLE static bool CheckFirmwarePattern(QString fileName)
     {
-        return MatchesFirmwarePattern("HB70_V", fileName);
+        return MatchesModelFirmwarePattern(5, fileName);
     }
 
     // Back to transport mode 1 at each connect; safe from any thread.

@@ -17,6 +17,6 @@ public:
 
     Q_INVOKABLE static bool CheckFirmwarePattern(QString fileName)
     {
-        return MatchesFirmwarePattern("HB70V2_V", fileName);
+        return MatchesModelFirmwarePattern(12, fileName);
     }
 };

@@ -17,6 +17,6 @@ public:
 
     Q_INVOKABLE static bool CheckFirmwarePattern(QString fileName)
     {
-        return MatchesFirmwarePattern("HB90Mini_V", fileName);
+        return MatchesModelFirmwarePattern(6, fileName);
     }
 };

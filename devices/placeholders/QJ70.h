@@ -17,6 +17,6 @@ public:
 
     Q_INVOKABLE static bool CheckFirmwarePattern(QString fileName)
     {
-        return MatchesFirmwarePattern("QJ70_V", fileName);
+        return MatchesModelFirmwarePattern(17, fileName);
     }
 };

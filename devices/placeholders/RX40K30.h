@@ -17,6 +17,6 @@ public:
 
     Q_INVOKABLE static bool CheckFirmwarePattern(QString fileName)
     {
-        return MatchesFirmwarePattern("RX40-K30_V", fileName);
+        return MatchesModelFirmwarePattern(20, fileName);
     }
 };

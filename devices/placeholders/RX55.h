@@ -17,6 +17,6 @@ public:
 
     Q_INVOKABLE static bool CheckFirmwarePattern(QString fileName)
     {
-        return MatchesFirmwarePattern("RX55_V", fileName);
+        return MatchesModelFirmwarePattern(2, fileName);
     }
 };

@@ -17,6 +17,6 @@ public:
 
     Q_INVOKABLE static bool CheckFirmwarePattern(QString fileName)
     {
-        return MatchesFirmwarePattern("TZ210_V", fileName);
+        return MatchesModelFirmwarePattern(11, fileName);
     }
 };

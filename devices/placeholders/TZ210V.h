@@ -17,7 +17,7 @@ public:
 
     Q_INVOKABLE static bool CheckFirmwarePattern(QString fileName)
     {
-        return MatchesFirmwarePattern("TZ210V_V", fileName);
+        return MatchesModelFirmwarePattern(13, fileName);
     }
 
 signals:

@@ -17,6 +17,6 @@ public:
 
     Q_INVOKABLE static bool CheckFirmwarePattern(QString fileName)
     {
-        return MatchesFirmwarePattern("ZOR300_V", fileName);
+        return MatchesModelFirmwarePattern(19, fileName);
     }
 };

@@ -85,19 +85,18 @@ ScopedFakeDevice::ScopedFakeDevice(int index, bool ownThread)
     const DeviceRecord previous = deviceRegistry.value(index);
     previousDevice_ = previous.device;
     previousGeneral_ = previous.general;
-    previousMinFirmware_ = previous.minFirmwareVersion;
     if (ownThread) {
         thread_ = new QThread;
         fake_->moveToThread(thread_);
         thread_->start();
     }
-    deviceRegistry.attach(index, fake_, GeneralReaderOf(fake_), previous.minFirmwareVersion);
+    deviceRegistry.attach(index, fake_, GeneralReaderOf(fake_));
 }
 
 ScopedFakeDevice::~ScopedFakeDevice()
 {
     if (previousDevice_)
-        deviceRegistry.attach(index_, previousDevice_, previousGeneral_, previousMinFirmware_);
+        deviceRegistry.attach(index_, previousDevice_, previousGeneral_);
     else
         deviceRegistry.attach(index_, nullptr, GeneralReader());
     if (thread_) {

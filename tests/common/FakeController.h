@@ -116,6 +116,5 @@ private:
     FakeController* fake_;
     QThread* thread_ = nullptr;
     QPointer<QObject> previousDevice_;
-    QString previousMinFirmware_;
     std::function<void(T_OvuGeneralStruct&)> previousGeneral_;
 };

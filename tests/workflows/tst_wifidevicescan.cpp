@@ -2,6 +2,7 @@
 #include "ModalAnswerer.h"
 #include "PlatformFakes.h"
 #include "QtMaterialRaisedButtonOvu.h"
+#include "WifiAccessPoints.h"
 #include "wifiDeviceScan.h"
 
 #include <QApplication>
@@ -153,7 +154,7 @@ void TestWifiDeviceScan::joinUsesSsidFromEntryAndSettingKey()
     QFETCH(QString, ssid);
     QFETCH(bool, accepted);
     // The key is found through the model code, so every listed model has one.
-    QCOMPARE(wifiDeviceScan::ssidKeyTable().keys(), wifiDeviceScan::ssidModelTable().keys());
+    QCOMPARE(WifiAccessPoints::KeyTable().keys(), WifiAccessPoints::ModelTable().keys());
     AppSettings::SetValue("tz210_wifi_key", "site-specific-key");
     wireless_->ssids = QStringList{ssid};
     wireless_->connectResult = accepted;

@@ -1,38 +1,6 @@
 #include "DeviceRegistry.h"
 
-namespace {
-
-struct Row
-{
-    E_OVUDevice index;
-    const char* name;
-    bool enabled, music, logUpload, firmwareCheck, memory;
-};
-
-// enabled, music, logUpload, firmwareCheck, memory
-constexpr Row kRows[] = {
-    {E_OVUDevice::RX55, "RX55", true, true, true, true, true},
-    {E_OVUDevice::TZ30, "TZ30", true, true, true, true, true},
-    {E_OVUDevice::RX40, "RX40", true, true, true, true, true},
-    {E_OVUDevice::HB70, "HB70", true, false, true, true, false},
-    {E_OVUDevice::HB90Mini, "HB90Mini", true, false, true, true, false},
-    {E_OVUDevice::YQ6, "YQ6", true, false, true, true, false},
-    {E_OVUDevice::DW51, "DW51", true, false, true, true, false},
-    {E_OVUDevice::NK80, "NK80", true, false, true, true, false},
-    {E_OVUDevice::DW52, "DW52", true, false, true, true, false},
-    {E_OVUDevice::TZ210, "TZ210", true, true, true, true, true},
-    {E_OVUDevice::HB70V2, "HB70V2", true, false, true, true, true},
-    {E_OVUDevice::TZ210V, "TZ210V", true, true, true, true, true},
-    {E_OVUDevice::ZE70, "ZE70", false, false, false, true, false},
-    {E_OVUDevice::TZ230Pro, "TZ230Pro", true, true, true, true, true},
-    {E_OVUDevice::OV300, "OV300", false, false, false, false, false},
-    {E_OVUDevice::QJ70, "QJ70", false, false, false, true, false},
-    {E_OVUDevice::RX40K4, "RX40-K4", false, true, true, true, true},
-    {E_OVUDevice::ZOR300, "ZOR300", false, false, true, true, true},
-    {E_OVUDevice::RX40K30, "RX40-K30", true, true, true, true, true},
-};
-
-} // namespace
+#include "ModelTable.h"
 
 DeviceRegistry deviceRegistry;
 
@@ -47,15 +15,16 @@ const QMap<int, QString> timeoutTypeNames = {
 
 DeviceRegistry::DeviceRegistry()
 {
-    for (const Row& row : kRows) {
+    for (const ModelFacts& model : AllModels()) {
         DeviceRecord record;
-        record.name = QString::fromLatin1(row.name);
-        record.enabled = row.enabled;
-        record.music = row.music;
-        record.logUpload = row.logUpload;
-        record.firmwareCheck = row.firmwareCheck;
-        record.memory = row.memory;
-        m_records.insert(int(row.index), record);
+        record.name = QString::fromLatin1(model.name);
+        record.enabled = model.enabled;
+        record.music = model.music;
+        record.logUpload = model.logUpload;
+        record.firmwareCheck = model.firmwareCheck;
+        record.memory = model.memory;
+        record.minFirmwareVersion = QString::fromLatin1(model.minFirmwareVersion);
+        m_records.insert(model.index, record);
     }
 }
 
@@ -111,8 +80,7 @@ GeneralReader DeviceRegistry::general(int index) const
     return it == m_records.constEnd() ? GeneralReader() : it->general;
 }
 
-bool DeviceRegistry::attach(int index, QObject* device, GeneralReader general,
-                            const QString& minFirmwareVersion)
+bool DeviceRegistry::attach(int index, QObject* device, GeneralReader general)
 {
     QWriteLocker locker(&m_lock);
     const auto it = m_records.find(index);
@@ -120,7 +88,6 @@ bool DeviceRegistry::attach(int index, QObject* device, GeneralReader general,
         return false;
     it->device = device;
     it->general = std::move(general);
-    it->minFirmwareVersion = minFirmwareVersion;
     return true;
 }
 

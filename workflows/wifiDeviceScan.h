@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QMap>
 #include <QString>
 #include <QWidget>
 
@@ -13,7 +12,8 @@ class QtMaterialRaisedButtonOvu;
 
 // The window in which the user finds a payload's own Wi-Fi access point and
 // joins it. Only networks whose SSID begins with a known model code are
-// listed; joining uses the pass phrase of that model (a setting). The window
+// listed; joining uses the pass phrase of that model (a setting); both come
+// from WifiAccessPoints. The window
 // deletes itself when it is closed, which it does after a join attempt.
 class wifiDeviceScan : public QWidget
 {
@@ -21,11 +21,6 @@ class wifiDeviceScan : public QWidget
 
 public:
     explicit wifiDeviceScan(QWidget* parent = nullptr);
-
-    // SSID prefix (model code) -> display name of the model.
-    static const QMap<QString, QString>& ssidModelTable();
-    // SSID prefix -> WPA2 pass phrase, read from the settings at each call.
-    static QMap<QString, QString> ssidKeyTable();
 
     static constexpr int kUiTickMs = 300;
     static constexpr int kRefreshDelayMs = 500;
@@ -49,8 +44,6 @@ private slots:
 private:
     void BuildForm();
     void OnAddDevice(const QString& key, const QString& ssid, int scan);
-    static QString ModelKeyFor(const QString& ssid);
-    static QString KeyForSsid(const QString& ssid);
 
     QVBoxLayout* verticalLayout = nullptr;
     QLabel* label = nullptr;

@@ -1,8 +1,8 @@
 #include "wifiDeviceScan.h"
 
-#include "AppSettings.h"
 #include "DeviceServices.h"
 #include "QtMaterialRaisedButtonOvu.h"
+#include "WifiAccessPoints.h"
 
 #include <QDebug>
 #include <QHBoxLayout>
@@ -100,37 +100,6 @@ void wifiDeviceScan::BuildForm()
     verticalLayout->addLayout(horizontalLayout);
 }
 
-const QMap<QString, QString>& wifiDeviceScan::ssidModelTable()
-{
-    static const QMap<QString, QString> table = {
-        {QStringLiteral("4KWG"), QStringLiteral("TZ210")},
-    };
-    return table;
-}
-
-QMap<QString, QString> wifiDeviceScan::ssidKeyTable()
-{
-    return {
-        {QStringLiteral("4KWG"), AppSettings::Tz210WifiKey()},
-    };
-}
-
-QString wifiDeviceScan::ModelKeyFor(const QString& ssid)
-{
-    const auto& table = ssidModelTable();
-    for (auto it = table.constBegin(); it != table.constEnd(); ++it) {
-        if (ssid.startsWith(it.key(), Qt::CaseSensitive))
-            return it.key();
-    }
-    return QString();
-}
-
-QString wifiDeviceScan::KeyForSsid(const QString& ssid)
-{
-    // Both tables are keyed by the same model codes.
-    return ssidKeyTable().value(ModelKeyFor(ssid));
-}
-
 void wifiDeviceScan::OnUiTick()
 {
     if (!isVisible())
@@ -151,16 +120,12 @@ void wifiDeviceScan::scan_device()
         lw_thelist->clear();
         const int scan = ++scanGeneration_;
 
-        bool matched = false;
-        const QStringList ssids = ScanWifiSsids();
+        const QStringList ssids = WifiAccessPoints::ScanPayloadSsids();
         for (const QString& ssid : ssids) {
-            const QString key = ModelKeyFor(ssid);
-            if (key.isEmpty())
-                continue;
-            matched = true;
-            QTimer::singleShot(kAddDelayMs, this, [this, key, ssid, scan] { OnAddDevice(key, ssid, scan); });
+            const QString code = WifiAccessPoints::ModelCodeFor(ssid);
+            QTimer::singleShot(kAddDelayMs, this, [this, code, ssid, scan] { OnAddDevice(code, ssid, scan); });
         }
-        if (matched)
+        if (!ssids.isEmpty())
             return;
 
         QMessageBox box(this);
@@ -178,7 +143,7 @@ void wifiDeviceScan::OnAddDevice(const QString& key, const QString& ssid, int sc
 {
     if (scan != scanGeneration_)
         return;
-    auto* item = new QListWidgetItem(ssidModelTable().value(key) + QStringLiteral(" :") + ssid);
+    auto* item = new QListWidgetItem(WifiAccessPoints::ModelTable().value(key) + QStringLiteral(" :") + ssid);
     item->setTextAlignment(Qt::AlignCenter);
     item->setData(kSsidRole, ssid);
     lw_thelist->addItem(item);
@@ -206,7 +171,7 @@ void wifiDeviceScan::connect_device(QString text)
     }
 
     bool result = false;
-    const QString key = ssid.isEmpty() ? QString() : KeyForSsid(ssid);
+    const QString key = ssid.isEmpty() ? QString() : WifiAccessPoints::KeyFor(ssid);
     if (key.isEmpty())
         qDebug() << "选择错误"; // no join without a key
     else

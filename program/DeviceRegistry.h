@@ -56,9 +56,10 @@ struct DeviceRecord
     QString minFirmwareVersion; // lowest accepted firmware version, empty when none
 };
 
-// The nineteen payload models. Keys, names and flags are fixed when the
-// program starts (only ZOR300's `enabled` may be switched on while the main
-// window is built); the controller fields are filled while the controllers are
+// The nineteen payload models, from the model table. Keys, names, flags and
+// minimum versions are fixed when the program starts (only ZOR300's `enabled`
+// may be switched on while the main window is built); the controller fields
+// are filled while the controllers are
 // wired. Every accessor is safe from any thread, and no lookup ever adds a key.
 class DeviceRegistry
 {
@@ -79,8 +80,7 @@ public:
 
     // Writers for the main window's construction. They change existing
     // entries only and report false for an index that is not a key.
-    bool attach(int index, QObject* device, GeneralReader general,
-                const QString& minFirmwareVersion = QString());
+    bool attach(int index, QObject* device, GeneralReader general);
     bool setEnabled(int index, bool enabled);
 
 private:

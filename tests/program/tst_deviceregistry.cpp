@@ -64,20 +64,23 @@ void TstDeviceRegistry::entries_data()
     QTest::addColumn<bool>("logUpload");
     QTest::addColumn<bool>("firmwareCheck");
     QTest::addColumn<bool>("memory");
+    QTest::addColumn<QString>("minimum");
 
-    auto row = [](int index, E_OVUDevice e, const char* name, bool en, bool mu, bool lo, bool fw, bool me) {
-        QTest::newRow(name) << index << int(e) << QString::fromLatin1(name) << en << mu << lo << fw << me;
+    auto row = [](int index, E_OVUDevice e, const char* name, bool en, bool mu, bool lo, bool fw, bool me,
+                  const char* minimum = "") {
+        QTest::newRow(name) << index << int(e) << QString::fromLatin1(name) << en << mu << lo << fw << me
+                            << QString::fromLatin1(minimum);
     };
     row(2, E_OVUDevice::RX55, "RX55", 1, 1, 1, 1, 1);
     row(3, E_OVUDevice::TZ30, "TZ30", 1, 1, 1, 1, 1);
     row(4, E_OVUDevice::RX40, "RX40", 1, 1, 1, 1, 1);
-    row(5, E_OVUDevice::HB70, "HB70", 1, 0, 1, 1, 0);
-    row(6, E_OVUDevice::HB90Mini, "HB90Mini", 1, 0, 1, 1, 0);
+    row(5, E_OVUDevice::HB70, "HB70", 1, 0, 1, 1, 0, "02.04.01.00");
+    row(6, E_OVUDevice::HB90Mini, "HB90Mini", 1, 0, 1, 1, 0, "01.03.01.00");
     row(7, E_OVUDevice::YQ6, "YQ6", 1, 0, 1, 1, 0);
     row(8, E_OVUDevice::DW51, "DW51", 1, 0, 1, 1, 0);
     row(9, E_OVUDevice::NK80, "NK80", 1, 0, 1, 1, 0);
     row(10, E_OVUDevice::DW52, "DW52", 1, 0, 1, 1, 0);
-    row(11, E_OVUDevice::TZ210, "TZ210", 1, 1, 1, 1, 1);
+    row(11, E_OVUDevice::TZ210, "TZ210", 1, 1, 1, 1, 1, "01.00.02.11");
     row(12, E_OVUDevice::HB70V2, "HB70V2", 1, 0, 1, 1, 1);
     row(13, E_OVUDevice::TZ210V, "TZ210V", 1, 1, 1, 1, 1);
     row(14, E_OVUDevice::ZE70, "ZE70", 0, 0, 0, 1, 0);
@@ -99,6 +102,7 @@ void TstDeviceRegistry::entries()
     QFETCH(bool, logUpload);
     QFETCH(bool, firmwareCheck);
     QFETCH(bool, memory);
+    QFETCH(QString, minimum);
 
     QCOMPARE(enumerator, index);
     QVERIFY(ContainsDevice(index));
@@ -112,7 +116,7 @@ void TstDeviceRegistry::entries()
     QCOMPARE(record.logUpload, logUpload);
     QCOMPARE(record.firmwareCheck, firmwareCheck);
     QCOMPARE(record.memory, memory);
-    QVERIFY(record.minFirmwareVersion.isEmpty());
+    QCOMPARE(record.minFirmwareVersion, minimum);
 }
 
 void TstDeviceRegistry::unknownIndices_data()
@@ -213,13 +217,12 @@ void TstDeviceRegistry::copyGeneral()
 
     FakeController controller;
     controller.SetGeneral(Record(42));
-    QVERIFY(deviceRegistry.attach(hb70, &controller, GeneralReaderOf(&controller),
-                                  QStringLiteral("02.04.01.00")));
+    QVERIFY(deviceRegistry.attach(hb70, &controller, GeneralReaderOf(&controller)));
 
     QCOMPARE(GetDeviceObject(hb70), &controller);
     QCOMPARE(deviceRegistry.value(hb70).minFirmwareVersion, QStringLiteral("02.04.01.00"));
     QCOMPARE(deviceRegistry.value(hb70).device, &controller);
-    // Wiring touches neither name nor flags.
+    // Wiring touches neither name nor flags nor the minimum version.
     QCOMPARE(GetDeviceName(hb70), QStringLiteral("HB70"));
     QVERIFY(deviceRegistry.value(hb70).enabled);
 

@@ -1,0 +1,20 @@
+#include "ControllerProfile.h"
+
+#include "ModelTable.h"
+
+ControllerProfile ControllerProfile::ForModel(int index)
+{
+    ControllerProfile p;
+    const ModelFacts* model = FindModel(index);
+    if (!model)
+        return p;
+    p.deviceIndex = model->index;
+    p.address = model->address;
+    p.port = model->port;
+    p.guardPrefix = model->guardPrefix;
+    p.snPrefix = model->snPrefix;
+    p.firmwarePrefix = model->firmwarePrefix ? model->firmwarePrefix : "";
+    p.logArchiveName = model->logArchiveName;
+    p.resetsTransportMode = model->resetsTransportMode;
+    return p;
+}
