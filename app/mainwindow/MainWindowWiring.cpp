@@ -24,8 +24,6 @@
 #include "OV300.h"
 #include "QJ70.h"
 #include "RX40.h"
-#include "RX40K30.h"
-#include "RX40K4.h"
 #include "RX55.h"
 #include "TZ210.h"
 #include "TZ210V.h"

@@ -18,3 +18,15 @@ ControllerProfile ControllerProfile::ForModel(int index)
     p.resetsTransportMode = model->resetsTransportMode;
     return p;
 }
+
+int ReplyTimeouts::For(int op, Carrier carrier) const
+{
+    const bool yModem = carrier == Carrier::YModem;
+    switch (op) {
+    case OpFirmware: return yModem ? firmwareYModem : firmwareHttp;
+    case OpLog: return yModem ? logYModem : logHttp;
+    case OpMusic: return yModem ? musicYModem : musicHttp;
+    case OpMediaList: return yModem ? mediaListYModem : mediaListHttp;
+    default: return 0;
+    }
+}

@@ -1,23 +1,43 @@
 #pragma once
 
+#include <QString>
 #include <QtGlobal>
 
 // What one payload model's controller is made of, apart from its class: the
 // constants and switches that the shared core reads. A model keeps one static
-// instance (its Profile()) and hands it to the core's constructor; behaviour
-// that a switch cannot express is a virtual hook in the core instead.
+// instance (its Profile()), starts it from its facts in the model table
+// (ForModel) and hands it to the core's constructor; behaviour that a switch
+// cannot express is a virtual hook in the core instead.
 //
 // Texts are source texts (Chinese); the core translates them when it emits
 // them, never earlier.
 
-// How firmware and logs move between the PC and the device.
+// The operations a controller runs with the device, also the values of
+// pendingOp and of TimeoutError's argument.
+enum Operation : int { OpNone = 0, OpFirmware = 1, OpLog = 2, OpMusic = 3, OpMediaList = 4 };
+constexpr int kOperationSlots = 5;
+
+// Which way an operation's file is moving: to the device (firmware, music) or
+// from it (log archive, media list).
+constexpr bool IsUpload(int op) { return op == OpFirmware || op == OpMusic; }
+
+// How a file travels between the PC and the device.
+enum class Carrier {
+    // YModem inside KOLP frames: uploads start with a command and go on in
+    // 0xF2 frames, downloads start with a request and come in 0xF4 frames.
+    YModem,
+    // HTTP served by the device, after a 0xF7 handshake that returns a URL.
+    DeviceHttp,
+};
+
+// How firmware, logs, music and lists move between the PC and the device.
 enum class TransportKind {
     // The device reports its mode with 0xF8: 1 YModem inside KOLP frames,
     // 3 device-hosted HTTP negotiated with 0xF7; 0 and 2 move nothing.
     Negotiated,
     // Always device-hosted HTTP after a 0xF7 handshake.
     DeviceHttp,
-    // Always YModem inside KOLP frames 0xF1..0xF4.
+    // Always YModem inside KOLP frames.
     KolpYModem,
 };
 
@@ -30,8 +50,31 @@ enum class WorkerRole { Link = 0, Decoder = 1, Transfer = 2, Http = 3, Online = 
 // in StopProcessing and in the snackbar.
 enum class RefusalReport { Untranslated, TranslatedWithSnack };
 
+// A status text: translated when shown, or shown as written in every language.
+struct ShownText
+{
+    const char* source = "";
+    bool translated = true;
+};
+
+// How an operation starts in YModem inside KOLP frames: the command and the
+// one payload byte of the request; the device answers on the same command.
+// A command of 0 means the model moves that operation in no such way.
+struct KolpStart
+{
+    quint8 command = 0;
+    quint8 sub = 0;
+};
+
+// The [type, subtype] pair of an operation's 0xF7 handshake; type 0: none.
+struct HttpPair
+{
+    quint8 type = 0;
+    quint8 sub = 0;
+};
+
 // Reply time-outs in milliseconds, per operation (pendingOp 1..4) and, where
-// the model negotiates it, per transport. 0 means the model has no such
+// the model negotiates it, per carrier. 0 means the model has no such
 // request.
 struct ReplyTimeouts
 {
@@ -39,8 +82,26 @@ struct ReplyTimeouts
     int firmwareHttp = 3000;
     int logYModem = 10000;
     int logHttp = 5000;
-    int music = 0;
-    int mediaList = 0;
+    int musicYModem = 0;
+    int musicHttp = 0;
+    int mediaListYModem = 0;
+    int mediaListHttp = 0;
+
+    // The time-out of op when it travels by carrier.
+    int For(int op, Carrier carrier) const;
+    // Sets the time-outs of a model that waits as long in either carrier.
+    void SetMusic(int ms) { musicYModem = musicHttp = ms; }
+    void SetMediaList(int ms) { mediaListYModem = mediaListHttp = ms; }
+};
+
+// One step of a model's music preparation: an audio entry point (a path in,
+// its output path out, or a null string when it produced nothing), the
+// MusicProcessing value reported after it, and the debug line of its failure.
+struct MusicStep
+{
+    QString (*run)(const QString& path) = nullptr;
+    int progressAfter = 0;
+    const char* failureDebug = "";
 };
 
 struct ControllerProfile
@@ -59,6 +120,9 @@ struct ControllerProfile
     const char* address = "";
     quint16 port = 0;
     const char* guardPrefix = "169.254";
+    // A further condition of the guard (null: none). It runs in the link
+    // thread, so it may read only what is safe from any thread.
+    bool (*connectCondition)() = nullptr;
 
     // An identity reply is accepted when its text begins with this code
     // (case-sensitive). Models with another rule override AcceptsIdentity().
@@ -72,11 +136,18 @@ struct ControllerProfile
     TransportKind transport = TransportKind::Negotiated;
     ReplyTimeouts timeouts;
 
+    // How each operation starts in each carrier, indexed by Operation.
+    KolpStart yModemStarts[kOperationSlots] = {{}, {0xF1, 0x01}, {0xF3, 0x00}, {}, {}};
+    HttpPair httpPairs[kOperationSlots] = {{}, {2, 0}, {3, 2}, {2, 1}, {3, 3}};
+
     // Worker threads: link, decoder, transfer and online always; a separate
     // HTTP thread for device-hosted transfers when set.
     bool separateHttpThread = true;
-    // Thread of the online firmware download's client.
+    // Thread of the online firmware download's client, and the hints its
+    // client's Start and MightBeWaiting give.
     WorkerRole onlineDownloadThread = WorkerRole::Online;
+    bool onlineDownloadStartHint = false;
+    bool onlineDownloadWaitHint = false;
 
     // StopProcess: whether it clears pendingOp, and after how many ms it
     // emits StopProcessing (0: at once).
@@ -105,7 +176,29 @@ struct ControllerProfile
     // The YModem hand-over announces itself in the status bar (PrintBar).
     bool ymodemSendPrintBar = true;
 
-    // The device refusing a log fetch: by 0xF3 (YModem) and by 0xF7 (HTTP).
+    // The device refusing a log fetch: by the YModem request and by 0xF7.
     RefusalReport ymodemLogRefusal = RefusalReport::Untranslated;
     RefusalReport httpLogRefusal = RefusalReport::TranslatedWithSnack;
+    // The status line when the device accepts a YModem log fetch.
+    ShownText ymodemLogAccepted = {"Waiting", false};
+    // The snackbar text when the device refuses a YModem media list.
+    const char* ymodemListRefused = QT_TRANSLATE_NOOP("DeviceController", "接收媒体列表开始失败！");
+
+    // --- free memory (models with the memory interface) --------------------
+    // A firmware not smaller than the device's free memory is refused.
+    bool firmwareMemoryCheck = false;
+
+    // --- music (models with the music interface) ---------------------------
+    // The preparation of each audio file, in order; empty: sent unchanged
+    // (MusicProcessing 0 and 100).
+    const MusicStep* musicSteps = nullptr;
+    int musicStepCount = 0;
+    // A batch and each file look at the link first.
+    bool musicNeedsLink = true;
+    // The temporary folder is emptied before each batch.
+    bool musicClearsPctmp = false;
+    // How long after the last file the batch reports its end (ms).
+    int musicEndDelayMs = 200;
+    // The command that deletes a media file, and that the device answers on.
+    quint8 deleteCommand = 0x32;
 };

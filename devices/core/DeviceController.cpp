@@ -37,6 +37,9 @@ const char* RoleName(WorkerRole role)
 
 } // namespace
 
+const char* const DeviceController::kTransmittingHint = QT_TRANSLATE_NOOP("DeviceController", "文件传输中...");
+const char* const DeviceController::kWaitHint = QT_TRANSLATE_NOOP("DeviceController", "请耐心等待...");
+
 DeviceController::DeviceController(const ControllerProfile& profile, QObject* parent)
     : QObject(parent), profile_(profile), timeouts_(profile.timeouts)
 {
@@ -159,6 +162,8 @@ void DeviceController::StartSendFirmware(QString path)
         emit SnakeMessage(tr("文件不存在！"));
         return;
     }
+    if (!FirmwareFitsDevice(path))
+        return;
     QString prepared;
     QString name;
     if (!PrepareFirmware(path, &prepared, &name))
@@ -166,37 +171,87 @@ void DeviceController::StartSendFirmware(QString path)
     StartFirmwareTransfer(prepared, name);
 }
 
+bool DeviceController::FirmwareFitsDevice(const QString&)
+{
+    return true;
+}
+
+QString DeviceController::ScratchPath()
+{
+    return PctmpPath() + QStringLiteral("/tmpenc.bin");
+}
+
+void DeviceController::ReportPreparationFailure(const char* debugLine)
+{
+    qDebug().noquote() << debugLine;
+    emit FirmwareProcessingError();
+    emit SnakeMessage(tr("固件处理失败！"));
+    emit StateUpdatePrint(tr("固件处理失败！"));
+}
+
+QString DeviceController::EncryptForDevice(const QString& source)
+{
+    const QString scratch = ScratchPath();
+    // Encryption writes its output only once complete, so a source that is
+    // itself the scratch file is read before it is replaced.
+    const bool sourceIsScratch = QFileInfo(source).absoluteFilePath() == QFileInfo(scratch).absoluteFilePath();
+    if (!sourceIsScratch && QFile::exists(scratch))
+        QFile::remove(scratch);
+
+    const QByteArray passPhrase = AppSettings::EncryptionPassPhrase();
+    const double seconds = EncryptFile(source, scratch, passPhrase.constData());
+    if (seconds < 0) {
+        ReportPreparationFailure(profile_.encryptFailedDebug);
+        return QString();
+    }
+    qDebug().noquote() << "加密时间：" << seconds;
+    return scratch;
+}
+
+QString DeviceController::CopyToScratch(const QString& source)
+{
+    const QString scratch = ScratchPath();
+    if (QFileInfo(source).absoluteFilePath() == QFileInfo(scratch).absoluteFilePath())
+        return scratch;
+    // Written beside the scratch name and renamed, so a failed copy leaves
+    // no partial file that looks complete.
+    const QString partial = scratch + QStringLiteral(".part");
+    QFile::remove(partial);
+    if (!QFile::copy(source, partial)) {
+        QFile::remove(partial);
+        ReportPreparationFailure("固件复制失败！");
+        return QString();
+    }
+    QFile::remove(scratch);
+    if (!QFile::rename(partial, scratch)) {
+        QFile::remove(partial);
+        ReportPreparationFailure("固件复制失败！");
+        return QString();
+    }
+    return scratch;
+}
+
+QString DeviceController::PrepareFirmwareContent(const QString& path)
+{
+    return EncryptForDevice(path);
+}
+
 bool DeviceController::PrepareFirmware(const QString& path, QString* preparedPath, QString* name)
 {
     EnsurePctmpFolder();
     *name = QFileInfo(path).fileName();
-    const QString folder = PctmpPath();
-    const QString encrypted = folder + QStringLiteral("/tmpenc.bin");
-    const bool sourceIsScratch = QFileInfo(path).absoluteFilePath() == QFileInfo(encrypted).absoluteFilePath();
-    // Encryption writes its output only once complete, so a source that is
-    // itself the scratch file is read before it is replaced.
-    if (!sourceIsScratch && QFile::exists(encrypted))
-        QFile::remove(encrypted);
-
-    const QByteArray passPhrase = AppSettings::EncryptionPassPhrase();
-    const double seconds = EncryptFile(path, encrypted, passPhrase.constData());
-    if (seconds < 0) {
-        qDebug().noquote() << profile_.encryptFailedDebug;
-        emit FirmwareProcessingError();
-        emit SnakeMessage(tr("固件处理失败！"));
-        emit StateUpdatePrint(tr("固件处理失败！"));
+    const QString content = PrepareFirmwareContent(path);
+    if (content.isEmpty())
         return false;
-    }
-    qDebug().noquote() << "加密时间：" << seconds;
 
-    const QString prepared = folder + QLatin1Char('/') + *name;
-    if (prepared != encrypted) {
+    const QString prepared = PctmpPath() + QLatin1Char('/') + *name;
+    if (prepared != content) {
         if (QFile::exists(prepared))
             QFile::remove(prepared);
-        if (!QFile::rename(encrypted, prepared)) {
+        if (!QFile::rename(content, prepared)) {
             qDebug().noquote() << profile_.moveFailedDebug << prepared << "failed";
             qDebug().noquote() << profile_.initFailedDebug;
-            QFile::remove(encrypted);
+            QFile::remove(content);
             emit SnakeMessage(tr("固件处理失败！"));
             // An online upgrade already shows the processing page: end it.
             emit StopProcessing(tr("固件处理失败！"));
@@ -419,6 +474,12 @@ void DeviceController::DownloadFirmware(const QString& version, const QString& f
         QFile::remove(target);
     HttpClient* client = NewHttpClient(profile_.onlineDownloadThread);
     connect(client, &HttpClient::Progress, this, &DeviceController::OnlineDownloadBar);
+    if (profile_.onlineDownloadStartHint)
+        connect(client, &HttpClient::Start, client, [this, client] { HintLater(client, kTransmittingHint); },
+                Qt::DirectConnection);
+    if (profile_.onlineDownloadWaitHint)
+        connect(client, &HttpClient::MightBeWaiting, client, [this, client] { HintLater(client, kWaitHint); },
+                Qt::DirectConnection);
     connect(
         client, &HttpClient::Finish, client,
         [this, target](QString downloaded) {

@@ -67,9 +67,6 @@ public:
     // How many worker threads the constructor started.
     int WorkerThreadCount() const;
 
-    // The pending-operation values, also the argument of TimeoutError.
-    enum PendingOp { OpNone = 0, OpFirmware = 1, OpLog = 2, OpMusic = 3, OpMediaList = 4 };
-
 signals:
     // The base set of every model. The log, memory and music sets are
     // declared by the layers that add those operations, so that a model's
@@ -104,6 +101,25 @@ protected:
     // Hands the prepared firmware file (already in pctmp under its own name)
     // to the device by the model's transport.
     virtual void StartFirmwareTransfer(const QString& preparedPath, const QString& name) = 0;
+
+    // --- firmware preparation ---------------------------------------------
+    // Whether the chosen file may go to the device at all, looked at before
+    // it is prepared; a refusal has been reported. Default: yes.
+    virtual bool FirmwareFitsDevice(const QString& path);
+    // Turns the chosen file into what the device takes and returns the path
+    // of the result in pctmp, or a null string after reporting the failure.
+    // Default: EncryptForDevice. A model may pre-process the file first or
+    // hand it over unchanged (CopyToScratch).
+    virtual QString PrepareFirmwareContent(const QString& path);
+    // Building blocks of the preparation. Each writes pctmp's scratch file
+    // "tmpenc.bin" (replacing an earlier one once it is complete) and
+    // returns its path; on failure it reports it and returns a null string.
+    QString EncryptForDevice(const QString& source);
+    QString CopyToScratch(const QString& source);
+    // The report of a firmware that could not be prepared: the model's debug
+    // line, FirmwareProcessingError and the text in the snackbar and the
+    // status line.
+    void ReportPreparationFailure(const char* debugLine);
 
     // --- reply timer (controller thread) ----------------------------------
     // Sets pendingOp and the time-out text (a source text, translated when
@@ -161,6 +177,9 @@ protected:
     static void RunHttpRequest(HttpClient* client, std::function<void(HttpClient*)> request);
     // A hint 100 ms later, emitted in the client's thread.
     void HintLater(HttpClient* client, const char* text);
+    // The hints of transfers, translated when shown.
+    static const char* const kTransmittingHint;
+    static const char* const kWaitHint;
 
     // --- operations shared by the link layers -----------------------------
     // Downloads a firmware from the firmware server into pctmp under
@@ -182,6 +201,7 @@ private:
     void ReleaseYModem(YModem* engine);
     static void ReleaseHttpClient(HttpClient* client);
     bool PrepareFirmware(const QString& path, QString* preparedPath, QString* name);
+    static QString ScratchPath();
     void StopEverything();
 
     const ControllerProfile& profile_;

@@ -111,6 +111,62 @@
         <source>在线上传日志完成！</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>音乐传输(%1/%2)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>音乐传输</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>音乐文件 %1 不存在！</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>发送音乐失败！</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>音乐文件处理中...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>音乐文件处理失败!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; 上传成功</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>传输音频失败:设备拒绝</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>获取媒体目录失败：负载拒绝</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>接收媒体列表开始失败！</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>设备内存不足！</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>设备内存不足!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>发送音乐失败:负载回复超时</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>媒体目录获取失败！</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>DeviceManagerWindow</name>

@@ -111,6 +111,62 @@
         <source>在线上传日志完成！</source>
         <translation>Online upload log success!</translation>
     </message>
+    <message>
+        <source>音乐传输(%1/%2)</source>
+        <translation>Music Transmit(%1/%2)</translation>
+    </message>
+    <message>
+        <source>音乐传输</source>
+        <translation>Music Transmit</translation>
+    </message>
+    <message>
+        <source>音乐文件 %1 不存在！</source>
+        <translation>Music File %1 not exist!</translation>
+    </message>
+    <message>
+        <source>发送音乐失败！</source>
+        <translation>Upload Music Failed!</translation>
+    </message>
+    <message>
+        <source>音乐文件处理中...</source>
+        <translation>MediaFile Processing...</translation>
+    </message>
+    <message>
+        <source>音乐文件处理失败!</source>
+        <translation>Music file processing failed!</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; 上传成功</source>
+        <translation>&quot;%1&quot;Upload Finished</translation>
+    </message>
+    <message>
+        <source>传输音频失败:设备拒绝</source>
+        <translation>Upload Music Failed:Device reject</translation>
+    </message>
+    <message>
+        <source>获取媒体目录失败：负载拒绝</source>
+        <translation>Get media list fail:device reject</translation>
+    </message>
+    <message>
+        <source>接收媒体列表开始失败！</source>
+        <translation>Receive media list start failed!</translation>
+    </message>
+    <message>
+        <source>设备内存不足！</source>
+        <translation>Device memory out!</translation>
+    </message>
+    <message>
+        <source>设备内存不足!</source>
+        <translation>Insufficient device memory!</translation>
+    </message>
+    <message>
+        <source>发送音乐失败:负载回复超时</source>
+        <translation>Upload Music Failed:No reply</translation>
+    </message>
+    <message>
+        <source>媒体目录获取失败！</source>
+        <translation>Get Media List Failed!</translation>
+    </message>
 </context>
 <context>
     <name>DeviceManagerWindow</name>

@@ -10,6 +10,7 @@
 #include "DW52.h"
 #include "DeviceRegistry.h"
 #include "NK80.h"
+#include "RX40.h"
 #include "YQ6.h"
 
 #include <QMetaMethod>
@@ -52,7 +53,6 @@ const Row kTransferMode[] = {
     {"GetGeneral()", Slot, nullptr},
     {"ClearGeneral()", Slot, nullptr},
     {"StopProcess(QString)", Slot, nullptr},
-    {"GetTransportMode()", Slot, nullptr},
     {"StartSendFirmware(QString)", Slot, nullptr},
     {"StartGetLog(QString)", Slot, nullptr},
     {"OnlineUpdate(QString,QString)", Slot, nullptr},
@@ -64,19 +64,62 @@ const Row kTransferMode[] = {
     {"UpgradingStatus()", Invokable, "bool"},
 };
 
+// What the models that negotiate their transport add.
+const Row kNegotiated[] = {
+    {"GetTransportMode()", Slot, nullptr},
+};
+
+// What the audio payloads add: free memory, music, media list.
+const Row kAudio[] = {
+    {"UpdateMemory(QString)", Signal, nullptr},
+    {"StartGettingList()", Signal, nullptr},
+    {"MemoryError()", Signal, nullptr},
+    {"MusicProcessing(int)", Signal, nullptr},
+    {"MediaListBar(int)", Signal, nullptr},
+    {"MediaListRecvFinished(QString)", Signal, nullptr},
+    {"Finished_DeleteMusicList(QString)", Signal, nullptr},
+    {"MusicProcessingError()", Signal, nullptr},
+    {"AddMusic(QString)", Signal, nullptr},
+    {"DelMusic(uint8_t)", Signal, nullptr},
+    {"GetMemoryLeft()", Slot, nullptr},
+    {"DeleteFileByIndex(uint8_t)", Slot, nullptr},
+    {"StartGetList()", Slot, nullptr},
+    {"StartSendMusicList(QStringList)", Slot, nullptr},
+    {"StartSendMusic(QString)", Slot, nullptr},
+    {"CheckSendMusicList(QString)", Slot, nullptr},
+    {"GetListFromFile(QString)", Slot, nullptr},
+    {"MemoryLeftStatus()", Invokable, "qlonglong"},
+};
+
+struct RowSet
+{
+    const Row* rows;
+    int count;
+};
+
+template <size_t N>
+constexpr RowSet Set(const Row (&rows)[N])
+{
+    return {rows, int(N)};
+}
+
 struct Model
 {
     const char* name;
     const QMetaObject* meta;
+    RowSet extra; // beyond kTransferMode
 };
 
 // Later models add their line (and a table of their own where their set
 // differs from kTransferMode).
 const Model kModels[] = {
-    {"YQ6", &YQ6::staticMetaObject},
-    {"DW51", &DW51::staticMetaObject},
-    {"NK80", &NK80::staticMetaObject},
-    {"DW52", &DW52::staticMetaObject},
+    {"YQ6", &YQ6::staticMetaObject, Set(kNegotiated)},
+    {"DW51", &DW51::staticMetaObject, Set(kNegotiated)},
+    {"NK80", &NK80::staticMetaObject, Set(kNegotiated)},
+    {"DW52", &DW52::staticMetaObject, Set(kNegotiated)},
+    {"RX40", &RX40::staticMetaObject, Set(kAudio)},
+    {"RX40K30", &RX40K30::staticMetaObject, Set(kAudio)},
+    {"RX40K4", &RX40K4::staticMetaObject, Set(kAudio)},
 };
 
 NetworkController* Make(const QString& model)
@@ -89,6 +132,12 @@ NetworkController* Make(const QString& model)
         return new DW52;
     if (model == QLatin1String("YQ6"))
         return new YQ6;
+    if (model == QLatin1String("RX40"))
+        return new RX40;
+    if (model == QLatin1String("RX40-K30"))
+        return new RX40K30;
+    if (model == QLatin1String("RX40-K4"))
+        return new RX40K4;
     return nullptr;
 }
 
@@ -112,10 +161,16 @@ private slots:
         QTest::addColumn<QByteArray>("signature");
         QTest::addColumn<int>("kind");
         QTest::addColumn<QByteArray>("returnType");
-        for (int k = 0; k < int(std::size(kModels)); ++k)
+        auto add = [](int k, const Row& r) {
+            QTest::addRow("%s %s", kModels[k].name, r.signature)
+                << k << QByteArray(r.signature) << int(r.kind) << QByteArray(r.returnType);
+        };
+        for (int k = 0; k < int(std::size(kModels)); ++k) {
             for (const Row& r : kTransferMode)
-                QTest::addRow("%s %s", kModels[k].name, r.signature)
-                    << k << QByteArray(r.signature) << int(r.kind) << QByteArray(r.returnType);
+                add(k, r);
+            for (int i = 0; i < kModels[k].extra.count; ++i)
+                add(k, kModels[k].extra.rows[i]);
+        }
     }
 
     void methodsByName()
@@ -144,7 +199,8 @@ private slots:
             break;
         }
         // Public slots only: the main window is another object.
-        if (Kind(kind) == Slot && signature != "Handle(T_kolpCmd)")
+        if (Kind(kind) == Slot && signature != "Handle(T_kolpCmd)" && signature != "CheckSendMusicList(QString)"
+            && signature != "GetListFromFile(QString)")
             QCOMPARE(method.access(), QMetaMethod::Public);
     }
 
@@ -254,6 +310,125 @@ private slots:
         QVERIFY(p.onlineUpdateNeedsLink);
         QVERIFY(p.getLogNeedsLink);
         QCOMPARE(c->TransportMode(), 1);
+    }
+
+    // The RX40 family: RX40's constants and switches, each member with its
+    // own facts; only the two younger members show the online start hint.
+    void rx40FamilyConstants_data()
+    {
+        QTest::addColumn<QString>("model");
+        QTest::addColumn<QString>("className");
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QByteArray>("address");
+        QTest::addColumn<int>("port");
+        QTest::addColumn<QByteArray>("snPrefix");
+        QTest::addColumn<QByteArray>("firmwarePrefix");
+        QTest::addColumn<QByteArray>("archive");
+        QTest::addColumn<bool>("startHint");
+        QTest::newRow("RX40") << "RX40" << "RX40" << 4 << QByteArray("169.254.37.7") << 24999 << QByteArray("4QYE")
+                              << QByteArray("RX40_V") << QByteArray("rx40log.tar") << false;
+        QTest::newRow("RX40-K30") << "RX40-K30" << "RX40K30" << 20 << QByteArray("169.254.37.116") << 25008
+                                  << QByteArray("4Q5E") << QByteArray("RX40-K30_V") << QByteArray("rx40k30log.tar")
+                                  << true;
+        QTest::newRow("RX40-K4") << "RX40-K4" << "RX40K4" << 18 << QByteArray("169.254.37.115") << 25006
+                                 << QByteArray("4Q6E") << QByteArray("RX40-K4_V") << QByteArray("rx40k4log.tar")
+                                 << true;
+    }
+
+    void rx40FamilyConstants()
+    {
+        QFETCH(QString, model);
+        QFETCH(QString, className);
+        QFETCH(int, index);
+        QFETCH(QByteArray, address);
+        QFETCH(int, port);
+        QFETCH(QByteArray, snPrefix);
+        QFETCH(QByteArray, firmwarePrefix);
+        QFETCH(QByteArray, archive);
+        QFETCH(bool, startHint);
+        std::unique_ptr<NetworkController> c(Make(model));
+        QVERIFY(c);
+        QCOMPARE(QString::fromLatin1(c->metaObject()->className()), className);
+        QCOMPARE(c->DisplayName(), model);
+        const ControllerProfile& p = c->profile();
+        QCOMPARE(p.deviceIndex, index);
+        QCOMPARE(QByteArray(p.address), address);
+        QCOMPARE(int(p.port), port);
+        QCOMPARE(QByteArray(p.guardPrefix), QByteArray("169.254"));
+        QCOMPARE(QByteArray(p.snPrefix), snPrefix);
+        QCOMPARE(QByteArray(p.firmwarePrefix), firmwarePrefix);
+        QCOMPARE(QByteArray(p.logArchiveName), archive);
+        QCOMPARE(p.transport, TransportKind::DeviceHttp);
+        const ReplyTimeouts t = c->replyTimeouts();
+        QCOMPARE((QList<int>{t.firmwareHttp, t.logHttp, t.musicHttp, t.mediaListHttp}),
+                 (QList<int>{20000, 10000, 3000, 3000}));
+        QCOMPARE(c->WorkerThreadCount(), 4);
+        QCOMPARE(p.onlineDownloadThread, WorkerRole::Transfer);
+        QVERIFY(p.onlineDownloadWaitHint);
+        QCOMPARE(p.onlineDownloadStartHint, startHint);
+        QVERIFY(!p.stopClearsPending);
+        QCOMPARE(p.stopDelayMs, 300);
+        QVERIFY(p.identityResetsHttpPair);
+        QVERIFY(p.identityClearsPaths);
+        QVERIFY(!p.resetsTransportMode);
+        QVERIFY(!p.onlineUpdateNeedsLink);
+        QVERIFY(!p.getLogNeedsLink);
+        QVERIFY(p.firmwareMemoryCheck);
+        QCOMPARE(p.musicStepCount, 0);
+        QVERIFY(p.musicNeedsLink);
+        QVERIFY(!p.musicClearsPctmp);
+        QCOMPARE(p.musicEndDelayMs, 200);
+        QCOMPARE(int(p.deleteCommand), 0x32);
+        QCOMPARE(QByteArray(p.encryptFailedDebug), QByteArray("设备加密失败！"));
+        QCOMPARE(QByteArray(p.moveFailedDebug), QByteArray("Http move to "));
+        QCOMPARE(p.httpLogRefusal, RefusalReport::TranslatedWithSnack);
+    }
+
+    // The free-memory text: two decimals from 1024 bytes on.
+    void memoryText_data()
+    {
+        QTest::addColumn<qint64>("bytes");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("0") << qint64(0) << "0 byte";
+        QTest::newRow("1023") << qint64(1023) << "1023 byte";
+        QTest::newRow("1024") << qint64(1024) << "1.00 KB";
+        QTest::newRow("1536") << qint64(1536) << "1.50 KB";
+        QTest::newRow("one below a MiB") << qint64(1048575) << "1024.00 KB";
+        QTest::newRow("1 MiB") << qint64(1048576) << "1.00 MB";
+        QTest::newRow("1 GiB") << (qint64(1) << 30) << "1.00 GB";
+        QTest::newRow("3 TiB") << (qint64(3) << 40) << "3072.00 GB";
+    }
+
+    void memoryText()
+    {
+        QFETCH(qint64, bytes);
+        QFETCH(QString, text);
+        QCOMPARE(MemoryController::MemoryText(bytes), text);
+    }
+
+    // Which audio files a batch takes, and the name a prepared one is sent
+    // under.
+    void audioNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<QString>("uploadName");
+        QTest::newRow("mp3") << "song.mp3" << true << "song.mp3";
+        QTest::newRow("flac") << "song.flac" << true << "song.mp3";
+        QTest::newRow("aac") << "a.aac" << true << "a.mp3";
+        QTest::newRow("two dots") << "a.b.wav" << true << "a.b.mp3";
+        QTest::newRow("upper case") << "SONG.MP3" << false << "SONG.mp3";
+        QTest::newRow("ogg") << "song.ogg" << false << "song.mp3";
+        QTest::newRow("no extension") << "song" << false << "song.mp3";
+    }
+
+    void audioNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, accepted);
+        QFETCH(QString, uploadName);
+        QCOMPARE(AudioController::IsAcceptedAudioName(name), accepted);
+        QCOMPARE(AudioController::Mp3UploadName(name), uploadName);
     }
 
     // Where the four differ in behaviour, switch by switch.
