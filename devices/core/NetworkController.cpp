@@ -554,18 +554,23 @@ HttpClient* NetworkController::NewTransferClient(int op)
     return client;
 }
 
-void NetworkController::SendFileByDeviceHttp(int op, const QString& path)
+void NetworkController::AskForDeviceHttp(int op)
 {
-    NewTransferClient(op);
-    emit FileSendBar(0);
     StartReplyTimer(op, kTimeoutTexts[op], replyTimeouts().For(op, Carrier::DeviceHttp));
     const HttpPair& pair = profile().httpPairs[op];
     expectedType = pair.type;
     expectedSubtype = pair.sub;
+}
+
+void NetworkController::SendFileByDeviceHttp(int op, const QString& path)
+{
+    NewTransferClient(op);
+    emit FileSendBar(0);
+    AskForDeviceHttp(op);
     uploadPath = path;
     if (op == OpFirmware)
         emit PrintBar(DeviceController::tr("开始发送固件：%1").arg(QFileInfo(path).fileName()), 5000);
-    Write(BuildKolpFrame8(pair.type, pair.sub, kHttpRequest));
+    Write(BuildKolpFrame8(expectedType, expectedSubtype, kHttpRequest));
 }
 
 void NetworkController::FetchFileByYModem(int op, const QString& folder)
@@ -597,12 +602,9 @@ void NetworkController::FetchFileByDeviceHttp(int op, const QString& folder)
 {
     NewTransferClient(op);
     emit LogRecvBar(0);
-    StartReplyTimer(op, kTimeoutTexts[op], replyTimeouts().For(op, Carrier::DeviceHttp));
-    const HttpPair& pair = profile().httpPairs[op];
-    expectedType = pair.type;
-    expectedSubtype = pair.sub;
+    AskForDeviceHttp(op);
     downloadPath = folder;
-    Write(BuildKolpFrame8(pair.type, pair.sub, kHttpRequest));
+    Write(BuildKolpFrame8(expectedType, expectedSubtype, kHttpRequest));
 }
 
 // --- firmware hand-over and log fetch --------------------------------------------

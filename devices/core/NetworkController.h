@@ -142,6 +142,8 @@ private:
     void HandleHttpAnswer(const T_kolpCmd& frame);
     int OperationOfPair(uint8_t type, uint8_t sub) const;
 
+    // The reply timer and the expected 0xF7 pair of op's handshake.
+    void AskForDeviceHttp(int op);
     // A new client for op's device-hosted transfer, its signals routed by op.
     HttpClient* NewTransferClient(int op);
     // The hints of a device-hosted HTTP transfer for op.

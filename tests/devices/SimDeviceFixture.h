@@ -15,10 +15,12 @@
 #include "AppSettings.h"
 #include "ControllerHarness.h"
 #include "HostUtils.h"
+#include "Openssl.h"
 #include "SimProcess.h"
 #include "TestFiles.h"
 
 #include <QDir>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTranslator>
 #include <QtTest>
@@ -61,6 +63,20 @@ protected:
             return false;
         }
         return true;
+    }
+
+    // What openssl enc -d makes of a file, with the program's pass phrase and
+    // salt (in openssl's environment, never on its command line); a marker
+    // text when openssl is missing or fails.
+    QByteArray OpensslDecrypt(const QString& in)
+    {
+        const QString openssl = QStandardPaths::findExecutable(QStringLiteral("openssl"));
+        const QString out = in + QStringLiteral(".plain");
+        if (openssl.isEmpty()
+            || !Openssl::Decrypt(openssl, in, out, AppSettings::EncryptionPassPhrase(), AppSettings::EncryptionSalt(),
+                                 30000))
+            return QByteArray("<openssl failed>");
+        return TestFiles::ReadFile(out);
     }
 
     // Polls as the main window does until the device is accepted.

@@ -255,50 +255,75 @@ private slots:
         QCOMPARE(VersionProbe::VersionFromFileName(name), version);
     }
 
-    // Each model's constants, written down here from the models' own
+    // Each model's facts, written down here from the models' own
     // documentation, against a running instance of its class.
-    void modelConstants_data()
+    void modelFacts_data()
     {
         QTest::addColumn<QString>("model");
+        QTest::addColumn<QString>("className");
         QTest::addColumn<int>("index");
         QTest::addColumn<QByteArray>("address");
         QTest::addColumn<int>("port");
         QTest::addColumn<QByteArray>("snPrefix"); // empty: a rule of the model's own
         QTest::addColumn<QByteArray>("firmwarePrefix");
         QTest::addColumn<QByteArray>("archive");
-        QTest::addColumn<QList<int>>("timeouts"); // firmware Y, firmware H, log Y, log H
-        QTest::newRow("NK80") << "NK80" << 9 << QByteArray("169.254.37.10") << 8320 << QByteArray("8QWA")
-                              << QByteArray("NK80_V") << QByteArray("nk80log.tar") << QList<int>{3000, 3000, 10000, 5000};
-        QTest::newRow("DW51") << "DW51" << 8 << QByteArray("169.254.37.9") << 8319 << QByteArray("3QKB")
-                              << QByteArray("DW51_V") << QByteArray("dw51log.tar") << QList<int>{3000, 3000, 3000, 10000};
-        QTest::newRow("DW52") << "DW52" << 10 << QByteArray("169.254.37.11") << 8321 << QByteArray("4QKB")
-                              << QByteArray("DW52_V") << QByteArray("dw52log.tar") << QList<int>{3000, 3000, 3000, 10000};
-        QTest::newRow("YQ6") << "YQ6" << 7 << QByteArray("169.254.37.8") << 8315 << QByteArray()
-                             << QByteArray("YQ6_V") << QByteArray("yq6_log.tar") << QList<int>{3000, 20000, 30000, 10000};
+        auto row = [](const char* model, const char* className, int index, const char* address, int port,
+                      const char* sn, const char* firmware, const char* archive) {
+            QTest::newRow(model) << QString::fromLatin1(model) << QString::fromLatin1(className) << index
+                                 << QByteArray(address) << port << QByteArray(sn) << QByteArray(firmware)
+                                 << QByteArray(archive);
+        };
+        row("NK80", "NK80", 9, "169.254.37.10", 8320, "8QWA", "NK80_V", "nk80log.tar");
+        row("DW51", "DW51", 8, "169.254.37.9", 8319, "3QKB", "DW51_V", "dw51log.tar");
+        row("DW52", "DW52", 10, "169.254.37.11", 8321, "4QKB", "DW52_V", "dw52log.tar");
+        row("YQ6", "YQ6", 7, "169.254.37.8", 8315, "", "YQ6_V", "yq6_log.tar");
+        row("RX40", "RX40", 4, "169.254.37.7", 24999, "4QYE", "RX40_V", "rx40log.tar");
+        row("RX40-K30", "RX40K30", 20, "169.254.37.116", 25008, "4Q5E", "RX40-K30_V", "rx40k30log.tar");
+        row("RX40-K4", "RX40K4", 18, "169.254.37.115", 25006, "4Q6E", "RX40-K4_V", "rx40k4log.tar");
     }
 
-    void modelConstants()
+    void modelFacts()
     {
         QFETCH(QString, model);
+        QFETCH(QString, className);
         QFETCH(int, index);
         QFETCH(QByteArray, address);
         QFETCH(int, port);
         QFETCH(QByteArray, snPrefix);
         QFETCH(QByteArray, firmwarePrefix);
         QFETCH(QByteArray, archive);
-        QFETCH(QList<int>, timeouts);
         std::unique_ptr<NetworkController> c(Make(model));
         QVERIFY(c);
-        QCOMPARE(QString::fromLatin1(c->metaObject()->className()), model);
+        QCOMPARE(QString::fromLatin1(c->metaObject()->className()), className);
+        QCOMPARE(c->DisplayName(), model);
         const ControllerProfile& p = c->profile();
         QCOMPARE(p.deviceIndex, index);
-        QCOMPARE(c->DisplayName(), model);
         QCOMPARE(QByteArray(p.address), address);
         QCOMPARE(int(p.port), port);
         QCOMPARE(QByteArray(p.guardPrefix), QByteArray("169.254"));
         QCOMPARE(QByteArray(p.snPrefix), snPrefix);
         QCOMPARE(QByteArray(p.firmwarePrefix), firmwarePrefix);
         QCOMPARE(QByteArray(p.logArchiveName), archive);
+    }
+
+    // The transfer-mode models' time-outs and threads.
+    void modelConstants_data()
+    {
+        QTest::addColumn<QString>("model");
+        QTest::addColumn<QList<int>>("timeouts"); // firmware Y, firmware H, log Y, log H
+        QTest::newRow("NK80") << "NK80" << QList<int>{3000, 3000, 10000, 5000};
+        QTest::newRow("DW51") << "DW51" << QList<int>{3000, 3000, 3000, 10000};
+        QTest::newRow("DW52") << "DW52" << QList<int>{3000, 3000, 3000, 10000};
+        QTest::newRow("YQ6") << "YQ6" << QList<int>{3000, 20000, 30000, 10000};
+    }
+
+    void modelConstants()
+    {
+        QFETCH(QString, model);
+        QFETCH(QList<int>, timeouts);
+        std::unique_ptr<NetworkController> c(Make(model));
+        QVERIFY(c);
+        const ControllerProfile& p = c->profile();
         QCOMPARE(p.transport, TransportKind::Negotiated);
         const ReplyTimeouts t = c->replyTimeouts();
         QCOMPARE((QList<int>{t.firmwareYModem, t.firmwareHttp, t.logYModem, t.logHttp}), timeouts);
@@ -312,52 +337,24 @@ private slots:
         QCOMPARE(c->TransportMode(), 1);
     }
 
-    // The RX40 family: RX40's constants and switches, each member with its
-    // own facts; only the two younger members show the online start hint.
+    // The RX40 family: RX40's switches in each member; only the two younger
+    // members show the online start hint.
     void rx40FamilyConstants_data()
     {
         QTest::addColumn<QString>("model");
-        QTest::addColumn<QString>("className");
-        QTest::addColumn<int>("index");
-        QTest::addColumn<QByteArray>("address");
-        QTest::addColumn<int>("port");
-        QTest::addColumn<QByteArray>("snPrefix");
-        QTest::addColumn<QByteArray>("firmwarePrefix");
-        QTest::addColumn<QByteArray>("archive");
         QTest::addColumn<bool>("startHint");
-        QTest::newRow("RX40") << "RX40" << "RX40" << 4 << QByteArray("169.254.37.7") << 24999 << QByteArray("4QYE")
-                              << QByteArray("RX40_V") << QByteArray("rx40log.tar") << false;
-        QTest::newRow("RX40-K30") << "RX40-K30" << "RX40K30" << 20 << QByteArray("169.254.37.116") << 25008
-                                  << QByteArray("4Q5E") << QByteArray("RX40-K30_V") << QByteArray("rx40k30log.tar")
-                                  << true;
-        QTest::newRow("RX40-K4") << "RX40-K4" << "RX40K4" << 18 << QByteArray("169.254.37.115") << 25006
-                                 << QByteArray("4Q6E") << QByteArray("RX40-K4_V") << QByteArray("rx40k4log.tar")
-                                 << true;
+        QTest::newRow("RX40") << "RX40" << false;
+        QTest::newRow("RX40-K30") << "RX40-K30" << true;
+        QTest::newRow("RX40-K4") << "RX40-K4" << true;
     }
 
     void rx40FamilyConstants()
     {
         QFETCH(QString, model);
-        QFETCH(QString, className);
-        QFETCH(int, index);
-        QFETCH(QByteArray, address);
-        QFETCH(int, port);
-        QFETCH(QByteArray, snPrefix);
-        QFETCH(QByteArray, firmwarePrefix);
-        QFETCH(QByteArray, archive);
         QFETCH(bool, startHint);
         std::unique_ptr<NetworkController> c(Make(model));
         QVERIFY(c);
-        QCOMPARE(QString::fromLatin1(c->metaObject()->className()), className);
-        QCOMPARE(c->DisplayName(), model);
         const ControllerProfile& p = c->profile();
-        QCOMPARE(p.deviceIndex, index);
-        QCOMPARE(QByteArray(p.address), address);
-        QCOMPARE(int(p.port), port);
-        QCOMPARE(QByteArray(p.guardPrefix), QByteArray("169.254"));
-        QCOMPARE(QByteArray(p.snPrefix), snPrefix);
-        QCOMPARE(QByteArray(p.firmwarePrefix), firmwarePrefix);
-        QCOMPARE(QByteArray(p.logArchiveName), archive);
         QCOMPARE(p.transport, TransportKind::DeviceHttp);
         const ReplyTimeouts t = c->replyTimeouts();
         QCOMPARE((QList<int>{t.firmwareHttp, t.logHttp, t.musicHttp, t.mediaListHttp}),

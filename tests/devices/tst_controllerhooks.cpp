@@ -123,8 +123,6 @@ class TestControllerHooks : public QObject, SimDeviceFixture<HookModel>
 {
     Q_OBJECT
 
-    QString openssl_;
-
     bool StartSim(const QStringList& opts = {})
     {
         return SimDeviceFixture::StartSim(QStringLiteral("169.254.37.10:8320"), QStringLiteral("nk80"), opts);
@@ -132,21 +130,12 @@ class TestControllerHooks : public QObject, SimDeviceFixture<HookModel>
 
     void NewRig(bool hints = false) { rig_ = std::make_unique<ControllerRig<HookModel>>(new HookModel(hints)); }
 
-    QByteArray OpensslDecrypt(const QString& in)
-    {
-        const QString out = in + QStringLiteral(".plain");
-        if (!Openssl::Decrypt(openssl_, in, out, AppSettings::EncryptionPassPhrase(), AppSettings::EncryptionSalt(),
-                              30000))
-            return QByteArray("<openssl failed>");
-        return TestFiles::ReadFile(out);
-    }
 
 private slots:
     void initTestCase()
     {
         QVERIFY(SetUpSuite());
-        openssl_ = QStandardPaths::findExecutable(QStringLiteral("openssl"));
-        QVERIFY2(!openssl_.isEmpty(), "openssl is needed");
+        QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("openssl")).isEmpty(), "openssl is needed");
     }
 
     void init()

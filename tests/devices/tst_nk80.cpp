@@ -46,8 +46,6 @@ class TestNK80 : public QObject, SimDeviceFixture<NK80>
 {
     Q_OBJECT
 
-    QString openssl_;
-
     QString Pctmp() const { return PctmpPath(); }
 
     bool StartSim(const QStringList& opts = {})
@@ -66,16 +64,6 @@ class TestNK80 : public QObject, SimDeviceFixture<NK80>
         return SimDeviceFixture::UseMode(mode);
     }
 
-    // openssl enc -d with the program's pass phrase and salt (in the
-    // environment, never on the command line).
-    QByteArray OpensslDecrypt(const QString& in)
-    {
-        const QString out = in + QStringLiteral(".plain");
-        if (!Openssl::Decrypt(openssl_, in, out, AppSettings::EncryptionPassPhrase(), AppSettings::EncryptionSalt(),
-                              30000))
-            return QByteArray("<openssl failed>");
-        return ReadFile(out);
-    }
 
     QString WriteFirmware(const QByteArray& content, const QString& name = kFirmwareName)
     {
@@ -86,8 +74,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(SetUpSuite());
-        openssl_ = QStandardPaths::findExecutable(QStringLiteral("openssl"));
-        QVERIFY2(!openssl_.isEmpty(), "openssl is needed");
+        QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("openssl")).isEmpty(), "openssl is needed");
     }
 
     void init()
