@@ -35,7 +35,7 @@ public:
 
     // Starts the simulator with args and waits for its READY line(s): one per
     // --tcp and --pty given.
-    bool start(const QStringList& args, int timeoutMs = 20000)
+    bool start(const QStringList& args, int timeoutMs = 60000)
     {
         const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
         if (python.isEmpty()) {

@@ -1,0 +1,586 @@
+#include "KolpController.h"
+
+#include "FirmwarePattern.h"
+#include "HostUtils.h"
+#include "HttpClient.h"
+#include "Kolp.h"
+#include "YModem.h"
+
+#include <QDebug>
+#include <QFileInfo>
+#include <QMetaObject>
+#include <QThread>
+#include <QTimer>
+
+namespace {
+
+constexpr uint8_t kIdentity = 0xF0;
+constexpr uint8_t kYModemUp = 0xF2;
+constexpr uint8_t kYModemDown = 0xF4;
+constexpr uint8_t kHttpRequest = 0xF7;
+constexpr uint8_t kTransportMode = 0xF8;
+constexpr uint8_t kGeneral = 0xFF;
+
+// Per operation (index: Operation), translated when shown: the text when the
+// device does not answer a start in time (none: only TimeoutError), and the
+// text when the transfer itself fails.
+const char* const kTimeoutTexts[kOperationSlots] = {
+    nullptr,
+    QT_TRANSLATE_NOOP("DeviceController", "发送固件失败:负载回复超时"),
+    QT_TRANSLATE_NOOP("DeviceController", "日志获取失败:负载回复超时"),
+    QT_TRANSLATE_NOOP("DeviceController", "发送音乐失败:负载回复超时"),
+    nullptr,
+};
+const char* const kErrorTexts[kOperationSlots] = {
+    "",
+    QT_TRANSLATE_NOOP("DeviceController", "固件发送失败！"),
+    QT_TRANSLATE_NOOP("DeviceController", "日志获取失败！"),
+    QT_TRANSLATE_NOOP("DeviceController", "发送音乐失败！"),
+    QT_TRANSLATE_NOOP("DeviceController", "媒体目录获取失败！"),
+};
+
+QByteArray Payload(const T_kolpCmd& frame)
+{
+    return QByteArray(reinterpret_cast<const char*>(frame.data), qMin<int>(frame.len, int(sizeof(frame.data))));
+}
+
+bool ValidOp(int op)
+{
+    return op > OpNone && op < kOperationSlots;
+}
+
+} // namespace
+
+KolpController::KolpController(const ControllerProfile& profile, QObject* parent)
+    : DeviceController(profile, parent)
+{
+    decoder_ = new Decode(nullptr);
+    MoveToWorker(decoder_, WorkerRole::Decoder);
+    connect(decoder_, &Decode::toHandle, this, &KolpController::Handle);
+}
+
+void KolpController::AttachLink(QObject* link)
+{
+    link_ = link;
+    MoveToWorker(link, WorkerRole::Link);
+    // Both kinds of link offer this signal under the same name.
+    connect(link, SIGNAL(ToDecode(QByteArray)), decoder_, SLOT(KOLPDecode(QByteArray)));
+}
+
+bool KolpController::CheckFirmwarePattern(QString filename) const
+{
+    return MatchesFirmwarePattern(profile().firmwarePrefix, filename);
+}
+
+void KolpController::Write(const QByteArray& frame)
+{
+    QMetaObject::invokeMethod(link_, "Write", Qt::QueuedConnection, Q_ARG(QByteArray, frame));
+}
+
+void KolpController::RequestIdentity()
+{
+    Write(BuildKolpFrame7(0x00, kIdentity));
+}
+
+void KolpController::RequestGeneral()
+{
+    Write(BuildKolpFrame7(0x00, kGeneral));
+}
+
+void KolpController::RequestTransportMode()
+{
+    Write(BuildKolpFrame6(kTransportMode));
+}
+
+int KolpController::EffectiveTransportMode() const
+{
+    switch (profile().transport) {
+    case TransportKind::Negotiated: return transportMode.load();
+    case TransportKind::DeviceHttp: return 3;
+    case TransportKind::KolpYModem: return 1;
+    }
+    return 0;
+}
+
+bool KolpController::CurrentCarrier(Carrier* carrier) const
+{
+    const int mode = EffectiveTransportMode();
+    if (mode == 1)
+        *carrier = Carrier::YModem;
+    else if (mode == 3)
+        *carrier = Carrier::DeviceHttp;
+    else
+        return false;
+    return true;
+}
+
+QString KolpController::PayloadText(const uint8_t* data, int size)
+{
+    if (size <= 0)
+        return QString();
+    const char* begin = reinterpret_cast<const char*>(data);
+    int n = 0;
+    while (n < size && begin[n] != '\0')
+        ++n;
+    return QString::fromUtf8(begin, n);
+}
+
+// --- receive path -------------------------------------------------------------
+
+void KolpController::Handle(T_kolpCmd frame)
+{
+    switch (frame.cmd) {
+    case kIdentity:
+        HandleIdentity(frame);
+        return;
+    case kGeneral:
+        HandleGeneral(frame);
+        return;
+    case kTransportMode:
+        if (profile().transport == TransportKind::Negotiated) {
+            HandleTransportMode(frame);
+            return;
+        }
+        break;
+    case kYModemUp:
+    case kYModemDown:
+        HandleYModemBytes(frame);
+        return;
+    case kHttpRequest:
+        HandleHttpAnswer(frame);
+        return;
+    default:
+        if (HandleYModemStartAnswer(frame))
+            return;
+        break;
+    }
+    HandleOtherCommand(frame);
+}
+
+void KolpController::HandleGeneral(const T_kolpCmd& frame)
+{
+    T_OvuGeneralStruct fresh;
+    if (fresh.FromProtoBuf(frame.data, frame.len))
+        ApplyGeneral(fresh);
+}
+
+bool KolpController::AcceptsIdentity(const T_kolpCmd&, const QString& text) const
+{
+    const QString code = QString::fromLatin1(profile().snPrefix);
+    return !code.isEmpty() && text.startsWith(code, Qt::CaseSensitive);
+}
+
+bool KolpController::HandleOtherCommand(const T_kolpCmd&)
+{
+    return false;
+}
+
+void KolpController::HandleIdentity(const T_kolpCmd& frame)
+{
+    const QString text = PayloadText(frame.data, frame.len);
+    if (!AcceptsIdentity(frame, text)) {
+        qDebug().noquote() << DisplayName() << " SN Start Error:" << text;
+        return;
+    }
+    acceptedSn = text;
+    if (profile().identityResetsHttpPair) {
+        expectedType = 0xFF;
+        expectedSubtype = 0xFF;
+    }
+    if (profile().identityClearsPaths) {
+        downloadPath.clear();
+        uploadPath.clear();
+    }
+    OnIdentityAccepted();
+    emit ConnectStatus(true, acceptedSn, QString());
+}
+
+void KolpController::HandleTransportMode(const T_kolpCmd& frame)
+{
+    const int mode = frame.data[0];
+    if (mode > 3)
+        return;
+    transportMode = mode;
+    qDebug().noquote() << DisplayName() << "Transport mode:" << mode;
+}
+
+void KolpController::PassToYModem(const T_kolpCmd& frame)
+{
+    QMetaObject::invokeMethod(ymodem(), "CommonHandler", Qt::QueuedConnection, Q_ARG(QByteArray, Payload(frame)));
+}
+
+bool KolpController::HandleYModemStartAnswer(const T_kolpCmd& frame)
+{
+    bool upload = false;
+    bool download = false;
+    for (int op = OpFirmware; op < kOperationSlots; ++op) {
+        if (profile().yModemStarts[op].command == frame.cmd)
+            (IsUpload(op) ? upload : download) = true;
+    }
+    if (upload)
+        HandleUploadStartAnswer(frame);
+    else if (download)
+        HandleDownloadStartAnswer(frame);
+    return upload || download;
+}
+
+void KolpController::HandleUploadStartAnswer(const T_kolpCmd& frame)
+{
+    if (!ymodem()) {
+        qDebug() << "YModem 未初始化！";
+        return;
+    }
+    if (pendingOp() == OpNone) {
+        LogAlreadyTimeout(frame.cmd);
+        return;
+    }
+    const int op = yModemUploadOp_;
+    StartAccepted(op, Carrier::YModem, pendingOp() == op);
+    setPendingOp(OpNone);
+    PassToYModem(frame);
+    // The device accepted a hand-over the user has stopped meanwhile: the
+    // stopped sender moves nothing, so the page must not wait for it.
+    if (op == OpFirmware && YModemStopped())
+        emit StopProcessing(DeviceController::tr("固件发送失败！"));
+}
+
+void KolpController::HandleDownloadStartAnswer(const T_kolpCmd& frame)
+{
+    // Several downloads may share the start command; the answer belongs to
+    // the one asked for last.
+    int op = yModemDownloadOp_;
+    if (!ValidOp(op) || profile().yModemStarts[op].command != frame.cmd) {
+        op = OpNone;
+        for (int candidate = OpLog; candidate < kOperationSlots; ++candidate) {
+            if (IsUpload(candidate) || profile().yModemStarts[candidate].command != frame.cmd)
+                continue;
+            if (op != OpNone) {
+                qDebug() << "last index error!" << yModemDownloadOp_;
+                return;
+            }
+            op = candidate;
+        }
+    }
+    const bool accepted = frame.data[0] == 0;
+    if (!accepted) {
+        const bool pending = pendingOp() == op;
+        setPendingOp(OpNone);
+        StartRefused(op, Carrier::YModem, pending);
+        return;
+    }
+    if (pendingOp() == OpNone) {
+        LogAlreadyTimeout(frame.cmd);
+        return;
+    }
+    setPendingOp(OpNone);
+    StartAccepted(op, Carrier::YModem, true);
+    if (ymodem())
+        QMetaObject::invokeMethod(ymodem(), "recvStart", Qt::QueuedConnection);
+    else
+        qDebug() << "YModem 未初始化！";
+    // Accepted after the user stopped it: the stopped receiver takes nothing.
+    if (op == OpLog && (!ymodem() || YModemStopped()))
+        emit StopProcessing(DeviceController::tr("日志获取失败！"));
+}
+
+void KolpController::HandleYModemBytes(const T_kolpCmd& frame)
+{
+    if (!ymodem()) {
+        qDebug() << "YModem 未初始化！";
+        return;
+    }
+    PassToYModem(frame);
+}
+
+int KolpController::OperationOfPair(uint8_t type, uint8_t sub) const
+{
+    for (int op = OpFirmware; op < kOperationSlots; ++op) {
+        const HttpPair& pair = profile().httpPairs[op];
+        if (pair.type != 0 && pair.type == type && pair.sub == sub)
+            return op;
+    }
+    return OpNone;
+}
+
+void KolpController::HandleHttpAnswer(const T_kolpCmd& frame)
+{
+    const uint8_t type = frame.data[0];
+    const uint8_t sub = frame.data[1];
+    if (type != expectedType || sub != expectedSubtype) {
+        qDebug().noquote() << "Http error!Target:" << expectedType << expectedSubtype << "recv:" << type << sub;
+        return;
+    }
+    const uint8_t status = frame.data[2];
+    const QString url = frame.len > 3 ? PayloadText(frame.data + 3, frame.len - 3) : QString();
+    if (pendingOp() == OpNone) {
+        LogAlreadyTimeout(frame.cmd);
+        return;
+    }
+    const int op = OperationOfPair(type, sub);
+    const bool pending = pendingOp() == op;
+    if (op == OpNone) {
+        qDebug().noquote() << DisplayName() << "Http pair without operation:" << type << sub;
+    } else if (status == 0) {
+        StartAccepted(op, Carrier::DeviceHttp, pending);
+        if (IsUpload(op)) {
+            const QString file = uploadPath;
+            RunHttpRequest(httpClient(), [url, file](HttpClient* c) { c->Post(url, file); });
+        } else {
+            // The download starts only now. A stop that came before it ended
+            // the wait for this answer; a model whose stop keeps the request
+            // pending still fetches the file the device has made ready, on
+            // the same client, as a fresh request.
+            if (op == OpLog && pending && httpClient())
+                httpClient()->stopFlag = false;
+            const QString folder = downloadPath;
+            RunHttpRequest(httpClient(), [url, folder](HttpClient* c) { c->GetToFile(url, folder); });
+        }
+    } else if (op == OpLog && status == 2) {
+        if (pending) {
+            // The archive is still being made: wait for the next answer
+            // without a time limit.
+            emit StartProcessing(DeviceController::tr("日志获取"));
+            emit StateUpdatePrint(DeviceController::tr("文件准备中,请耐心等待..."));
+            StopReplyTimer();
+            return;
+        }
+    } else {
+        StartRefused(op, Carrier::DeviceHttp, pending);
+    }
+    setPendingOp(OpNone);
+}
+
+// --- what each operation shows ------------------------------------------------
+
+void KolpController::StartAccepted(int op, Carrier carrier, bool pending)
+{
+    if (op == OpFirmware) {
+        if (pending) {
+            emit StartProcessing(DeviceController::tr("固件传输"));
+            emit StateUpdatePrint(DeviceController::tr("传输准备中..."));
+        }
+    } else if (op == OpLog) {
+        if (carrier == Carrier::YModem) {
+            qDebug() << "接收日志开始！";
+            emit StartProcessing(DeviceController::tr("日志获取"));
+            const ShownText& text = profile().ymodemLogAccepted;
+            emit StateUpdatePrint(text.translated ? DeviceController::tr(text.source) : QString::fromUtf8(text.source));
+        } else if (pending) {
+            emit StartProcessing(DeviceController::tr("日志获取"));
+            emit StateUpdatePrint(DeviceController::tr("日志接收中..."));
+        }
+    }
+}
+
+void KolpController::StartRefused(int op, Carrier carrier, bool pending)
+{
+    if (op == OpFirmware) {
+        // The device's refusal is shown as it is in both languages.
+        if (pending)
+            emit StopProcessing(QStringLiteral("升级固件失败:设备拒绝"));
+    } else if (op == OpLog) {
+        if (carrier == Carrier::YModem) {
+            qDebug() << "接收日志开始失败！";
+            ReportLogRefusal(profile().ymodemLogRefusal);
+        } else if (pending) {
+            ReportLogRefusal(profile().httpLogRefusal);
+        }
+    }
+}
+
+void KolpController::ReportLogRefusal(RefusalReport how)
+{
+    if (how == RefusalReport::Untranslated) {
+        emit StopProcessing(QStringLiteral("接收日志失败:设备拒绝"));
+        return;
+    }
+    emit StopProcessing(DeviceController::tr("接收日志失败:设备拒绝"));
+    emit SnakeMessage(DeviceController::tr("接收日志失败:设备拒绝"));
+}
+
+void KolpController::EmitProgress(int op, Carrier carrier, int percent)
+{
+    // A log coming by YModem has a bar of its own (the log layer's).
+    if (op == OpFirmware || op == OpMusic || (op == OpLog && carrier == Carrier::DeviceHttp))
+        emit FileSendBar(percent);
+}
+
+void KolpController::FetchStarting(int)
+{
+}
+
+void KolpController::TransferDone(int op, Carrier carrier, const QString& path)
+{
+    if (op == OpFirmware)
+        FirmwareSent(path, carrier == Carrier::YModem ? path : QString());
+}
+
+const char* KolpController::TransferErrorText(int op) const
+{
+    return ValidOp(op) ? kErrorTexts[op] : "";
+}
+
+void KolpController::ReportSenderCannotStart(int op)
+{
+    Q_UNUSED(op)
+    qDebug() << "[YModem]发送固件初始化错误！";
+    if (profile().ymodemInitFailSnack)
+        emit SnakeMessage(DeviceController::tr("固件处理失败！"));
+    emit StopProcessing(DeviceController::tr("固件处理失败！"));
+}
+
+// --- transfer building blocks ---------------------------------------------------
+
+bool KolpController::SendFile(int op, const QString& path, const QString& remoteName)
+{
+    Carrier carrier;
+    if (!CurrentCarrier(&carrier))
+        return false;
+    if (carrier == Carrier::YModem)
+        SendFileByYModem(op, path, remoteName);
+    else
+        SendFileByDeviceHttp(op, path);
+    return true;
+}
+
+bool KolpController::FetchFile(int op, const QString& folder)
+{
+    Carrier carrier;
+    if (!CurrentCarrier(&carrier))
+        return false;
+    if (carrier == Carrier::YModem)
+        FetchFileByYModem(op, folder);
+    else
+        FetchFileByDeviceHttp(op, folder);
+    return true;
+}
+
+void KolpController::SendFileByYModem(int op, const QString& path, const QString& remoteName)
+{
+    auto* engine = new YModem(nullptr, path, 0, remoteName);
+    SetYModem(engine);
+    if (engine->handlerStatus.load() != HS_SEND_WAIT_START) {
+        engine->stop();
+        ReportSenderCannotStart(op);
+        return;
+    }
+    qDebug() << (op == OpMusic ? "[YModem]发送音乐初始化成功" : "[YModem]发送固件初始化成功");
+    MoveToWorker(engine, WorkerRole::Transfer);
+    connect(engine, &YModem::ymodemSendPercent, engine,
+            [this, op](int percent) { EmitProgress(op, Carrier::YModem, percent); }, Qt::DirectConnection);
+    connect(engine, &YModem::ymodemSendPercent, this,
+            [this](int) { emit StateUpdatePrint(DeviceController::tr(kTransmittingHint)); });
+    connect(engine, &YModem::ymodemSendFinished, this,
+            [this, op](QString sent) { TransferDone(op, Carrier::YModem, sent); });
+    connect(engine, &YModem::ymodemSend, this, [this](QByteArray bytes) { Write(BuildKolpFrame(bytes, kYModemUp)); });
+
+    emit FileSendBar(0);
+    StartReplyTimer(op, kTimeoutTexts[op], replyTimeouts().For(op, Carrier::YModem));
+    if (op == OpFirmware && profile().ymodemSendPrintBar)
+        emit PrintBar(DeviceController::tr("开始发送固件：%1").arg(remoteName), 5000);
+    yModemUploadOp_ = op;
+    const KolpStart& start = profile().yModemStarts[op];
+    Write(BuildKolpFrame7(start.sub, start.command));
+}
+
+void KolpController::ConnectTransferHints(HttpClient* client, int op)
+{
+    connect(client, &HttpClient::MightBeWaiting, client, [this, client] { HintLater(client, kWaitHint); },
+            Qt::DirectConnection);
+    if (op != OpMediaList) {
+        connect(client, &HttpClient::Start, client, [this, client] { HintLater(client, kTransmittingHint); },
+                Qt::DirectConnection);
+    }
+}
+
+HttpClient* KolpController::NewTransferClient(int op)
+{
+    HttpClient* client = NewHttpClient(WorkerRole::Http);
+    connect(client, &HttpClient::Progress, client,
+            [this, op](int percent) { EmitProgress(op, Carrier::DeviceHttp, percent); }, Qt::DirectConnection);
+    connect(
+        client, &HttpClient::Finish, client,
+        [this, op](QString path) {
+            // What follows the transfer belongs to the controller thread.
+            QMetaObject::invokeMethod(this, [this, op, path] { TransferDone(op, Carrier::DeviceHttp, path); },
+                                      Qt::QueuedConnection);
+        },
+        Qt::DirectConnection);
+    connect(
+        client, &HttpClient::Error, client,
+        [this, op] { emit StopProcessing(DeviceController::tr(TransferErrorText(op))); }, Qt::DirectConnection);
+    ConnectTransferHints(client, op);
+    return client;
+}
+
+void KolpController::AskForDeviceHttp(int op)
+{
+    StartReplyTimer(op, kTimeoutTexts[op], replyTimeouts().For(op, Carrier::DeviceHttp));
+    const HttpPair& pair = profile().httpPairs[op];
+    expectedType = pair.type;
+    expectedSubtype = pair.sub;
+}
+
+void KolpController::SendFileByDeviceHttp(int op, const QString& path)
+{
+    NewTransferClient(op);
+    emit FileSendBar(0);
+    AskForDeviceHttp(op);
+    uploadPath = path;
+    if (op == OpFirmware)
+        emit PrintBar(DeviceController::tr("开始发送固件：%1").arg(QFileInfo(path).fileName()), 5000);
+    Write(BuildKolpFrame8(expectedType, expectedSubtype, kHttpRequest));
+}
+
+void KolpController::FetchFileByYModem(int op, const QString& folder)
+{
+    auto* engine = new YModem(nullptr, folder, 1, QString());
+    SetYModem(engine);
+    if (engine->handlerStatus.load() != HS_RECV_WAIT_HEADER) {
+        qDebug() << "[YModem]接收初始化错误！";
+        if (op == OpLog)
+            emit StopProcessing(DeviceController::tr("日志获取失败！"));
+        return;
+    }
+    qDebug() << "[YModem]接收初始化成功";
+    // The receiver stays in the controller thread.
+    connect(engine, &YModem::ymodemRecvPercent, this,
+            [this, op](int percent) { EmitProgress(op, Carrier::YModem, percent); });
+    connect(engine, &YModem::ymodemRecvFinished, this,
+            [this, op](QString path) { TransferDone(op, Carrier::YModem, path); });
+    connect(engine, &YModem::ymodemSend, this, [this](QByteArray bytes) { Write(BuildKolpFrame(bytes, kYModemDown)); });
+
+    FetchStarting(op);
+    StartReplyTimer(op, kTimeoutTexts[op], replyTimeouts().For(op, Carrier::YModem));
+    yModemDownloadOp_ = op;
+    const KolpStart& start = profile().yModemStarts[op];
+    Write(BuildKolpFrame7(start.sub, start.command));
+}
+
+void KolpController::FetchFileByDeviceHttp(int op, const QString& folder)
+{
+    NewTransferClient(op);
+    FetchStarting(op);
+    AskForDeviceHttp(op);
+    downloadPath = folder;
+    Write(BuildKolpFrame8(expectedType, expectedSubtype, kHttpRequest));
+}
+
+// --- firmware hand-over and online upgrade --------------------------------------------
+
+void KolpController::StartFirmwareTransfer(const QString& preparedPath, const QString& name)
+{
+    if (SendFile(OpFirmware, preparedPath, name))
+        return;
+    // Modes 0 and 2 move nothing: say so rather than leave a waiting page.
+    qDebug().noquote() << DisplayName() << "Transport mode:" << EffectiveTransportMode() << "no firmware transfer";
+    emit SnakeMessage(DeviceController::tr("固件发送失败！"));
+    emit StopProcessing(DeviceController::tr("固件发送失败！"));
+}
+
+void KolpController::OnlineUpdate(QString version, QString firmwareUrl)
+{
+    if (profile().onlineUpdateNeedsLink && !IsLinkConnected())
+        return;
+    DownloadFirmware(version, firmwareUrl);
+}

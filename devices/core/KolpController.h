@@ -1,0 +1,143 @@
+#pragma once
+
+#include "DeviceController.h"
+
+#include <QByteArray>
+
+class Decode;
+
+// A controller whose device speaks KOLP, over whatever link the layer below
+// the model attaches (a TCP connection, a serial port): the frame decoder,
+// the dispatch of every reply (Handle) and the flows that hang on it:
+// identity (0xF0), general information (0xFF), transport mode (0xF8), file
+// transfers for every operation (firmware, log archive, music, media list)
+// in either carrier, and the online upgrade.
+//
+// Transfers are operation-aware building blocks: SendFile and FetchFile move
+// an operation's file in the carrier the model uses now; the profile's tables
+// say which command, sub-byte or 0xF7 pair starts which operation. The
+// device's first answer, the progress and the end of a transfer are routed by
+// operation (StartAccepted, StartRefused, EmitProgress, TransferDone), so the
+// memory and audio layers and the models add operations without copying a
+// step.
+//
+// Model hooks: AcceptsIdentity (identity rule), OnIdentityAccepted and
+// OnLinkLost (model state; layers chain to their base), HandleGeneral (the
+// general-information reply), HandleOtherCommand (commands of other
+// families).
+class KolpController : public DeviceController
+{
+    Q_OBJECT
+public:
+    KolpController(const ControllerProfile& profile, QObject* parent);
+
+    // File names "<profile's firmware prefix>dd.dd.dd.dd.bin", without a folder.
+    Q_INVOKABLE bool CheckFirmwarePattern(QString filename) const;
+
+    // The transport mode last reported (or reset); safe from any thread.
+    int TransportMode() const { return transportMode.load(); }
+
+public slots:
+    void OnlineUpdate(QString version, QString firmwareUrl);
+
+protected:
+    // The link layer's link, attached once from its constructor: an object
+    // without parent with a slot Write(QByteArray) and a signal
+    // ToDecode(QByteArray). It moves into the link thread.
+    void AttachLink(QObject* link);
+
+    void RequestIdentity() override;
+    void RequestGeneral() override;
+    void StartFirmwareTransfer(const QString& preparedPath, const QString& name) override;
+
+    // Queued write of one whole frame; the link drops it while unconnected.
+    void Write(const QByteArray& frame);
+
+    // For the models' GetTransportMode and ResetTransportMode.
+    void RequestTransportMode();
+    void SetTransportModeToOne() { transportMode = 1; }
+    // The mode a transfer uses now: the negotiated one, or the model's fixed one.
+    int EffectiveTransportMode() const;
+    // The carrier of that mode; false for the modes that move nothing.
+    bool CurrentCarrier(Carrier* carrier) const;
+
+    // --- transfer building blocks (controller thread) ------------------------
+    // Sends the file at path for op under remoteName, in the carrier the
+    // model uses now. False, with nothing sent, in a mode that moves nothing.
+    bool SendFile(int op, const QString& path, const QString& remoteName);
+    // Fetches op's file from the device into folder, in the carrier the model
+    // uses now. False, with nothing sent, in a mode that moves nothing.
+    bool FetchFile(int op, const QString& folder);
+    // The same in a given carrier.
+    void SendFileByYModem(int op, const QString& path, const QString& remoteName);
+    void SendFileByDeviceHttp(int op, const QString& path);
+    void FetchFileByYModem(int op, const QString& folder);
+    void FetchFileByDeviceHttp(int op, const QString& folder);
+
+    // --- operation hooks -----------------------------------------------------
+    // The device accepted the start of op (pending: op was still the pending
+    // operation); the titles and status texts of the operation. Runs before
+    // the transfer itself starts.
+    virtual void StartAccepted(int op, Carrier carrier, bool pending);
+    // The device refused the start of op.
+    virtual void StartRefused(int op, Carrier carrier, bool pending);
+    // Progress of op's transfer; may run in a worker thread, so it only emits.
+    virtual void EmitProgress(int op, Carrier carrier, int percent);
+    // A fetch of op's file is about to be asked for.
+    virtual void FetchStarting(int op);
+    // op's file has arrived (downloads: its path) or gone (uploads: the path
+    // given to SendFile); controller thread.
+    virtual void TransferDone(int op, Carrier carrier, const QString& path);
+    // The status text when op's transfer fails; shown in StopProcessing.
+    virtual const char* TransferErrorText(int op) const;
+    // A YModem sender for op that cannot start (its file cannot be read).
+    virtual void ReportSenderCannotStart(int op);
+
+    // --- model hooks (an override calls its base class's version) ------------
+    // Whether the identity reply is this model's; text is the payload up to
+    // its first NUL, decoded as UTF-8. Default: text begins with the
+    // profile's code.
+    virtual bool AcceptsIdentity(const T_kolpCmd& frame, const QString& text) const;
+    virtual void OnIdentityAccepted() {}
+    virtual void OnLinkLost() {}
+    // The general-information reply (0xFF). Default: parsed as the protobuf
+    // message and applied (ApplyGeneral); a reply that does not parse is
+    // dropped.
+    virtual void HandleGeneral(const T_kolpCmd& frame);
+    // Frames whose command this layer does not know; return whether handled.
+    virtual bool HandleOtherCommand(const T_kolpCmd& frame);
+
+    // A text payload: up to its first NUL (or its end), as UTF-8.
+    static QString PayloadText(const uint8_t* data, int size);
+
+private slots:
+    void Handle(T_kolpCmd frame);
+
+private:
+    void HandleIdentity(const T_kolpCmd& frame);
+    void HandleTransportMode(const T_kolpCmd& frame);
+    // Answers on a YModem start command: returns whether frame was one.
+    bool HandleYModemStartAnswer(const T_kolpCmd& frame);
+    void HandleUploadStartAnswer(const T_kolpCmd& frame);
+    void HandleDownloadStartAnswer(const T_kolpCmd& frame);
+    void HandleYModemBytes(const T_kolpCmd& frame);
+    void HandleHttpAnswer(const T_kolpCmd& frame);
+    int OperationOfPair(uint8_t type, uint8_t sub) const;
+
+    // The reply timer and the expected 0xF7 pair of op's handshake.
+    void AskForDeviceHttp(int op);
+    // A new client for op's device-hosted transfer, its signals routed by op.
+    HttpClient* NewTransferClient(int op);
+    // The hints of a device-hosted HTTP transfer for op.
+    void ConnectTransferHints(HttpClient* client, int op);
+    void PassToYModem(const T_kolpCmd& frame);
+    void ReportLogRefusal(RefusalReport how);
+
+    QObject* link_ = nullptr;
+    Decode* decoder_ = nullptr;
+    // The operations of the YModem transfers last started in each
+    // direction; their answers come on commands that several operations
+    // may share.
+    int yModemUploadOp_ = OpNone;
+    int yModemDownloadOp_ = OpNone;
+};
