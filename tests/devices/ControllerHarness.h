@@ -11,7 +11,9 @@
 //   ControllerRig<NetworkController> any(new DW51);  // model chosen at run time
 
 #include "DebugCapture.h"
+#include "AudioController.h"
 #include "DeviceController.h"
+#include "MemoryController.h"
 #include "NetworkController.h"
 
 #include <QCoreApplication>
@@ -59,6 +61,23 @@ public:
             connect(n, &N::LogRecvFinished, this, [this](QString s) { add("LogRecvFinished", {s}); }, q);
             connect(n, &N::OnlineUploadBar, this, [this](int p) { add("OnlineUploadBar", {p}); }, q);
             connect(n, &N::OnlineUploadFinished, this, [this](QString s) { add("OnlineUploadFinished", {s}); }, q);
+        }
+        if (auto* m = qobject_cast<MemoryController*>(c)) {
+            using M = MemoryController;
+            connect(m, &M::UpdateMemory, this, [this](QString s) { add("UpdateMemory", {s}); }, q);
+            connect(m, &M::StartGettingList, this, [this] { add("StartGettingList", {}); }, q);
+            connect(m, &M::MemoryError, this, [this] { add("MemoryError", {}); }, q);
+        }
+        if (auto* a = qobject_cast<AudioController*>(c)) {
+            using A = AudioController;
+            connect(a, &A::MusicProcessing, this, [this](int p) { add("MusicProcessing", {p}); }, q);
+            connect(a, &A::MediaListBar, this, [this](int p) { add("MediaListBar", {p}); }, q);
+            connect(a, &A::MediaListRecvFinished, this, [this](QString s) { add("MediaListRecvFinished", {s}); }, q);
+            connect(a, &A::Finished_DeleteMusicList, this,
+                    [this](QString s) { add("Finished_DeleteMusicList", {s}); }, q);
+            connect(a, &A::MusicProcessingError, this, [this] { add("MusicProcessingError", {}); }, q);
+            connect(a, &A::AddMusic, this, [this](QString s) { add("AddMusic", {s}); }, q);
+            connect(a, &A::DelMusic, this, [this](uint8_t i) { add("DelMusic", {int(i)}); }, q);
         }
     }
 
