@@ -207,7 +207,7 @@ class LrzszTest(unittest.TestCase):
                     pty.wait(30)
                 finally:
                     sim.close()
-                self.assertEqual(words[1:], [name, "50003", hashlib.sha256(pattern(50003)).hexdigest()])
+                self.assertEqual(words[1:], [name, "50003", hashlib.sha256(pattern(50003)).hexdigest(), "firmware", "raw"])
 
 
 class DeviceTest(unittest.TestCase):
