@@ -29,7 +29,7 @@ set every frame is dropped unanswered.
 Events go to stdout, one line each, flushed, for the test that runs us:
   READY tcp <host> <port> | READY pty <path>
   CONNECTED <peer> / DISCONNECTED <peer>
-  FRAME <cmd hex> <payload length>
+  FRAME <cmd hex> <payload length>       (every frame but YModem in a tunnel)
   UPLOADED <name> <size> <sha256> <op> <transport>    (a file the PC sent us)
   DOWNLOADED <name> <size> <sha256> <op> <transport>  (a file we sent to the PC)
   FAILED <what> <reason>
@@ -152,17 +152,18 @@ class Link:
             event("DISCONNECTED", self.name)
 
     def _dispatch(self, cmd, payload):
+        source = self._routes.get(cmd)
+        if source is None:
+            event("FRAME", "%02x" % cmd, len(payload))  # also when it goes unanswered
         failure = self.device.failure
         if failure == "silent" or self.device.sleeping:
             return
         if failure == "drop":
             self.close()
             return
-        source = self._routes.get(cmd)
         if source is not None:
             source.feed(payload)
             return
-        event("FRAME", "%02x" % cmd, len(payload))
         handler = self.device.handlers.get(cmd)
         if handler is None:
             return

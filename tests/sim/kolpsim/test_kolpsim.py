@@ -10,6 +10,7 @@ KOLP server against a client written in these tests.
 import hashlib
 import os
 import queue
+import select
 import shutil
 import socket
 import subprocess
@@ -18,6 +19,7 @@ import tempfile
 import threading
 import time
 import unittest
+from urllib.parse import quote
 
 from kolpsim import kolp, ymodem
 from kolpsim.ymodem import ByteSource
@@ -210,6 +212,134 @@ class LrzszTest(unittest.TestCase):
                 self.assertEqual(words[1:], [name, "50003", hashlib.sha256(pattern(50003)).hexdigest(), "firmware", "raw"])
 
 
+class Client:
+    """The PC's side of a KOLP link, on a TCP socket or a pty fd. Frames that
+    arrive wait in a queue, except the commands routed to a callable; after
+    raw_after(cmd, fn) every byte that follows a frame of cmd goes to fn."""
+
+    def __init__(self, sock=None, fd=None):
+        self.sock, self.fd = sock, fd
+        self.queue = queue.Queue()
+        self._routes = {}
+        self._raw = None
+        self._raw_after = None
+        self._decoder = kolp.FrameDecoder()
+        threading.Thread(target=self._read, daemon=True).start()
+
+    @classmethod
+    def tcp(cls, port, host="127.0.0.1"):
+        return cls(sock=socket.create_connection((host, port), timeout=30))
+
+    def _recv(self):
+        if self.sock is not None:
+            return self.sock.recv(65536)
+        r, _, _ = select.select([self.fd], [], [], 0.5)
+        return os.read(self.fd, 65536) if r else None
+
+    def _read(self):
+        try:
+            while True:
+                data = self._recv()
+                if data is None:
+                    continue
+                if not data:
+                    break
+                if self._raw is not None:
+                    self._raw(data)
+                    continue
+                for cmd, payload in self._decoder.feed(data):
+                    route = self._routes.get(cmd)
+                    if route is not None:
+                        route(payload)
+                    else:
+                        self.queue.put((cmd, payload))
+                    if self._raw_after and self._raw_after[0] == cmd:
+                        self._raw = self._raw_after[1]
+        except OSError:
+            pass
+        self.queue.put(None)
+
+    def route(self, cmds, fn):
+        for cmd in cmds:
+            self._routes[cmd] = fn
+
+    def tunnel(self, cmds):
+        """A ByteSource fed with the payloads of these commands."""
+        source = ByteSource()
+        self.route(cmds, source.feed)
+        return source
+
+    def raw_after(self, cmd, fn):
+        self._raw_after = (cmd, fn)
+
+    def write(self, data):
+        if self.sock is not None:
+            self.sock.sendall(data)
+        else:
+            os.write(self.fd, data)
+
+    def send(self, cmd, payload=b""):
+        self.write(kolp.build_frame(cmd, payload))
+
+    def next(self, timeout=30):
+        """The next queued frame, (cmd, payload)."""
+        try:
+            frame = self.queue.get(timeout=timeout)
+        except queue.Empty:
+            raise TimeoutError("no frame") from None
+        if frame is None:
+            raise EOFError("link closed")
+        return frame
+
+    def expect(self, cmd, timeout=30):
+        got, payload = self.next(timeout)
+        if got != cmd:
+            raise AssertionError("frame %02x (%s) where %02x was due" % (got, payload.hex(), cmd))
+        return payload
+
+    def ask(self, cmd, payload=b"", answer=None):
+        self.send(cmd, payload)
+        return self.expect(cmd if answer is None else answer)
+
+    def close(self):
+        if self.sock is not None:
+            self.sock.close()
+
+
+class LrzszPipe:
+    """An lrzsz program on a socket pair; its output goes to send, and feed()
+    gives it the peer's bytes."""
+
+    def __init__(self, argv, cwd, send):
+        self.ours, theirs = socket.socketpair()
+        self.proc = subprocess.Popen(argv, stdin=theirs, stdout=theirs, stderr=subprocess.DEVNULL, cwd=cwd)
+        theirs.close()
+        self._send = send
+        threading.Thread(target=self._pump, daemon=True).start()
+
+    def _pump(self):
+        try:
+            while True:
+                data = self.ours.recv(1024)
+                if not data:
+                    return
+                self._send(data)
+        except OSError:
+            pass
+
+    def feed(self, data):
+        try:
+            self.ours.sendall(data)
+        except OSError:
+            pass
+
+    def wait(self, timeout=60):
+        try:
+            return self.proc.wait(timeout)
+        finally:
+            self.ours.close()
+
+
 class DeviceTest(unittest.TestCase):
     def setUp(self):
         self.folder = tempfile.mkdtemp()
@@ -221,37 +351,19 @@ class DeviceTest(unittest.TestCase):
         return sim, int(sim.ready[3])
 
     def connect(self, port):
-        conn = socket.create_connection(("127.0.0.1", port), timeout=10)
-        self.addCleanup(conn.close)
-        frames = ByteSource()
-        decoder = kolp.FrameDecoder()
-        got = []
-
-        def reader():
-            try:
-                while True:
-                    data = conn.recv(65536)
-                    if not data:
-                        break
-                    for cmd, payload in decoder.feed(data):
-                        got.append(cmd)
-                        frames.feed(payload)
-            except OSError:
-                pass
-            frames.close()
-
-        threading.Thread(target=reader, daemon=True).start()
-        return conn, frames, got
+        client = Client.tcp(port)
+        self.addCleanup(client.close)
+        return client
 
     def test_upload_in_frames(self):
         sim, port = self.start("--opt", "eot=ack-first")
-        conn, frames, got = self.connect(port)
-        conn.sendall(kolp.build_frame(0xF1, b"\x01"))
+        client = self.connect(port)
+        frames = client.tunnel([0xF1, 0xF2])
+        client.send(0xF1, b"\x01")
         data = pattern(3000)
-        ymodem.send_file(frames, lambda b: conn.sendall(kolp.build_frame(0xF2, b)), "up.bin", data)
+        ymodem.send_file(frames, lambda b: client.send(0xF2, b), "up.bin", data)
         words = sim.wait("UPLOADED")
-        self.assertEqual(words[1:3], ["up.bin", "3000"])
-        self.assertEqual(got[0], 0xF1)
+        self.assertEqual(words[1:3] + words[4:], ["up.bin", "3000", "firmware", "frames"])
         with open(os.path.join(self.folder, "up.bin"), "rb") as f:
             self.assertEqual(f.read(), data)
 
@@ -260,12 +372,12 @@ class DeviceTest(unittest.TestCase):
         with open(src, "wb") as f:
             f.write(pattern(2100))
         sim, port = self.start("--opt", "serve=" + src, "--opt", "block0_extra=1", "--opt", "corrupt=1")
-        conn, frames, got = self.connect(port)
-        conn.sendall(kolp.build_frame(0xF3, b"\x00"))
+        client = self.connect(port)
+        frames = client.tunnel([0xF4])
+        self.assertEqual(client.ask(0xF3, b"\x00"), b"\x00")
         out = tempfile.mkdtemp()
         self.addCleanup(shutil.rmtree, out)
-        self.assertEqual(frames.read(1, 10), b"\x00")
-        path, data = ymodem.Receiver(out).receive(frames, lambda b: conn.sendall(kolp.build_frame(0xF4, b)))
+        path, data = ymodem.Receiver(out).receive(frames, lambda b: client.send(0xF4, b))
         self.assertEqual(data, pattern(2100))
         sim.wait("DOWNLOADED")
 
@@ -278,33 +390,254 @@ class DeviceTest(unittest.TestCase):
         sim.control("drop")  # still answers after the time-out
 
     def test_failure_modes(self):
-        sim, port = self.start()
-        conn, frames, _ = self.connect(port)
+        src = os.path.join(self.folder, "log.tar")
+        with open(src, "wb") as f:
+            f.write(pattern(10))
+        sim, port = self.start("--opt", "serve=" + src)
+        client = self.connect(port)
         sim.control("failure refuse")
-        conn.sendall(kolp.build_frame(0xF3, b"\x00"))
-        self.assertEqual(frames.read(1, 10), b"\x01")
+        self.assertEqual(client.ask(0xF3, b"\x00"), b"\x01")
+        sim.wait("FRAME f3")
+        # A silent device leaves the first request unanswered: the refusal of
+        # the second is the next frame.
         sim.control("failure silent")
-        conn.sendall(kolp.build_frame(0xF3, b"\x00"))
-        self.assertIsNone(frames.read(1, 0.5))
+        client.send(0xF3, b"\x00")
+        sim.wait("FRAME f3")
+        sim.control("failure refuse")
+        self.assertEqual(client.ask(0xF3, b"\x00"), b"\x01")
         sim.control("failure drop")
-        conn.sendall(kolp.build_frame(0xF3, b"\x00"))
+        client.send(0xF3, b"\x00")
         sim.wait("DISCONNECTED")
+        with self.assertRaises(EOFError):
+            client.next()
 
     def test_down_and_up(self):
         sim, port = self.start("--greet", "2400 06f8 0023".replace(" ", ""))
-        conn, frames, got = self.connect(port)
+        self.connect(port)
         sim.wait("CONNECTED")
         sim.control("down")
         sim.wait("DISCONNECTED")
         with self.assertRaises(OSError):
             socket.create_connection(("127.0.0.1", port), timeout=5).close()
         sim.control("up")
-        conn2, _, got2 = self.connect(port)
+        client = self.connect(port)
         sim.wait("CONNECTED")
-        deadline = time.monotonic() + 10
-        while not got2 and time.monotonic() < deadline:
-            time.sleep(0.01)
-        self.assertEqual(got2, [0xF8])
+        self.assertEqual(client.expect(0xF8), b"")
+
+
+GENERAL_PROTO = """syntax = "proto3";
+message General {
+  string model = 1; string sn = 2; string software_version = 3; string hardware_version = 4;
+  string manufacturer = 5; string card_number = 6; string link_number = 7;
+  string activation_timestamp = 8; string delivery_timestamp = 9; string description = 10;
+  string alias = 11; int32 device_id = 12; int32 device_class = 13;
+}
+"""
+
+
+def decode_general(data):
+    """The fields of a general-information message, as protoc reads it."""
+    with tempfile.TemporaryDirectory() as d:
+        with open(os.path.join(d, "general.proto"), "w") as f:
+            f.write(GENERAL_PROTO)
+        out = subprocess.run(["protoc", "-I", d, "--decode=General", os.path.join(d, "general.proto")],
+                             input=data, capture_output=True, check=True).stdout.decode()
+    return {name: value.strip('"') for name, _, value in (line.partition(": ") for line in out.splitlines())}
+
+
+def curl(*args):
+    return subprocess.run(["curl", "-sS", "--fail", "--max-time", "60", *args],
+                          capture_output=True, check=True).stdout
+
+
+def http_answer(payload):
+    """(type, sub, status, URL) of a 0xF7 answer."""
+    return payload[0], payload[1], payload[2], payload[3:].split(b"\0", 1)[0].decode()
+
+
+def has_address(addr):
+    with socket.socket() as s:
+        try:
+            s.bind((addr, 0))
+        except OSError:
+            return False
+    return True
+
+
+class ProfileCase(unittest.TestCase):
+    """One simulated model per test row, in a folder of its own."""
+
+    def setUp(self):
+        self.work = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, self.work)
+
+    def start(self, model, *opts, tcp="127.0.0.1:0"):
+        """The simulator of model with these --opt values, and a client."""
+        folder = tempfile.mkdtemp(dir=self.work)
+        args = ["--tcp", tcp, "--model", model, "--folder", folder]
+        for opt in opts:
+            args += ["--opt", opt]
+        sim = Sim(*args)
+        self.addCleanup(sim.close)
+        sim.folder, sim.port = folder, int(sim.ready[3])
+        return sim, self.connect(sim)
+
+    def connect(self, sim):
+        client = Client.tcp(sim.port, sim.ready[2])
+        self.addCleanup(client.close)
+        return client
+
+    def write(self, name, data):
+        path = os.path.join(self.work, name)
+        with open(path, "wb") as f:
+            f.write(data)
+        return path
+
+    def read(self, folder, name):
+        with open(os.path.join(folder, name), "rb") as f:
+            return f.read()
+
+    def answered_nothing(self, client, sim, op):
+        """The device ignored the last request: it says so, and the next
+        frame is the answer to a later identity request."""
+        self.assertEqual(sim.wait("IGNORED")[1], op)
+        client.send(0xF0, b"\x00")
+        self.assertEqual(client.next()[0], 0xF0)
+
+    def restarted_with(self, sim, version):
+        """After an upgrade: the device comes back and reports version."""
+        self.assertEqual(sim.wait("RESTARTED")[1], version)
+        client = self.connect(sim)
+        self.assertEqual(decode_general(client.ask(0xFF, b"\x00"))["software_version"], version)
+
+
+# model, serial-number code, model word, answers 0x95
+NETWORK_MODELS = [
+    ("nk80", "8QWA", "NK80", False), ("dw51", "3QKB", "DW51", False), ("dw52", "4QKB", "DW52", False),
+    ("yq6", "K50M", "YQ6", False), ("rx40", "4QYE", "RX40", True), ("rx40k30", "4Q5E", "RX40-K30", True),
+    ("rx40k4", "4Q6E", "RX40-K4", True), ("rx55", "5QWE", "RX55", True), ("tz210", "4KWG", "TZ210", True),
+    ("tz210v", "4QWH", "TZ210V", True), ("tz230pro", "5KSJ", "TZ230Pro", True), ("tz30", "4QYH", "TZ30", True),
+    ("hb70", "3QWC", "HB70", False), ("hb70v2", "5QWC", "HB70V2", True), ("hb90mini", "8QWD", "HB90Mini", False),
+    ("zor300", "ZOR300TEST", "ZOR300", True),
+]
+
+
+@unittest.skipUnless(shutil.which("protoc"), "needs protoc")
+class IdentityTest(ProfileCase):
+    def test_identity_general_and_memory(self):
+        for model, code, word, memory in NETWORK_MODELS:
+            with self.subTest(model=model):
+                sim, client = self.start(model)
+                # 0x95 first: a model without free memory leaves it unanswered,
+                # so its first answer is the identity.
+                client.send(0x95)
+                client.send(0xF0, b"\x00")
+                if memory:
+                    self.assertEqual(client.expect(0x95), b"1073741824")
+                sn = client.expect(0xF0).decode()
+                self.assertTrue(sn.startswith(code), sn)
+                general = decode_general(client.ask(0xFF, b"\x00"))
+                self.assertEqual((general["model"], general["sn"]), (word, sn))
+                self.assertRegex(general["software_version"], r"^\d\d(\.\d\d){3}$")
+
+    def test_options_shape_the_answers(self):
+        # TZ210V's general information decides the PC's IsDji.
+        cases = [
+            ("tz210v", [], {"description": None, "software_version": "01.00.01.01"}, b"1073741824"),
+            ("tz210v", ["description=Dji", "version=01.00.01.00"],
+             {"description": "Dji", "software_version": "01.00.01.00"}, b"1073741824"),
+            ("rx40", ["description=dji ", "alias=x", "device_class=5", "memory=hex:3130323300787878"],
+             {"description": "dji ", "alias": "x", "device_class": "5"}, b"1023\0xxx"),
+            ("hb70v2", ["memory=abc", "sn=5QWCabc", "model=Other"], {"sn": "5QWCabc", "model": "Other"}, b"abc"),
+        ]
+        for model, opts, fields, memory in cases:
+            with self.subTest(model=model, opts=opts):
+                sim, client = self.start(model, *opts)
+                general = decode_general(client.ask(0xFF, b"\x00"))
+                for name, value in fields.items():
+                    self.assertEqual(general.get(name), value, name)
+                self.assertEqual(client.ask(0x95), memory)
+
+    @unittest.skipUnless(has_address("192.168.88.1") and has_address("192.168.16.160"),
+                         "needs the payloads' addresses (tests/sim/netns-run.sh)")
+    def test_models_listen_at_home(self):
+        for model, endpoint in (("tz210", "192.168.88.1:25001"), ("zor300", "192.168.16.160:25007"),
+                                ("rx40", "169.254.37.7:24999"), ("tz30", "169.254.37.6:8308")):
+            with self.subTest(model=model):
+                sim, client = self.start(model, tcp="home")
+                self.assertEqual("%s:%s" % tuple(sim.ready[2:4]), endpoint)
+                self.assertEqual(client.ask(0xF0, b"\x00")[:4], PROFILE_CODES[model])
+
+
+PROFILE_CODES = {model: code.encode()[:4] for model, code, _, _ in NETWORK_MODELS}
+
+
+@unittest.skipUnless(shutil.which("curl"), "needs curl")
+class DeviceHostedHttpTest(ProfileCase):
+    """Every model that serves its files by HTTP after 0xF7, checked with curl."""
+
+    def fetch(self, client, kind, sub):
+        kind_, sub_, status, url = http_answer(client.ask(0xF7, bytes([kind, sub])))
+        self.assertEqual((kind_, sub_, status), (kind, sub, 0))
+        return url
+
+    def post(self, url, path):
+        with open(path, "rb") as f:
+            md5 = hashlib.md5(f.read()).hexdigest()
+        curl("-H", "Content-Type: text/plain", "-H", "ovumd5: " + md5, "--data-binary", "@" + path,
+             url + "/" + quote(os.path.basename(path)))
+
+    def test_files_by_device_http(self):
+        # model, options (TZ30 serves HTTP in its mode 3), holds songs
+        rows = [("rx40", [], True), ("rx40k30", [], True), ("rx40k4", [], True), ("tz210", [], True),
+                ("tz210v", [], True), ("tz230pro", [], True), ("tz30", ["transport=3"], True),
+                ("hb70v2", [], False), ("zor300", [], False)]
+        log = self.write("device.tar", pattern(70000, seed=3))
+        for model, opts, media in rows:
+            with self.subTest(model=model):
+                sim, client = self.start(model, "songs=old.mp3,老歌.mp3", "serve=" + log, "log_prepare=300", *opts)
+                if media:
+                    self.songs(sim, client)
+                else:
+                    self.assertEqual(http_answer(client.ask(0xF7, b"\x02\x01"))[2], 1)
+                    self.assertEqual(http_answer(client.ask(0xF7, b"\x03\x03"))[2], 1)
+                # The log: "preparing" first, then its URL.
+                self.assertEqual(http_answer(client.ask(0xF7, b"\x03\x02"))[:3], (3, 2, 2))
+                url = http_answer(client.expect(0xF7))[3]
+                self.assertTrue(url.endswith("/log/device.tar"), url)
+                self.assertEqual(curl(url), pattern(70000, seed=3))
+                self.assertEqual(sim.wait("DOWNLOADED")[1:], ["device.tar", "70000",
+                                                              hashlib.sha256(pattern(70000, seed=3)).hexdigest(),
+                                                              "log", "http"])
+                # The firmware, then a restart with its version.
+                firmware = self.write("X_V01.02.03.04.bin", pattern(5000, seed=9))
+                self.post(self.fetch(client, 2, 0), firmware)
+                self.assertEqual(sim.wait("HTTPPOST")[1:], ["X_V01.02.03.04.bin", "md5ok"])
+                self.assertEqual(sim.wait("UPLOADED")[4:], ["firmware", "http"])
+                self.assertEqual(self.read(sim.folder, "X_V01.02.03.04.bin"), pattern(5000, seed=9))
+                self.restarted_with(sim, "01.02.03.04")
+
+    def songs(self, sim, client):
+        """Three songs posted, listed with the two the device held, one of
+        those and one of the new ones deleted."""
+        sent = [self.write(name, pattern(3000 + i, seed=i)) for i, name in enumerate(("a.mp3", "歌 b.mp3", "c.wav"))]
+        for path in sent:
+            self.post(self.fetch(client, 2, 1), path)
+            self.assertEqual(sim.wait("HTTPPOST")[-1], "md5ok")
+            words = sim.wait("UPLOADED")  # a name with a space spans two words
+            self.assertEqual(" ".join(words[1:-4]), os.path.basename(path))
+            self.assertEqual(words[-2:], ["music", "http"])
+            self.assertEqual(self.read(sim.folder, os.path.basename(path)), self.read(self.work, os.path.basename(path)))
+        listed = ["old.mp3", "老歌.mp3", "a.mp3", "歌 b.mp3", "c.wav"]
+        self.assertEqual(curl(self.fetch(client, 3, 3)).decode().split("\n"), listed + [""])
+        self.assertEqual(sim.wait("DOWNLOADED")[-2:], ["list", "http"])
+        self.assertEqual(client.ask(0x32, b"\x00\x01"), b"\x00\x00\x01")
+        self.assertEqual(sim.wait("DELETED")[1:], ["1", "老歌.mp3"])
+        self.assertEqual(client.ask(0x32, b"\x00\x02"), b"\x00\x00\x02")
+        self.assertEqual(sim.wait("DELETED")[1:], ["2", "歌", "b.mp3"])
+        self.assertFalse(os.path.exists(os.path.join(sim.folder, "歌 b.mp3")))
+        self.assertEqual(curl(self.fetch(client, 3, 3)).decode().split("\n"), ["old.mp3", "a.mp3", "c.wav", ""])
+        self.assertEqual(sim.wait("DOWNLOADED")[-2:], ["list", "http"])
 
 
 if __name__ == "__main__":
