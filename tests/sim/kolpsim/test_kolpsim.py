@@ -260,8 +260,12 @@ class Client:
         self.queue.put(None)
 
     def route(self, cmds, fn):
+        """Payloads of these commands go to fn (None: to the queue again)."""
         for cmd in cmds:
-            self._routes[cmd] = fn
+            if fn is None:
+                self._routes.pop(cmd, None)
+            else:
+                self._routes[cmd] = fn
 
     def tunnel(self, cmds):
         """A ByteSource fed with the payloads of these commands."""
@@ -638,6 +642,118 @@ class DeviceHostedHttpTest(ProfileCase):
         self.assertFalse(os.path.exists(os.path.join(sim.folder, "歌 b.mp3")))
         self.assertEqual(curl(self.fetch(client, 3, 3)).decode().split("\n"), ["old.mp3", "a.mp3", "c.wav", ""])
         self.assertEqual(sim.wait("DOWNLOADED")[-2:], ["list", "http"])
+
+
+class RequestTableTest(ProfileCase):
+    def test_refusal_silence_and_delete(self):
+        # model, options, then requests: (cmd, payload, answer, event); an
+        # answer None means none comes, and the event tells that the device
+        # saw the request; an answer is compared as a prefix.
+        rows = [
+            ("rx40", ["refuse=music,list", "silent=firmware", "songs=a.mp3"], [
+                (0xF7, b"\x02\x01", b"\x02\x01\x01", "REFUSED music"),
+                (0xF7, b"\x03\x03", b"\x03\x03\x01", "REFUSED list"),
+                (0xF7, b"\x02\x00", None, "IGNORED firmware"),
+                (0xF7, b"\x03\x02", b"\x03\x02\x00http://", None),
+                (0x32, b"\x00\x00", b"\x00\x00\x00", "DELETED 0 a.mp3"),
+                (0x32, b"\x00\x00", b"\x01\x00\x00", "REFUSED delete 0"),
+                (0xF7, b"\x09\x09", b"\x09\x09\x01", None),
+            ]),
+            ("rx55", ["refuse=firmware,log", "silent=list,delete", "songs=a.mp3"], [
+                (0xF1, b"\x01", b"\x18\x18", "REFUSED firmware"),
+                (0xF3, b"\x00", b"\x01", "REFUSED log"),
+                (0xF3, b"\x02", None, "IGNORED list"),
+                (0x23, b"\x01", None, "IGNORED delete 0"),
+            ]),
+            ("rx55", ["songs=a.mp3,b.mp3,c.mp3"], [
+                (0x23, b"\x00", b"\x01\x00", "REFUSED delete -1"),
+                (0x23, b"\x04", b"\x01\x04", "REFUSED delete 3"),
+                (0x23, b"\x02", b"\x00\x02", "DELETED 1 b.mp3"),
+                (0x23, b"\x02", b"\x00\x02", "DELETED 1 c.mp3"),
+                (0xF3, b"\x00", b"\x01", None),  # no log to serve
+            ]),
+            ("tz30", ["refuse=list", "delete_status=3", "songs=a.mp3"], [
+                (0x30, b"\x00", b"\x01", "REFUSED list"),
+                (0x32, b"\x00\x00", b"\x03\x00\x00", "REFUSED delete 0"),
+                (0xF7, b"\x02\x01", b"\x02\x01\x00http://", None),
+                (0xF8, b"", b"\x01", None),
+            ]),
+            ("hb70v2", ["silent=log"], [
+                (0xF7, b"\x02\x01", b"\x02\x01\x01", None),  # no music on this model
+                (0xF7, b"\x03\x02", None, "IGNORED log"),
+                (0xF7, b"\x02\x00", b"\x02\x00\x00http://", None),
+            ]),
+        ]
+        for model, opts, requests in rows:
+            with self.subTest(model=model, opts=opts):
+                sim, client = self.start(model, *opts)
+                for cmd, payload, answer, said in requests:
+                    if answer is None:
+                        client.send(cmd, payload)
+                        self.answered_nothing(client, sim, said.split()[1])
+                        continue
+                    got = client.ask(cmd, payload)
+                    self.assertTrue(got.startswith(answer), "%02x %s: %s" % (cmd, payload.hex(), got))
+                    if said:
+                        self.assertEqual(sim.wait(said.split()[0]), said.split())
+
+
+@unittest.skipUnless(shutil.which("rb") and shutil.which("sb"), "needs lrzsz")
+class FramesTest(ProfileCase):
+    """Models that move files by YModem in frames, against lrzsz."""
+
+    def send_by_sb(self, client, sim, start, path):
+        sb = LrzszPipe(["sb", "--ymodem", "-k", "-q", os.path.basename(path)], os.path.dirname(path),
+                       lambda data: client.send(0xF2, data))
+        client.route([0xF1, 0xF2], sb.feed)
+        client.send(0xF1, start)
+        self.assertEqual(sb.wait(), 0)
+        client.route([0xF1, 0xF2], None)
+        return sim.wait("UPLOADED")
+
+    def receive_by_rb(self, client, start, kind):
+        """(name, content) of the file the device sends after start [kind]."""
+        out = tempfile.mkdtemp(dir=self.work)
+        self.assertEqual(client.ask(start, bytes([kind])), b"\x00")
+        # As the PC does, the receiver starts once the device has accepted;
+        # the device sends nothing before the receiver's 'C'.
+        rb = LrzszPipe(["rb", "--ymodem", "-q"], out, lambda data: client.send(0xF4, data))
+        client.route([0xF4], rb.feed)
+        self.assertEqual(rb.wait(), 0)
+        client.route([0xF4], None)
+        (name,) = os.listdir(out)
+        return name, self.read(out, name)
+
+    def test_files_in_frames(self):
+        # model, options, list start (cmd, kind), delete (request, answer)
+        rows = [
+            ("rx55", [], (0xF3, 2), (0x23, b"\x02", b"\x00\x02")),
+            ("tz30", ["transport=1"], (0x30, 0), (0x32, b"\x00\x01", b"\x00\x00\x01")),
+            ("hb90mini", [], None, None),
+            ("hb70", [], None, None),
+        ]
+        log = self.write("device.tar", pattern(40000, seed=5))
+        song = self.write("song.mp3", pattern(9000, seed=6))
+        firmware = self.write("X_V02.00.00.01.bin", pattern(20000, seed=7))
+        for model, opts, list_start, delete in rows:
+            with self.subTest(model=model):
+                sim, client = self.start(model, "songs=old.mp3,gone.mp3", "serve=" + log, *opts)
+                if list_start:
+                    words = self.send_by_sb(client, sim, b"\x00", song)
+                    self.assertEqual(words[1:3] + words[4:], ["song.mp3", "9000", "music", "frames"])
+                    self.assertEqual(self.read(sim.folder, "song.mp3"), pattern(9000, seed=6))
+                    self.assertEqual(self.receive_by_rb(client, *list_start),
+                                     ("medialist.txt", b"old.mp3\ngone.mp3\nsong.mp3\n"))
+                    self.assertEqual(sim.wait("DOWNLOADED")[-2:], ["list", "frames"])
+                    cmd, request, answer = delete
+                    self.assertEqual(client.ask(cmd, request), answer)
+                    self.assertEqual(sim.wait("DELETED")[1:], ["1", "gone.mp3"])
+                self.assertEqual(self.receive_by_rb(client, 0xF3, 0), ("device.tar", pattern(40000, seed=5)))
+                self.assertEqual(sim.wait("DOWNLOADED")[-2:], ["log", "frames"])
+                words = self.send_by_sb(client, sim, b"\x01", firmware)
+                self.assertEqual(words[1:2] + words[4:], ["X_V02.00.00.01.bin", "firmware", "frames"])
+                self.assertEqual(self.read(sim.folder, "X_V02.00.00.01.bin"), pattern(20000, seed=7))
+                self.restarted_with(sim, "02.00.00.01")
 
 
 if __name__ == "__main__":
