@@ -7,7 +7,9 @@ KOLP server against a client written in these tests.
   python3 -m unittest kolpsim.test_kolpsim      (with tests/sim as cwd)
 """
 
+import base64
 import hashlib
+import json
 import os
 import queue
 import select
@@ -275,6 +277,9 @@ class Client:
 
     def raw_after(self, cmd, fn):
         self._raw_after = (cmd, fn)
+
+    def frames_again(self):
+        self._raw = self._raw_after = None
 
     def write(self, data):
         if self.sock is not None:
@@ -754,6 +759,160 @@ class FramesTest(ProfileCase):
                 self.assertEqual(words[1:2] + words[4:], ["X_V02.00.00.01.bin", "firmware", "frames"])
                 self.assertEqual(self.read(sim.folder, "X_V02.00.00.01.bin"), pattern(20000, seed=7))
                 self.restarted_with(sim, "02.00.00.01")
+
+
+class Server:
+    """A child HTTP server on loopback: argv prints its port first (the
+    httpsim.py way) or in its "Serving HTTP on ... port N" line."""
+
+    def __init__(self, argv, cwd):
+        self.proc = subprocess.Popen(argv, cwd=cwd, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                     stderr=subprocess.DEVNULL, text=True)
+        words = self.proc.stdout.readline().split()
+        self.port = int(words[words.index("port") + 1] if "port" in words else words[0])
+
+    def close(self):
+        self.proc.kill()
+        self.proc.wait()
+        self.proc.stdin.close()
+        self.proc.stdout.close()
+
+
+class ProgramHostedTest(ProfileCase):
+    """HB70 in its mode 3 pulls its firmware from, and pushes its log to, a
+    server of the PC's."""
+
+    def server(self, *argv):
+        server = Server(list(argv), self.work)
+        self.addCleanup(server.close)
+        return server
+
+    def test_pull_firmware(self):
+        os.makedirs(os.path.join(self.work, "fw dir"))
+        self.write("fw dir/HB70_V01.02.03.04.bin", pattern(30000, seed=2))
+        plain = self.server(sys.executable, "-u", "-m", "http.server", "0", "--bind", "127.0.0.1")
+        sim, client = self.start("hb70", "transport=3")
+        self.assertEqual(client.ask(0xF8), b"\x03")
+        # A full local path after the port, as the PC gives it: the request
+        # target begins "//".
+        offer = b"\x00\x00" + ("127.0.0.1:%d//fw dir/HB70_V01.02.03.04.bin" % plain.port).encode()
+        self.assertEqual(client.ask(0xF7, offer), b"\x00\x00\x00")
+        self.assertEqual(sim.wait("UPLOADED")[1:], ["HB70_V01.02.03.04.bin", "30000",
+                                                    hashlib.sha256(pattern(30000, seed=2)).hexdigest(),
+                                                    "firmware", "pull"])
+        self.assertEqual(self.read(sim.folder, "HB70_V01.02.03.04.bin"), pattern(30000, seed=2))
+        self.restarted_with(sim, "01.02.03.04")
+        client = self.connect(sim)
+        sim.control("opt pull_path=/elsewhere.bin")
+        self.assertEqual(client.ask(0xF7, offer), b"\x00\x00\x00")
+        self.assertEqual(sim.wait("FAILED")[1:], ["firmware", "http_404"])
+        for bad in (b"\x00\x00no-port/x.bin", b"\x00\x00", b"\x02\x00"):
+            self.assertEqual(client.ask(0xF7, bad), bad[:2] + b"\x01")
+
+    def test_push_log(self):
+        record = os.path.join(self.work, "requests.jsonl")
+        server = self.server(sys.executable, os.path.join(SIM_DIR, "httpsim.py"), "--record", record)
+        log = self.write("hb70log.tar", pattern(45000, seed=4))
+        sim, client = self.start("hb70", "transport=3", "serve=" + log)
+        where = ("127.0.0.1:%d" % server.port).encode()
+        # push_name: the archive's own name, none, and a path the server fails
+        for push_name, path, outcome in ((None, "/hb70log.tar", "DOWNLOADED"), ("", "/", "DOWNLOADED"),
+                                         ("status/500", "/status/500", "FAILED")):
+            with self.subTest(push_name=push_name):
+                if push_name is not None:
+                    sim.control("opt push_name=" + push_name)
+                self.assertEqual(client.ask(0xF7, b"\x01\x02" + where), b"\x01\x02\x00")
+                words = sim.wait(outcome)
+                if outcome == "DOWNLOADED":
+                    self.assertEqual(words[2:], ["45000", hashlib.sha256(pattern(45000, seed=4)).hexdigest(),
+                                                 "log", "push"])
+                else:
+                    self.assertEqual(words[1:], ["log", "http_500"])
+                with open(record) as f:
+                    request = json.loads(f.readlines()[-1])
+                headers = {name.lower(): value for name, value in request["headers"]}
+                self.assertEqual((request["method"], request["path"], headers["content-length"]),
+                                 ("POST", path, "45000"))
+                self.assertEqual(base64.b64decode(request["body"]), pattern(45000, seed=4))
+        sim.control("opt serve=")
+        self.assertEqual(client.ask(0xF7, b"\x01\x02" + where), b"\x01\x02\x01")  # nothing to push
+
+
+class Zor300Test(ProfileCase):
+    def test_general_in_pieces_and_keep_alive(self):
+        sim, client = self.start("zor300")
+        self.assertEqual(client.ask(0xFD), b"ZOR300\0ZOR300TEST0001\x0001.00.00.00\0H1.0\0")
+        sim.control("opt fd=hex:410042")
+        self.assertEqual(client.ask(0xFD), b"A\0B")
+        # Keep-alives split across writes and between frames, all counted; the
+        # frames among them are answered.
+        client.write(b"PI")
+        client.write(b"NG\n" + kolp.build_frame(0xF0, b"\x00") + b"PING\nPING\n")
+        self.assertEqual(client.expect(0xF0), b"ZOR300TEST0001")
+        self.assertEqual([sim.wait("PING")[1] for _ in range(3)], ["1", "2", "3"])
+        second = self.connect(sim)
+        second.write(b"PING\n")
+        self.assertEqual(sim.wait("PING"), ["PING", "4"])
+
+
+@unittest.skipUnless(shutil.which("socat") and shutil.which("rb") and shutil.which("sb"), "needs socat and lrzsz")
+class SerialTest(ProfileCase):
+    """QJ70 and ZE70 on a pty: KOLP frames, then raw YModem for the firmware."""
+
+    def start_on_pty(self, model, *opts):
+        pty = PtyPair()
+        self.addCleanup(pty.close)
+        folder = tempfile.mkdtemp(dir=self.work)
+        args = ["--pty", pty.a, "--model", model, "--folder", folder]
+        for opt in opts:
+            args += ["--opt", opt]
+        sim = Sim(*args)
+        self.addCleanup(sim.close)
+        sim.folder = folder
+        fd = os.open(pty.b, os.O_RDWR | os.O_NOCTTY)
+        self.addCleanup(os.close, fd)
+        return sim, Client(fd=fd)
+
+    def test_firmware_by_raw_ymodem(self):
+        for model, code in (("qj70", "6QWC"), ("ze70", "Q3QF")):
+            for receiver in ("sim", "rb"):
+                with self.subTest(model=model, receiver=receiver):
+                    sim, client = self.start_on_pty(model, "raw_receiver=" + receiver)
+                    self.assertTrue(client.ask(0xF0, b"\x00").decode().startswith(code))
+                    self.assertEqual(decode_general(client.ask(0xFF, b"\x00"))["model"], model.upper())
+                    name = "%s_V01.02.03.04.bin" % model.upper()
+                    self.write(name, pattern(60000, seed=8))
+                    # lrzsz sb plays the PC's raw sender once the device has answered.
+                    sb = LrzszPipe(["sb", "--ymodem", "-k", "-q", name], self.work, client.write)
+                    client.raw_after(0xF1, sb.feed)
+                    self.assertEqual(client.ask(0xF1, b"\x01"), b"\x00")
+                    self.assertEqual(sb.wait(), 0)
+                    self.assertEqual(sim.wait("UPLOADED")[1:], [name, "60000", hashlib.sha256(pattern(60000, seed=8)).hexdigest(),
+                                                                "firmware", "raw"])
+                    self.assertEqual(self.read(sim.folder, name), pattern(60000, seed=8))
+                    client.frames_again()
+                    self.assertEqual(sim.wait("RESTARTED")[1], "01.02.03.04")
+                    self.assertEqual(decode_general(client.ask(0xFF, b"\x00"))["software_version"], "01.02.03.04")
+
+    def test_stop_and_refusal(self):
+        for receiver in ("sim", "rb"):
+            with self.subTest(receiver=receiver):
+                sim, client = self.start_on_pty("qj70", "raw_receiver=" + receiver)
+                raw = ByteSource()
+                client.raw_after(0xF1, raw.feed)
+                self.assertEqual(client.ask(0xF1, b"\x01"), b"\x00")
+                self.assertEqual(raw.read(1, 30), b"C")
+                client.write(b"\x18\x18")
+                self.assertEqual(sim.wait("CANCELLED"), ["CANCELLED", "firmware"])
+                client.frames_again()
+                self.assertEqual(client.ask(0xF0, b"\x00"), b"6QWC20240001")
+        sim, client = self.start_on_pty("ze70", "refuse=firmware")
+        raw = ByteSource()
+        client.raw_after(0xF1, raw.feed)
+        self.assertEqual(client.ask(0xF1, b"\x01"), b"\x01")
+        self.assertEqual(raw.read(2, 30), b"\x18\x18")
+        client.frames_again()
+        self.assertEqual(client.ask(0xF0, b"\x00"), b"Q3QF20240001")
 
 
 if __name__ == "__main__":

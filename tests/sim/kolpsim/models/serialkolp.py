@@ -130,14 +130,14 @@ def _firmware(model, link, payload):
             else:
                 path, data = generic.receiver(device, eot="ack-first", start_interval=1.0).receive(source, link.write)
                 name = os.path.basename(path)
-        except ymodem.Cancelled:
-            event("CANCELLED", "firmware")
-            return
         except ymodem.YModemError as e:
-            event("FAILED", "firmware", str(e).replace(" ", "_"))
-            return
-        finally:
             link.stop_raw()
+            if isinstance(e, ymodem.Cancelled):
+                event("CANCELLED", "firmware")
+            else:
+                event("FAILED", "firmware", str(e).replace(" ", "_"))
+            return
+        link.stop_raw()  # before the event, so that whoever waits for it finds frames served
         event("UPLOADED", name, len(data), sha256(data), "firmware", "raw")
         model.after_upload(name, data)
 
