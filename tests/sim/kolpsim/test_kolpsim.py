@@ -604,7 +604,8 @@ class DeviceHostedHttpTest(ProfileCase):
         log = self.write("device.tar", pattern(70000, seed=3))
         for model, opts, media in rows:
             with self.subTest(model=model):
-                sim, client = self.start(model, "songs=old.mp3,老歌.mp3", "serve=" + log, "log_prepare=300", *opts)
+                sim, client = self.start(model, "songs=old.mp3,老歌.mp3", "serve=" + log, "log_prepare=300",
+                                         "restart_ms=100", *opts)
                 if media:
                     self.songs(sim, client)
                 else:
@@ -742,7 +743,7 @@ class FramesTest(ProfileCase):
         firmware = self.write("X_V02.00.00.01.bin", pattern(20000, seed=7))
         for model, opts, list_start, delete in rows:
             with self.subTest(model=model):
-                sim, client = self.start(model, "songs=old.mp3,gone.mp3", "serve=" + log, *opts)
+                sim, client = self.start(model, "songs=old.mp3,gone.mp3", "serve=" + log, "restart_ms=100", *opts)
                 if list_start:
                     words = self.send_by_sb(client, sim, b"\x00", song)
                     self.assertEqual(words[1:3] + words[4:], ["song.mp3", "9000", "music", "frames"])
@@ -877,7 +878,7 @@ class SerialTest(ProfileCase):
         for model, code in (("qj70", "6QWC"), ("ze70", "Q3QF")):
             for receiver in ("sim", "rb"):
                 with self.subTest(model=model, receiver=receiver):
-                    sim, client = self.start_on_pty(model, "raw_receiver=" + receiver)
+                    sim, client = self.start_on_pty(model, "raw_receiver=" + receiver, "restart_ms=100")
                     self.assertTrue(client.ask(0xF0, b"\x00").decode().startswith(code))
                     self.assertEqual(decode_general(client.ask(0xFF, b"\x00"))["model"], model.upper())
                     name = "%s_V01.02.03.04.bin" % model.upper()
