@@ -25,6 +25,7 @@ import sys
 import threading
 
 from . import models, ymodem
+from .models import generic
 from .device import Device, event, sha256
 
 
@@ -101,8 +102,7 @@ def _start_raw(link, args):
     def session():
         try:
             if args.raw_recv:
-                receiver = ymodem.Receiver(link.device.folder, eot=link.device.options.get("eot", "nak-first"))
-                path, data = receiver.receive(source, link.write)
+                path, data = generic.receiver(link.device).receive(source, link.write)
                 event("UPLOADED", os.path.basename(path), len(data), sha256(data), "firmware", "raw")
             else:
                 with open(args.raw_send, "rb") as f:

@@ -14,7 +14,7 @@ Announced as "DOWNLOADED name size sha256 op frames". A model may start a
 download with another command (TZ30's media list: 0x30).
 
 Operations are firmware, music, log, list and delete. Each request asks
-verdict(): the options `refuse=OP[,OP...]` and `silent=OP[,OP...]` (or the
+served(): the options `refuse=OP[,OP...]` and `silent=OP[,OP...]` (or the
 failure mode "refuse", which refuses them all) make one run refuse or ignore
 some operations and serve the rest; the device says "REFUSED op" or
 "IGNORED op" when it does. A refused upload is answered with CAN CAN in the
@@ -47,15 +47,17 @@ def _listed(device, key):
     return {word.strip() for word in device.options.get(key, "").split(",") if word.strip()}
 
 
-def verdict(device, op, *detail):
-    """"serve", "refuse" or "silent" for one request of op."""
+def served(device, op, refuse, *detail):
+    """Whether a request of op is to be served; when it is refused, refuse()
+    answers it first. detail goes into the REFUSED or IGNORED event."""
     if op in _listed(device, "silent"):
         event("IGNORED", op, *detail)
-        return "silent"
+        return False
     if device.failure == "refuse" or op in _listed(device, "refuse"):
         event("REFUSED", op, *detail)
-        return "refuse"
-    return "serve"
+        refuse()
+        return False
+    return True
 
 
 def served_log(device):
@@ -79,11 +81,7 @@ def upload(link, op, done=None, transport="frames"):
     """Answers an upload start (0xF1) and receives the file in 0xF2 frames;
     done(name, data) runs once it is stored."""
     device = link.device
-    answer = verdict(device, op)
-    if answer == "silent":
-        return
-    if answer == "refuse":
-        link.send_frame(UPLOAD_START, CANCEL)
+    if not served(device, op, lambda: link.send_frame(UPLOAD_START, CANCEL)):
         return
     source = device.new_source()
     link.route([UPLOAD_DATA], source)
@@ -109,17 +107,20 @@ def upload(link, op, done=None, transport="frames"):
     link.spawn(session)
 
 
-def download(link, op, served, answer_cmd=LOG_REQUEST):
-    """Answers a download start with status 0 and sends served, (name, data),
+def download(link, op, sent, answer_cmd=LOG_REQUEST):
+    """Answers a download start with status 0 and sends sent, (name, data),
     in 0xF4 frames; status 1 when it is refused or there is nothing."""
     device = link.device
-    answer = verdict(device, op)
-    if answer == "silent":
-        return
-    if answer == "refuse" or served is None:
+
+    def refuse():
         link.send_frame(answer_cmd, b"\x01")
+
+    if not served(device, op, refuse):
         return
-    name, data = served
+    if sent is None:
+        refuse()
+        return
+    name, data = sent
     corrupt = [int(n) for n in device.options.get("corrupt", "").split(",") if n]
     source = device.new_source()
     link.route([LOG_DATA], source)

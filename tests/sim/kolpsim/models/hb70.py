@@ -94,21 +94,7 @@ def _push(model, host, port, served):
 
 
 def _program_hosted(model, link, payload):
-    kind, sub = (payload + b"\0\0")[:2]
-    op = {PULL: "firmware", PUSH: "log"}.get((kind, sub))
-
-    def answer(status):
-        link.send_frame(kolpnet.HTTP_REQUEST, bytes([kind, sub, status]))
-
-    def run():
-        if op is None:
-            answer(1)
-            return
-        verdict = generic.verdict(model.device, op)
-        if verdict != "serve":
-            if verdict == "refuse":
-                answer(1)
-            return
+    def serve(op, answer):
         try:
             host, port, path = _address(payload[2:].split(b"\0", 1)[0].decode("utf-8"))
         except (UnicodeDecodeError, ValueError):
@@ -124,7 +110,7 @@ def _program_hosted(model, link, payload):
         else:
             link.spawn(_push, model, host, port, served)
 
-    model.delayed(link, run)
+    model.handshake(link, payload, {PULL: "firmware", PUSH: "log"}, serve)
 
 
 def install(device):

@@ -82,6 +82,7 @@ from urllib.parse import quote, unquote, urlsplit
 
 from . import generic
 from ..device import event, sha256
+from ..httpbody import read_body
 from ..media import Media
 from ..ymodem import safe_name
 
@@ -258,53 +259,60 @@ class Model:
             index = wire - 1
         else:
             index = wire = payload[1] if len(payload) > 1 else 0
-        answer = generic.verdict(self.device, "delete", index)
-        if answer == "silent":
+
+        def answer(status):
+            link.send_frame(self.profile["delete"], bytes([status, wire]) if from_one else bytes([status, 0, wire]))
+
+        if not generic.served(self.device, "delete", lambda: answer(1), index):
             return
-        status = 1 if answer == "refuse" else int(self.opt("delete_status", "0") or 0)
+        status = int(self.opt("delete_status", "0") or 0)
         name = self.media.delete(index) if status == 0 else None
         if name is not None:
             event("DELETED", index, name)
-        elif answer != "refuse":
+        else:
             status = status or 1  # no song at that index
             event("REFUSED", "delete", index)
-        link.send_frame(self.profile["delete"], bytes([status, wire]) if from_one else bytes([status, 0, wire]))
+        answer(status)
 
     # --- device-hosted HTTP ----------------------------------------------
-    def http_request(self, link, payload):
+    def handshake(self, link, payload, pairs, serve):
+        """A 0xF7 request [type, sub], the pair naming an operation in pairs,
+        answered [type, sub, status, data]: status 1 for a pair it does not
+        know or a refused operation, nothing for an ignored one; otherwise
+        serve(op, answer) answers."""
         kind, sub = (payload + b"\0\0")[:2]
-        op = HTTP_PAIRS.get((kind, sub))
-        if op in MEDIA_OPS and self.media is None:
-            op = None
+        op = pairs.get((kind, sub))
 
-        def answer(status, url=""):
-            data = url if isinstance(url, bytes) else url.encode("utf-8")
+        def answer(status, data=b""):
             link.send_frame(HTTP_REQUEST, bytes([kind, sub, status]) + data)
 
         def run():
             if op is None:
                 answer(1)
-                return
-            verdict = generic.verdict(self.device, op)
-            if verdict != "serve":
-                if verdict == "refuse":
-                    answer(1)
-                return
-            custom = self.opt("url")
-            if custom:
-                answer(0, bytes_option(custom))
-                return
-            url = self.endpoint() + HTTP_PATHS[op]
-            if op == "log":
-                prepare = self.ms_opt("log_prepare")
-                if prepare > 0:
-                    answer(2)
-                    time.sleep(prepare / 1000.0)
-                url += quote(self.opt("serve_name") or os.path.basename(self.opt("serve", "")) or "log.tar")
-            elif op == "list":
-                url += quote(self.media.list_name())
-            answer(0, url)
-        self.delayed(link, run, wait=op == "log" and self.ms_opt("log_prepare") > 0)
+            elif generic.served(self.device, op, lambda: answer(1)):
+                serve(op, answer)
+        # A "preparing" answer waits for the next one off the link's reader.
+        self.delayed(link, run, wait=self.ms_opt("log_prepare") > 0)
+
+    def http_request(self, link, payload):
+        pairs = {pair: op for pair, op in HTTP_PAIRS.items() if self.media is not None or op not in MEDIA_OPS}
+        self.handshake(link, payload, pairs, self.serve_http)
+
+    def serve_http(self, op, answer):
+        custom = self.opt("url")
+        if custom:
+            answer(0, bytes_option(custom))
+            return
+        url = self.endpoint() + HTTP_PATHS[op]
+        if op == "log":
+            prepare = self.ms_opt("log_prepare")
+            if prepare > 0:
+                answer(2)
+                time.sleep(prepare / 1000.0)
+            url += quote(self.opt("serve_name") or os.path.basename(self.opt("serve", "")) or "log.tar")
+        elif op == "list":
+            url += quote(self.media.list_name())
+        answer(0, url.encode("utf-8"))
 
     def endpoint(self):
         with self.lock:
@@ -342,18 +350,6 @@ class Model:
             time.sleep(away / 1000.0)
             self.device.sleeping = False
         event("RESTARTED", version)
-
-
-def read_body(handler):
-    """The request body as its Content-Length announces it."""
-    length = int(handler.headers.get("Content-Length") or 0)
-    body = b""
-    while len(body) < length:
-        chunk = handler.rfile.read(length - len(body))
-        if not chunk:
-            break
-        body += chunk
-    return body
 
 
 def _handler(model):

@@ -109,13 +109,13 @@ class RbRelay:
 
 def _firmware(model, link, payload):
     device = link.device
-    answer = generic.verdict(device, "firmware")
-    if answer == "silent":
-        return
     delay = model.ms_opt("raw_delay_ms") if "raw_delay_ms" in device.options else 300
-    if answer == "refuse":
+
+    def refuse():
         link.send_frame(RAW_START, b"\x01")
         link.spawn(lambda: (time.sleep(delay / 1000.0), link.write(generic.CANCEL)))
+
+    if not generic.served(device, "firmware", refuse):
         return
     relay = RbRelay(device) if model.opt("raw_receiver") == "rb" else None
     source = relay or device.new_source()
