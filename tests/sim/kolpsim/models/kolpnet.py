@@ -387,15 +387,16 @@ def _handler(model):
 
         def do_GET(self):
             path = urlsplit(self.path).path
-            if path.startswith("/media/") and model.media is not None:
-                name, data = model.media.list_file()
-                op = "list"
-            elif path.startswith("/log/") and generic.served_log(model.device) is not None:
-                name, data = generic.served_log(model.device)
-                op = "log"
-            else:
+            op = "list" if path.startswith("/media/") else "log" if path.startswith("/log/") else None
+            sent = None
+            if op == "list" and model.media is not None:
+                sent = model.media.list_file()
+            elif op == "log":
+                sent = generic.served_log(model.device)
+            if sent is None:
                 self.answer(404, b"not found")
                 return
+            name, data = sent
             self.answer(200, data, "application/octet-stream")
             event("DOWNLOADED", name, len(data), sha256(data), op, "http")
 
