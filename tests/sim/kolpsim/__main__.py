@@ -26,7 +26,7 @@ import threading
 
 from . import models, ymodem
 from .models import generic
-from .device import Device, event, sha256
+from .device import Device, downloaded, event, uploaded
 
 
 def main(argv=None):
@@ -103,13 +103,13 @@ def _start_raw(link, args):
         try:
             if args.raw_recv:
                 path, data = generic.receiver(link.device).receive(source, link.write)
-                event("UPLOADED", os.path.basename(path), len(data), sha256(data), "firmware", "raw")
+                uploaded(os.path.basename(path), data, "firmware", "raw")
             else:
                 with open(args.raw_send, "rb") as f:
                     data = f.read()
                 name = os.path.basename(args.raw_send)
                 ymodem.send_file(source, link.write, name, data)
-                event("DOWNLOADED", name, len(data), sha256(data), "log", "raw")
+                downloaded(name, data, "log", "raw")
         except ymodem.YModemError as e:
             event("FAILED", "raw", str(e).replace(" ", "_"))
 

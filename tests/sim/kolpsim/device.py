@@ -30,8 +30,10 @@ Events go to stdout, one line each, flushed, for the test that runs us:
   READY tcp <host> <port> | READY pty <path>
   CONNECTED <peer> / DISCONNECTED <peer>
   FRAME <cmd hex> <payload length>       (every frame but YModem in a tunnel)
-  UPLOADED <name> <size> <sha256> <op> <transport>    (a file the PC sent us)
-  DOWNLOADED <name> <size> <sha256> <op> <transport>  (a file we sent to the PC)
+  STORED <op> <transport> <name>, then UPLOADED <name> <size> <sha256>
+                                         (a file the PC sent us)
+  SERVED <op> <transport> <name>, then DOWNLOADED <name> <size> <sha256>
+                                         (a file we sent to the PC)
   FAILED <what> <reason>
 Models add their own (kolpsim.models.kolpnet lists them).
 """
@@ -68,6 +70,19 @@ def event(*words):
 
 def sha256(data):
     return hashlib.sha256(data).hexdigest()
+
+
+def uploaded(name, data, op, transport):
+    """A file the PC sent is stored: what it was for and how it came, then
+    what it is."""
+    event("STORED", op, transport, name)
+    event("UPLOADED", name, len(data), sha256(data))
+
+
+def downloaded(name, data, op, transport):
+    """A file went to the PC."""
+    event("SERVED", op, transport, name)
+    event("DOWNLOADED", name, len(data), sha256(data))
 
 
 class Link:

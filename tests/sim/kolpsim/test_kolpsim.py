@@ -103,6 +103,18 @@ class Sim:
                 raise RuntimeError("simulator ended")
             self.lines.append(line)
 
+    def _file(self, how, what):
+        words, sums = self.wait(how), self.wait(what)
+        return words[1], words[2], " ".join(words[3:]), int(sums[-2]), sums[-1]
+
+    def stored(self):
+        """(op, transport, name, size, sha256) of the next file the device stored."""
+        return self._file("STORED", "UPLOADED")
+
+    def served(self):
+        """(op, transport, name, size, sha256) of the next file the device sent."""
+        return self._file("SERVED", "DOWNLOADED")
+
     def control(self, line):
         self.proc.stdin.write(line + "\n")
         self.proc.stdin.flush()
@@ -207,11 +219,11 @@ class LrzszTest(unittest.TestCase):
                 self.addCleanup(pty.close)
                 sim = Sim("--pty", pty.a, "--raw-recv", "--folder", folder, "--opt", "eot=" + eot)
                 try:
-                    words = sim.wait("UPLOADED")
+                    stored = sim.stored()
                     pty.wait(30)
                 finally:
                     sim.close()
-                self.assertEqual(words[1:], [name, "50003", hashlib.sha256(pattern(50003)).hexdigest(), "firmware", "raw"])
+                self.assertEqual(stored, ("firmware", "raw", name, 50003, hashlib.sha256(pattern(50003)).hexdigest()))
 
 
 class Client:
@@ -371,8 +383,7 @@ class DeviceTest(unittest.TestCase):
         client.send(0xF1, b"\x01")
         data = pattern(3000)
         ymodem.send_file(frames, lambda b: client.send(0xF2, b), "up.bin", data)
-        words = sim.wait("UPLOADED")
-        self.assertEqual(words[1:3] + words[4:], ["up.bin", "3000", "firmware", "frames"])
+        self.assertEqual(sim.stored()[:4], ("firmware", "frames", "up.bin", 3000))
         with open(os.path.join(self.folder, "up.bin"), "rb") as f:
             self.assertEqual(f.read(), data)
 
@@ -616,14 +627,13 @@ class DeviceHostedHttpTest(ProfileCase):
                 url = http_answer(client.expect(0xF7))[3]
                 self.assertTrue(url.endswith("/log/device.tar"), url)
                 self.assertEqual(curl(url), pattern(70000, seed=3))
-                self.assertEqual(sim.wait("DOWNLOADED")[1:], ["device.tar", "70000",
-                                                              hashlib.sha256(pattern(70000, seed=3)).hexdigest(),
-                                                              "log", "http"])
+                self.assertEqual(sim.served(), ("log", "http", "device.tar", 70000,
+                                                hashlib.sha256(pattern(70000, seed=3)).hexdigest()))
                 # The firmware, then a restart with its version.
                 firmware = self.write("X_V01.02.03.04.bin", pattern(5000, seed=9))
                 self.post(self.fetch(client, 2, 0), firmware)
                 self.assertEqual(sim.wait("HTTPPOST")[1:], ["X_V01.02.03.04.bin", "md5ok"])
-                self.assertEqual(sim.wait("UPLOADED")[4:], ["firmware", "http"])
+                self.assertEqual(sim.stored()[:3], ("firmware", "http", "X_V01.02.03.04.bin"))
                 self.assertEqual(self.read(sim.folder, "X_V01.02.03.04.bin"), pattern(5000, seed=9))
                 self.restarted_with(sim, "01.02.03.04")
 
@@ -634,20 +644,18 @@ class DeviceHostedHttpTest(ProfileCase):
         for path in sent:
             self.post(self.fetch(client, 2, 1), path)
             self.assertEqual(sim.wait("HTTPPOST")[-1], "md5ok")
-            words = sim.wait("UPLOADED")  # a name with a space spans two words
-            self.assertEqual(" ".join(words[1:-4]), os.path.basename(path))
-            self.assertEqual(words[-2:], ["music", "http"])
+            self.assertEqual(sim.stored()[:3], ("music", "http", os.path.basename(path)))
             self.assertEqual(self.read(sim.folder, os.path.basename(path)), self.read(self.work, os.path.basename(path)))
         listed = ["old.mp3", "老歌.mp3", "a.mp3", "歌 b.mp3", "c.wav"]
         self.assertEqual(curl(self.fetch(client, 3, 3)).decode().split("\n"), listed + [""])
-        self.assertEqual(sim.wait("DOWNLOADED")[-2:], ["list", "http"])
+        self.assertEqual(sim.served()[:3], ("list", "http", "medialist.txt"))
         self.assertEqual(client.ask(0x32, b"\x00\x01"), b"\x00\x00\x01")
         self.assertEqual(sim.wait("DELETED")[1:], ["1", "老歌.mp3"])
         self.assertEqual(client.ask(0x32, b"\x00\x02"), b"\x00\x00\x02")
         self.assertEqual(sim.wait("DELETED")[1:], ["2", "歌", "b.mp3"])
         self.assertFalse(os.path.exists(os.path.join(sim.folder, "歌 b.mp3")))
         self.assertEqual(curl(self.fetch(client, 3, 3)).decode().split("\n"), ["old.mp3", "a.mp3", "c.wav", ""])
-        self.assertEqual(sim.wait("DOWNLOADED")[-2:], ["list", "http"])
+        self.assertEqual(sim.served()[:3], ("list", "http", "medialist.txt"))
 
 
 class RequestTableTest(ProfileCase):
@@ -715,7 +723,7 @@ class FramesTest(ProfileCase):
         client.send(0xF1, start)
         self.assertEqual(sb.wait(), 0)
         client.route([0xF1, 0xF2], None)
-        return sim.wait("UPLOADED")
+        return sim.stored()
 
     def receive_by_rb(self, client, start, kind):
         """(name, content) of the file the device sends after start [kind]."""
@@ -745,19 +753,18 @@ class FramesTest(ProfileCase):
             with self.subTest(model=model):
                 sim, client = self.start(model, "songs=old.mp3,gone.mp3", "serve=" + log, "restart_ms=100", *opts)
                 if list_start:
-                    words = self.send_by_sb(client, sim, b"\x00", song)
-                    self.assertEqual(words[1:3] + words[4:], ["song.mp3", "9000", "music", "frames"])
+                    self.assertEqual(self.send_by_sb(client, sim, b"\x00", song)[:4], ("music", "frames", "song.mp3", 9000))
                     self.assertEqual(self.read(sim.folder, "song.mp3"), pattern(9000, seed=6))
                     self.assertEqual(self.receive_by_rb(client, *list_start),
                                      ("medialist.txt", b"old.mp3\ngone.mp3\nsong.mp3\n"))
-                    self.assertEqual(sim.wait("DOWNLOADED")[-2:], ["list", "frames"])
+                    self.assertEqual(sim.served()[:2], ("list", "frames"))
                     cmd, request, answer = delete
                     self.assertEqual(client.ask(cmd, request), answer)
                     self.assertEqual(sim.wait("DELETED")[1:], ["1", "gone.mp3"])
                 self.assertEqual(self.receive_by_rb(client, 0xF3, 0), ("device.tar", pattern(40000, seed=5)))
-                self.assertEqual(sim.wait("DOWNLOADED")[-2:], ["log", "frames"])
-                words = self.send_by_sb(client, sim, b"\x01", firmware)
-                self.assertEqual(words[1:2] + words[4:], ["X_V02.00.00.01.bin", "firmware", "frames"])
+                self.assertEqual(sim.served()[:2], ("log", "frames"))
+                self.assertEqual(self.send_by_sb(client, sim, b"\x01", firmware)[:3],
+                                 ("firmware", "frames", "X_V02.00.00.01.bin"))
                 self.assertEqual(self.read(sim.folder, "X_V02.00.00.01.bin"), pattern(20000, seed=7))
                 self.restarted_with(sim, "02.00.00.01")
 
@@ -798,9 +805,8 @@ class ProgramHostedTest(ProfileCase):
         # target begins "//".
         offer = b"\x00\x00" + ("127.0.0.1:%d//fw dir/HB70_V01.02.03.04.bin" % plain.port).encode()
         self.assertEqual(client.ask(0xF7, offer), b"\x00\x00\x00")
-        self.assertEqual(sim.wait("UPLOADED")[1:], ["HB70_V01.02.03.04.bin", "30000",
-                                                    hashlib.sha256(pattern(30000, seed=2)).hexdigest(),
-                                                    "firmware", "pull"])
+        self.assertEqual(sim.stored(), ("firmware", "pull", "HB70_V01.02.03.04.bin", 30000,
+                                        hashlib.sha256(pattern(30000, seed=2)).hexdigest()))
         self.assertEqual(self.read(sim.folder, "HB70_V01.02.03.04.bin"), pattern(30000, seed=2))
         self.restarted_with(sim, "01.02.03.04")
         client = self.connect(sim)
@@ -817,18 +823,17 @@ class ProgramHostedTest(ProfileCase):
         sim, client = self.start("hb70", "transport=3", "serve=" + log)
         where = ("127.0.0.1:%d" % server.port).encode()
         # push_name: the archive's own name, none, and a path the server fails
-        for push_name, path, outcome in ((None, "/hb70log.tar", "DOWNLOADED"), ("", "/", "DOWNLOADED"),
-                                         ("status/500", "/status/500", "FAILED")):
+        for push_name, path, pushed in ((None, "/hb70log.tar", True), ("", "/", True),
+                                        ("status/500", "/status/500", False)):
             with self.subTest(push_name=push_name):
                 if push_name is not None:
                     sim.control("opt push_name=" + push_name)
                 self.assertEqual(client.ask(0xF7, b"\x01\x02" + where), b"\x01\x02\x00")
-                words = sim.wait(outcome)
-                if outcome == "DOWNLOADED":
-                    self.assertEqual(words[2:], ["45000", hashlib.sha256(pattern(45000, seed=4)).hexdigest(),
-                                                 "log", "push"])
+                if pushed:
+                    self.assertEqual(sim.served(), ("log", "push", push_name or "hb70log.tar", 45000,
+                                                    hashlib.sha256(pattern(45000, seed=4)).hexdigest()))
                 else:
-                    self.assertEqual(words[1:], ["log", "http_500"])
+                    self.assertEqual(sim.wait("FAILED")[1:], ["log", "http_500"])
                 with open(record) as f:
                     request = json.loads(f.readlines()[-1])
                 headers = {name.lower(): value for name, value in request["headers"]}
@@ -888,8 +893,8 @@ class SerialTest(ProfileCase):
                     client.raw_after(0xF1, sb.feed)
                     self.assertEqual(client.ask(0xF1, b"\x01"), b"\x00")
                     self.assertEqual(sb.wait(), 0)
-                    self.assertEqual(sim.wait("UPLOADED")[1:], [name, "60000", hashlib.sha256(pattern(60000, seed=8)).hexdigest(),
-                                                                "firmware", "raw"])
+                    self.assertEqual(sim.stored(), ("firmware", "raw", name, 60000,
+                                                    hashlib.sha256(pattern(60000, seed=8)).hexdigest()))
                     self.assertEqual(self.read(sim.folder, name), pattern(60000, seed=8))
                     client.frames_again()
                     self.assertEqual(sim.wait("RESTARTED")[1], "01.02.03.04")

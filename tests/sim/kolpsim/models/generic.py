@@ -5,12 +5,14 @@ shares.
 Upload (PC -> device): the PC sends 0xF1 [0x01]; we answer with a 0xF1 frame
 that carries our receiver's first 'C'; then the PC's blocks arrive in 0xF2
 frames and our answers go back in 0xF2 frames. The received file is stored
-in device.folder and announced as "UPLOADED name size sha256 op frames".
+in device.folder and announced as "STORED op frames name" and "UPLOADED name
+size sha256".
 
 Download (device -> PC): the PC sends 0xF3 [0x00]; we answer 0xF3 [0x00]
 (accepted) or [0x01] (refused: nothing to serve, or a refusal); the PC's 'C'
 and answers come in 0xF4 frames and our blocks go out in 0xF4 frames.
-Announced as "DOWNLOADED name size sha256 op frames". A model may start a
+Announced as "SERVED op frames name" and "DOWNLOADED name size sha256". A
+model may start a
 download with another command (TZ30's media list: 0x30).
 
 Operations are firmware, music, log, list and delete. Each request asks
@@ -33,7 +35,7 @@ Options (--opt key=value):
 import os
 
 from .. import ymodem
-from ..device import event, sha256
+from ..device import downloaded, event, uploaded
 
 UPLOAD_START, UPLOAD_DATA, LOG_REQUEST, LOG_DATA = 0xF1, 0xF2, 0xF3, 0xF4
 CANCEL = bytes([ymodem.CAN, ymodem.CAN])
@@ -96,7 +98,7 @@ def upload(link, op, done=None, transport="frames"):
         try:
             path, data = receiver(device).receive(source, write)
             name = os.path.basename(path)
-            event("UPLOADED", name, len(data), sha256(data), op, transport)
+            uploaded(name, data, op, transport)
             if done is not None:
                 done(name, data)
         except ymodem.YModemError as e:
@@ -130,7 +132,7 @@ def download(link, op, sent, answer_cmd=LOG_REQUEST):
         try:
             ymodem.send_file(source, lambda b: link.send_frame(LOG_DATA, b), name, data,
                              block0_extra=flag(device, "block0_extra"), corrupt=corrupt)
-            event("DOWNLOADED", name, len(data), sha256(data), op, "frames")
+            downloaded(name, data, op, "frames")
         except ymodem.YModemError as e:
             event("FAILED", op, str(e).replace(" ", "_"))
         finally:

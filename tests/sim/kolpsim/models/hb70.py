@@ -10,7 +10,7 @@ Mode 3, HTTP hosted by the PC, negotiated with 0xF7:
             /PATH from HOST:PORT, exactly as given (a full local path gives a
             request target that begins "//"); characters outside a URL are
             percent-encoded. The file is stored under the base name of the
-            path: "UPLOADED name size sha256 firmware pull", then the restart
+            path: "STORED firmware pull name", "UPLOADED ...", then the restart
             of a completed upgrade. Any answer but 200 stores nothing:
             "FAILED firmware http_CODE".
   log       0xF7 [01, 02] + "HOST:PORT": the device answers [01, 02, status]
@@ -18,7 +18,7 @@ Mode 3, HTTP hosted by the PC, negotiated with 0xF7:
             to http://HOST:PORT/NAME whose body is the archive, with a
             Content-Length and the type application/octet-stream; NAME is the
             archive's base name, or the option push_name (empty: POST to "/").
-            "PUSHED code", then "DOWNLOADED name size sha256 log push" when the
+            "PUSHED code", then "SERVED log push name" and "DOWNLOADED ..." when the
             PC's server answered 2xx, "FAILED log http_CODE" otherwise. With
             nothing to push it answers status 1.
   pull_path=/OTHER  ask for that path instead of the one given (a PC's server
@@ -33,7 +33,7 @@ import os
 from urllib.parse import quote, unquote
 
 from . import generic, kolpnet
-from ..device import event, sha256
+from ..device import downloaded, event, uploaded
 from ..ymodem import safe_name
 
 PULL, PUSH = (0, 0), (1, 2)
@@ -67,7 +67,7 @@ def _pull(model, host, port, path):
     name = safe_name(unquote(target.split("?", 1)[0])) or "firmware.bin"
     with open(os.path.join(model.device.folder, name), "wb") as f:
         f.write(body)
-    event("UPLOADED", name, len(body), sha256(body), "firmware", "pull")
+    uploaded(name, body, "firmware", "pull")
     model.after_upload(name, body)
 
 
@@ -88,7 +88,7 @@ def _push(model, host, port, served):
         conn.close()
     event("PUSHED", reply.status)
     if 200 <= reply.status < 300:
-        event("DOWNLOADED", name or served[0], len(data), sha256(data), "log", "push")
+        downloaded(name or served[0], data, "log", "push")
     else:
         event("FAILED", "log", "http_%d" % reply.status)
 

@@ -65,8 +65,8 @@ HTTP endpoint (started on the TCP listener's address at the first 0xF7):
   GET  /media/NAME     the media list
 
 Events, beside the skeleton's:
-  UPLOADED name size sha256 firmware|music frames|http|pull|raw
-  DOWNLOADED name size sha256 log|list frames|http|push
+  STORED firmware|music frames|http|pull|raw name   before UPLOADED
+  SERVED log|list frames|http|push name             before DOWNLOADED
   REFUSED op [index] / IGNORED op [index]   a request refused / left unanswered
   DELETED index name                        a song deleted
   HTTP host port, HTTPPOST name md5ok|md5bad
@@ -81,7 +81,7 @@ from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 from urllib.parse import quote, unquote, urlsplit
 
 from . import generic
-from ..device import event, sha256
+from ..device import downloaded, event, uploaded
 from ..httpbody import read_body
 from ..media import Media
 from ..ymodem import safe_name
@@ -382,7 +382,7 @@ def _handler(model):
             md5 = self.headers.get("ovumd5", "")
             event("HTTPPOST", name, "md5ok" if md5 == hashlib.md5(body).hexdigest() else "md5bad")
             self.answer(200, b"ok")
-            event("UPLOADED", name, len(body), sha256(body), op, "http")
+            uploaded(name, body, op, "http")
             model.stored(op)(name, body)
 
         def do_GET(self):
@@ -398,7 +398,7 @@ def _handler(model):
                 return
             name, data = sent
             self.answer(200, data, "application/octet-stream")
-            event("DOWNLOADED", name, len(data), sha256(data), op, "http")
+            downloaded(name, data, op, "http")
 
     return Handler
 

@@ -8,7 +8,7 @@ YModem: what QJ70 and ZE70 share. Run it with --pty PATH.
               again every second until block 0 comes, and takes the file from
               a sender that ends it with a single EOT (the first EOT is
               ACKed; option eot=nak-first to NAK it). The file is stored in
-              the folder: "UPLOADED name size sha256 firmware raw"; the port
+              the folder: "STORED firmware raw name", "UPLOADED ..."; the port
               goes back to KOLP frames and the device restarts with the new
               version ("RESTARTING v", frames unanswered for restart_ms,
               "RESTARTED v"; see kolpnet).
@@ -33,7 +33,7 @@ import time
 
 from . import generic, kolpnet
 from .. import ymodem
-from ..device import event, sha256
+from ..device import event, uploaded
 
 RAW_START = 0xF1
 
@@ -138,7 +138,7 @@ def _firmware(model, link, payload):
                 event("FAILED", "firmware", str(e).replace(" ", "_"))
             return
         link.stop_raw()  # before the event, so that whoever waits for it finds frames served
-        event("UPLOADED", name, len(data), sha256(data), "firmware", "raw")
+        uploaded(name, data, "firmware", "raw")
         model.after_upload(name, data)
 
     link.spawn(session)

@@ -6,7 +6,7 @@ the media list started by 0x30 [00] (answered 0x30 [status]) and then sent in
 (3,2), (3,3). A song is deleted by 0x32 [00, index]; free memory by 0x95.
 
 The device serves requests of either transport whatever mode it reports: the
-mode is what the PC should choose, and the events (UPLOADED ... frames|http)
+mode is what the PC should choose, and the events (STORED music frames|http ...
 show what it chose. See kolpnet."""
 
 from . import kolpnet
