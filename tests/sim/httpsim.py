@@ -39,6 +39,8 @@ import time
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 from urllib.parse import parse_qs, unquote, urlsplit
 
+from kolpsim.httpbody import read_body
+
 SUCCESS_UPLOAD = {"msg": "操作成功", "code": 200,
                   "data": [{"absPath": "https://logs.example/stored/log.tar"}]}
 SUCCESS_SAVE = {"msg": "操作成功", "code": 200}
@@ -55,14 +57,7 @@ class Handler(BaseHTTPRequestHandler):
 
     # --- recording -------------------------------------------------------
     def read_body(self):
-        length = int(self.headers.get("Content-Length") or 0)
-        body = b""
-        while len(body) < length:
-            chunk = self.rfile.read(length - len(body))
-            if not chunk:
-                break
-            body += chunk
-        return body
+        return read_body(self)
 
     def record(self, body):
         entry = {

@@ -4,6 +4,7 @@
                      [--folder DIR] [--failure MODE] [--opt KEY=VALUE]...
                      [--greet HEX] [--raw-recv | --raw-send FILE]
 
+--tcp home listens on the model's own address and port (its profile's).
 Prints "READY tcp HOST PORT" (the real port when 0 was asked) and/or
 "READY pty PATH" once it serves.
 Then reads control lines on stdin:
@@ -11,6 +12,8 @@ Then reads control lines on stdin:
   drop                 drop every link, keep listening
   failure MODE         none | silent | refuse | drop
   opt KEY=VALUE        change a model option
+  pty PATH             speak on another pty as well (after the PC's side of
+                       the last one closed, say)
   quit                 exit (so does end of input)
 --raw-recv / --raw-send FILE make the pty a raw YModem receiver / sender at
 once (no frames), as the serial payloads are while they take a file.
@@ -22,12 +25,13 @@ import sys
 import threading
 
 from . import models, ymodem
-from .device import Device, event, sha256
+from .models import generic
+from .device import Device, downloaded, event, uploaded
 
 
 def main(argv=None):
     p = argparse.ArgumentParser(prog="kolpsim", description="KOLP payload simulator")
-    p.add_argument("--tcp", help="HOST:PORT to listen on (port 0: any free port)")
+    p.add_argument("--tcp", help="HOST:PORT to listen on (port 0: any free port; home: the model's own)")
     p.add_argument("--pty", help="pty or serial device path to speak on")
     p.add_argument("--model", default="generic")
     p.add_argument("--folder", default=".", help="where uploaded files are stored")
@@ -49,7 +53,10 @@ def main(argv=None):
 
     ready = []
     if args.tcp:
-        host, _, port = args.tcp.rpartition(":")
+        endpoint = getattr(device, "endpoint", None) if args.tcp == "home" else args.tcp
+        if not endpoint:
+            p.error("model %s has no address of its own" % args.model)
+        host, _, port = endpoint.rpartition(":")
         addr = device.listen(host, int(port))
         ready.append("READY tcp %s %d" % addr)
     if args.pty:
@@ -78,6 +85,8 @@ def main(argv=None):
         elif cmd == "opt" and len(words) == 2:
             key, _, value = words[1].partition("=")
             device.options[key] = value
+        elif cmd == "pty" and len(words) == 2:
+            device.open_pty(words[1])
         else:
             event("FAILED", "control", "unknown_command")
             continue
@@ -93,15 +102,14 @@ def _start_raw(link, args):
     def session():
         try:
             if args.raw_recv:
-                receiver = ymodem.Receiver(link.device.folder, eot=link.device.options.get("eot", "nak-first"))
-                path, data = receiver.receive(source, link.write)
-                event("UPLOADED", os.path.basename(path), len(data), sha256(data))
+                path, data = generic.receiver(link.device).receive(source, link.write)
+                uploaded(os.path.basename(path), data, "firmware", "raw")
             else:
                 with open(args.raw_send, "rb") as f:
                     data = f.read()
                 name = os.path.basename(args.raw_send)
                 ymodem.send_file(source, link.write, name, data)
-                event("DOWNLOADED", name, len(data), sha256(data))
+                downloaded(name, data, "log", "raw")
         except ymodem.YModemError as e:
             event("FAILED", "raw", str(e).replace(" ", "_"))
 

@@ -11,6 +11,8 @@ A Link is one connection (a TCP client or the pty). Handlers answer with
 route the link's incoming bytes to a YModem session instead of the frame
 decoder (`link.start_raw(...)`, for serial models that switch to raw YModem),
 or route the payloads of given commands to one (`link.route(cmds, source)`).
+Bytes outside any frame go to `device.on_stray(link, data)` when a model sets
+it (ZOR300 counts its raw "PING\n" keep-alives there).
 
 Failure modes (device.failure, settable from the CLI and at run time):
   none     answer normally
@@ -20,15 +22,20 @@ Failure modes (device.failure, settable from the CLI and at run time):
   drop     close the link as soon as a frame arrives
 Going away and coming back: `device.down()` closes the listener and every link
 (a TCP client sees the connection drop and connections refused); `device.up()`
-listens again on the same address and port.
+listens again on the same address and port. A device on a pty cannot vanish
+from the PC's side, so it restarts by sleeping: while `device.sleeping` is
+set every frame is dropped unanswered.
 
 Events go to stdout, one line each, flushed, for the test that runs us:
   READY tcp <host> <port> | READY pty <path>
   CONNECTED <peer> / DISCONNECTED <peer>
-  FRAME <cmd hex> <payload length>
-  UPLOADED <name> <size> <sha256>        (a file the PC sent us)
-  DOWNLOADED <name> <size> <sha256>      (a file we sent to the PC)
+  FRAME <cmd hex> <payload length>       (every frame but YModem in a tunnel)
+  STORED <op> <transport> <name>, then UPLOADED <name> <size> <sha256>
+                                         (a file the PC sent us)
+  SERVED <op> <transport> <name>, then DOWNLOADED <name> <size> <sha256>
+                                         (a file we sent to the PC)
   FAILED <what> <reason>
+Models add their own (kolpsim.models.kolpnet lists them).
 """
 
 import hashlib
@@ -63,6 +70,19 @@ def event(*words):
 
 def sha256(data):
     return hashlib.sha256(data).hexdigest()
+
+
+def uploaded(name, data, op, transport):
+    """A file the PC sent is stored: what it was for and how it came, then
+    what it is."""
+    event("STORED", op, transport, name)
+    event("UPLOADED", name, len(data), sha256(data))
+
+
+def downloaded(name, data, op, transport):
+    """A file went to the PC."""
+    event("SERVED", op, transport, name)
+    event("DOWNLOADED", name, len(data), sha256(data))
 
 
 class Link:
@@ -105,6 +125,10 @@ class Link:
         """From now on every received byte goes to source, not to the decoder."""
         self._raw = source
 
+    def stop_raw(self):
+        """Received bytes go to the frame decoder again."""
+        self._raw = None
+
     def close(self):
         if self.closed:
             return
@@ -131,6 +155,11 @@ class Link:
                     continue
                 for cmd, payload in self._decoder.feed(data):
                     self._dispatch(cmd, payload)
+                if self._decoder.stray:
+                    stray = bytes(self._decoder.stray)
+                    self._decoder.stray.clear()
+                    if self.device.on_stray is not None:
+                        self.device.on_stray(self, stray)
         except OSError:
             pass
         finally:
@@ -138,17 +167,18 @@ class Link:
             event("DISCONNECTED", self.name)
 
     def _dispatch(self, cmd, payload):
+        source = self._routes.get(cmd)
+        if source is None:
+            event("FRAME", "%02x" % cmd, len(payload))  # also when it goes unanswered
         failure = self.device.failure
-        if failure == "silent":
+        if failure == "silent" or self.device.sleeping:
             return
         if failure == "drop":
             self.close()
             return
-        source = self._routes.get(cmd)
         if source is not None:
             source.feed(payload)
             return
-        event("FRAME", "%02x" % cmd, len(payload))
         handler = self.device.handlers.get(cmd)
         if handler is None:
             return
@@ -169,7 +199,10 @@ class Device:
         self.folder = folder
         self.greet = greet
         self.failure = "none"
+        self.sleeping = False
         self.handlers = {}
+        self.on_stray = None  # callable(link, bytes) for bytes outside frames
+        self.baud = None  # a serial model's line speed, set on the pty it opens
         self.options = {}  # model options from the command line (key=value)
         self.links = []
         self._lock = threading.Lock()
@@ -239,6 +272,9 @@ class Device:
             tty.setraw(fd, termios.TCSANOW)  # no flush: a peer may have spoken already
             attrs = termios.tcgetattr(fd)
             attrs[3] &= ~termios.ECHO
+            speed = getattr(termios, "B%d" % self.baud, None) if self.baud else None
+            if speed is not None:
+                attrs[4] = attrs[5] = speed
             termios.tcsetattr(fd, termios.TCSANOW, attrs)
         except termios.error:
             pass

@@ -3,7 +3,9 @@
 A frame is '$', the total length L as 16 bits big-endian (6..2048, counted
 from '$' to '#'), one command byte, L-6 payload bytes, 0x00 and '#'. There is
 no escaping and no checksum, so a decoder resynchronises on the next '$' when
-a candidate does not end in 0x00 '#'.
+a candidate does not end in 0x00 '#'. Bytes that belong to no frame (a raw
+keep-alive such as "PING\n" between frames) are kept in `stray` for the
+caller to look at.
 """
 
 MAX_FRAME = 2048
@@ -24,6 +26,11 @@ class FrameDecoder:
 
     def __init__(self):
         self._buf = bytearray()
+        self.stray = bytearray()  # skipped bytes, for the caller to take
+
+    def _skip(self, n):
+        self.stray += self._buf[:n]
+        del self._buf[:n]
 
     def feed(self, data):
         self._buf += data
@@ -31,14 +38,14 @@ class FrameDecoder:
         while True:
             start = self._buf.find(b"$")
             if start < 0:
-                self._buf.clear()
+                self._skip(len(self._buf))
                 return frames
-            del self._buf[:start]
+            self._skip(start)
             if len(self._buf) < 3:
                 return frames
             length = (self._buf[1] << 8) | self._buf[2]
             if length < MIN_FRAME or length > MAX_FRAME:
-                del self._buf[:1]
+                self._skip(1)
                 continue
             if len(self._buf) < length:
                 return frames
@@ -46,4 +53,4 @@ class FrameDecoder:
                 frames.append((self._buf[3], bytes(self._buf[4:length - 2])))
                 del self._buf[:length]
             else:
-                del self._buf[:1]
+                self._skip(1)

@@ -16,6 +16,8 @@ Options that let tests put a peer through its paces:
                              exchange); "ack-first" ACKs the first EOT at once
                              (what lrzsz does).
   Receiver(split_ack_c=True) send ACK and 'C' in two writes.
+  Receiver(start_interval=s) repeat the first 'C' every s seconds (default:
+                             the time-out), for a peer that may miss it.
   send_file(block0_extra=True)  add " mtime mode" after the size.
   send_file(corrupt=(n, ...))   send data block n (1-based) once with a bad CRC.
 """
@@ -29,6 +31,10 @@ SOH, STX, EOT, ACK, NAK, CAN, CRC_C, SUB = 0x01, 0x02, 0x04, 0x06, 0x15, 0x18, 0
 
 class YModemError(Exception):
     pass
+
+
+class Cancelled(YModemError):
+    """The peer sent CAN CAN."""
 
 
 def crc16(data):
@@ -132,7 +138,7 @@ def _wait_for(source, wanted, timeout):
         if b == CAN and CAN not in wanted:
             cans += 1
             if cans >= 2:
-                raise YModemError("cancelled by peer")
+                raise Cancelled("cancelled by peer")
             continue
         cans = 0
         if b in wanted:
@@ -179,12 +185,13 @@ def send_file(source, write, name, data, block0_extra=False, corrupt=(), timeout
 class Receiver:
     """Receives one file (and the end-of-batch block) into a folder."""
 
-    def __init__(self, folder, eot="nak-first", split_ack_c=False, timeout=5.0, retries=10):
+    def __init__(self, folder, eot="nak-first", split_ack_c=False, timeout=5.0, retries=10, start_interval=None):
         self.folder = folder
         self.eot = eot
         self.split_ack_c = split_ack_c
         self.timeout = timeout
         self.retries = retries
+        self.start_interval = start_interval or timeout
 
     def _ack_c(self, write):
         if self.split_ack_c:
@@ -207,9 +214,9 @@ class Receiver:
     def receive(self, source, write):
         """Returns (path, data). Raises YModemError on failure."""
         header = None
-        for _ in range(self.retries):
+        for _ in range(max(self.retries, int(self.retries * self.timeout / self.start_interval))):
             write(bytes([CRC_C]))
-            first = _wait_for(source, (SOH, STX), self.timeout)
+            first = _wait_for(source, (SOH, STX), self.start_interval)
             if first is None:
                 continue
             header = self._read_block(source, first)

@@ -1,43 +1,89 @@
-"""File moves by YModem inside KOLP frames, as the network payloads do them.
+"""File moves by YModem inside KOLP frames, as the network payloads do them,
+and the per-operation answers (serve, refuse, stay silent) that every model
+shares.
 
 Upload (PC -> device): the PC sends 0xF1 [0x01]; we answer with a 0xF1 frame
 that carries our receiver's first 'C'; then the PC's blocks arrive in 0xF2
 frames and our answers go back in 0xF2 frames. The received file is stored
-in device.folder and announced as "UPLOADED name size sha256".
+in device.folder and announced as "STORED op frames name" and "UPLOADED name
+size sha256".
 
 Download (device -> PC): the PC sends 0xF3 [0x00]; we answer 0xF3 [0x00]
-(accepted) or [0x01] (refused: nothing to serve, or failure "refuse"); the
-PC's 'C' and answers come in 0xF4 frames and our blocks go out in 0xF4 frames.
-Announced as "DOWNLOADED name size sha256".
+(accepted) or [0x01] (refused: nothing to serve, or a refusal); the PC's 'C'
+and answers come in 0xF4 frames and our blocks go out in 0xF4 frames.
+Announced as "SERVED op frames name" and "DOWNLOADED name size sha256". A
+model may start a
+download with another command (TZ30's media list: 0x30).
+
+Operations are firmware, music, log, list and delete. Each request asks
+served(): the options `refuse=OP[,OP...]` and `silent=OP[,OP...]` (or the
+failure mode "refuse", which refuses them all) make one run refuse or ignore
+some operations and serve the rest; the device says "REFUSED op" or
+"IGNORED op" when it does. A refused upload is answered with CAN CAN in the
+0xF1 frame, a refused download with status 1.
 
 Options (--opt key=value):
   eot=nak-first|ack-first   how our receiver answers the first EOT
   split_ack_c=1             our receiver sends ACK and 'C' in two frames
-  serve=PATH                the file a download sends
+  serve=PATH                the file a log download sends
   serve_name=NAME           the name announced in block 0 (default: base name)
   block0_extra=1            block 0 carries " mtime mode" after the size
   corrupt=N[,M...]          send these data blocks once with a bad CRC
-
-A model may set device.after_upload(name, data): called once an upload is
-complete (a device that installs the file and restarts).
+  refuse=OPS, silent=OPS    refuse or ignore these operations
 """
 
 import os
 
 from .. import ymodem
-from ..device import event, sha256
+from ..device import downloaded, event, uploaded
 
 UPLOAD_START, UPLOAD_DATA, LOG_REQUEST, LOG_DATA = 0xF1, 0xF2, 0xF3, 0xF4
+CANCEL = bytes([ymodem.CAN, ymodem.CAN])
 
 
-def _flag(device, key):
+def flag(device, key):
     return device.options.get(key, "0") not in ("", "0", "false", "no")
 
 
-def _upload(link, payload):
+def _listed(device, key):
+    return {word.strip() for word in device.options.get(key, "").split(",") if word.strip()}
+
+
+def served(device, op, refuse, *detail):
+    """Whether a request of op is to be served; when it is refused, refuse()
+    answers it first. detail goes into the REFUSED or IGNORED event."""
+    if op in _listed(device, "silent"):
+        event("IGNORED", op, *detail)
+        return False
+    if device.failure == "refuse" or op in _listed(device, "refuse"):
+        event("REFUSED", op, *detail)
+        refuse()
+        return False
+    return True
+
+
+def served_log(device):
+    """(name, data) of the log archive that the option serve names; None when
+    there is none."""
+    path = device.options.get("serve")
+    if not path or not os.path.isfile(path):
+        return None
+    with open(path, "rb") as f:
+        data = f.read()
+    return device.options.get("serve_name") or os.path.basename(path), data
+
+
+def receiver(device, eot="nak-first", **extra):
+    """Our YModem receiver as the options make it; eot is the default."""
+    return ymodem.Receiver(device.folder, eot=device.options.get("eot", eot),
+                           split_ack_c=flag(device, "split_ack_c"), **extra)
+
+
+def upload(link, op, done=None, transport="frames"):
+    """Answers an upload start (0xF1) and receives the file in 0xF2 frames;
+    done(name, data) runs once it is stored."""
     device = link.device
-    if device.failure == "refuse":
-        link.send_frame(UPLOAD_START, bytes([ymodem.CAN, ymodem.CAN]))
+    if not served(device, op, lambda: link.send_frame(UPLOAD_START, CANCEL)):
         return
     source = device.new_source()
     link.route([UPLOAD_DATA], source)
@@ -48,44 +94,47 @@ def _upload(link, payload):
         link.send_frame(UPLOAD_START if first[0] else UPLOAD_DATA, data)
         first[0] = False
 
-    receiver = ymodem.Receiver(device.folder, eot=device.options.get("eot", "nak-first"),
-                               split_ack_c=_flag(device, "split_ack_c"))
-
     def session():
         try:
-            path, data = receiver.receive(source, write)
-            event("UPLOADED", os.path.basename(path), len(data), sha256(data))
-            if getattr(device, "after_upload", None):
-                device.after_upload(os.path.basename(path), data)
+            path, data = receiver(device).receive(source, write)
+            name = os.path.basename(path)
+            uploaded(name, data, op, transport)
+            if done is not None:
+                done(name, data)
         except ymodem.YModemError as e:
-            event("FAILED", "upload", str(e).replace(" ", "_"))
+            event("FAILED", op, str(e).replace(" ", "_"))
         finally:
             link.unroute([UPLOAD_DATA])
 
     link.spawn(session)
 
 
-def _download(link, payload):
+def download(link, op, sent, answer_cmd=LOG_REQUEST):
+    """Answers a download start with status 0 and sends sent, (name, data),
+    in 0xF4 frames; status 1 when it is refused or there is nothing."""
     device = link.device
-    path = device.options.get("serve")
-    if device.failure == "refuse" or not path or not os.path.isfile(path):
-        link.send_frame(LOG_REQUEST, b"\x01")
+
+    def refuse():
+        link.send_frame(answer_cmd, b"\x01")
+
+    if not served(device, op, refuse):
         return
-    with open(path, "rb") as f:
-        data = f.read()
-    name = device.options.get("serve_name") or os.path.basename(path)
+    if sent is None:
+        refuse()
+        return
+    name, data = sent
     corrupt = [int(n) for n in device.options.get("corrupt", "").split(",") if n]
     source = device.new_source()
     link.route([LOG_DATA], source)
-    link.send_frame(LOG_REQUEST, b"\x00")
+    link.send_frame(answer_cmd, b"\x00")
 
     def session():
         try:
             ymodem.send_file(source, lambda b: link.send_frame(LOG_DATA, b), name, data,
-                             block0_extra=_flag(device, "block0_extra"), corrupt=corrupt)
-            event("DOWNLOADED", name, len(data), sha256(data))
+                             block0_extra=flag(device, "block0_extra"), corrupt=corrupt)
+            downloaded(name, data, op, "frames")
         except ymodem.YModemError as e:
-            event("FAILED", "download", str(e).replace(" ", "_"))
+            event("FAILED", op, str(e).replace(" ", "_"))
         finally:
             link.unroute([LOG_DATA])
 
@@ -93,5 +142,6 @@ def _download(link, payload):
 
 
 def install(device):
-    device.handlers[UPLOAD_START] = _upload
-    device.handlers[LOG_REQUEST] = _download
+    """Any 0xF1 is a firmware upload and any 0xF3 a log download."""
+    device.handlers[UPLOAD_START] = lambda link, payload: upload(link, "firmware")
+    device.handlers[LOG_REQUEST] = lambda link, payload: download(link, "log", served_log(link.device))

@@ -1,35 +1,76 @@
-"""A network KOLP payload, driven by a profile: any model that identifies
-itself by 0xF0, reports its general information by 0xFF (a protobuf message
-built here by hand), reports a transport mode by 0xF8, and moves files by
-YModem inside frames (0xF1..0xF4, from `generic`) or by HTTP hosted on the
-device after a 0xF7 handshake.
+"""A KOLP payload driven by a profile: what every simulated model shares.
 
-Profiles name a model's identity (serial number, model word, version). A model
-module calls install(device, "<profile>"). Options (--opt key=value, or
-"opt key=value" at run time) override the profile:
+Each model is one row of PROFILES (serial number, model word, its own address,
+and the features it has) plus, for a few, some lines of their own in the
+model's module. A model module calls install(device, "<profile>").
 
+Every profile answers 0xF0 with its serial number and 0xFF with its general
+information (the OvuGeneralProtoBuf message, built here by hand). Features:
+
+  frames  YModem inside KOLP frames (`generic`): 0xF1 [01] firmware upload,
+          0xF3 [00] log download; with media also 0xF1 [00] music upload and
+          0xF3 [02] media-list download (any other 0xF3 byte: the log)
+  http    HTTP hosted by the device after the 0xF7 handshake [type, sub]:
+          (2,0) firmware, (3,2) log, and with media (2,1) music, (3,3) media
+          list; answered [type, sub, status, URL]; other pairs get status 1
+  mode    answers 0xF8 with its transport mode (option transport)
+  memory  answers 0x95 with its free memory as decimal text (option memory)
+  media   holds songs (kolpsim.media): music uploads add to them, the media
+          list names them, and the profile's delete command removes one:
+          0x32 [00, index] answered [status, 00, index], or 0x23 [index + 1]
+          answered [status, index + 1] (the device counting from 1)
+  list30  (with frames) the media list starts with 0x30 [00], answered
+          0x30 [status], and then travels in 0xF4 frames like the log
+
+A transport-mode answer only reports the mode: a device with both frames and
+http serves requests of either kind whatever it reports, so a test sees from
+the events which one the PC chose.
+
+Options (--opt key=value, or "opt key=value" at run time):
   sn=TEXT              serial number answered to 0xF0 (hex:.. for raw bytes)
-  version=V            software version in the general information
-  transport=N          byte answered to 0xF8 (empty: an empty payload)
+  version=V            software version in the general information; a
+                       completed firmware upload sets it to the new version
+  model, hardware, manufacturer, card_number, link_number,
+  activation_timestamp, delivery_timestamp, description, alias,
+  device_id, device_class
+                       other fields of the general information
   general=hex:..       raw 0xFF payload instead of the built message (empty: built)
-  delay_ms=N           answer 0xF1, 0xF3 and 0xF7 only after N ms
-  restart=0|1          after a completed upload, go away and come back (1)
-  restart_ms=N         how long the device stays away (default 500)
+  transport=N          byte answered to 0xF8 (empty: an empty payload)
+  memory=TEXT          answer to 0x95 (default 1073741824; hex:.. for raw
+                       bytes, e.g. a NUL and garbage after the number); not
+                       reduced by uploads
+  delay_ms=N           answer transfer starts (0xF1, 0xF3, 0x30, 0xF7) N ms late
+  restart=0|1          after a completed firmware upload, restart (1)
+  restart_ms=N         how long a restart lasts (default 500): a TCP device
+                       goes away (connections drop and are refused) and
+                       comes back; a pty device sleeps, dropping every frame
   next_version=V       version reported after the restart (default: the
                        version in the uploaded file's name, "X_V<ver>.bin")
   log_prepare=N        answer a 0xF7 log request with "preparing" (status 2)
                        first and with the URL N ms later
-  url=TEXT             URL answered to 0xF7 instead of our own endpoint
+  url=TEXT             URL answered to every 0xF7 instead of our own endpoint
                        (hex:.. for raw bytes; "hex:" for none)
+  songs=A,B,...        the songs the device holds before any upload
+  list_name=NAME       name of the media-list file (default medialist.txt)
+  list_crlf=1          end the media list's lines with CR LF
+  delete_status=N      answer every delete with status N (1 failed, 3 busy)
+                       and delete nothing; 0 (default) deletes
+  refuse=OPS, silent=OPS, serve=PATH and the YModem options: see `generic`
 
 HTTP endpoint (started on the TCP listener's address at the first 0xF7):
-  POST /upgrade/NAME   stores the body as NAME in the folder; checks the
-                       "ovumd5" header; events "HTTPPOST NAME md5ok|md5bad"
-                       and "UPLOADED NAME size sha256"
-  GET  /log/NAME       serves the file of option serve=PATH
+  POST /upgrade/NAME   a firmware, stored as NAME in the folder, then a restart
+  POST /music/NAME     a song, stored as NAME and added to the media list
+                       (both check the "ovumd5" header: "HTTPPOST NAME md5ok|md5bad")
+  GET  /log/NAME       the file of option serve
+  GET  /media/NAME     the media list
 
-Failure "refuse": 0xF7 answers carry status 1 (and the generic YModem moves
-refuse as `generic` says).
+Events, beside the skeleton's:
+  STORED firmware|music frames|http|pull|raw name   before UPLOADED
+  SERVED log|list frames|http|push name             before DOWNLOADED
+  REFUSED op [index] / IGNORED op [index]   a request refused / left unanswered
+  DELETED index name                        a song deleted
+  HTTP host port, HTTPPOST name md5ok|md5bad
+  RESTARTING version, RESTARTED version
 """
 
 import hashlib
@@ -37,19 +78,60 @@ import os
 import threading
 import time
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
-from urllib.parse import unquote, urlsplit
+from urllib.parse import quote, unquote, urlsplit
 
 from . import generic
-from ..device import event, sha256
+from ..device import downloaded, event, uploaded
+from ..httpbody import read_body
+from ..media import Media
+from ..ymodem import safe_name
 
-IDENTITY, TRANSPORT, HTTP_REQUEST, GENERAL = 0xF0, 0xF8, 0xF7, 0xFF
+IDENTITY, TRANSPORT, HTTP_REQUEST, GENERAL, MEMORY = 0xF0, 0xF8, 0xF7, 0xFF, 0x95
+LIST_START, DELETE, DELETE_FROM_ONE = 0x30, 0x32, 0x23
 
+# 0xF7 pairs of the device-hosted HTTP transfers, and where each is served:
+# the PC posts to the URL and "/NAME", and gets the URL itself.
+HTTP_PAIRS = {(2, 0): "firmware", (2, 1): "music", (3, 2): "log", (3, 3): "list"}
+HTTP_PATHS = {"firmware": "/upgrade", "music": "/music", "log": "/log/", "list": "/media/"}
+MEDIA_OPS = ("music", "list")
+DEFAULT_MEMORY = "1073741824"
+
+
+def _profile(sn, model, endpoint, features, **extra):
+    row = {"sn": sn, "model": model, "endpoint": endpoint, "features": set(features.split()),
+           "version": "01.00.00.00", "hardware": "H1.0"}
+    row.update(extra)
+    return row
+
+
+_NETWORK = "frames http mode"
+_AUDIO = "http memory media"
 PROFILES = {
-    "nk80": {"sn": "8QWA20240001", "model": "NK80", "version": "01.00.00.00", "hardware": "H1.0"},
-    "dw51": {"sn": "3QKB20240001", "model": "DW51", "version": "01.00.00.00", "hardware": "H1.0"},
-    "dw52": {"sn": "4QKB20240001", "model": "DW52", "version": "01.00.00.00", "hardware": "H1.0"},
-    "yq6": {"sn": "K50M20240001", "model": "YQ6", "version": "01.00.00.00", "hardware": "H1.0"},
+    "nk80": _profile("8QWA20240001", "NK80", "169.254.37.10:8320", _NETWORK),
+    "dw51": _profile("3QKB20240001", "DW51", "169.254.37.9:8319", _NETWORK),
+    "dw52": _profile("4QKB20240001", "DW52", "169.254.37.11:8321", _NETWORK),
+    "yq6": _profile("K50M20240001", "YQ6", "169.254.37.8:8315", _NETWORK),
+    "rx40": _profile("4QYE20240001", "RX40", "169.254.37.7:24999", _AUDIO, delete=DELETE),
+    "rx40k30": _profile("4Q5E20240001", "RX40-K30", "169.254.37.116:25008", _AUDIO, delete=DELETE),
+    "rx40k4": _profile("4Q6E20240001", "RX40-K4", "169.254.37.115:25006", _AUDIO, delete=DELETE),
+    "rx55": _profile("5QWE20240001", "RX55", "169.254.37.5:8305", "frames memory media", delete=DELETE_FROM_ONE),
+    "tz210": _profile("4KWG20240001", "TZ210", "192.168.88.1:25001", _AUDIO, delete=DELETE,
+                      version="01.00.02.11"),
+    "tz210v": _profile("4QWH20240001", "TZ210V", "169.254.37.113:25004", _AUDIO, delete=DELETE,
+                       version="01.00.01.01"),
+    "tz230pro": _profile("5KSJ20240001", "TZ230Pro", "169.254.37.114:25005", _AUDIO, delete=DELETE),
+    "tz30": _profile("4QYH20240001", "TZ30", "169.254.37.6:8308", "frames http mode memory media list30",
+                     delete=DELETE),
+    "hb70": _profile("3QWC20240001", "HB70", "169.254.37.3:8310", "frames mode"),
+    "hb70v2": _profile("5QWC20240001", "HB70V2", "169.254.37.112:25003", "http memory"),
+    "hb90mini": _profile("8QWD20240001", "HB90Mini", "169.254.37.4:8311", "frames"),
+    "zor300": _profile("ZOR300TEST0001", "ZOR300", "192.168.16.160:25007", "http memory"),
+    "qj70": _profile("6QWC20240001", "QJ70", None, "", baud=921600),
+    "ze70": _profile("Q3QF20240001", "ZE70", None, "", baud=115200),
 }
+
+_STRINGS = ["model", "sn", "software_version", "hardware_version", "manufacturer", "card_number",
+            "link_number", "activation_timestamp", "delivery_timestamp", "description", "alias"]
 
 
 def _varint(value):
@@ -77,17 +159,15 @@ def _int_field(number, value):
 def general_message(fields):
     """OvuGeneralProtoBuf: strings 1..11, int32 12 and 13 (proto3, zero
     values left out)."""
-    names = ["model", "sn", "software_version", "hardware_version", "manufacturer", "card_number",
-             "link_number", "activation_timestamp", "delivery_timestamp", "description", "alias"]
     out = b""
-    for number, name in enumerate(names, 1):
+    for number, name in enumerate(_STRINGS, 1):
         out += _string_field(number, fields.get(name, ""))
     out += _int_field(12, fields.get("device_id", 0))
     out += _int_field(13, fields.get("device_class", 0))
     return out
 
 
-def _bytes_option(text):
+def bytes_option(text):
     if text.startswith("hex:"):
         return bytes.fromhex(text[4:])
     return text.encode("utf-8")
@@ -96,8 +176,9 @@ def _bytes_option(text):
 class Model:
     def __init__(self, device, profile):
         self.device = device
-        self.profile = dict(PROFILES[profile])
-        self.version = self.profile["version"]
+        self.profile = PROFILES[profile]
+        self.features = self.profile["features"]
+        self.media = Media(device) if "media" in self.features else None
         self.http = None
         self.lock = threading.Lock()
 
@@ -108,98 +189,131 @@ class Model:
         """A time option in milliseconds; 0 when it is not set."""
         return int(self.opt(key, "0") or 0)
 
-    def delayed(self, link, fn):
+    def version(self):
+        return self.opt("version") or self.profile["version"]
+
+    def sn(self):
+        return self.opt("sn", self.profile["sn"])
+
+    def delayed(self, link, fn, wait=False):
+        """Runs fn after delay_ms; in a thread of its own when it waits, so
+        that the link's reader goes on."""
         delay = self.ms_opt("delay_ms")
-        if delay <= 0:
+        if delay <= 0 and not wait:
             fn()
             return
+        link.spawn(lambda: (time.sleep(delay / 1000.0), fn()))
 
-        def later():
-            time.sleep(delay / 1000.0)
-            fn()
-        link.spawn(later)
-
-    # --- commands ------------------------------------------------------
+    # --- identity, general information, mode, memory ----------------------
     def identity(self, link, payload):
-        link.send_frame(IDENTITY, _bytes_option(self.opt("sn", self.profile["sn"])))
+        link.send_frame(IDENTITY, bytes_option(self.sn()))
+
+    def general_fields(self):
+        fields = {"model": self.profile["model"], "hardware_version": self.profile["hardware"],
+                  "manufacturer": "OVU", "device_id": 7, "device_class": 2}
+        for name in _STRINGS[4:]:
+            if name in self.device.options:
+                fields[name] = self.opt(name)
+        for name in ("device_id", "device_class"):
+            if self.opt(name):
+                fields[name] = int(self.opt(name))
+        fields["model"] = self.opt("model", fields["model"])
+        fields["hardware_version"] = self.opt("hardware", fields["hardware_version"])
+        fields["sn"] = self.sn()
+        fields["software_version"] = self.version()
+        return fields
 
     def general(self, link, payload):
         raw = self.opt("general")
-        if raw:
-            link.send_frame(GENERAL, _bytes_option(raw))
-            return
-        with self.lock:
-            version = self.version
-        link.send_frame(GENERAL, general_message({
-            "model": self.profile["model"],
-            "sn": self.opt("sn", self.profile["sn"]),
-            "software_version": version,
-            "hardware_version": self.profile["hardware"],
-            "manufacturer": "OVU",
-            "device_id": 7,
-            "device_class": 2,
-        }))
+        link.send_frame(GENERAL, bytes_option(raw) if raw else general_message(self.general_fields()))
 
     def transport(self, link, payload):
         text = self.opt("transport", "1")
         link.send_frame(TRANSPORT, bytes([int(text) & 0xFF]) if text != "" else b"")
 
-    def http_request(self, link, payload):
-        kind, sub = (payload + b"\0\0")[:2]
+    def memory(self, link, payload):
+        link.send_frame(MEMORY, bytes_option(self.opt("memory", DEFAULT_MEMORY)))
 
-        def answer(status, url=""):
-            data = url if isinstance(url, bytes) else url.encode("utf-8")
+    # --- transfers in frames ----------------------------------------------
+    def stored(self, op):
+        """What the device does with an uploaded file of op."""
+        return self.after_upload if op == "firmware" else (lambda name, data: self.media.add(name))
+
+    def upload(self, link, payload):
+        op = "music" if self.media is not None and payload[:1] == b"\x00" else "firmware"
+        generic.upload(link, op, self.stored(op))
+
+    def download(self, link, payload):
+        if self.media is not None and payload[:1] == b"\x02":
+            generic.download(link, "list", self.media.list_file())
+        else:
+            generic.download(link, "log", generic.served_log(self.device))
+
+    def list_start(self, link, payload):
+        generic.download(link, "list", self.media.list_file(), answer_cmd=LIST_START)
+
+    def delete(self, link, payload):
+        from_one = self.profile["delete"] == DELETE_FROM_ONE
+        if from_one:
+            wire = payload[0] if payload else 0
+            index = wire - 1
+        else:
+            index = wire = payload[1] if len(payload) > 1 else 0
+
+        def answer(status):
+            link.send_frame(self.profile["delete"], bytes([status, wire]) if from_one else bytes([status, 0, wire]))
+
+        if not generic.served(self.device, "delete", lambda: answer(1), index):
+            return
+        status = int(self.opt("delete_status", "0") or 0)
+        name = self.media.delete(index) if status == 0 else None
+        if name is not None:
+            event("DELETED", index, name)
+        else:
+            status = status or 1  # no song at that index
+            event("REFUSED", "delete", index)
+        answer(status)
+
+    # --- device-hosted HTTP ----------------------------------------------
+    def handshake(self, link, payload, pairs, serve):
+        """A 0xF7 request [type, sub], the pair naming an operation in pairs,
+        answered [type, sub, status, data]: status 1 for a pair it does not
+        know or a refused operation, nothing for an ignored one; otherwise
+        serve(op, answer) answers."""
+        kind, sub = (payload + b"\0\0")[:2]
+        op = pairs.get((kind, sub))
+
+        def answer(status, data=b""):
             link.send_frame(HTTP_REQUEST, bytes([kind, sub, status]) + data)
 
         def run():
-            if self.device.failure == "refuse":
+            if op is None:
                 answer(1)
-                return
-            custom = self.opt("url")
-            if custom:
-                answer(0, _bytes_option(custom))
-                return
-            base = self.endpoint()
-            if (kind, sub) == (2, 0):
-                answer(0, base + "/upgrade")
-            elif (kind, sub) == (3, 2):
-                prepare = self.ms_opt("log_prepare")
-                if prepare > 0:
-                    answer(2)
-                    time.sleep(prepare / 1000.0)
-                name = os.path.basename(self.opt("serve", "") or "log.tar")
-                answer(0, base + "/log/" + name)
-            else:
-                answer(1)
-        delay = self.ms_opt("delay_ms")
-        if delay > 0 or self.ms_opt("log_prepare") > 0:
-            # Waiting answers must not hold up the link's reader.
-            link.spawn(lambda: (time.sleep(delay / 1000.0), run()))
-        else:
-            run()
+            elif generic.served(self.device, op, lambda: answer(1)):
+                serve(op, answer)
+        # A "preparing" answer waits for the next one off the link's reader.
+        self.delayed(link, run, wait=self.ms_opt("log_prepare") > 0)
 
-    # --- upgrade and restart --------------------------------------------
-    def after_upload(self, name, data):
-        next_version = self.opt("next_version")
-        if not next_version:
-            stem = name.rsplit(".", 1)[0]
-            next_version = stem.split("_V", 1)[1] if "_V" in stem else self.version
-        with self.lock:
-            self.version = next_version
-        if self.opt("restart", "1") in ("0", "no", "false"):
+    def http_request(self, link, payload):
+        pairs = {pair: op for pair, op in HTTP_PAIRS.items() if self.media is not None or op not in MEDIA_OPS}
+        self.handshake(link, payload, pairs, self.serve_http)
+
+    def serve_http(self, op, answer):
+        custom = self.opt("url")
+        if custom:
+            answer(0, bytes_option(custom))
             return
-        away = int(self.opt("restart_ms", "500") or 0)
+        url = self.endpoint() + HTTP_PATHS[op]
+        if op == "log":
+            prepare = self.ms_opt("log_prepare")
+            if prepare > 0:
+                answer(2)
+                time.sleep(prepare / 1000.0)
+            url += quote(self.opt("serve_name") or os.path.basename(self.opt("serve", "")) or "log.tar")
+        elif op == "list":
+            url += quote(self.media.list_name())
+        answer(0, url.encode("utf-8"))
 
-        def restart():
-            time.sleep(0.3)  # let the last answer reach the PC first
-            event("RESTARTING", next_version)
-            self.device.down()
-            time.sleep(away / 1000.0)
-            self.device.up()
-            event("RESTARTED", next_version)
-        threading.Thread(target=restart, daemon=True).start()
-
-    # --- HTTP endpoint ----------------------------------------------------
     def endpoint(self):
         with self.lock:
             if self.http is None:
@@ -211,6 +325,31 @@ class Model:
                 threading.Thread(target=self.http.serve_forever, daemon=True).start()
                 event("HTTP", host, self.http.server_address[1])
             return "http://%s:%d" % self.http.server_address[:2]
+
+    # --- upgrade and restart --------------------------------------------
+    def after_upload(self, name, data):
+        next_version = self.opt("next_version")
+        if not next_version:
+            stem = name.rsplit(".", 1)[0]
+            next_version = stem.split("_V", 1)[1] if "_V" in stem else self.version()
+        self.device.options["version"] = next_version
+        if self.opt("restart", "1") in ("0", "no", "false"):
+            return
+        threading.Thread(target=self.restart, args=(next_version,), daemon=True).start()
+
+    def restart(self, version):
+        away = int(self.opt("restart_ms", "500") or 0)
+        time.sleep(0.3)  # let the last answer reach the PC first
+        event("RESTARTING", version)
+        if self.device._addr is not None:
+            self.device.down()
+            time.sleep(away / 1000.0)
+            self.device.up()
+        else:
+            self.device.sleeping = True
+            time.sleep(away / 1000.0)
+            self.device.sleeping = False
+        event("RESTARTED", version)
 
 
 def _handler(model):
@@ -228,19 +367,14 @@ def _handler(model):
             self.wfile.write(body)
 
         def do_POST(self):
-            length = int(self.headers.get("Content-Length") or 0)
-            body = b""
-            while len(body) < length:
-                chunk = self.rfile.read(length - len(body))
-                if not chunk:
-                    break
-                body += chunk
+            body = read_body(self)
             path = urlsplit(self.path).path
-            if not path.startswith("/upgrade/"):
+            op = next((op for op in ("firmware", "music") if path.startswith(HTTP_PATHS[op] + "/")), None)
+            if op is None or (op == "music" and model.media is None):
                 self.answer(404, b"not found")
                 return
-            name = os.path.basename(unquote(path[len("/upgrade/"):]))
-            if not name or name in (".", ".."):
+            name = safe_name(unquote(path.split("/", 2)[2]))
+            if not name:
                 self.answer(400, b"bad name")
                 return
             with open(os.path.join(model.device.folder, name), "wb") as f:
@@ -248,32 +382,48 @@ def _handler(model):
             md5 = self.headers.get("ovumd5", "")
             event("HTTPPOST", name, "md5ok" if md5 == hashlib.md5(body).hexdigest() else "md5bad")
             self.answer(200, b"ok")
-            event("UPLOADED", name, len(body), sha256(body))
-            model.after_upload(name, body)
+            uploaded(name, body, op, "http")
+            model.stored(op)(name, body)
 
         def do_GET(self):
             path = urlsplit(self.path).path
-            serve = model.opt("serve", "")
-            if not path.startswith("/log/") or not serve or not os.path.isfile(serve):
+            op = "list" if path.startswith("/media/") else "log" if path.startswith("/log/") else None
+            sent = None
+            if op == "list" and model.media is not None:
+                sent = model.media.list_file()
+            elif op == "log":
+                sent = generic.served_log(model.device)
+            if sent is None:
                 self.answer(404, b"not found")
                 return
-            with open(serve, "rb") as f:
-                data = f.read()
+            name, data = sent
             self.answer(200, data, "application/octet-stream")
-            event("DOWNLOADED", os.path.basename(serve), len(data), sha256(data))
+            downloaded(name, data, op, "http")
 
     return Handler
 
 
 def install(device, profile="nk80"):
-    generic.install(device)
     model = Model(device, profile)
-    device.after_upload = model.after_upload
-    device.handlers[IDENTITY] = model.identity
-    device.handlers[GENERAL] = model.general
-    device.handlers[TRANSPORT] = model.transport
-    device.handlers[HTTP_REQUEST] = model.http_request
-    upload, download = device.handlers[generic.UPLOAD_START], device.handlers[generic.LOG_REQUEST]
-    device.handlers[generic.UPLOAD_START] = lambda link, payload: model.delayed(link, lambda: upload(link, payload))
-    device.handlers[generic.LOG_REQUEST] = lambda link, payload: model.delayed(link, lambda: download(link, payload))
+    device.endpoint = model.profile["endpoint"]
+    device.baud = model.profile.get("baud")
+    handlers = {IDENTITY: model.identity, GENERAL: model.general}
+    features = model.features
+    if "mode" in features:
+        handlers[TRANSPORT] = model.transport
+    if "memory" in features:
+        handlers[MEMORY] = model.memory
+    if "http" in features:
+        handlers[HTTP_REQUEST] = model.http_request
+    if "frames" in features:
+        handlers[generic.UPLOAD_START] = model.upload
+        handlers[generic.LOG_REQUEST] = model.download
+        if "list30" in features:
+            handlers[LIST_START] = model.list_start
+    if model.media is not None:
+        handlers[model.profile["delete"]] = model.delete
+    for cmd in (generic.UPLOAD_START, generic.LOG_REQUEST, LIST_START):
+        if cmd in handlers:
+            handlers[cmd] = (lambda fn: lambda link, payload: model.delayed(link, lambda: fn(link, payload)))(handlers[cmd])
+    device.handlers.update(handlers)
     return model
