@@ -49,6 +49,11 @@ bool VersionLessOrEqual(const QString& a, const QString& b)
 
 void RegisterDeviceRecordMetaTypes()
 {
+    // The integer typedef names appear in signatures that cross threads
+    // (DelMusic(uint8_t), DeleteFileByIndex(uint8_t), the MAVLink results).
+    qRegisterMetaType<uint8_t>("uint8_t");
+    qRegisterMetaType<uint16_t>("uint16_t");
+    qRegisterMetaType<uint32_t>("uint32_t");
     qRegisterMetaType<T_kolpCmd>("T_kolpCmd");
     qRegisterMetaType<T_OvuGeneralStruct>("T_OvuGeneralStruct");
 }

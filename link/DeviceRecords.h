@@ -43,5 +43,6 @@ Q_DECLARE_METATYPE(T_OvuGeneralStruct)
 // is not a decimal number counts as 0.
 bool VersionLessOrEqual(const QString& a, const QString& b);
 
-// Registers T_kolpCmd and T_OvuGeneralStruct for queued connections.
+// Registers T_kolpCmd, T_OvuGeneralStruct and the integer typedef names
+// uint8_t, uint16_t and uint32_t for queued connections.
 void RegisterDeviceRecordMetaTypes();

@@ -1,3 +1,4 @@
+#include "DeviceRecords.h"
 #include "MavLogGetter.h"
 #include "Mavlink.h"
 #include "PX4Bootloader.h"
@@ -5,9 +6,7 @@
 void RegisterMavlinkMetaTypes()
 {
     // The integer typedef names appear in signal signatures (GetLogResult).
-    qRegisterMetaType<uint8_t>("uint8_t");
-    qRegisterMetaType<uint16_t>("uint16_t");
-    qRegisterMetaType<uint32_t>("uint32_t");
+    RegisterDeviceRecordMetaTypes();
     qRegisterMetaType<mavlink_message_t>("mavlink_message_t");
     qRegisterMetaType<T_MavLogInfo>("T_MavLogInfo");
     qRegisterMetaType<QList<T_MavLogInfo>>("QList<T_MavLogInfo>");

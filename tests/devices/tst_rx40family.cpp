@@ -404,8 +404,8 @@ private slots:
         const QString path = WriteChosenFile(QStringLiteral("big.mp3"), RandomBytes(5000));
         for (int i = 0; i < 2; ++i) {
             rig_->invoke("StartSendMusicList", Q_ARG(QStringList, QStringList{path}));
-            QVERIFY(log().waitFor("MemoryError"));
             QVERIFY(log().waitFor("SnakeMessage", {QStringLiteral("设备内存不足！")}));
+            QVERIFY(log().waitFor("MemoryError"));
         }
         rig_->invoke("StartSendMusicList", Q_ARG(QStringList, QStringList{path}));
         QVERIFY(log().waitFor("FileSendFinished", {path}, 60000));
@@ -451,11 +451,18 @@ private slots:
 
     // --- media list and deletion -------------------------------------------------------
 
+    void mediaList_data()
+    {
+        AddModelColumn();
+        AddModelRows("");
+    }
+
     // The list comes as a file: first its announcement, then the names in
     // order; the file is gone afterwards.
     void mediaList()
     {
-        QVERIFY(Start(QStringLiteral("RX40"), {QStringLiteral("songs=a.mp3,b song.wav,c.flac")}));
+        QFETCH(QString, model);
+        QVERIFY(Start(model, {QStringLiteral("songs=a.mp3,b song.wav,c.flac")}));
         QVERIFY(ConnectDevice());
         rig_->invoke("StartGetList");
         QVERIFY(log().waitFor("StartGettingList"));
@@ -476,19 +483,22 @@ private slots:
     // so; a refusal or a busy device changes nothing.
     void deleteSong_data()
     {
+        QTest::addColumn<QString>("model");
         QTest::addColumn<int>("status"); // the device's answer: 0 deletes
-        QTest::newRow("deleted") << 0;
-        QTest::newRow("failed") << 1;
-        QTest::newRow("busy") << 3;
+        for (const ModelInfo& m : kModels)
+            QTest::addRow("%s deleted", m.name) << QString::fromLatin1(m.name) << 0;
+        QTest::newRow("RX40 failed") << "RX40" << 1;
+        QTest::newRow("RX40 busy") << "RX40" << 3;
     }
 
     void deleteSong()
     {
+        QFETCH(QString, model);
         QFETCH(int, status);
         QStringList opts{QStringLiteral("songs=a.mp3,b.mp3,c.mp3")};
         if (status != 0)
             opts << QStringLiteral("delete_status=%1").arg(status);
-        QVERIFY(Start(QStringLiteral("RX40"), opts));
+        QVERIFY(Start(model, opts));
         QVERIFY(ConnectDevice());
         rig_->invoke("DeleteFileByIndex", Q_ARG(uint8_t, uint8_t(1)));
         if (status == 0) {
@@ -506,7 +516,8 @@ private slots:
         QTRY_VERIFY(log().count("AddMusic") >= (status == 0 ? 2 : 3));
         for (const Emitted& e : log().named("AddMusic"))
             names << e.args.value(0).toString();
-        QCOMPARE(names, status == 0 ? QStringList{"a.mp3", "c.mp3"} : QStringList{"a.mp3", "b.mp3", "c.mp3"});
+        const QStringList left = status == 0 ? QStringList{"a.mp3", "c.mp3"} : QStringList{"a.mp3", "b.mp3", "c.mp3"};
+        QCOMPARE(names, left);
     }
 
     // --- refusals, silence, stop ------------------------------------------------------
