@@ -36,10 +36,11 @@ LogQrDialog::LogQrDialog(const QString& url)
     qrLabel->setAlignment(Qt::AlignCenter);
     if (qrLabel->pixmap(Qt::ReturnByValue).isNull()) {
         // No symbol holds this text (empty, or too long for the largest
-        // symbol): the user still gets the address, to copy by hand.
+        // symbol). Said so, rather than an empty square; the address stays
+        // at hand under the pointer.
         qrLabel->setWordWrap(true);
-        qrLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        qrLabel->setText(url.isEmpty() ? tr("二维码生成失败！") : url);
+        qrLabel->setText(tr("二维码生成失败！"));
+        qrLabel->setToolTip(url);
     }
 
     messageLabel = new QLabel(

@@ -595,7 +595,8 @@ void TstLogWorkflows::qrDialogCarriesTheUrl_data()
     QTest::newRow("stored log") << "https://logs.example/stored/8QWA20240001/nk80log.tar" << true << true;
     QTest::newRow("140-byte address, closed by the window")
         << QStringLiteral("https://logs.example/stored/").leftJustified(140, QLatin1Char('z')) << true << false;
-    // More than the largest symbol holds: the address itself, to copy.
+    // More than the largest symbol holds: said so, the address under the
+    // pointer.
     QTest::newRow("too long for a symbol")
         << QStringLiteral("https://logs.example/stored/").leftJustified(2000, QLatin1Char('z')) << false << true;
 }
@@ -610,7 +611,7 @@ void TstLogWorkflows::qrDialogCarriesTheUrl()
     Access::SetRunning(w, true);
 
     QPointer<LogQrDialog> shown;
-    QString decoded, labelText, time;
+    QString decoded, labelText, labelTip, time;
     QSize labelSize;
     QStringList texts;
     const QString png = folder_.filePath("qr.png");
@@ -621,6 +622,7 @@ void TstLogWorkflows::qrDialogCarriesTheUrl()
             return;
         decoded = QrDecode::Label(*shown->QrLabel(), png);
         labelText = shown->QrLabel()->text();
+        labelTip = shown->QrLabel()->toolTip();
         labelSize = shown->QrLabel()->size();
         time = shown->TimeLabel()->text();
         texts = QStringList{shown->MessageLabel()->text(), shown->ConfirmButton()->text()};
@@ -635,7 +637,8 @@ void TstLogWorkflows::qrDialogCarriesTheUrl()
     QCOMPARE(answerer.seen().first().className, QStringLiteral("LogQrDialog"));
     QCOMPARE(answerer.seen().first().title, QString());
     QCOMPARE(decoded, drawn ? url : QStringLiteral("<no picture>"));
-    QCOMPARE(labelText, drawn ? QString() : url);
+    QCOMPARE(labelText, drawn ? QString() : QStringLiteral("二维码生成失败！"));
+    QCOMPARE(labelTip, drawn ? QString() : url);
     QCOMPARE(labelSize, QSize(200, 200));
     QVERIFY2(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d UTC")).match(time).hasMatch(),
              qPrintable(time));
