@@ -72,6 +72,16 @@ void MainWindow::StartGetLog()
     if (device == 0)
         return;
 
+    // The dialogs below run event loops of their own, in which the device
+    // may go, or another come: the request goes to the device whose button
+    // was pressed, or nowhere.
+    const auto buttonDeviceIsCurrent = [this, device] {
+        if (device == currentDevice)
+            return true;
+        snackbar->addInstantMessage(tr("%1未连接!").arg(GetDeviceName(device)));
+        return false;
+    };
+
     const QString folder = ChooseDirectory(this, tr("请选择文件保存路径..."), QStringLiteral("."));
     if (folder.isEmpty())
         return;
@@ -79,21 +89,12 @@ void MainWindow::StartGetLog()
         snackbar->addInstantMessage(tr("当前日志保存目录不存在，请检查！"));
         return;
     }
-    // The device may have gone while the folder dialog was open.
-    if (device != currentDevice) {
-        snackbar->addInstantMessage(tr("%1未连接!").arg(GetDeviceName(device)));
+    if (!buttonDeviceIsCurrent())
         return;
-    }
     const auto answer = QMessageBox::question(nullptr, tr("确认"), tr("保存日志到:\n\"%1\"吗?").arg(folder),
                                               QMessageBox::Yes | QMessageBox::No);
-    if (answer != QMessageBox::Yes)
+    if (answer != QMessageBox::Yes || !buttonDeviceIsCurrent())
         return;
-    // And again while the confirmation was open: the request goes to the
-    // device whose button was pressed, or nowhere.
-    if (device != currentDevice) {
-        snackbar->addInstantMessage(tr("%1未连接!").arg(GetDeviceName(device)));
-        return;
-    }
 
     QObject* controller = GetDeviceObject(currentDevice);
     if (currentDevice == int(E_OVUDevice::OV300)) {
