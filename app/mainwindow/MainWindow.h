@@ -65,8 +65,9 @@ class RX40K30;
 // shutdown), MainWindowPages.cpp (pages and the processing view),
 // MainWindowGeneral.cpp (device information), MainWindowMenus.cpp (language
 // and menus), MainWindowWiring.cpp (controllers), MainWindowDetection.cpp
-// (detection poll), MainWindowSessions.cpp (connect and disconnect) and
-// MainWindowWorkflows.cpp (the user's workflows).
+// (detection poll), MainWindowSessions.cpp (connect and disconnect),
+// MainWindowLogs.cpp (log fetch, upload and decryption) and
+// MainWindowWorkflows.cpp (the user's other workflows).
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
@@ -247,6 +248,14 @@ private:
     // upgrade.
     void SelectLogToDecrypt();
     void StartOnetimeUpgrade();
+
+    // The received log: decryption in place, the upload with its checks and
+    // the boxes that send the user elsewhere (MainWindowLogs.cpp).
+    void DecryptLogFile(QString path);
+    void UploadLog(const QString& path, int device);
+    void ShowLogElsewhereBox(const QString& text, const QString& path);
+    // The device index of a controller the window wired, 0 for anything else.
+    int WiredDeviceOf(const QObject* controller) const;
 
     // Music hand-off from the music upload window.
     void HandleStartUploadMusicList(QStringList paths);

@@ -36,20 +36,6 @@ void MainWindow::OnlineUpgradeStart()
 {
 }
 
-void MainWindow::StartGetLog()
-{
-}
-
-void MainWindow::LogRecvFinished(QString path)
-{
-    Q_UNUSED(path)
-}
-
-void MainWindow::ShowLogQRCode(QString url)
-{
-    Q_UNUSED(url)
-}
-
 void MainWindow::HandleStartUploadMusicList(QStringList paths)
 {
     Q_UNUSED(paths)
@@ -97,10 +83,6 @@ void MainWindow::dragLeaveEvent(QDragLeaveEvent* event)
 void MainWindow::dropEvent(QDropEvent* event)
 {
     QMainWindow::dropEvent(event);
-}
-
-void MainWindow::SelectLogToDecrypt()
-{
 }
 
 void MainWindow::StartOnetimeUpgrade()

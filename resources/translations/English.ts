@@ -227,6 +227,23 @@
     </message>
 </context>
 <context>
+    <name>LogQrDialog</name>
+    <message>
+        <source>二维码生成失败！</source>
+        <translation>QR code could not be made!</translation>
+    </message>
+    <message>
+        <source>日志上传欧武服务器成功!
+请联系欧武售后并提供二维码和相关负载信息分析错误日志。</source>
+        <translation>Log upload to ovu server successful!
+Please contact ovu-aftersales and provide this QRCode and relative device infomation to analysis the log.</translation>
+    </message>
+    <message>
+        <source>确认</source>
+        <translation>Yes</translation>
+    </message>
+</context>
+<context>
     <name>MainWindow</name>
     <message>
         <source>请连接设备</source>
@@ -515,6 +532,80 @@ install the driver now?</translation>
     <message>
         <source>%1 已断开</source>
         <translation>%1 Disconnected</translation>
+    </message>
+    <message>
+        <source>请选择文件保存路径...</source>
+        <translation>Please select the file save path...</translation>
+    </message>
+    <message>
+        <source>当前日志保存目录不存在，请检查！</source>
+        <translation>The current log save directory does not exist, please check!</translation>
+    </message>
+    <message>
+        <source>%1未连接!</source>
+        <translation>%1Disconnected!</translation>
+    </message>
+    <message>
+        <source>保存日志到:
+&quot;%1&quot;吗?</source>
+        <translation>Save log to:
+&quot;%1&quot;?</translation>
+    </message>
+    <message>
+        <source>开始获取日志：%1</source>
+        <translation>Downloading log to:%1</translation>
+    </message>
+    <message>
+        <source>接收完成！</source>
+        <translation>Received Finished!</translation>
+    </message>
+    <message>
+        <source>解密</source>
+        <translation>Decrypt</translation>
+    </message>
+    <message>
+        <source>上传</source>
+        <translation>Upload</translation>
+    </message>
+    <message>
+        <source>完成</source>
+        <translation>Finish</translation>
+    </message>
+    <message>
+        <source>日志文件过大，请用其他方式传到欧武售后！</source>
+        <translation>Log File is too large, please send it to ovu aftersales in another way!</translation>
+    </message>
+    <message>
+        <source>日志文件太大，请使用其他方法将日志文件给到欧武售后进行分析！</source>
+        <translation>Logfile too large, please send it to ovu in another way!</translation>
+    </message>
+    <message>
+        <source>设备SN读取失败，请用其他方式将日志文件给到欧武售后分析！</source>
+        <translation>Device SN error, please send it to ovu in another way!</translation>
+    </message>
+    <message>
+        <source>请检查网络连接！</source>
+        <translation>Please check the network connection!</translation>
+    </message>
+    <message>
+        <source>重试</source>
+        <translation>Retry</translation>
+    </message>
+    <message>
+        <source>文件不存在！</source>
+        <translation>File doesn&apos;t exist!</translation>
+    </message>
+    <message>
+        <source>解密完成！</source>
+        <translation>Decryption finished!</translation>
+    </message>
+    <message>
+        <source>解密失败！</source>
+        <translation>Decryption failed!</translation>
+    </message>
+    <message>
+        <source>选择日志文件</source>
+        <translation>Select log file</translation>
     </message>
 </context>
 <context>

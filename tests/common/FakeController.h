@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DeviceRecords.h"
+#include "MavLogGetter.h"
 
 #include <QMutex>
 #include <QObject>
@@ -81,6 +82,10 @@ public slots:
         Record(QStringLiteral("TrySerialConnect"), port);
         return false;
     }
+    void StartGetLog(QString folder) { Record(QStringLiteral("StartGetLog"), folder); }
+    void OnlineLogUpload(QString path) { Record(QStringLiteral("OnlineLogUpload"), path); }
+    // Recorded as "StartDownloadLogList:<folder>|id,size,time|id,size,time...".
+    void StartDownloadLogList(QList<T_MavLogInfo> infos, QString saveDir);
 
 private:
     void Record(const QString& name, const QString& argument = QString()) const;

@@ -149,6 +149,12 @@ public:
     // The log service's next replies; empty text restores the success reply.
     void setUploadReply(const QByteArray& body) { setReply(QStringLiteral("upload.json"), body); }
     void setSaveReply(const QByteArray& body) { setReply(QStringLiteral("save.json"), body); }
+    // The status of the log service's answer to HEAD on its upload path; 0
+    // restores 200.
+    void setHeadStatus(int status)
+    {
+        setReply(QStringLiteral("head.status"), status ? QByteArray::number(status) : QByteArray());
+    }
 
     QList<HttpRecord> records() const
     {

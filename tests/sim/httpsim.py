@@ -25,7 +25,9 @@ Paths with a behaviour of their own (query parameters in brackets):
   /status/CODE                  answers with that status
   /hang/... (POST)              reads the body, never answers
 The log service's reply is the content of REPLYDIR/upload.json and
-REPLYDIR/save.json when those exist, else a success reply.
+REPLYDIR/save.json when those exist, else a success reply. A HEAD request for
+the upload path (the program's reachability probe) is answered with the status
+in REPLYDIR/head.status when that exists, else 200.
 """
 
 import argparse
@@ -167,6 +169,19 @@ class Handler(BaseHTTPRequestHandler):
             with open(path, "rb") as f:
                 return f.read()
         return json.dumps(default, ensure_ascii=False).encode("utf-8")
+
+    def do_HEAD(self):
+        self.record(b"")
+        url = urlsplit(self.path)
+        if url.path.endswith("/web/oss/uploadFileLogProduct"):
+            code = int(self.canned("head.status", 200))
+        elif url.path.startswith("/status/"):
+            code = int(url.path[len("/status/"):])
+        else:
+            code = 404
+        self.send_response(code)
+        self.send_header("Content-Length", "0")
+        self.end_headers()
 
     def do_POST(self):
         body = self.read_body()

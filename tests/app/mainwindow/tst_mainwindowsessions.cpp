@@ -618,12 +618,17 @@ void TstMainWindowSessions::uploadFinishedOnlyWhereLogsAreUploaded()
     MainWindow& w = Make();
     Access::StopPoll(w);
     Ui_MainWindow* ui = Access::Ui(w);
-    // A model with log upload: the upload's end returns the stop button.
+    // A model with log upload: the upload's end returns the stop button and
+    // shows the stored log's QR code.
     Access::SetRunning(w, true);
     QTRY_COMPARE(ui->pb_stopprocessing->text(), QStringLiteral("停止"));
+    ModalAnswerer answerer;
+    answerer.handle([](QWidget* dialog) { dialog->close(); });
     QVERIFY(EmitFrom(Access::WiredController(w, int(E_OVUDevice::HB70)), "OnlineUploadFinished",
                      Q_ARG(QString, QStringLiteral("http://127.0.0.1/log"))));
     QTRY_VERIFY(!Access::IsRunning(w));
+    QTRY_COMPARE(answerer.seen().size(), 1);
+    QCOMPARE(answerer.seen().first().className, QStringLiteral("LogQrDialog"));
 
     // OV300 and the serial models have no upload; their connections carry
     // neither signal (and their controllers declare none).
