@@ -43,5 +43,10 @@ Q_DECLARE_METATYPE(T_OvuGeneralStruct)
 // is not a decimal number counts as 0.
 bool VersionLessOrEqual(const QString& a, const QString& b);
 
+// The version a firmware file name announces: from two characters after its
+// first '_' (the "V" of "NK80_V01.02.03.04.bin") to before its last '.'.
+// Without '_' from the second character on; without '.' to the end.
+QString VersionFromFirmwareName(const QString& fileName);
+
 // Registers T_kolpCmd and T_OvuGeneralStruct for queued connections.
 void RegisterDeviceRecordMetaTypes();

@@ -12,30 +12,6 @@
 #include <QDragEnterEvent>
 #include <QKeyEvent>
 
-void MainWindow::FirmwareUpgradeFinished(QString targetversion)
-{
-    Q_UNUSED(targetversion)
-}
-
-void MainWindow::FirmwareUpgradeFailed(QString targetversion, QString curversion)
-{
-    Q_UNUSED(targetversion)
-    Q_UNUSED(curversion)
-}
-
-void MainWindow::FirmwareTransmissionFinished()
-{
-}
-
-void MainWindow::StartSendFirmware(QString path)
-{
-    Q_UNUSED(path)
-}
-
-void MainWindow::OnlineUpgradeStart()
-{
-}
-
 void MainWindow::StartGetLog()
 {
 }
@@ -104,10 +80,6 @@ void MainWindow::SelectLogToDecrypt()
 }
 
 void MainWindow::StartOnetimeUpgrade()
-{
-}
-
-void MainWindow::SelectFirmwareFile()
 {
 }
 
