@@ -73,8 +73,12 @@ bool DeviceHttp::ParseFirmwareList(const QByteArray& body, QList<T_FirmwareInfo>
     entries->clear();
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(body, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject()) {
-        qDebug().noquote() << "Firmware list: not a JSON object:" << error.errorString();
+    if (error.error != QJsonParseError::NoError) {
+        qDebug().noquote() << "Firmware list: not JSON:" << error.errorString();
+        return false;
+    }
+    if (!document.isObject()) {
+        qDebug().noquote() << "Firmware list: not a JSON object";
         return false;
     }
     const QJsonObject root = document.object();
@@ -138,6 +142,7 @@ void DeviceHttp::GetFirmwareInfo(int index)
         if (received > kMaxAnswerBytes && reply == reply_) {
             qDebug().noquote() << "Firmware list: answer too long, dropped";
             Abandon();
+            emit FirmwareInfoFinished();
         }
     });
     deadline_->start(qMax(0, requestTimeoutMs));
@@ -154,13 +159,14 @@ void DeviceHttp::Finish(QNetworkReply* reply)
     // The status is not looked at: whatever came is judged by its content.
     const QByteArray body = reply->readAll();
     QList<T_FirmwareInfo> entries;
-    if (!ParseFirmwareList(body, &entries))
-        return;
-    for (const T_FirmwareInfo& info : qAsConst(entries))
-        emit FirmwareInfo(info);
-    const int newest = NewestIndex(entries);
-    if (newest >= 0)
-        emit FirmwareInfo_Highest(entries.at(newest));
+    if (ParseFirmwareList(body, &entries)) {
+        for (const T_FirmwareInfo& info : qAsConst(entries))
+            emit FirmwareInfo(info);
+        const int newest = NewestIndex(entries);
+        if (newest >= 0)
+            emit FirmwareInfo_Highest(entries.at(newest));
+    }
+    emit FirmwareInfoFinished();
 }
 
 void DeviceHttp::OnDeadline()

@@ -80,6 +80,9 @@ signals:
     // The newest entry, after all entries of the same request; not for an
     // empty list.
     void FirmwareInfo_Highest(T_FirmwareInfo info);
+    // The answer has been read (whatever it held), after its entries; or
+    // the answer was too long and was dropped.
+    void FirmwareInfoFinished();
     // The request got no complete answer within requestTimeoutMs.
     void FirmwareInfoTimeout();
 

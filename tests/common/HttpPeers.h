@@ -1,7 +1,8 @@
 #pragma once
 
 // Real HTTP peers on loopback for tests: tests/sim/httpsim.py (device endpoint,
-// firmware server and log service, recording every request),
+// firmware server with its version list and downloads, and log service,
+// recording every request),
 // tests/sim/http_status_server.py (HEAD answers with a chosen status) and
 // Python's own "python3 -m http.server". All bind an ephemeral port on
 // 127.0.0.1.
@@ -149,6 +150,12 @@ public:
     // The log service's next replies; empty text restores the success reply.
     void setUploadReply(const QByteArray& body) { setReply(QStringLiteral("upload.json"), body); }
     void setSaveReply(const QByteArray& body) { setReply(QStringLiteral("save.json"), body); }
+    // The firmware server's version list as it is sent; empty text: built
+    // from the firmware files in the root folder.
+    void setFirmwareList(const QByteArray& body) { setReply(QStringLiteral("firmware-list.json"), body); }
+    // How the version list is answered: "" at once, "silent" never,
+    // "slow MS" after MS milliseconds.
+    void setFirmwareListMode(const QByteArray& mode) { setReply(QStringLiteral("firmware-list.mode"), mode); }
 
     QList<HttpRecord> records() const
     {
