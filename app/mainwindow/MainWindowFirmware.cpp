@@ -133,6 +133,8 @@ void MainWindow::FirmwareTransmissionFinished()
     // A second hand-over while the box is up only renews its text.
     if (transferBox.isVisible())
         return;
+    // Placed once shown, when a message box has taken its final size.
+    transferBox.show();
     CentreOnWindow(&transferBox);
     transferBox.exec();
 }
@@ -154,15 +156,16 @@ void MainWindow::ShowVerdict(const QString& text)
     auto* box = new QMessageBox(QMessageBox::Information, tr("提示"), text, QMessageBox::NoButton, this);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::ApplicationModal);
-    CentreOnWindow(box);
     box->show();
+    CentreOnWindow(box);
     box->raise();
 }
 
 void MainWindow::CentreOnWindow(QWidget* box) const
 {
-    const QSize hint = box->sizeHint();
-    box->move(geometry().center() - QPoint(hint.width() / 2, hint.height() / 2));
+    // move() places the frame, so the frame's size is what is halved.
+    const QSize size = box->frameGeometry().size();
+    box->move(geometry().center() - QPoint(size.width() / 2, size.height() / 2));
 }
 
 void MainWindow::OnlineUpgradeStart()
