@@ -196,3 +196,35 @@ private:
 
     QTemporaryDir dir_;
 };
+
+// tests/sim/httpsim.py as the firmware server at one of its real ports (4543,
+// or 4201 for test mode; only inside a private network namespace), serving
+// firmware files from a folder of its own. Its version list is built from
+// the files named "<model>_V<dd.dd.dd.dd>.bin" there.
+//
+//   FirmwareServerSim server;
+//   QVERIFY(server.serve(4543, {"NK80_V01.03.00.00.bin"}));
+class FirmwareServerSim : public HttpSim
+{
+public:
+    bool serve(quint16 port, const QStringList& names = QStringList())
+    {
+        if (!root_.isValid())
+            return false;
+        for (const QString& name : names) {
+            if (!addFile(name))
+                return false;
+        }
+        return start(root_.path(), port);
+    }
+
+    // A file the server serves from now on (and lists, by its name).
+    bool addFile(const QString& name, const QByteArray& content = QByteArray("firmware"))
+    {
+        QFile file(root_.filePath(name));
+        return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(content) == content.size();
+    }
+
+private:
+    QTemporaryDir root_;
+};

@@ -180,11 +180,10 @@ void TstDeviceHttp::querySentToTheModePort()
     QFETCH(int, index);
     QFETCH(quint16, port);
     QFETCH(QString, path);
-    QTemporaryDir root;
-    HttpSim production;
-    HttpSim testServer;
-    QVERIFY2(production.start(root.path(), 4543), "python3 and a free port 4543 are needed");
-    QVERIFY2(testServer.start(root.path(), 4201), "python3 and a free port 4201 are needed");
+    FirmwareServerSim production;
+    FirmwareServerSim testServer;
+    QVERIFY2(production.serve(4543), "python3 and a free port 4543 are needed");
+    QVERIFY2(testServer.serve(4201), "python3 and a free port 4201 are needed");
 
     ClientRig rig(testMode);
     rig.request(index);
@@ -238,9 +237,8 @@ void TstDeviceHttp::answers()
     QFETCH(QByteArray, body);
     QFETCH(QStringList, versions);
     QFETCH(QString, newestUrl);
-    QTemporaryDir root;
-    HttpSim server;
-    QVERIFY(server.start(root.path(), 4543));
+    FirmwareServerSim server;
+    QVERIFY(server.serve(4543));
     server.setFirmwareList(body);
 
     ClientRig rig;
@@ -263,9 +261,8 @@ void TstDeviceHttp::answers()
 // first the server sees.
 void TstDeviceHttp::notADeviceSendsNothing()
 {
-    QTemporaryDir root;
-    HttpSim server;
-    QVERIFY(server.start(root.path(), 4543));
+    FirmwareServerSim server;
+    QVERIFY(server.serve(4543));
     ClientRig rig;
     for (int index : {0, 1, 21, -3})
         rig.request(index);
@@ -280,11 +277,8 @@ void TstDeviceHttp::notADeviceSendsNothing()
 // newer one's entries come.
 void TstDeviceHttp::newRequestDropsTheWaitingOne()
 {
-    QTemporaryDir root;
-    for (const char* name : {"NK80_V01.00.00.00.bin", "DW51_V02.00.00.00.bin"})
-        QVERIFY(QFile(root.filePath(QLatin1String(name))).open(QIODevice::WriteOnly));
-    HttpSim server;
-    QVERIFY(server.start(root.path(), 4543));
+    FirmwareServerSim server;
+    QVERIFY(server.serve(4543, {"NK80_V01.00.00.00.bin", "DW51_V02.00.00.00.bin"}));
     server.setFirmwareListMode("slow 1500");
 
     ClientRig rig;
@@ -307,10 +301,8 @@ void TstDeviceHttp::newRequestDropsTheWaitingOne()
 
 void TstDeviceHttp::slowServerStillAnswers()
 {
-    QTemporaryDir root;
-    QVERIFY(QFile(root.filePath(QStringLiteral("NK80_V01.05.00.00.bin"))).open(QIODevice::WriteOnly));
-    HttpSim server;
-    QVERIFY(server.start(root.path(), 4543));
+    FirmwareServerSim server;
+    QVERIFY(server.serve(4543, {"NK80_V01.05.00.00.bin"}));
     server.setFirmwareListMode("slow 2000");
     ClientRig rig;
     rig.request(int(E_OVUDevice::NK80));
@@ -325,9 +317,8 @@ void TstDeviceHttp::slowServerStillAnswers()
 // the time-out.
 void TstDeviceHttp::silentServerEndsAtTheTimeLimit()
 {
-    QTemporaryDir root;
-    HttpSim server;
-    QVERIFY(server.start(root.path(), 4543));
+    FirmwareServerSim server;
+    QVERIFY(server.serve(4543));
     server.setFirmwareListMode("silent");
     ClientRig rig;
     QElapsedTimer clock;
@@ -342,9 +333,8 @@ void TstDeviceHttp::silentServerEndsAtTheTimeLimit()
 
 void TstDeviceHttp::overlongAnswerIsDropped()
 {
-    QTemporaryDir root;
-    HttpSim server;
-    QVERIFY(server.start(root.path(), 4543));
+    FirmwareServerSim server;
+    QVERIFY(server.serve(4543));
     // A valid start, then far more than any list.
     QByteArray body = R"({"data":{"count":1,"list":[)" + Entry("01.00.00.00", "a") + R"(],"pad":")";
     body += QByteArray(int(DeviceHttp::kMaxAnswerBytes) + 1024, 'x');

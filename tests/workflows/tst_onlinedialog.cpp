@@ -29,17 +29,6 @@ namespace {
 
 const int kNK80 = int(E_OVUDevice::NK80);
 
-// Firmware files of the server's root folder, which the server lists.
-bool WriteServed(const QTemporaryDir& root, const QStringList& names)
-{
-    for (const QString& name : names) {
-        QFile file(root.filePath(name));
-        if (!file.open(QIODevice::WriteOnly) || file.write("firmware") != 8)
-            return false;
-    }
-    return true;
-}
-
 QStringList Column(const QTableWidget* tw, int column)
 {
     QStringList out;
@@ -157,10 +146,8 @@ void TstOnlineDialog::rowsForTheDeviceVersion()
     QFETCH(bool, testMode);
     QFETCH(QStringList, served);
     QFETCH(QStringList, rows);
-    QTemporaryDir root;
-    QVERIFY(WriteServed(root, served));
-    HttpSim server;
-    QVERIFY2(server.start(root.path(), testMode ? 4201 : 4543), "python3 and the firmware server's port are needed");
+    FirmwareServerSim server;
+    QVERIFY2(server.serve(testMode ? 4201 : 4543, served), "python3 and the firmware server's port are needed");
 
     debugMode = testMode;
     onlineDialog dialog;
@@ -191,17 +178,15 @@ void TstOnlineDialog::rowsForTheDeviceVersion()
 
 void TstOnlineDialog::refreshAsksAgain()
 {
-    QTemporaryDir root;
-    QVERIFY(WriteServed(root, {"NK80_V01.00.00.00.bin"}));
-    HttpSim server;
-    QVERIFY(server.start(root.path(), 4543));
+    FirmwareServerSim server;
+    QVERIFY(server.serve(4543, {"NK80_V01.00.00.00.bin"}));
     onlineDialog dialog;
     ClientEnds ends(dialog);
     dialog.GetFirmwareInfo(kNK80, QStringLiteral("01.00.00.00"));
     QVERIFY(ends.waitForAnswers(1));
     QCOMPARE(Column(dialog.form()->tw, 0), QStringList{"01.00.00.00"});
 
-    QVERIFY(WriteServed(root, {"NK80_V01.00.00.01.bin"}));
+    QVERIFY(server.addFile(QStringLiteral("NK80_V01.00.00.01.bin")));
     dialog.form()->pb_refresh->click();
     // Cleared at once, filled again from a new request.
     QCOMPARE(dialog.form()->tw->rowCount(), 0);
@@ -214,9 +199,8 @@ void TstOnlineDialog::refreshAsksAgain()
 // a refresh before any request does nothing either.
 void TstOnlineDialog::noRequestWithoutDevice()
 {
-    QTemporaryDir root;
-    HttpSim server;
-    QVERIFY(server.start(root.path(), 4543));
+    FirmwareServerSim server;
+    QVERIFY(server.serve(4543));
     onlineDialog dialog;
     ClientEnds ends(dialog);
     dialog.form()->pb_refresh->click();
@@ -254,10 +238,8 @@ void TstOnlineDialog::doubleClick()
     QFETCH(QList<int>, answers);
     QFETCH(QStringList, texts);
     QFETCH(bool, chosen);
-    QTemporaryDir root;
-    QVERIFY(WriteServed(root, {"NK80_V01.03.00.00.bin"}));
-    HttpSim server;
-    QVERIFY(server.start(root.path(), 4543));
+    FirmwareServerSim server;
+    QVERIFY(server.serve(4543, {"NK80_V01.03.00.00.bin"}));
 
     onlineDialog dialog;
     ClientEnds ends(dialog);
@@ -295,10 +277,8 @@ void TstOnlineDialog::doubleClick()
 
 void TstOnlineDialog::timeOutIsShown()
 {
-    QTemporaryDir root;
-    QVERIFY(WriteServed(root, {"NK80_V01.00.00.00.bin"}));
-    HttpSim server;
-    QVERIFY(server.start(root.path(), 4543));
+    FirmwareServerSim server;
+    QVERIFY(server.serve(4543, {"NK80_V01.00.00.00.bin"}));
     server.setFirmwareListMode("silent");
     onlineDialog dialog;
     ClientEnds ends(dialog);

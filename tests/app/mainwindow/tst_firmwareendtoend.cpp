@@ -183,11 +183,9 @@ void TstFirmwareEndToEnd::onlineChoiceInTheWindow()
 
     const QString remoteName = QStringLiteral("NK80_V01.03.00.00.bin");
     const QByteArray firmware = TestFiles::RandomBytes(50000, 0x0417);
-    QTemporaryDir served;
-    QVERIFY(TestFiles::WriteFile(served.filePath(remoteName), firmware));
-    QVERIFY(TestFiles::WriteFile(served.filePath(QStringLiteral("NK80_V00.09.00.00.bin")), "old"));
-    HttpSim server;
-    QVERIFY2(server.start(served.path(), 4543), "python3 and port 4543 are needed");
+    FirmwareServerSim server;
+    QVERIFY(server.addFile(remoteName, firmware));
+    QVERIFY2(server.serve(4543, {"NK80_V00.09.00.00.bin"}), "python3 and port 4543 are needed");
 
     SimProcess sim;
     QVERIFY2(sim.start(kSimArgs + QStringList{"--folder", folder_.filePath("sim")}), qPrintable(sim.error()));

@@ -560,10 +560,9 @@ void TstFirmwareWorkflow::onlineListRefusals()
     QFETCH(QString, message);
     if (hostSet)
         AppSettings::SetValue(QStringLiteral("firmware_server_host"), QStringLiteral("127.0.0.1"));
-    QTemporaryDir root;
-    HttpSim server;
+    FirmwareServerSim server;
     if (serverPort)
-        QVERIFY(server.start(root.path(), quint16(serverPort)));
+        QVERIFY(server.serve(quint16(serverPort)));
     MainWindow& w = Make();
     auto fake = Connect(w, kNK80, General("NK80", version));
     ModalAnswerer answerer;
@@ -593,11 +592,8 @@ void TstFirmwareWorkflow::onlineListChoice()
     QFETCH(QStringList, rows);
     debugMode = testMode;
     AppSettings::SetValue(QStringLiteral("firmware_server_host"), QStringLiteral("127.0.0.1"));
-    QTemporaryDir root;
-    for (const char* name : {"NK80_V01.01.00.00.bin", "NK80_V01.03.00.00.bin"})
-        QVERIFY(TestFiles::WriteFile(root.filePath(QLatin1String(name)), "fw"));
-    HttpSim server;
-    QVERIFY(server.start(root.path(), testMode ? 4201 : 4543));
+    FirmwareServerSim server;
+    QVERIFY(server.serve(testMode ? 4201 : 4543, {"NK80_V01.01.00.00.bin", "NK80_V01.03.00.00.bin"}));
     MainWindow& w = Make();
     auto fake = Connect(w, kNK80, General("NK80", "01.02.00.00"));
 
@@ -638,10 +634,8 @@ void TstFirmwareWorkflow::onlineListChoice()
 void TstFirmwareWorkflow::onlineListDisconnectBeforeChoice()
 {
     AppSettings::SetValue(QStringLiteral("firmware_server_host"), QStringLiteral("127.0.0.1"));
-    QTemporaryDir root;
-    QVERIFY(TestFiles::WriteFile(root.filePath(QStringLiteral("NK80_V01.03.00.00.bin")), "fw"));
-    HttpSim server;
-    QVERIFY(server.start(root.path(), 4543));
+    FirmwareServerSim server;
+    QVERIFY(server.serve(4543, {"NK80_V01.03.00.00.bin"}));
     MainWindow& w = Make();
     auto fake = Connect(w, kNK80, General("NK80", "01.02.00.00"));
 
