@@ -25,7 +25,6 @@
 #include "onlineDialog.h"
 
 #include <QCryptographicHash>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -123,17 +122,11 @@ void TstFirmwareEndToEnd::commandLineUpgradeInTheProgram()
                                               QStringLiteral("transport=%1").arg(mode)}),
              qPrintable(sim.error()));
 
-    QTemporaryDir runtime;
-    QVERIFY(ProgramProcess::MakeRuntimeDir(runtime));
-    QProcessEnvironment env = ProgramProcess::Environment(runtime.path());
-    env.insert("LC_ALL", "C");
-    env.insert("OVU_AUTO_CLOSE_MS", "120000");
+    // No driver prompt may wait for an answer in this run.
     QVERIFY(folder_.WriteConfig(
         {{"driver_nocheck_rndis", 1}, {"driver_nocheck_ncm", 1}, {"driver_nocheck_tz210v", 1}}));
-
-    QProcess program;
-    program.setProcessChannelMode(QProcess::MergedChannels);
-    QVERIFY2(ProgramProcess::Start(program, env, folder_.path(), {path}), qPrintable(program.errorString()));
+    ProgramProcess::Run program;
+    QVERIFY2(program.start(folder_.path(), {path}, 120000), qPrintable(program.errorString()));
 
     // Connected, then the file goes by the mode the device reported: nobody
     // answers a question in this run, so none may be asked.
@@ -154,12 +147,7 @@ void TstFirmwareEndToEnd::commandLineUpgradeInTheProgram()
     }
     const QStringList later = sim.pending();
 
-    program.terminate();
-    if (!program.waitForFinished(20000)) {
-        program.kill();
-        program.waitForFinished(5000);
-    }
-    const QString output = QString::fromUtf8(program.readAll());
+    const QString output = program.stop();
     QVERIFY2(!uploaded.isEmpty(), qPrintable(output));
     QCOMPARE(uploaded.value(1), kFirmwareName);
     if (mode == 3)
