@@ -225,6 +225,21 @@ public:
         return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(content) == content.size();
     }
 
+    // Back to a server with no files, its list built from them and answered
+    // at once, and no requests recorded: for a server kept for a whole suite.
+    bool reset()
+    {
+        setFirmwareList(QByteArray());
+        setFirmwareListMode(QByteArray());
+        clearRecords();
+        QDir root(root_.path());
+        for (const QString& name : root.entryList(QDir::Files)) {
+            if (!root.remove(name))
+                return false;
+        }
+        return true;
+    }
+
 private:
     QTemporaryDir root_;
 };

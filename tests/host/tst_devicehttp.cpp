@@ -107,6 +107,7 @@ class TstDeviceHttp : public QObject
 
 private slots:
     void initTestCase();
+    void init();
     void parsedEntryMembers();
     void querySentToTheModePort_data();
     void querySentToTheModePort();
@@ -120,6 +121,10 @@ private slots:
 
 private:
     QTemporaryDir work_;
+    // The firmware server for the whole suite, at its port and at its test
+    // port.
+    FirmwareServerSim server_;
+    FirmwareServerSim testServer_;
 };
 
 void TstDeviceHttp::initTestCase()
@@ -128,6 +133,14 @@ void TstDeviceHttp::initTestCase()
     QVERIFY(work_.isValid());
     QVERIFY(QDir::setCurrent(work_.path()));
     AppSettings::SetValue(QStringLiteral("firmware_server_host"), QStringLiteral("127.0.0.1"));
+    QVERIFY2(server_.serve(4543), "python3 and a free port 4543 are needed");
+    QVERIFY2(testServer_.serve(4201), "python3 and a free port 4201 are needed");
+}
+
+void TstDeviceHttp::init()
+{
+    QVERIFY(server_.reset());
+    QVERIFY(testServer_.reset());
 }
 
 // Every member from its key; a number where text is expected gives empty
@@ -180,17 +193,12 @@ void TstDeviceHttp::querySentToTheModePort()
     QFETCH(int, index);
     QFETCH(quint16, port);
     QFETCH(QString, path);
-    FirmwareServerSim production;
-    FirmwareServerSim testServer;
-    QVERIFY2(production.serve(4543), "python3 and a free port 4543 are needed");
-    QVERIFY2(testServer.serve(4201), "python3 and a free port 4201 are needed");
-
     ClientRig rig(testMode);
     rig.request(index);
     QTRY_COMPARE_WITH_TIMEOUT(rig.seen.finished, 1, 20000);
 
-    const HttpSim& asked = port == 4543 ? production : testServer;
-    const HttpSim& other = port == 4543 ? testServer : production;
+    const HttpSim& asked = port == 4543 ? server_ : testServer_;
+    const HttpSim& other = port == 4543 ? testServer_ : server_;
     const QList<HttpRecord> records = asked.records();
     QCOMPARE(records.size(), 1);
     QCOMPARE(records.at(0).method, QStringLiteral("GET"));
@@ -237,9 +245,7 @@ void TstDeviceHttp::answers()
     QFETCH(QByteArray, body);
     QFETCH(QStringList, versions);
     QFETCH(QString, newestUrl);
-    FirmwareServerSim server;
-    QVERIFY(server.serve(4543));
-    server.setFirmwareList(body);
+    server_.setFirmwareList(body);
 
     ClientRig rig;
     rig.request(int(E_OVUDevice::NK80));
@@ -261,14 +267,12 @@ void TstDeviceHttp::answers()
 // first the server sees.
 void TstDeviceHttp::notADeviceSendsNothing()
 {
-    FirmwareServerSim server;
-    QVERIFY(server.serve(4543));
     ClientRig rig;
     for (int index : {0, 1, 21, -3})
         rig.request(index);
     rig.request(int(E_OVUDevice::DW51));
     QTRY_COMPARE_WITH_TIMEOUT(rig.seen.finished, 1, 20000);
-    const QList<HttpRecord> records = server.records();
+    const QList<HttpRecord> records = server_.records();
     QCOMPARE(records.size(), 1);
     QCOMPARE(records.at(0).path, QStringLiteral("/firmwareVersionInfo/query/one?model=DW51"));
 }
@@ -277,22 +281,22 @@ void TstDeviceHttp::notADeviceSendsNothing()
 // newer one's entries come.
 void TstDeviceHttp::newRequestDropsTheWaitingOne()
 {
-    FirmwareServerSim server;
-    QVERIFY(server.serve(4543, {"NK80_V01.00.00.00.bin", "DW51_V02.00.00.00.bin"}));
-    server.setFirmwareListMode("slow 1500");
+    for (const char* name : {"NK80_V01.00.00.00.bin", "DW51_V02.00.00.00.bin"})
+        QVERIFY(server_.addFile(QLatin1String(name)));
+    server_.setFirmwareListMode("slow 1500");
 
     ClientRig rig;
     rig.request(int(E_OVUDevice::NK80));
-    QTRY_COMPARE_WITH_TIMEOUT(server.records().size(), 1, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(server_.records().size(), 1, 20000);
     rig.request(int(E_OVUDevice::DW51));
     QTRY_COMPARE_WITH_TIMEOUT(rig.seen.finished, 1, 20000);
-    QCOMPARE(server.records().size(), 2);
+    QCOMPARE(server_.records().size(), 2);
     QCOMPARE(rig.seen.versions(), QStringList{"02.00.00.00"});
     QCOMPARE(rig.seen.highest.size(), 1);
     QCOMPARE(rig.seen.highest.first().model, QStringLiteral("DW51"));
     // And the dropped one sends nothing later either: a third request's
     // answer is the next thing that comes.
-    server.setFirmwareListMode("");
+    server_.setFirmwareListMode("");
     rig.request(int(E_OVUDevice::NK80));
     QTRY_COMPARE_WITH_TIMEOUT(rig.seen.finished, 2, 20000);
     QCOMPARE(rig.seen.versions(), (QStringList{"02.00.00.00", "01.00.00.00"}));
@@ -301,9 +305,8 @@ void TstDeviceHttp::newRequestDropsTheWaitingOne()
 
 void TstDeviceHttp::slowServerStillAnswers()
 {
-    FirmwareServerSim server;
-    QVERIFY(server.serve(4543, {"NK80_V01.05.00.00.bin"}));
-    server.setFirmwareListMode("slow 2000");
+    QVERIFY(server_.addFile(QStringLiteral("NK80_V01.05.00.00.bin")));
+    server_.setFirmwareListMode("slow 2000");
     ClientRig rig;
     rig.request(int(E_OVUDevice::NK80));
     QTRY_COMPARE_WITH_TIMEOUT(rig.seen.finished, 1, 20000);
@@ -317,9 +320,7 @@ void TstDeviceHttp::slowServerStillAnswers()
 // the time-out.
 void TstDeviceHttp::silentServerEndsAtTheTimeLimit()
 {
-    FirmwareServerSim server;
-    QVERIFY(server.serve(4543));
-    server.setFirmwareListMode("silent");
+    server_.setFirmwareListMode("silent");
     ClientRig rig;
     QElapsedTimer clock;
     clock.start();
@@ -327,19 +328,17 @@ void TstDeviceHttp::silentServerEndsAtTheTimeLimit()
     QTRY_COMPARE_WITH_TIMEOUT(rig.seen.timeouts, 1, DeviceHttp::kRequestTimeoutMs + 20000);
     // Not cut short: a coarse timer may fire up to 5 % early, never sooner.
     QVERIFY2(clock.elapsed() >= DeviceHttp::kRequestTimeoutMs * 94 / 100, qPrintable(QString::number(clock.elapsed())));
-    QCOMPARE(server.records().size(), 1);
+    QCOMPARE(server_.records().size(), 1);
     QCOMPARE(rig.seen.order, QStringList{"timeout"});
 }
 
 void TstDeviceHttp::overlongAnswerIsDropped()
 {
-    FirmwareServerSim server;
-    QVERIFY(server.serve(4543));
     // A valid start, then far more than any list.
     QByteArray body = R"({"data":{"count":1,"list":[)" + Entry("01.00.00.00", "a") + R"(],"pad":")";
     body += QByteArray(int(DeviceHttp::kMaxAnswerBytes) + 1024, 'x');
     body += "\"}}";
-    server.setFirmwareList(body);
+    server_.setFirmwareList(body);
     ClientRig rig;
     rig.request(int(E_OVUDevice::NK80));
     QTRY_COMPARE_WITH_TIMEOUT(rig.seen.finished, 1, 30000);

@@ -82,6 +82,10 @@ private slots:
 
 private:
     QTemporaryDir work_;
+    // The firmware server for the whole suite, at its port and at its test
+    // port.
+    FirmwareServerSim server_;
+    FirmwareServerSim testServer_;
 };
 
 void TstOnlineDialog::initTestCase()
@@ -90,11 +94,15 @@ void TstOnlineDialog::initTestCase()
     QVERIFY(work_.isValid());
     QVERIFY(QDir::setCurrent(work_.path()));
     AppSettings::SetValue(QStringLiteral("firmware_server_host"), QStringLiteral("127.0.0.1"));
+    QVERIFY2(server_.serve(4543), "python3 and a free port 4543 are needed");
+    QVERIFY2(testServer_.serve(4201), "python3 and a free port 4201 are needed");
 }
 
 void TstOnlineDialog::init()
 {
     debugMode = false;
+    QVERIFY(server_.reset());
+    QVERIFY(testServer_.reset());
 }
 
 void TstOnlineDialog::form()
@@ -146,8 +154,9 @@ void TstOnlineDialog::rowsForTheDeviceVersion()
     QFETCH(bool, testMode);
     QFETCH(QStringList, served);
     QFETCH(QStringList, rows);
-    FirmwareServerSim server;
-    QVERIFY2(server.serve(testMode ? 4201 : 4543, served), "python3 and the firmware server's port are needed");
+    FirmwareServerSim& server = testMode ? testServer_ : server_;
+    for (const QString& name : served)
+        QVERIFY(server.addFile(name));
 
     debugMode = testMode;
     onlineDialog dialog;
@@ -178,8 +187,8 @@ void TstOnlineDialog::rowsForTheDeviceVersion()
 
 void TstOnlineDialog::refreshAsksAgain()
 {
-    FirmwareServerSim server;
-    QVERIFY(server.serve(4543, {"NK80_V01.00.00.00.bin"}));
+    FirmwareServerSim& server = server_;
+    QVERIFY(server.addFile(QStringLiteral("NK80_V01.00.00.00.bin")));
     onlineDialog dialog;
     ClientEnds ends(dialog);
     dialog.GetFirmwareInfo(kNK80, QStringLiteral("01.00.00.00"));
@@ -199,8 +208,7 @@ void TstOnlineDialog::refreshAsksAgain()
 // a refresh before any request does nothing either.
 void TstOnlineDialog::noRequestWithoutDevice()
 {
-    FirmwareServerSim server;
-    QVERIFY(server.serve(4543));
+    FirmwareServerSim& server = server_;
     onlineDialog dialog;
     ClientEnds ends(dialog);
     dialog.form()->pb_refresh->click();
@@ -238,8 +246,7 @@ void TstOnlineDialog::doubleClick()
     QFETCH(QList<int>, answers);
     QFETCH(QStringList, texts);
     QFETCH(bool, chosen);
-    FirmwareServerSim server;
-    QVERIFY(server.serve(4543, {"NK80_V01.03.00.00.bin"}));
+    QVERIFY(server_.addFile(QStringLiteral("NK80_V01.03.00.00.bin")));
 
     onlineDialog dialog;
     ClientEnds ends(dialog);
@@ -277,8 +284,8 @@ void TstOnlineDialog::doubleClick()
 
 void TstOnlineDialog::timeOutIsShown()
 {
-    FirmwareServerSim server;
-    QVERIFY(server.serve(4543, {"NK80_V01.00.00.00.bin"}));
+    FirmwareServerSim& server = server_;
+    QVERIFY(server.addFile(QStringLiteral("NK80_V01.00.00.00.bin")));
     server.setFirmwareListMode("silent");
     onlineDialog dialog;
     ClientEnds ends(dialog);
