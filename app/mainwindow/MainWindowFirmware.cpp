@@ -60,6 +60,10 @@ void MainWindow::StartSendFirmware(QString path)
 {
     if (!QFileInfo(path).isFile()) {
         snackbar->addInstantMessage(tr("文件不存在！"));
+        // The poll repeats the command-line upgrade on every tick; a file
+        // that went away since the start ends it after one message.
+        if (autoUpgradeIndex == currentDevice && path == cmdLineFirmwarePath)
+            autoUpgradeIndex = 0;
         return;
     }
 

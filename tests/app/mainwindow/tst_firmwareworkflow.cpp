@@ -115,6 +115,7 @@ private slots:
     void refusedBeforeAnyQuestion();
     void versionStillUnknown();
     void commandLineUpgradeAsksNothingAndRunsOnce();
+    void commandLineFileGone();
     void manualRequestTakesThePendingUpgrade_data();
     void manualRequestTakesThePendingUpgrade();
     void deviceGoneDuringTheQuestion();
@@ -409,6 +410,28 @@ void TstFirmwareWorkflow::commandLineUpgradeAsksNothingAndRunsOnce()
     QCOMPARE(autoUpgradeIndex, 0);
     QCOMPARE(answerer.seen().size(), 0);
     QVERIFY(Access::SnackbarTexts(w).filter("固件").isEmpty());
+}
+
+// The command-line file went away after the start: one message, and the
+// poll stops trying.
+void TstFirmwareWorkflow::commandLineFileGone()
+{
+    const QString path = Chosen(QStringLiteral("NK80_V01.02.03.04.bin"));
+    cmdLineFirmwarePath = path;
+    MainWindow& w = Make();
+    QCOMPARE(autoUpgradeIndex, kNK80);
+    auto fake = Connect(w, kNK80, General("NK80", "01.00.00.00"));
+    QVERIFY(QFile::remove(path));
+    ModalAnswerer answerer;
+
+    for (int tick = 0; tick < 4; ++tick)
+        w.DetactForDevice();
+
+    QCOMPARE(Access::SnackbarTexts(w), QStringList{"文件不存在！"});
+    QCOMPARE(autoUpgradeIndex, 0);
+    QCOMPARE(answerer.seen().size(), 0);
+    Flush(fake->get());
+    QCOMPARE((*fake)->CallCount("StartSendFirmware"), 0);
 }
 
 void TstFirmwareWorkflow::manualRequestTakesThePendingUpgrade_data()
