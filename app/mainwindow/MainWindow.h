@@ -256,6 +256,11 @@ private:
     void ShowLogElsewhereBox(const QString& text, const QString& path);
     // The device index of a controller the window wired, 0 for anything else.
     int WiredDeviceOf(const QObject* controller) const;
+    // Firmware upgrades (MainWindowFirmware.cpp): the verdict box, centring
+    // a box on the window, and the choice made in the online list.
+    void ShowVerdict(const QString& text);
+    void CentreOnWindow(QWidget* box) const;
+    void HandleOnlineUpdate(int openingIndex, int index, QString version, QString firmwareUrl);
 
     // Music hand-off from the music upload window.
     void HandleStartUploadMusicList(QStringList paths);
@@ -366,6 +371,9 @@ private:
     QMovie* transMovie = nullptr;
     QString logTitle;
     int versionReadRetries = 3;
+    // Transport-mode queries of the session still to go out; the
+    // command-line upgrade waits for them.
+    int transportModeQueriesPending = 0;
     QList<QWidget*> firmwareButtons;
     QList<QWidget*> musicButtons;
     QList<QWidget*> firmwareGroups;

@@ -12,30 +12,6 @@
 #include <QDragEnterEvent>
 #include <QKeyEvent>
 
-void MainWindow::FirmwareUpgradeFinished(QString targetversion)
-{
-    Q_UNUSED(targetversion)
-}
-
-void MainWindow::FirmwareUpgradeFailed(QString targetversion, QString curversion)
-{
-    Q_UNUSED(targetversion)
-    Q_UNUSED(curversion)
-}
-
-void MainWindow::FirmwareTransmissionFinished()
-{
-}
-
-void MainWindow::StartSendFirmware(QString path)
-{
-    Q_UNUSED(path)
-}
-
-void MainWindow::OnlineUpgradeStart()
-{
-}
-
 void MainWindow::HandleStartUploadMusicList(QStringList paths)
 {
     Q_UNUSED(paths)
@@ -86,10 +62,6 @@ void MainWindow::dropEvent(QDropEvent* event)
 }
 
 void MainWindow::StartOnetimeUpgrade()
-{
-}
-
-void MainWindow::SelectFirmwareFile()
 {
 }
 

@@ -311,11 +311,7 @@ void DeviceController::ApplyGeneral(const T_OvuGeneralStruct& fresh)
 
 QString DeviceController::VersionFromFileName(const QString& fileName)
 {
-    // indexOf gives -1 without '_', so such a name is read from its second
-    // character on.
-    const QString rest = fileName.mid(fileName.indexOf(QLatin1Char('_')) + 2);
-    const int dot = rest.lastIndexOf(QLatin1Char('.'));
-    return dot < 0 ? rest : rest.left(dot);
+    return VersionFromFirmwareName(fileName);
 }
 
 void DeviceController::FirmwareSent(const QString& sentPath, const QString& fileSendText)

@@ -601,6 +601,56 @@
         <source>选择日志文件</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>bin文件 (*.bin)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>所有文件 (*);;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>请选择升级的固件</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>固件格式错误!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>确认升级固件&quot;%1&quot;吗?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>正在读取当前版本信息...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>目标固件&quot;%1&quot; 比当前固件&quot;%2&quot;版本更低，确认要降级吗？</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>目标固件&quot;%1&quot;版本过低，降级后可能无法连接至此软件，确认要降级吗？</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>[%1]固件传输完成，设备正在重启
+请不要断开USB数据线，等待固件升级完成!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>[%1] 固件 [%2] 升级完成!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>[%1] 固件 [%2] 升级失败!
+当前版本：[%3]</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>设备信息错误，请检查连接！</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>PX4Bootloader</name>
@@ -664,6 +714,61 @@
     <name>musicUploadWidget</name>
     <message>
         <source>请选择要上传的音乐文件...(*.mp3, *.wav, *.flac, *.aac)</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>onlineDialog</name>
+    <message>
+        <source>在线固件列表</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>双击固件开始更新</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>未获取当前版本号!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>确认</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>确认为设备[%1]升级固件[%2]吗?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>目标固件&quot;%1&quot; 比当前固件&quot;%2&quot;版本更低，确认要降级吗？</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>获取固件列表超时，请刷新重试！</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>当前设备：</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>刷新</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>固件版本</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>固件时间</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>固件路径</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

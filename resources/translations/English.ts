@@ -607,6 +607,58 @@ install the driver now?</translation>
         <source>选择日志文件</source>
         <translation>Select log file</translation>
     </message>
+    <message>
+        <source>bin文件 (*.bin)</source>
+        <translation>bin file (*.bin)</translation>
+    </message>
+    <message>
+        <source>所有文件 (*);;</source>
+        <translation>all file (*);;</translation>
+    </message>
+    <message>
+        <source>请选择升级的固件</source>
+        <translation>Select firmware to upgrade</translation>
+    </message>
+    <message>
+        <source>固件格式错误!</source>
+        <translation>Firmware format error!</translation>
+    </message>
+    <message>
+        <source>确认升级固件&quot;%1&quot;吗?</source>
+        <translation>Confirm to upgrade firmware &quot;%1&quot; ?</translation>
+    </message>
+    <message>
+        <source>正在读取当前版本信息...</source>
+        <translation>Getting firmware version...</translation>
+    </message>
+    <message>
+        <source>目标固件&quot;%1&quot; 比当前固件&quot;%2&quot;版本更低，确认要降级吗？</source>
+        <translation>Target-version:&quot;%1&quot; is lower than current-version:&quot;%2&quot;, confirm to downgrade?</translation>
+    </message>
+    <message>
+        <source>目标固件&quot;%1&quot;版本过低，降级后可能无法连接至此软件，确认要降级吗？</source>
+        <translation>Target firmware version &quot;%1&quot; might be too low, still downgrade to this firmware?</translation>
+    </message>
+    <message>
+        <source>[%1]固件传输完成，设备正在重启
+请不要断开USB数据线，等待固件升级完成!</source>
+        <translation>[%1]Firmware Transport Finished and Rebooting
+Please do not disconnected USB Cable Until Firmware Finsihed Upgrading!</translation>
+    </message>
+    <message>
+        <source>[%1] 固件 [%2] 升级完成!</source>
+        <translation>[%1] Firmware[%2] Upgrade Finished!</translation>
+    </message>
+    <message>
+        <source>[%1] 固件 [%2] 升级失败!
+当前版本：[%3]</source>
+        <translation>[%1] Firmware[%2] Upgrade Failed!
+Current Version:[%3]</translation>
+    </message>
+    <message>
+        <source>设备信息错误，请检查连接！</source>
+        <translation>Incorrect device information, please check the connection!</translation>
+    </message>
 </context>
 <context>
     <name>PX4Bootloader</name>
@@ -671,6 +723,61 @@ install the driver now?</translation>
     <message>
         <source>请选择要上传的音乐文件...(*.mp3, *.wav, *.flac, *.aac)</source>
         <translation>Select Music File...(*.mp3,*.wav,*.flac,*.aac)</translation>
+    </message>
+</context>
+<context>
+    <name>onlineDialog</name>
+    <message>
+        <source>在线固件列表</source>
+        <translation>Online FirmwareList</translation>
+    </message>
+    <message>
+        <source>双击固件开始更新</source>
+        <translation>Double click on the firmware to start the update</translation>
+    </message>
+    <message>
+        <source>未获取当前版本号!</source>
+        <translation>Havn&apos;t get current device software version!</translation>
+    </message>
+    <message>
+        <source>确认</source>
+        <translation>Yes</translation>
+    </message>
+    <message>
+        <source>确认为设备[%1]升级固件[%2]吗?</source>
+        <translation>Upgrade firmware[%2]for[%1]?</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Tips</translation>
+    </message>
+    <message>
+        <source>目标固件&quot;%1&quot; 比当前固件&quot;%2&quot;版本更低，确认要降级吗？</source>
+        <translation>Target-version:&quot;%1&quot; is lower than current-version:&quot;%2&quot;, confirm to downgrade?</translation>
+    </message>
+    <message>
+        <source>获取固件列表超时，请刷新重试！</source>
+        <translation>Getting the firmware list timed out, please refresh!</translation>
+    </message>
+    <message>
+        <source>当前设备：</source>
+        <translation>CurrentDevice:</translation>
+    </message>
+    <message>
+        <source>刷新</source>
+        <translation>Refresh</translation>
+    </message>
+    <message>
+        <source>固件版本</source>
+        <translation>FirmwareVersion</translation>
+    </message>
+    <message>
+        <source>固件时间</source>
+        <translation>FirmwareTime</translation>
+    </message>
+    <message>
+        <source>固件路径</source>
+        <translation>FirmwarePath</translation>
     </message>
 </context>
 <context>
