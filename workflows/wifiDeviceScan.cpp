@@ -45,7 +45,8 @@ wifiDeviceScan::wifiDeviceScan(QWidget* parent)
         pb_connect->setText(tr("未安装NetworkManager!"));
         auto* hint = new QListWidgetItem(
             tr("连接无线设备需要 NetworkManager（nmcli 命令）。\n请安装 network-manager 软件包后重新打开本窗口。"));
-        hint->setFlags(Qt::NoItemFlags);
+        // Readable, but nothing to choose.
+        hint->setFlags(Qt::ItemIsEnabled);
         hint->setTextAlignment(Qt::AlignCenter);
         lw_thelist->setWordWrap(true);
         lw_thelist->addItem(hint);

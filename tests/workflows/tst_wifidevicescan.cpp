@@ -100,7 +100,7 @@ void TestWifiDeviceScan::withoutAdapterNothingWorks()
         QCOMPARE(List(w)->count(), 1);
         QCOMPARE(List(w)->item(0)->text(), hint);
         // Only a hint: it cannot be chosen for a join.
-        QCOMPARE(List(w)->item(0)->flags(), Qt::NoItemFlags);
+        QVERIFY(!(List(w)->item(0)->flags() & Qt::ItemIsSelectable));
     }
     QVERIFY(!Button(w, "pb_connect")->isEnabled());
     QVERIFY(!Button(w, "pb_refresh")->isEnabled());
