@@ -93,8 +93,10 @@ void TstDesktopOpener::handsOverAndReports()
     opener.Open(url);
     // Never within the call: whoever hears it may open a box.
     QCOMPARE(failed.count(), 0);
-    // A report is on its way before the process object goes.
+    // A report is on its way before the process object goes; delivered
+    // here, whatever the order in which the event loop took the two.
     QTRY_COMPARE(Processes(opener), 0);
+    QCoreApplication::sendPostedEvents(&opener, QEvent::MetaCall);
     QCOMPARE(Log(), QStringList{"1:" + argument});
     QCOMPARE(failed.count(), exitCode == 0 ? 0 : 1);
     if (exitCode != 0)
@@ -149,7 +151,10 @@ void TstDesktopOpener::openUrlGoesThroughTheHandler()
     opener.RemoveAsUrlHandler();
 
     QTRY_COMPARE(failed.count(), 2);
-    QCOMPARE(Log(), (QStringList{dir_.filePath("help.html"), "http://example.org/a%20b"}));
+    // The two run side by side; either may write first.
+    QStringList handedOver = Log();
+    handedOver.sort();
+    QCOMPARE(handedOver, (QStringList{dir_.filePath("help.html"), "http://example.org/a%20b"}));
 }
 
 QTEST_MAIN(TstDesktopOpener)
