@@ -40,8 +40,8 @@ QColor RoleColor(Material::Role role)
     }
 }
 
-// The text split into two lines at the line-break opportunity that keeps
-// the wider line narrowest; empty when the text has no such opportunity.
+// The text put on two lines at one of its line-break opportunities (between
+// words, or between two Chinese characters), and the wider line's width.
 struct TwoLines
 {
     QString first;
@@ -49,6 +49,7 @@ struct TwoLines
     int width = 0;
 };
 
+// Every such split, in text order; none for a single word.
 QList<TwoLines> LineSplits(const QString& text, const QFontMetrics& metrics)
 {
     QList<TwoLines> splits;
