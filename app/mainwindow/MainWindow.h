@@ -244,6 +244,16 @@ private:
     void OpenNcmHelp();
     void OpenHelpDocument(const QString& chinesePath);
 
+    // Notices where an action would otherwise end in nothing visible
+    // (MainWindowNotices.cpp).
+    void InitNotices();
+    // In the snackbar, the status bar and on the console.
+    void TellUser(const QString& text);
+    void OpenOnDesktop(const QUrl& url);
+    void ShowOpenFailure(const QUrl& url);
+    void ShowNoWebsite();
+    void ReportCommandLineFirmware();
+
     // Menu actions of the workflows: log decryption and the OV300 one-time
     // upgrade.
     void SelectLogToDecrypt();

@@ -651,6 +651,28 @@
         <source>设备信息错误，请检查连接！</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>设置无法保存：%1 不可写（文件或其所在文件夹只读），本次更改在重启后不会保留。</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>无法打开 %1
+系统中没有能打开它的程序，请安装网页浏览器（以及 xdg-utils）后重试。</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>没有可用的官网地址，无法打开下载页面。
+请在 %1 中把 website_url 设为官网地址（以 https:// 开头）。</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>命令行给出的固件文件不存在：%1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>没有可连接的设备型号接受命令行给出的固件文件：%1</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>PX4Bootloader</name>
@@ -808,6 +830,15 @@
     </message>
     <message>
         <source>取消</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>未安装NetworkManager!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>连接无线设备需要 NetworkManager（nmcli 命令）。
+请安装 network-manager 软件包后重新打开本窗口。</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -659,6 +659,30 @@ Current Version:[%3]</translation>
         <source>设备信息错误，请检查连接！</source>
         <translation>Incorrect device information, please check the connection!</translation>
     </message>
+    <message>
+        <source>设置无法保存：%1 不可写（文件或其所在文件夹只读），本次更改在重启后不会保留。</source>
+        <translation>Settings cannot be saved: %1 is not writable (the file or its folder is read-only). Changes will not be kept after a restart.</translation>
+    </message>
+    <message>
+        <source>无法打开 %1
+系统中没有能打开它的程序，请安装网页浏览器（以及 xdg-utils）后重试。</source>
+        <translation>Cannot open %1
+No program on this system opens it. Install a web browser (and xdg-utils) and try again.</translation>
+    </message>
+    <message>
+        <source>没有可用的官网地址，无法打开下载页面。
+请在 %1 中把 website_url 设为官网地址（以 https:// 开头）。</source>
+        <translation>No usable website address, so the download page cannot be opened.
+Set website_url in %1 to the website&apos;s address (beginning with https://).</translation>
+    </message>
+    <message>
+        <source>命令行给出的固件文件不存在：%1</source>
+        <translation>The firmware file named on the command line does not exist: %1</translation>
+    </message>
+    <message>
+        <source>没有可连接的设备型号接受命令行给出的固件文件：%1</source>
+        <translation>No device model that can connect takes the firmware file named on the command line: %1</translation>
+    </message>
 </context>
 <context>
     <name>PX4Bootloader</name>
@@ -817,6 +841,16 @@ Current Version:[%3]</translation>
     <message>
         <source>取消</source>
         <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>未安装NetworkManager!</source>
+        <translation>NetworkManager is not installed!</translation>
+    </message>
+    <message>
+        <source>连接无线设备需要 NetworkManager（nmcli 命令）。
+请安装 network-manager 软件包后重新打开本窗口。</source>
+        <translation>Connecting to a wireless device needs NetworkManager (the nmcli command).
+Install the network-manager package, then open this window again.</translation>
     </message>
 </context>
 </TS>

@@ -136,6 +136,7 @@ private:
         debugMode = false;
         extendedDebugMode = false;
         cmdLineFirmwarePath.clear();
+        cmdLineMissingFirmwarePath.clear();
         autoUpgradeIndex = 0;
         languageEnglish = 0;
         // The window switches ZOR300 on in the extended test mode, and tests
