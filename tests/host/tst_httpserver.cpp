@@ -177,6 +177,24 @@ struct ThreadedServer
         thread.quit();
         thread.wait();
     }
+
+    // Returns once a timer started now in the server's thread, as long as the
+    // server's delay before Finish, has run. Timers of one thread run in the
+    // order they fall due, and what they emit reaches this thread in that
+    // order: a Finish the server had scheduled by now has arrived before.
+    bool WaitPastFinishDelay()
+    {
+        bool passed = false;
+        QMetaObject::invokeMethod(
+            server,
+            [this, &passed] {
+                QTimer::singleShot(HttpServer::kFinishDelayMs, server, [this, &passed] {
+                    QMetaObject::invokeMethod(&events.context, [&passed] { passed = true; }, Qt::QueuedConnection);
+                });
+            },
+            Qt::QueuedConnection);
+        return QTest::qWaitFor([&passed] { return passed; }, 30000);
+    }
 };
 
 } // namespace
@@ -268,6 +286,9 @@ private slots:
         QTest::newRow("absolute path") << "//etc/passwd" << 404;
         QTest::newRow("unregistered file beside it") << "/" + pctmp + "/other.bin" << 404;
         QTest::newRow("relative name") << "/reg%20file.bin" << 404;
+        // File names are told apart by case, as the file system does.
+        QTest::newRow("registered path in upper case") << "/" + reg.toUpper() << 404;
+        QTest::newRow("file name in another case") << "/" + pctmp + "/Reg%20File.bin" << 404;
         QTest::newRow("root") << "/" << 404;
         QTest::newRow("folder") << "/" + pctmp << 404;
     }
@@ -412,7 +433,7 @@ private slots:
         const qint64 body = device.drain(&announced);
         QCOMPARE(announced, qint64(256) * 1024 * 1024);
         QVERIFY(body < announced); // the device can tell the file is short
-        QTest::qWait(700);         // a Finish would have come by now
+        QVERIFY(ts.WaitPastFinishDelay());
         QCOMPARE(ts.events.errors, 1);
         QCOMPARE(ts.events.finishes, 0);
     }
@@ -428,7 +449,7 @@ private slots:
         QVERIFY(device.socket.waitForReadyRead(10000));
         device.socket.abort();
         QTRY_COMPARE_WITH_TIMEOUT(ts.events.errors, 1, 20000);
-        QTest::qWait(700);
+        QVERIFY(ts.WaitPastFinishDelay());
         QCOMPARE(ts.events.errors, 1);
         QCOMPARE(ts.events.finishes, 0);
     }
