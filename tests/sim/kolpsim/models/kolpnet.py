@@ -13,6 +13,9 @@ module calls install(device, "<profile>"). Options (--opt key=value, or
   transport=N          byte answered to 0xF8 (empty: an empty payload)
   general=hex:..       raw 0xFF payload instead of the built message (empty: built)
   delay_ms=N           answer 0xF1, 0xF3 and 0xF7 only after N ms
+  hold=1               hold the answers to 0xF1, 0xF3 and 0xF7 back until the
+                       control line "release" (events "HELD cmd" once an
+                       answer waits, "RELEASED cmd" once it went out)
   restart=0|1          after a completed upload, go away and come back (1)
   restart_ms=N         how long the device stays away (default 500)
   next_version=V       version reported after the restart (default: the
@@ -108,15 +111,25 @@ class Model:
         """A time option in milliseconds; 0 when it is not set."""
         return int(self.opt(key, "0") or 0)
 
-    def delayed(self, link, fn):
+    def delayed(self, link, cmd, fn, in_thread=False):
+        """Runs the answer fn at once, or in a thread of its own (always when
+        in_thread) after delay_ms or, with hold=1, once the test releases it."""
         delay = self.ms_opt("delay_ms")
-        if delay <= 0:
+        hold = self.opt("hold", "0") not in ("", "0", "no", "false")
+        if delay <= 0 and not hold and not in_thread:
             fn()
             return
 
         def later():
-            time.sleep(delay / 1000.0)
+            if hold:
+                gate = self.device.gate()
+                event("HELD", "%02x" % cmd)
+                gate.wait()
+            elif delay > 0:
+                time.sleep(delay / 1000.0)
             fn()
+            if hold:
+                event("RELEASED", "%02x" % cmd)
         link.spawn(later)
 
     # --- commands ------------------------------------------------------
@@ -171,12 +184,8 @@ class Model:
                 answer(0, base + "/log/" + name)
             else:
                 answer(1)
-        delay = self.ms_opt("delay_ms")
-        if delay > 0 or self.ms_opt("log_prepare") > 0:
-            # Waiting answers must not hold up the link's reader.
-            link.spawn(lambda: (time.sleep(delay / 1000.0), run()))
-        else:
-            run()
+        # Waiting answers must not hold up the link's reader.
+        self.delayed(link, HTTP_REQUEST, run, in_thread=self.ms_opt("log_prepare") > 0)
 
     # --- upgrade and restart --------------------------------------------
     def after_upload(self, name, data):
@@ -274,6 +283,8 @@ def install(device, profile="nk80"):
     device.handlers[TRANSPORT] = model.transport
     device.handlers[HTTP_REQUEST] = model.http_request
     upload, download = device.handlers[generic.UPLOAD_START], device.handlers[generic.LOG_REQUEST]
-    device.handlers[generic.UPLOAD_START] = lambda link, payload: model.delayed(link, lambda: upload(link, payload))
-    device.handlers[generic.LOG_REQUEST] = lambda link, payload: model.delayed(link, lambda: download(link, payload))
+    device.handlers[generic.UPLOAD_START] = lambda link, payload: model.delayed(
+        link, generic.UPLOAD_START, lambda: upload(link, payload))
+    device.handlers[generic.LOG_REQUEST] = lambda link, payload: model.delayed(
+        link, generic.LOG_REQUEST, lambda: download(link, payload))
     return model
