@@ -157,6 +157,9 @@ private slots:
         QTest::newRow("YModem in frames, other version") << 1 << "01.02.03.05";
         QTest::newRow("device HTTP, new version") << 3 << "";
         QTest::newRow("device HTTP, other version") << 3 << "01.02.03.05";
+        // Only the very version counts, not one that extends it or that it extends.
+        QTest::newRow("YModem in frames, version extending the target") << 1 << "01.02.03.041";
+        QTest::newRow("device HTTP, version the target extends") << 3 << "01.02.03";
     }
 
     void upgrade()
