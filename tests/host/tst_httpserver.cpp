@@ -1,6 +1,7 @@
 #include "HttpServer.h"
 
 #include "TestFiles.h"
+#include "TimerOrder.h"
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -176,24 +177,6 @@ struct ThreadedServer
     {
         thread.quit();
         thread.wait();
-    }
-
-    // Returns once a timer started now in the server's thread, as long as the
-    // server's delay before Finish, has run. Timers of one thread run in the
-    // order they fall due, and what they emit reaches this thread in that
-    // order: a Finish the server had scheduled by now has arrived before.
-    bool WaitPastFinishDelay()
-    {
-        bool passed = false;
-        QMetaObject::invokeMethod(
-            server,
-            [this, &passed] {
-                QTimer::singleShot(HttpServer::kFinishDelayMs, server, [this, &passed] {
-                    QMetaObject::invokeMethod(&events.context, [&passed] { passed = true; }, Qt::QueuedConnection);
-                });
-            },
-            Qt::QueuedConnection);
-        return QTest::qWaitFor([&passed] { return passed; }, 30000);
     }
 };
 
@@ -433,7 +416,7 @@ private slots:
         const qint64 body = device.drain(&announced);
         QCOMPARE(announced, qint64(256) * 1024 * 1024);
         QVERIFY(body < announced); // the device can tell the file is short
-        QVERIFY(ts.WaitPastFinishDelay());
+        QVERIFY(RunTimersDueWithin(ts.server, HttpServer::kFinishDelayMs)); // past any Finish
         QCOMPARE(ts.events.errors, 1);
         QCOMPARE(ts.events.finishes, 0);
     }
@@ -449,7 +432,7 @@ private slots:
         QVERIFY(device.socket.waitForReadyRead(10000));
         device.socket.abort();
         QTRY_COMPARE_WITH_TIMEOUT(ts.events.errors, 1, 20000);
-        QVERIFY(ts.WaitPastFinishDelay());
+        QVERIFY(RunTimersDueWithin(ts.server, HttpServer::kFinishDelayMs)); // past any Finish
         QCOMPARE(ts.events.errors, 1);
         QCOMPARE(ts.events.finishes, 0);
     }

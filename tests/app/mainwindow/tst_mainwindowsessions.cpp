@@ -19,6 +19,7 @@
 #include "QtMaterialSnackbar.h"
 #include "TCPClient.h"
 #include "TestFiles.h"
+#include "TimerOrder.h"
 #include "UrlCatcher.h"
 #include "musicUploadWidget.h"
 
@@ -30,7 +31,6 @@
 #include <QStatusBar>
 #include <QTableView>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QtTest>
 
 #include <atomic>
@@ -60,16 +60,6 @@ bool EmitConnectStatus(QObject* controller, bool connected)
 void Flush(FakeController* fake)
 {
     QMetaObject::invokeMethod(fake, [] {}, Qt::BlockingQueuedConnection);
-}
-
-// Returns once every single-shot timer of this thread that falls due within
-// ms from now has run: timers of one thread run in the order they fall due.
-// So the window's own timers, not the clock, tell that a quiet period is over.
-bool RunTimersDueWithin(int ms)
-{
-    bool passed = false;
-    QTimer::singleShot(ms, [&passed] { passed = true; });
-    return QTest::qWaitFor([&passed] { return passed; }, ms + 60000);
 }
 
 UsbNetInterface UsbFunction(UsbNetKind kind, const QString& driver)
@@ -734,7 +724,7 @@ void TstMainWindowSessions::connectAndDisconnect()
     if (queriesMode)
         QTRY_COMPARE_WITH_TIMEOUT(fake->CallCount("GetTransportMode"), 3, 10000);
     else
-        QVERIFY(RunTimersDueWithin(1500));
+        QVERIFY(RunTimersDueWithin(&w, 1500));
     Flush(fake.get());
     QStringList expected;
     if (ov300)
@@ -873,7 +863,7 @@ void TstMainWindowSessions::transportQueriesStopWithTheSession()
     QTRY_COMPARE(fake->CallCount("GetTransportMode"), 1);
     QVERIFY(EmitConnectStatus(controller, false));
     QTRY_COMPARE(Access::CurrentDevice(w), 0);
-    QVERIFY(RunTimersDueWithin(1500)); // past the session's last query
+    QVERIFY(RunTimersDueWithin(&w, 1500)); // past the session's last query
     Flush(fake.get());
     QCOMPARE(fake->CallCount("GetTransportMode"), 1);
 
@@ -886,7 +876,7 @@ void TstMainWindowSessions::transportQueriesStopWithTheSession()
     QTRY_COMPARE(Access::CurrentDevice(w), 0);
     QVERIFY(EmitConnectStatus(hb90, true));
     QTRY_COMPARE(Access::CurrentDevice(w), int(E_OVUDevice::HB90Mini));
-    QVERIFY(RunTimersDueWithin(1500));
+    QVERIFY(RunTimersDueWithin(&w, 1500));
     Flush(fake.get());
     QCOMPARE(fake->CallCount("GetTransportMode"), 2);
 }
