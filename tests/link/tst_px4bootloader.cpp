@@ -87,9 +87,10 @@ struct Rig
         sim.start();
         if (!sim.waitForStarted(10000))
             return QStringLiteral("python3 did not start");
+        // Generous: a loaded machine can take long to start python.
         QElapsedTimer t;
         t.start();
-        while (!sim.canReadLine() && t.elapsed() < 10000 && sim.state() == QProcess::Running)
+        while (!sim.canReadLine() && t.elapsed() < 30000 && sim.state() == QProcess::Running)
             sim.waitForReadyRead(200);
         if (!sim.canReadLine() || sim.readLine().trimmed() != "ready")
             return QStringLiteral("simulator did not come up: ") + QString::fromUtf8(sim.readAllStandardError());
