@@ -143,7 +143,7 @@ private slots:
         clock.start();
         while (finished.isEmpty() && !pair.finished() && clock.elapsed() < 120000)
             finished.wait(200);
-        QVERIFY2(!finished.isEmpty(), "sb ended before our receiver finished");
+        QVERIFY2(!finished.isEmpty(), "our receiver did not finish: sb gave up on it, or two minutes passed");
         QCOMPARE(ymodem.handlerStatus.load(), HS_FINISHED);
         QCOMPARE(finished.size(), 1);
         QCOMPARE(finished.at(0).at(0).toString(), dir.filePath("in/log.tar"));
