@@ -34,8 +34,9 @@ public:
     ~SimProcess() { stop(); }
 
     // Starts the simulator with args and waits for its READY line(s): one per
-    // --tcp and --pty given.
-    bool start(const QStringList& args, int timeoutMs = 20000)
+    // --tcp and --pty given. Generous: a loaded machine can take long to start
+    // python.
+    bool start(const QStringList& args, int timeoutMs = 60000)
     {
         const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
         if (python.isEmpty()) {
