@@ -19,6 +19,7 @@
 #include "QtMaterialSnackbar.h"
 #include "TCPClient.h"
 #include "TestFiles.h"
+#include "TimerOrder.h"
 #include "UrlCatcher.h"
 #include "musicUploadWidget.h"
 
@@ -728,7 +729,7 @@ void TstMainWindowSessions::connectAndDisconnect()
     if (queriesMode)
         QTRY_COMPARE_WITH_TIMEOUT(fake->CallCount("GetTransportMode"), 3, 10000);
     else
-        QTest::qWait(1800);
+        QVERIFY(RunTimersDueWithin(&w, 1500));
     Flush(fake.get());
     QStringList expected;
     if (ov300)
@@ -867,7 +868,7 @@ void TstMainWindowSessions::transportQueriesStopWithTheSession()
     QTRY_COMPARE(fake->CallCount("GetTransportMode"), 1);
     QVERIFY(EmitConnectStatus(controller, false));
     QTRY_COMPARE(Access::CurrentDevice(w), 0);
-    QTest::qWait(1500);
+    QVERIFY(RunTimersDueWithin(&w, 1500)); // past the session's last query
     Flush(fake.get());
     QCOMPARE(fake->CallCount("GetTransportMode"), 1);
 
@@ -880,7 +881,7 @@ void TstMainWindowSessions::transportQueriesStopWithTheSession()
     QTRY_COMPARE(Access::CurrentDevice(w), 0);
     QVERIFY(EmitConnectStatus(hb90, true));
     QTRY_COMPARE(Access::CurrentDevice(w), int(E_OVUDevice::HB90Mini));
-    QTest::qWait(1500);
+    QVERIFY(RunTimersDueWithin(&w, 1500));
     Flush(fake.get());
     QCOMPARE(fake->CallCount("GetTransportMode"), 2);
 }
