@@ -436,16 +436,15 @@ class DeviceTest(unittest.TestCase):
         with open(src, "wb") as f:
             f.write(pattern(500))
         sim, port = self.start("--model", "nk80", "--opt", "hold=1", "--opt", "serve=" + src)
-        conn, frames, got = self.connect(port)
-        conn.sendall(kolp.build_frame(0xF3, b"\x00"))
+        client = self.connect(port)
+        client.send(0xF3, b"\x00")
         self.assertEqual(sim.wait("HELD"), ["HELD", "f3"])
         # A later request is answered meanwhile; the held answer comes after it.
-        conn.sendall(kolp.build_frame(0xF0, b"\x00"))
-        self.assertEqual(frames.read(12, 10), b"8QWA20240001")
+        client.send(0xF0, b"\x00")
+        self.assertEqual(client.next(), (0xF0, b"8QWA20240001"))
         sim.control("release")
         self.assertEqual(sim.wait("RELEASED"), ["RELEASED", "f3"])
-        self.assertEqual(frames.read(1, 10), b"\x00")
-        self.assertEqual(got, [0xF0, 0xF3])
+        self.assertEqual(client.next(), (0xF3, b"\x00"))
 
     def test_down_and_up(self):
         sim, port = self.start("--greet", "2400 06f8 0023".replace(" ", ""))
