@@ -77,6 +77,7 @@ import hashlib
 import os
 import threading
 import time
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 from urllib.parse import quote, unquote, urlsplit
 
 from . import generic
@@ -314,8 +315,6 @@ class Model:
         answer(0, url.encode("utf-8"))
 
     def endpoint(self):
-        from http.server import ThreadingHTTPServer  # only a device that serves HTTP pays for it
-
         with self.lock:
             if self.http is None:
                 host = self.device._addr[0] if self.device._addr else "127.0.0.1"
@@ -354,8 +353,6 @@ class Model:
 
 
 def _handler(model):
-    from http.server import BaseHTTPRequestHandler
-
     class Handler(BaseHTTPRequestHandler):
         protocol_version = "HTTP/1.1"
 
