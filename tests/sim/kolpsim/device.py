@@ -170,10 +170,13 @@ class Link:
 
     def _dispatch(self, cmd, payload):
         source = self._routes.get(cmd)
+        failure = "silent" if self.device.sleeping else self.device.failure
         if source is None:
-            event("FRAME", "%02x" % cmd, len(payload))  # also when it goes unanswered
-        failure = self.device.failure
-        if failure == "silent" or self.device.sleeping:
+            # Announced also when unanswered, and only after the failure mode
+            # that decides its fate was read, so that a test may change the
+            # mode once it has seen the frame.
+            event("FRAME", "%02x" % cmd, len(payload))
+        if failure == "silent":
             return
         if failure == "drop":
             self.close()

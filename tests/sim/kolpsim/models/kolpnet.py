@@ -325,7 +325,7 @@ class Model:
             if prepare > 0:
                 answer(2)
                 time.sleep(prepare / 1000.0)
-            url += quote(self.opt("serve_name") or os.path.basename(self.opt("serve", "")) or "log.tar")
+            url += quote(os.path.basename(self.opt("serve", "")) or "log.tar")
         elif op == "list":
             url += quote(self.media.list_name())
         answer(0, url.encode("utf-8"))
