@@ -17,10 +17,10 @@
 
 #include "../DRC/AudioTestTools.h"
 #include "AppSettings.h"
+#include "AudioFamilyFixture.h"
 #include "HostUtils.h"
 #include "HttpPeers.h"
 #include "Openssl.h"
-#include "SimDeviceFixture.h"
 #include "TZ210.h"
 #include "TZ210V.h"
 #include "TZ230Pro.h"
@@ -42,11 +42,6 @@ namespace {
 using audiotest::FfProbe;
 using audiotest::RunTool;
 using TestFiles::ReadFile;
-
-QByteArray RandomBytes(int size, quint32 seed = 1)
-{
-    return TestFiles::RandomBytes(size, quint32(size) * 2654435761u + seed);
-}
 
 // What the test knows of each model, written down here rather than read from
 // the class, so that the class is checked against it.
@@ -70,26 +65,6 @@ const ModelInfo kModels[] = {
     {"TZ230Pro", "tz230pro", "5KSJ", "TZ230Pro_V", "tz230prolog.tar", "算法处理错误", "固件加密失败！",
      [] { return new TZ230Pro; }},
 };
-
-const ModelInfo& Model(const QString& name)
-{
-    for (const ModelInfo& m : kModels)
-        if (name == QLatin1String(m.name))
-            return m;
-    qFatal("unknown model %s", qPrintable(name));
-    return kModels[0];
-}
-
-void AddModelColumn()
-{
-    QTest::addColumn<QString>("model");
-}
-
-void AddModelRows()
-{
-    for (const ModelInfo& m : kModels)
-        QTest::newRow(m.name) << QString::fromLatin1(m.name);
-}
 
 const QString kPreDecrypted = QStringLiteral("tmppredec.bin");
 const QString kScratch = QStringLiteral("tmpenc.bin");
@@ -115,71 +90,29 @@ bool IsTimeoutLine(const QString& line)
 
 } // namespace
 
-class TestTZModels : public QObject, SimDeviceFixture<AudioController>
+class TestTZModels : public QObject, AudioFamilyFixture<ModelInfo>
 {
     Q_OBJECT
 
-    QString model_;
-    QString sn_;
+public:
+    TestTZModels() : AudioFamilyFixture(kModels) {}
+
+private:
     QString openssl_;
 
-    AudioController* controller() { return rig_->controller; }
-    const ModelInfo& info() const { return Model(model_); }
     bool IsTZ210() const { return model_ == QLatin1String("TZ210"); }
 
-    // The controller of the model and its simulated payload.
+    // The controller of the model and its simulated payload; TZ210V's own
+    // signal is recorded with the others.
     bool Start(const QString& model, const QStringList& opts = {})
     {
-        model_ = model;
-        sn_ = QString::fromLatin1(info().sn) + QStringLiteral("20240001");
-        rig_ = std::make_unique<ControllerRig<AudioController>>(info().make());
+        if (!AudioFamilyFixture::Start(model, opts))
+            return false;
         if (auto* tz210v = qobject_cast<TZ210V*>(rig_->controller)) {
             SignalLog* log = &rig_->log;
             connect(tz210v, &TZ210V::IsDji, log, [log](bool dji) { log->add("IsDji", {dji}); }, Qt::QueuedConnection);
         }
-        return StartSim(QStringLiteral("home"), QString::fromLatin1(info().simModel),
-                        QStringList{QStringLiteral("sn=") + sn_} + opts);
-    }
-
-    bool ConnectDevice() { return SimDeviceFixture::ConnectDevice(sn_); }
-
-    // Connected, with the free memory the device reports known.
-    bool ConnectWithMemory(const QString& text = QStringLiteral("1.00 GB"))
-    {
-        if (!ConnectDevice())
-            return false;
-        rig_->invoke("GetMemoryLeft");
-        return log().waitFor("UpdateMemory", {text});
-    }
-
-    void ShortenTimeouts(int ms)
-    {
-        ReplyTimeouts t = controller()->replyTimeouts();
-        t.firmwareHttp = t.logHttp = t.musicHttp = t.mediaListHttp = ms;
-        controller()->setReplyTimeouts(t);
-    }
-
-    QStringList Sim(const QString& prefix) { return sim_->waitFor(prefix); }
-
-    bool SimSaw(const QString& prefix)
-    {
-        for (const QString& line : sim_->pending())
-            if (line.startsWith(prefix))
-                return true;
-        return false;
-    }
-
-    // The device has answered everything sent before, and the controller has
-    // handled every call queued before: a fresh identity request has come back.
-    bool DeviceCaughtUp()
-    {
-        rig_->invoke("Detacting");
-        return log().waitFor("ConnectStatus", {true, sn_, QString()});
-    }
-
-    QString FirmwareName(const QString& version = QStringLiteral("01.02.03.04")) const
-    {
-        return QString::fromLatin1(info().firmwarePrefix) + version + QStringLiteral(".bin");
+        return true;
     }
 
     QString InPctmp(const QString& name) const { return PctmpPath() + QLatin1Char('/') + name; }
@@ -541,7 +474,7 @@ private slots:
     {
         QFETCH(QString, model);
         const QByteArray archive = RandomBytes(50000 + 7);
-        const QString served = WriteDeviceLog(QString::fromLatin1(Model(model).archive), archive);
+        const QString served = WriteDeviceLog(QString::fromLatin1(InfoOf(model).archive), archive);
         QVERIFY(Start(model, {QStringLiteral("serve=") + served}));
         QVERIFY(ConnectDevice());
         const QString folder = NewFolder(QStringLiteral("logs"));
@@ -626,7 +559,7 @@ private slots:
             opts << QStringLiteral("silent=list");
         QVERIFY(Start(model, opts));
         QVERIFY(ConnectDevice());
-        ShortenTimeouts(1000);
+        ShortenHttpTimeouts(1000);
         DebugCapture::instance().clear();
         rig_->invoke("StartGetList");
         if (answered) {
