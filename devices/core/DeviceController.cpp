@@ -283,6 +283,8 @@ void DeviceController::LogAlreadyTimeout(int cmd) const
 
 void DeviceController::ReplyTimeoutHandle()
 {
+    if (profile_.replyTimerExpiryDebug)
+        qDebug().noquote() << profile_.replyTimerExpiryDebug;
     if (pendingOp_ == OpNone)
         return;
     emit TimeoutError(pendingOp_);
