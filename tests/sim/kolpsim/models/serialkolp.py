@@ -21,6 +21,8 @@ YModem: what QJ70 and ZE70 share. Run it with --pty PATH.
               socket pair), so that an independent receiver judges the PC's
               raw YModem; the device only relays the bytes and watches them
               for a stop. The file rb writes is moved into the folder.
+  hold_start=1  the answer to 0xF1 is held back until the option is set to 0
+              at run time ("opt hold_start=0"), so a test acts in between.
   raw_hold_after=N  (with raw_receiver=rb) the device falls silent in the
               middle of the transfer: from the N-th data block on, rb's
               answers are no longer passed to the PC ("HOLDING firmware N");
@@ -129,6 +131,21 @@ def _firmware(model, link, payload):
 
     if not generic.served(device, "firmware", refuse):
         return
+    if generic.flag(device, "hold_start"):
+        # The answer waits for the test to release it; the link reads on.
+        def held():
+            while generic.flag(device, "hold_start"):
+                time.sleep(0.02)
+            _answer(model, link, delay)
+
+        link.spawn(held)
+        return
+    _answer(model, link, delay)
+
+
+def _answer(model, link, delay):
+    """Accepts the hand-over: 0xF1 [00], and the port goes raw."""
+    device = link.device
     hold = model.opt("raw_hold_after")
     relay = RbRelay(device, int(hold) if hold else None) if model.opt("raw_receiver") == "rb" else None
     source = relay or device.new_source()
