@@ -83,6 +83,11 @@ bool SerialAnswerWindow::DeviceAnswered(bool endWindowNow)
     return true;
 }
 
+bool SerialAnswerWindow::WindowRunning() const
+{
+    return timer_->isActive();
+}
+
 bool SerialAnswerWindow::PortLost()
 {
     return connected_.exchange(false);

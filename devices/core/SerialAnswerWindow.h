@@ -55,6 +55,9 @@ public:
     // (then it no longer is). trying is left as it is.
     bool PortLost();
 
+    // Whether the window's timer still runs (controller thread).
+    bool WindowRunning() const;
+
     bool IsTrying() const { return trying_.load(); }
     bool IsConnected() const { return connected_.load(); }
     // Safe from any thread.
