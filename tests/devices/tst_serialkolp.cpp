@@ -34,9 +34,10 @@ namespace {
 
 using TestFiles::ReadFile;
 
-QByteArray RandomBytes(int size, quint32 seed = 1)
+// A firmware image of that size; the size picks its content.
+QByteArray Firmware(int size)
 {
-    return TestFiles::RandomBytes(size, quint32(size) * 2654435761u + seed);
+    return TestFiles::RandomBytes(size, quint32(size));
 }
 
 // What the test knows of each model, written down here rather than read from
@@ -56,14 +57,7 @@ const ModelInfo kModels[] = {
     {"ZE70", "ze70", "Q3QF", false, true, [] { return new ZE70; }},
 };
 
-const ModelInfo& Model(const QString& name)
-{
-    for (const ModelInfo& m : kModels)
-        if (name == QLatin1String(m.name))
-            return m;
-    qFatal("unknown model %s", qPrintable(name));
-    return kModels[0];
-}
+enum ModelRow { kQJ70 = 0, kZE70 = 1 };
 
 const QString kStopText = QStringLiteral("传输已停止");
 
@@ -73,33 +67,26 @@ class TestSerialKolp : public QObject, SimDeviceFixture<SerialKolpController>
 {
     Q_OBJECT
 
-    QString model_;
+    const ModelInfo* info_ = &kModels[kQJ70];
     QString sn_;
     std::unique_ptr<PtyPair> pair_;
 
     SerialKolpController* controller() { return rig_->controller; }
-    const ModelInfo& info() const { return Model(model_); }
+    const ModelInfo& info() const { return *info_; }
+    QString name() const { return QString::fromLatin1(info_->name); }
 
     // The controller of the model, and its simulated payload on the far end
     // of a new pty pair.
-    bool Start(const QString& model, const QStringList& opts = {})
+    bool Start(int model, const QStringList& opts = {})
     {
-        model_ = model;
+        info_ = &kModels[model];
         sn_ = QString::fromLatin1(info().code) + QStringLiteral("20240001");
         pair_ = std::make_unique<PtyPair>();
         if (!pair_->start())
             return false;
         rig_ = std::make_unique<ControllerRig<SerialKolpController>>(info().make());
-        sim_ = std::make_unique<SimProcess>();
-        QStringList args{"--pty", pair_->b(), "--model", QString::fromLatin1(info().simModel), "--folder", simFolder_,
-                         "--opt", QStringLiteral("sn=") + sn_};
-        for (const QString& o : opts)
-            args << "--opt" << o;
-        if (!sim_->start(args)) {
-            qWarning() << sim_->error();
-            return false;
-        }
-        return true;
+        return StartSimOn({QStringLiteral("--pty"), pair_->b()}, QString::fromLatin1(info().simModel),
+                          QStringList{QStringLiteral("sn=") + sn_} + opts);
     }
 
     // TrySerialConnect as the main window calls it: blocking.
@@ -155,7 +142,7 @@ class TestSerialKolp : public QObject, SimDeviceFixture<SerialKolpController>
 
     QString FirmwareName(const QString& version = QStringLiteral("01.02.03.04")) const
     {
-        return QString::fromLatin1(info().name) + QStringLiteral("_V") + version + QStringLiteral(".bin");
+        return name() + QStringLiteral("_V") + version + QStringLiteral(".bin");
     }
 
     static QString Sha256(const QByteArray& bytes)
@@ -204,15 +191,15 @@ private slots:
 
     void answerWindow_data()
     {
-        QTest::addColumn<QString>("model");
+        QTest::addColumn<int>("model");
         QTest::addColumn<QString>("answer"); // the serial number the device gives; empty: silent
         QTest::addColumn<bool>("accepted");
-        QTest::newRow("QJ70, its own code") << "QJ70" << "6QWC20240001" << true;
-        QTest::newRow("ZE70, its own code") << "ZE70" << "Q3QF20240001" << true;
-        QTest::newRow("QJ70 given ZE70's code") << "QJ70" << "Q3QF20240001" << false;
-        QTest::newRow("ZE70 given QJ70's code") << "ZE70" << "6QWC20240001" << false;
-        QTest::newRow("ZE70 given a lower-case code") << "ZE70" << "q3qf20240001" << false;
-        QTest::newRow("QJ70, silent device") << "QJ70" << "" << false;
+        QTest::newRow("QJ70, its own code") << int(kQJ70) << "6QWC20240001" << true;
+        QTest::newRow("ZE70, its own code") << int(kZE70) << "Q3QF20240001" << true;
+        QTest::newRow("QJ70 given ZE70's code") << int(kQJ70) << "Q3QF20240001" << false;
+        QTest::newRow("ZE70 given QJ70's code") << int(kZE70) << "6QWC20240001" << false;
+        QTest::newRow("ZE70 given a lower-case code") << int(kZE70) << "q3qf20240001" << false;
+        QTest::newRow("QJ70, silent device") << int(kQJ70) << "" << false;
     }
 
     // A device that identifies itself in the window is connected at once and
@@ -221,7 +208,7 @@ private slots:
     // A second attempt is refused while a window runs or while connected.
     void answerWindow()
     {
-        QFETCH(QString, model);
+        QFETCH(int, model);
         QFETCH(QString, answer);
         QFETCH(bool, accepted);
         QVERIFY(Start(model, answer.isEmpty() ? QStringList{} : QStringList{QStringLiteral("sn=") + answer}));
@@ -233,7 +220,7 @@ private slots:
         QVERIFY(Try(pair_->a()));
         QVERIFY(controller()->IsTrying());
         QVERIFY(!Try(pair_->a()));
-        QVERIFY(DebugCapture::instance().contains(model + QStringLiteral(" is try connecting!Try failed")));
+        QVERIFY(DebugCapture::instance().contains(name() + QStringLiteral(" is try connecting!Try failed")));
 
         bool connected = false;
         QVERIFY(PollUntilWindowEnds(&connected));
@@ -243,7 +230,7 @@ private slots:
             QVERIFY2(window.elapsed() >= 2500, qPrintable(QString::number(window.elapsed())));
             QCOMPARE(log().count("ConnectStatus"), 0);
             if (!answer.isEmpty())
-                QVERIFY(DebugCapture::instance().contains(model + QStringLiteral("  SN Start Error: ") + answer));
+                QVERIFY(DebugCapture::instance().contains(name() + QStringLiteral("  SN Start Error: ") + answer));
             // The port was closed, and a new attempt may open it again.
             DebugCapture::instance().clear();
             rig_->invoke("GetGeneral");
@@ -258,10 +245,10 @@ private slots:
         QCOMPARE(statuses.at(0).args, (QVariantList{true, sn_, QString()}));
         QVERIFY(IndexOf("ConnectStatus") < IndexOf("SerialConnectCallback"));
         QVERIFY(!Try(pair_->a()));
-        QVERIFY(DebugCapture::instance().contains(model + QStringLiteral(" is connecting!Try failed")));
+        QVERIFY(DebugCapture::instance().contains(name() + QStringLiteral(" is connecting!Try failed")));
         rig_->invoke("GetGeneral");
         QTRY_COMPARE_WITH_TIMEOUT(controller()->GeneralInfo().sn, sn_, 20000);
-        QCOMPARE(controller()->GeneralInfo().model, model);
+        QCOMPARE(controller()->GeneralInfo().model, name());
 
         // While connected the poll asks nothing; a later identity reply
         // (asked here by hand) only refreshes the serial number.
@@ -278,7 +265,7 @@ private slots:
     // controller takes the next port it is given.
     void portThatDoesNotOpen()
     {
-        QVERIFY(Start(QStringLiteral("QJ70")));
+        QVERIFY(Start(kQJ70));
         QVERIFY(!Try(Path(QStringLiteral("no-such-port"))));
         for (const char* line : {"QJ70 open serial failed!Retry time: 3 ...", "QJ70 open serial failed!Retry time: 2 ...",
                                  "QJ70 open serial failed!Retry time: 1 ...", "Open serial failed!Returning..."})
@@ -291,7 +278,7 @@ private slots:
     // serial number; a port closed at the end of an unanswered window is not.
     void linkLoss()
     {
-        QVERIFY(Start(QStringLiteral("ZE70")));
+        QVERIFY(Start(kZE70));
         QVERIFY(Connect());
         QVERIFY(log().waitFor("SerialConnectCallback", {true}));
         pair_->stop();
@@ -300,7 +287,7 @@ private slots:
         Settle();
         QCOMPARE(log().count("ConnectStatus"), 2);
         // Nothing to hand over to a device that is gone.
-        rig_->invoke("StartSendFirmware", Q_ARG(QString, WriteChosenFile(FirmwareName(), RandomBytes(100))));
+        rig_->invoke("StartSendFirmware", Q_ARG(QString, WriteChosenFile(FirmwareName(), Firmware(100))));
         Settle();
         QCOMPARE(log().count("FileSendBar"), 0);
     }
@@ -309,12 +296,12 @@ private slots:
 
     void upgrade_data()
     {
-        QTest::addColumn<QString>("model");
+        QTest::addColumn<int>("model");
         QTest::addColumn<QString>("comesBackWith"); // empty: the version of the file
         QTest::addColumn<int>("size");
-        QTest::newRow("QJ70") << "QJ70" << "" << 70000 + 123;
-        QTest::newRow("ZE70") << "ZE70" << "" << 3 * 1024;
-        QTest::newRow("QJ70, another version after the restart") << "QJ70" << "01.02.03.05" << 100;
+        QTest::newRow("QJ70") << int(kQJ70) << "" << 70000 + 123;
+        QTest::newRow("ZE70") << int(kZE70) << "" << 3 * 1024;
+        QTest::newRow("QJ70, another version after the restart") << int(kQJ70) << "01.02.03.05" << 100;
     }
 
     // The file goes to the device unencrypted by YModem on the raw port
@@ -324,7 +311,7 @@ private slots:
     // general information gives the verdict.
     void upgrade()
     {
-        QFETCH(QString, model);
+        QFETCH(int, model);
         QFETCH(QString, comesBackWith);
         QFETCH(int, size);
         QStringList opts{QStringLiteral("raw_receiver=rb"), QStringLiteral("restart_ms=300")};
@@ -334,7 +321,7 @@ private slots:
         QVERIFY(Connect());
         QVERIFY(log().waitFor("SerialConnectCallback", {true}));
 
-        const QByteArray firmware = RandomBytes(size);
+        const QByteArray firmware = Firmware(size);
         const QString name = FirmwareName();
         DebugCapture::instance().clear();
         rig_->invoke("StartSendFirmware", Q_ARG(QString, WriteChosenFile(name, firmware)));
@@ -364,11 +351,7 @@ private slots:
             QVERIFY(Upgrading());
             QVERIFY(Connect());
         }
-        rig_->invoke("GetGeneral");
-        if (comesBackWith.isEmpty())
-            QVERIFY(log().waitFor("FirmwareUpgradeFinished", {QStringLiteral("01.02.03.04")}));
-        else
-            QVERIFY(log().waitFor("FirmwareUpgradeFailed", {QStringLiteral("01.02.03.04"), comesBackWith}));
+        QVERIFY(Verdict(QStringLiteral("01.02.03.04"), comesBackWith));
         QVERIFY(!Upgrading());
         QCOMPARE(log().count("TimeoutError"), 0);
         if (!info().closesPort)
@@ -380,9 +363,9 @@ private slots:
     // the port back to the frame decoder; any mode but 1 means frames.
     void stopMidTransfer()
     {
-        QVERIFY(Start(QStringLiteral("QJ70"), {QStringLiteral("raw_receiver=rb"), QStringLiteral("raw_hold_after=3")}));
+        QVERIFY(Start(kQJ70, {QStringLiteral("raw_receiver=rb"), QStringLiteral("raw_hold_after=3")}));
         QVERIFY(Connect());
-        rig_->invoke("StartSendFirmware", Q_ARG(QString, WriteChosenFile(FirmwareName(), RandomBytes(20000))));
+        rig_->invoke("StartSendFirmware", Q_ARG(QString, WriteChosenFile(FirmwareName(), Firmware(20000))));
         QVERIFY(log().waitFor("StartProcessing", {QStringLiteral("固件传输")}));
         QCOMPARE(Sim(QStringLiteral("HOLDING")).mid(1), (QStringList{"firmware", "3"}));
 
@@ -410,12 +393,12 @@ private slots:
     // the page ends, and the device is heard in frames again.
     void stopBeforeTheAnswer()
     {
-        QVERIFY(Start(QStringLiteral("ZE70"), {QStringLiteral("hold_start=1")}));
+        QVERIFY(Start(kZE70, {QStringLiteral("hold_start=1")}));
         ReplyTimeouts timeouts = controller()->replyTimeouts();
         timeouts.firmwareYModem = 120000;
         controller()->setReplyTimeouts(timeouts);
         QVERIFY(Connect());
-        rig_->invoke("StartSendFirmware", Q_ARG(QString, WriteChosenFile(FirmwareName(), RandomBytes(5000))));
+        rig_->invoke("StartSendFirmware", Q_ARG(QString, WriteChosenFile(FirmwareName(), Firmware(5000))));
         QVERIFY(!Sim(QStringLiteral("FRAME f1")).isEmpty());
         rig_->invoke("StopProcess", Q_ARG(QString, kStopText));
         QVERIFY(log().waitFor("StopProcessing", {kStopText}));
@@ -434,12 +417,12 @@ private slots:
     // after all finds no sender.
     void firmwareReplyTimeout()
     {
-        QVERIFY(Start(QStringLiteral("QJ70"), {QStringLiteral("hold_start=1")}));
+        QVERIFY(Start(kQJ70, {QStringLiteral("hold_start=1")}));
         QCOMPARE(controller()->replyTimeouts().firmwareYModem, 3000);
         QVERIFY(Connect());
         QElapsedTimer waited;
         waited.start();
-        rig_->invoke("StartSendFirmware", Q_ARG(QString, WriteChosenFile(FirmwareName(), RandomBytes(5000))));
+        rig_->invoke("StartSendFirmware", Q_ARG(QString, WriteChosenFile(FirmwareName(), Firmware(5000))));
         QVERIFY(log().waitFor("TimeoutError", {1}));
         QVERIFY2(waited.elapsed() >= 3000, qPrintable(QString::number(waited.elapsed())));
         QVERIFY(log().waitFor("StopProcessing", {QStringLiteral("发送固件失败:负载回复超时")}));
@@ -456,8 +439,8 @@ private slots:
     // said so.
     void firmwareRefusedEarly()
     {
-        QVERIFY(Start(QStringLiteral("ZE70")));
-        const QString chosen = WriteChosenFile(FirmwareName(), RandomBytes(1000));
+        QVERIFY(Start(kZE70));
+        const QString chosen = WriteChosenFile(FirmwareName(), Firmware(1000));
         rig_->invoke("StartSendFirmware", Q_ARG(QString, chosen));
         rig_->invoke("OnlineUpdate", Q_ARG(QString, QStringLiteral("01.02.03.04")), Q_ARG(QString, QStringLiteral("fw.bin")));
         Settle();
@@ -475,20 +458,15 @@ private slots:
     // the model and the version, and hands it over as it is.
     void onlineUpdate()
     {
-        QVERIFY(Start(QStringLiteral("ZE70"), {QStringLiteral("raw_receiver=rb"), QStringLiteral("restart=0")}));
+        QVERIFY(Start(kZE70, {QStringLiteral("raw_receiver=rb"), QStringLiteral("restart=0")}));
         QVERIFY(Connect());
-        const QByteArray firmware = RandomBytes(30000);
+        const QByteArray firmware = Firmware(30000);
         const QString root = WriteServedFirmware(QStringLiteral("remote fw.bin"), firmware);
         QVERIFY(!root.isEmpty());
         HttpSim server;
         QVERIFY(server.start(root, 4543));
 
-        rig_->invoke("OnlineUpdate", Q_ARG(QString, QStringLiteral("01.02.03.04")),
-                     Q_ARG(QString, QStringLiteral("remote fw.bin")));
-        QVERIFY(log().waitFor("StartProcessing", {QStringLiteral("联网下载中...")}));
-        QVERIFY(log().waitFor("StateUpdatePrint", {QStringLiteral("固件在线下载中...")}));
-        QVERIFY(log().waitFor("OnlineDownloadBar", {100}));
-        QVERIFY(log().waitFor("FirmwareTransmissionFinished", {}, 60000));
+        QVERIFY(OnlineUpgradeHandedOver(QStringLiteral("01.02.03.04"), QStringLiteral("remote fw.bin")));
 
         const QList<HttpRecord> requests = server.records();
         QCOMPARE(requests.size(), 1);
