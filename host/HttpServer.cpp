@@ -11,6 +11,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -31,13 +32,21 @@ QString WithoutLeadingSlashes(QString path)
     return path.mid(i);
 }
 
+const QByteArray k503 = QByteArrayLiteral(
+    "HTTP/1.1 503 Service Unavailable\r\nContent-Type: text/plain\r\nContent-Length: 0\r\n"
+    "Connection: close\r\n\r\n");
+
+// The end of the header: the first empty line, whether the lines end in CRLF
+// or in a bare LF (some device firmware sends those), or in a mix of both.
 int HeaderEnd(const QByteArray& buffer)
 {
-    const int crlf = buffer.indexOf("\r\n\r\n");
-    if (crlf >= 0)
-        return crlf + 4;
-    const int lf = buffer.indexOf("\n\n");
-    return lf >= 0 ? lf + 2 : -1;
+    for (int i = buffer.indexOf('\n'); i >= 0; i = buffer.indexOf('\n', i + 1)) {
+        if (i + 1 < buffer.size() && buffer.at(i + 1) == '\n')
+            return i + 2;
+        if (i + 2 < buffer.size() && buffer.at(i + 1) == '\r' && buffer.at(i + 2) == '\n')
+            return i + 3;
+    }
+    return -1;
 }
 
 // The request line as the request handler checks it; false when the line is
@@ -58,10 +67,13 @@ QString DecodeRequest(const QByteArray& bytes)
 
 QStringList RequestLineParts(const QString& text)
 {
-    const QStringList lines = text.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    const QStringList lines = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     if (lines.isEmpty())
         return QStringList();
-    return lines.first().split(QLatin1Char(' '), Qt::KeepEmptyParts);
+    QString first = lines.first();
+    if (first.endsWith(QLatin1Char('\r')))
+        first.chop(1);
+    return first.split(QLatin1Char(' '), Qt::KeepEmptyParts);
 }
 
 } // namespace
@@ -69,7 +81,10 @@ QStringList RequestLineParts(const QString& text)
 HttpServer::HttpServer(const QHostAddress& address, QObject* parent)
     : QTcpServer(parent)
     , stopPoll(new QTimer(this))
+    , idle(new QTimer(this))
 {
+    idle->setSingleShot(true);
+    connect(idle, &QTimer::timeout, this, &HttpServer::OnIdle);
     stopPoll->setInterval(kStopPollMs);
     connect(stopPoll, &QTimer::timeout, this, [this] {
         if (serving && stopFlag)
@@ -106,23 +121,72 @@ void HttpServer::incomingConnection(qintptr socketDescriptor)
         delete socket;
         return;
     }
-    // Only the newest connection is served; an older one still open is closed.
+    connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    // A transfer under way is never cut off by someone else's connection (a
+    // second device, a retry, a port probe).
+    if (serving) {
+        TurnAway(socket);
+        return;
+    }
+    // Otherwise the newest connection is served; an older one still open,
+    // which has asked for nothing, is closed.
     if (currentSocket)
         Stop();
     currentSocket = socket;
     requestBuffer.clear();
     requestHandled = false;
+    idle->start(idleLimitMs);
 
     connect(socket, &QTcpSocket::readyRead, this, [this, socket] { OnReadyRead(socket); });
     connect(socket, &QTcpSocket::bytesWritten, this, [this, socket](qint64 count) {
-        if (socket == currentSocket)
+        if (socket == currentSocket) {
+            if (serving)
+                idle->start(idleLimitMs);
             OnBytesWritten(count);
+        }
     });
     connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
         if (socket == currentSocket && serving)
             FailTransfer("Error writing to socket");
     });
-    connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+}
+
+void HttpServer::TurnAway(QTcpSocket* socket)
+{
+    qDebug() << "HttpServer busy, turning a connection away";
+    // Read its request first: closing on unread bytes would reset the
+    // connection and could lose the answer.
+    struct Request
+    {
+        QByteArray head;
+        bool answered = false;
+    };
+    auto request = std::make_shared<Request>();
+    connect(socket, &QTcpSocket::readyRead, socket, [socket, request] {
+        const QByteArray bytes = socket->readAll();
+        if (request->answered)
+            return;
+        request->head += bytes;
+        if (HeaderEnd(request->head) < 0 && request->head.size() <= kMaxRequestBytes)
+            return;
+        request->answered = true;
+        request->head.clear();
+        socket->write(k503);
+        socket->disconnectFromHost();
+    });
+}
+
+void HttpServer::OnIdle()
+{
+    if (serving) {
+        qDebug() << "Transfer stalled: no progress for" << idleLimitMs / 1000.0 << "s";
+        FailTransfer("Transfer stalled");
+        return;
+    }
+    if (currentSocket && !requestHandled) {
+        qDebug() << "No request within" << idleLimitMs / 1000.0 << "s, closing";
+        Stop();
+    }
 }
 
 void HttpServer::OnReadyRead(QTcpSocket* socket)
@@ -132,6 +196,7 @@ void HttpServer::OnReadyRead(QTcpSocket* socket)
         return;
     }
     requestBuffer += socket->readAll();
+    idle->start(idleLimitMs);
 
     // A request line that is already complete and plainly wrong is refused at
     // once; otherwise the whole header is read first, so that closing the
@@ -282,6 +347,7 @@ void HttpServer::ReleaseTransfer()
 {
     serving = false;
     stopPoll->stop();
+    idle->stop();
     delete servedFile;
     servedFile = nullptr;
 }
@@ -309,6 +375,7 @@ void HttpServer::Stop()
         FailTransfer("Transfer stopped");
     QTcpSocket* socket = currentSocket;
     currentSocket = nullptr;
+    idle->stop();
     if (!socket)
         return;
     socket->flush();

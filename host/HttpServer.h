@@ -19,7 +19,10 @@ class QTimer;
 //
 // Only the registered file is ever served; every other path gets 404 and
 // nothing is read from disk for it. Uploads are refused. One request per
-// connection; a newer connection replaces the current one.
+// connection. A newer connection replaces the current one while that has not
+// asked for anything yet; once a transfer runs, it runs to its end, and a
+// newcomer is answered 503 and closed. A transfer that makes no progress for
+// idleLimitMs ends with Error().
 //
 // Serving does not block the thread: pieces of kPieceSize bytes are written as
 // the socket drains, so a queued Stop() is handled while a transfer runs, and
@@ -40,6 +43,11 @@ public:
     static constexpr int kMaxRequestBytes = 16384;
     // Delay between the last piece and Finish().
     static constexpr int kFinishDelayMs = 500;
+    // A transfer on which the device takes no byte for this long has
+    // stalled; so has a connection whose request does not come in this time.
+    static constexpr int kIdleLimitMs = 30000;
+    // Set before the connection comes.
+    int idleLimitMs = kIdleLimitMs;
 
     quint16 port = 0;
     // Set by the owner, from any thread, to end a running transfer; accepting
@@ -67,6 +75,10 @@ protected:
 
 private:
     void OnReadyRead(QTcpSocket* socket);
+    // A connection that came while a transfer runs: its request is read and
+    // answered 503, and the running transfer is left alone.
+    void TurnAway(QTcpSocket* socket);
+    void OnIdle();
     void HandleRequest(const QByteArray& request);
     void ServePath(const QString& target);
     void Refuse404(const QString& path);
@@ -91,4 +103,5 @@ private:
     qint64 queuedBody = 0;
     int lastPercent = 0;
     QTimer* stopPoll = nullptr;
+    QTimer* idle = nullptr;
 };

@@ -19,6 +19,7 @@
 #include <QDebug>
 #include <QDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QGroupBox>
 #include <QIcon>
 #include <QLabel>
@@ -27,12 +28,25 @@
 #include <QMovie>
 #include <QNetworkProxyFactory>
 #include <QPushButton>
+#include <QScreen>
 #include <QSslSocket>
 #include <QStackedWidget>
 #include <QThread>
 #include <QTimer>
 
 MainWindow* mainWindowInstance = nullptr;
+
+namespace {
+
+QSize PrimaryScreenRoom()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableSize() : QSize();
+}
+
+} // namespace
+
+QSize (*MainWindow::availableScreenSize)() = PrimaryScreenRoom;
 
 MainWindow::MainWindow(QWidget* parent)
     : QMainWindow(parent)
@@ -49,8 +63,8 @@ MainWindow::MainWindow(QWidget* parent)
     setWindowTitle(QObject::tr("欧武助手"));
     setAcceptDrops(true);
     setStyleSheet(QStringLiteral("QMainWindow {background-color:rgb(255, 255, 255);}"));
-    resize(AppSettings::Value(QStringLiteral("mainwindow_width"), 800).toInt(),
-           AppSettings::Value(QStringLiteral("mainwindow_height"), 700).toInt());
+    resize(AppSettings::StoredWindowSize(QStringLiteral("mainwindow_width"), QStringLiteral("mainwindow_height"),
+                                         QSize(800, 700), availableScreenSize()));
 
     ClearPctmpFolder();
     InitButtonStyles();

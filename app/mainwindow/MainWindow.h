@@ -403,6 +403,8 @@ private:
     bool threadsStopped = false;
 
     friend class MainWindowTestAccess;
+    // The room the window has on the screen; tests stand in a screen size.
+    static QSize (*availableScreenSize)();
 };
 
 // The main window, for code that centres its boxes on it; null before it is
