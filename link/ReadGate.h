@@ -1,5 +1,7 @@
 #pragma once
 
+#include "RepeatedLineFilter.h"
+
 #include <QDebug>
 
 #include <functional>
@@ -31,8 +33,11 @@ protected:
     bool MayRead(const char* linkName)
     {
         const bool open = !open_ || open_();
-        if (!open && !held_)
-            qDebug() << linkName << "reading held back: the decoded frames wait to be handled";
+        if (!open && !held_) {
+            // A flood holds the link back again and again; say so sparingly.
+            if (const qint64 times = heldLog_.Pass(QString()))
+                qDebug() << linkName << "reading held back: the decoded frames wait to be handled" << times;
+        }
         held_ = !open;
         return open;
     }
@@ -40,4 +45,5 @@ protected:
 private:
     Open open_;
     bool held_ = false;
+    RepeatedLineFilter heldLog_;
 };

@@ -32,6 +32,9 @@
 #include <atomic>
 #include <thread>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -61,6 +64,30 @@ qint64 StatusKb(const char* key)
             return line.mid(prefix.size()).trimmed().split(' ').value(0).toLongLong();
     }
     return -1;
+}
+
+// This process's TCP socket whose own port is local and whose peer's is
+// remote; -1 when there is none.
+int SocketConnectedTo(quint16 local, quint16 remote)
+{
+    for (int fd = 0; fd < 4096; ++fd) {
+        sockaddr_in own{}, peer{};
+        socklen_t ownSize = sizeof own, peerSize = sizeof peer;
+        if (::getsockname(fd, reinterpret_cast<sockaddr*>(&own), &ownSize) != 0 || own.sin_family != AF_INET)
+            continue;
+        if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerSize) != 0)
+            continue;
+        if (ntohs(own.sin_port) == local && ntohs(peer.sin_port) == remote)
+            return fd;
+    }
+    return -1;
+}
+
+// Bytes the kernel holds for the socket that nobody has read yet.
+int UnreadBytes(int fd)
+{
+    int n = -1;
+    return ::ioctl(fd, FIONREAD, &n) == 0 ? n : -1;
 }
 
 // Starts the peak resident size (VmHWM) anew from the current one.
@@ -221,8 +248,12 @@ private slots:
             }
             written = true;
         });
-        // Until the link holds back (or, without that, has read it all).
-        QTRY_VERIFY_WITH_TIMEOUT(written || DebugCapture::instance().contains(QStringLiteral("reading held back")),
+        // Until the link holds back, or, without that, has taken it all from
+        // the kernel (its socket, in this process, has nothing left to read).
+        const int controllerFd = SocketConnectedTo(link->peerPort(), link->localPort());
+        QVERIFY(controllerFd >= 0);
+        QTRY_VERIFY_WITH_TIMEOUT(DebugCapture::instance().contains(QStringLiteral("reading held back"))
+                                     || (written && UnreadBytes(controllerFd) == 0),
                                  60000);
         hold.release();
         QVERIFY(log().waitFor("ConnectStatus", {true, kSn, QString()}, 60000));
