@@ -78,6 +78,49 @@ QStringList RequestLineParts(const QString& text)
 
 } // namespace
 
+HttpRequestHead ReadHttpRequestHead(const QByteArray& received, int maxBytes)
+{
+    HttpRequestHead head;
+    // A request line that is already complete and plainly wrong is refused at
+    // once; otherwise the whole head is read first, so that closing the
+    // connection never throws away unread bytes (which would reset it and
+    // could cut off our answer).
+    const int firstLineEnd = received.indexOf('\n');
+    if (firstLineEnd >= 0 && !RequestLineValid(RequestLineParts(DecodeRequest(received.left(firstLineEnd))))) {
+        head.verdict = HttpRequestHead::Refused;
+        return head;
+    }
+    const int end = HeaderEnd(received);
+    if (end < 0 || end > maxBytes) {
+        head.verdict = end < 0 && received.size() <= maxBytes ? HttpRequestHead::NeedMore : HttpRequestHead::Refused;
+        return head;
+    }
+    const QStringList parts = RequestLineParts(DecodeRequest(received.left(end)));
+    if (!RequestLineValid(parts)) {
+        head.verdict = HttpRequestHead::Refused;
+        return head;
+    }
+    head.verdict = HttpRequestHead::Request;
+    head.method = parts.first();
+    head.target = parts.mid(1, parts.size() - 2).join(QLatin1Char(' '));
+    head.version = parts.last();
+    return head;
+}
+
+QString HttpTargetPath(const QString& target)
+{
+    QString raw = target;
+    const int cut = raw.indexOf(QRegularExpression(QStringLiteral("[?#]")));
+    if (cut >= 0)
+        raw.truncate(cut);
+    return QUrl::fromPercentEncoding(raw.toUtf8());
+}
+
+bool HttpPathIsRegistered(const QString& path, const QString& registered)
+{
+    return !registered.isEmpty() && WithoutLeadingSlashes(path) == WithoutLeadingSlashes(registered);
+}
+
 HttpServer::HttpServer(const QHostAddress& address, QObject* parent)
     : QTcpServer(parent)
     , stopPoll(new QTimer(this))
@@ -167,7 +210,7 @@ void HttpServer::TurnAway(QTcpSocket* socket)
         if (request->answered)
             return;
         request->head += bytes;
-        if (HeaderEnd(request->head) < 0 && request->head.size() <= kMaxRequestBytes)
+        if (ReadHttpRequestHead(request->head, kMaxRequestBytes).verdict == HttpRequestHead::NeedMore)
             return;
         request->answered = true;
         request->head.clear();
@@ -198,52 +241,31 @@ void HttpServer::OnReadyRead(QTcpSocket* socket)
     requestBuffer += socket->readAll();
     idle->start(idleLimitMs);
 
-    // A request line that is already complete and plainly wrong is refused at
-    // once; otherwise the whole header is read first, so that closing the
-    // connection never throws away unread bytes (which would reset it and
-    // could cut off our answer).
-    const int firstLineEnd = requestBuffer.indexOf('\n');
-    if (firstLineEnd >= 0) {
-        const QStringList parts = RequestLineParts(DecodeRequest(requestBuffer.left(firstLineEnd)));
-        if (!RequestLineValid(parts)) {
-            requestHandled = true;
-            HandleRequest(requestBuffer);
-            return;
-        }
-    }
-    const int end = HeaderEnd(requestBuffer);
-    if (end < 0 && requestBuffer.size() <= kMaxRequestBytes)
+    const HttpRequestHead head = ReadHttpRequestHead(requestBuffer, kMaxRequestBytes);
+    if (head.verdict == HttpRequestHead::NeedMore)
         return;
     requestHandled = true;
-    const QByteArray request = end < 0 ? QByteArray() : requestBuffer.left(end);
     requestBuffer.clear();
-    HandleRequest(request);
+    HandleRequest(head);
 }
 
-void HttpServer::HandleRequest(const QByteArray& request)
+void HttpServer::HandleRequest(const HttpRequestHead& head)
 {
-    const QString text = DecodeRequest(request);
-    qDebug() << text;
-    const QStringList parts = RequestLineParts(text);
-    if (!RequestLineValid(parts)) {
-        qDebug() << "Invalid request line:" << text.section(QStringLiteral("\r\n"), 0, 0);
+    if (head.verdict != HttpRequestHead::Request) {
+        qDebug() << "Invalid request";
         Stop();
         return;
     }
-    qDebug() << parts;
-    const QString method = parts.first();
-    const QString path = parts.mid(1, parts.size() - 2).join(QLatin1Char(' '));
-    const QString version = parts.last();
-    qDebug() << "mmm:" << method;
-    qDebug() << "uuu:" << path;
-    qDebug() << "vvv:" << version;
+    qDebug() << "mmm:" << head.method;
+    qDebug() << "uuu:" << head.target;
+    qDebug() << "vvv:" << head.version;
 
-    if (method == QLatin1String("GET")) {
+    if (head.method == QLatin1String("GET")) {
         stopFlag = false;
-        ServePath(path);
+        ServePath(head.target);
         return;
     }
-    qDebug() << "Method" << method << "not surported!";
+    qDebug() << "Method" << head.method << "not surported!";
     Stop();
 }
 
@@ -258,16 +280,12 @@ void HttpServer::Refuse404(const QString& path)
 
 void HttpServer::ServePath(const QString& target)
 {
-    QString raw = target;
-    const int cut = raw.indexOf(QRegularExpression(QStringLiteral("[?#]")));
-    if (cut >= 0)
-        raw.truncate(cut);
-    const QString path = QUrl::fromPercentEncoding(raw.toUtf8());
+    const QString path = HttpTargetPath(target);
 
     // The request names a file only by being exactly the registered one;
     // nothing the device sends is ever opened as a path of its own.
     const QString registered = RegisteredPath();
-    if (registered.isEmpty() || WithoutLeadingSlashes(path) != WithoutLeadingSlashes(registered)) {
+    if (!HttpPathIsRegistered(path, registered)) {
         Refuse404(path);
         return;
     }

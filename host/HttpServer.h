@@ -12,6 +12,29 @@ class QFile;
 class QTcpSocket;
 class QTimer;
 
+// How the server reads what a connection has sent so far: the head of one
+// request, whose lines may end in CRLF or in a bare LF.
+struct HttpRequestHead
+{
+    enum Verdict { NeedMore, Refused, Request };
+    Verdict verdict = NeedMore;
+    // For a Request: "GET" or "POST", the target as sent (spaces inside
+    // kept), and a version beginning "HTTP".
+    QString method;
+    QString target;
+    QString version;
+};
+// Refused: a request line that is complete and plainly wrong, or no end of
+// the head within maxBytes. How the bytes came in pieces never changes the
+// verdict.
+HttpRequestHead ReadHttpRequestHead(const QByteArray& received, int maxBytes);
+// The file path a request target names: query and fragment cut off, then
+// percent-decoded.
+QString HttpTargetPath(const QString& target);
+// Whether a request's path names the registered file (leading slashes aside;
+// see HttpServer). Nothing else is ever served.
+bool HttpPathIsRegistered(const QString& path, const QString& registered);
+
 // The program's own small HTTP server, from which a device on the USB link
 // pulls one file with GET. The owner creates it for one transfer on the
 // address it announces to the device, registers the file, and tells the device
@@ -79,7 +102,7 @@ private:
     // answered 503, and the running transfer is left alone.
     void TurnAway(QTcpSocket* socket);
     void OnIdle();
-    void HandleRequest(const QByteArray& request);
+    void HandleRequest(const HttpRequestHead& head);
     void ServePath(const QString& target);
     void Refuse404(const QString& path);
     void SendPieces();
