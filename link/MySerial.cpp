@@ -60,7 +60,10 @@ void MySerial::ChangeBaud(int baud)
 
 void MySerial::OnReadyRead()
 {
-    while (port_->bytesAvailable() > 0 && MayRead("MySerial")) {
+    // Read until a read finds nothing: only that one reaches past the
+    // device's buffer, and so lets it take from the system again once a
+    // full buffer had stopped it.
+    while (MayRead("MySerial")) {
         const QByteArray bytes = port_->read(kReadPieceBytes);
         if (bytes.isEmpty())
             break;

@@ -63,7 +63,10 @@ void TCPClient::OnStateChanged(QAbstractSocket::SocketState state)
 
 void TCPClient::OnReadyRead()
 {
-    while (socket_->bytesAvailable() > 0 && MayRead("TCPClient")) {
+    // Read until a read finds nothing: only that one reaches past the
+    // socket's buffer, and so lets it take from the system again once a
+    // full buffer had stopped it.
+    while (MayRead("TCPClient")) {
         const QByteArray bytes = socket_->read(kReadPieceBytes);
         if (bytes.isEmpty())
             break;

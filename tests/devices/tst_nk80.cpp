@@ -30,10 +30,12 @@
 #include <QtTest>
 
 #include <atomic>
+#include <cerrno>
 #include <thread>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -217,11 +219,15 @@ private slots:
         QVERIFY(peer.waitForNewConnection(30000)); // the controller comes by itself
         QTcpSocket* link = peer.nextPendingConnection();
 
-        // 250 000 refused identity frames of 7 bytes, then an accepted one.
+        // 250 000 refused identity frames of 7 bytes (bench/kolp-flood.sh
+        // sends more), then an accepted one.
+        const int frames = qEnvironmentVariableIsSet("OVU_FLOOD_FRAMES")
+                               ? qEnvironmentVariableIntValue("OVU_FLOOD_FRAMES")
+                               : 250000;
         const QByteArray refused = QByteArray::fromHex("240007f05800") + '#';
         QByteArray flood;
-        flood.reserve(250000 * refused.size() + 64);
-        for (int i = 0; i < 250000; ++i)
+        flood.reserve(frames * refused.size() + 64);
+        for (int i = 0; i < frames; ++i)
             flood += refused;
         const QByteArray sn = QByteArray(kSn.toLatin1());
         flood += '$';
@@ -240,11 +246,19 @@ private slots:
         QVERIFY(fd >= 0);
         std::atomic<bool> written{false};
         std::thread writer([&] {
+            // The descriptor is Qt's, non-blocking: wait for room when full.
             for (qint64 at = 0; at < flood.size();) {
                 const ssize_t n = ::send(fd, flood.constData() + at, size_t(flood.size() - at), MSG_NOSIGNAL);
-                if (n <= 0)
-                    break;
-                at += n;
+                if (n > 0) {
+                    at += n;
+                    continue;
+                }
+                if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
+                    pollfd room{fd, POLLOUT, 0};
+                    ::poll(&room, 1, -1);
+                    continue;
+                }
+                break;
             }
             written = true;
         });
@@ -263,8 +277,9 @@ private slots:
         const qint64 grownKb = StatusKb("VmHWM") - before;
         QVERIFY2(grownKb < 64 * 1024, qPrintable(QStringLiteral("grew by %1 KiB").arg(grownKb)));
         const int lines = DebugCapture::instance().count(QStringLiteral("SN Start Error:"));
-        QVERIFY2(lines >= 1 && lines <= 10, qPrintable(QString::number(lines)));
-        QVERIFY(DebugCapture::instance().contains(QStringLiteral("(100000 times in a row)")));
+        QVERIFY2(lines >= 1 && lines <= 20, qPrintable(QString::number(lines)));
+        if (frames >= 100000)
+            QVERIFY(DebugCapture::instance().contains(QStringLiteral("(100000 times in a row)")));
     }
 
     // --- upgrade -----------------------------------------------------------

@@ -125,6 +125,15 @@ void TstMaterialKit::snackbarShowsAndHides()
     QCOMPARE(Count(Grab(window), Over(Theme("text"), Qt::white, 0.9), QRect(), 10), 0);
 }
 
+// The texts a snackbar signal carried, in order.
+static QStringList FirstArguments(const QSignalSpy& spy)
+{
+    QStringList texts;
+    for (const auto& args : spy)
+        texts << args.at(0).toString();
+    return texts;
+}
+
 void TstMaterialKit::snackbarQueueAndInstantMessages()
 {
     QWidget window;
@@ -142,14 +151,8 @@ void TstMaterialKit::snackbarQueueAndInstantMessages()
     // An instant message cuts "one" short and goes before "two".
     snackbar.addInstantMessage(QStringLiteral("now"));
     QTRY_COMPARE_WITH_TIMEOUT(hidden.count(), 3, 10000);
-    QStringList order;
-    for (const auto& args : qAsConst(hidden))
-        order << args.at(0).toString();
-    QCOMPARE(order, (QStringList{"one", "now", "two"}));
-    QStringList seen;
-    for (const auto& args : qAsConst(shown))
-        seen << args.at(0).toString();
-    QCOMPARE(seen, (QStringList{"now", "two"}));
+    QCOMPARE(FirstArguments(hidden), (QStringList{"one", "now", "two"}));
+    QCOMPARE(FirstArguments(shown), (QStringList{"now", "two"}));
     QVERIFY(!snackbar.isVisible());
     QVERIFY(snackbar.pendingMessages().isEmpty());
 }
@@ -174,14 +177,8 @@ void TstMaterialKit::snackbarInstantMessagesDoNotPileUp()
     QCOMPARE(snackbar.pendingMessages(), (QStringList{"X 已连接", "saved"}));
 
     QTRY_COMPARE_WITH_TIMEOUT(hidden.count(), 3, 10000);
-    QStringList order;
-    for (const auto& args : qAsConst(hidden))
-        order << args.at(0).toString();
-    QCOMPARE(order, (QStringList{"one", "X 已连接", "saved"}));
-    QStringList seen;
-    for (const auto& args : qAsConst(shown))
-        seen << args.at(0).toString();
-    QCOMPARE(seen, (QStringList{"X 已连接", "saved"}));
+    QCOMPARE(FirstArguments(hidden), (QStringList{"one", "X 已连接", "saved"}));
+    QCOMPARE(FirstArguments(shown), (QStringList{"X 已连接", "saved"}));
     QVERIFY(snackbar.pendingMessages().isEmpty());
 }
 
