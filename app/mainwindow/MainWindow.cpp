@@ -63,8 +63,12 @@ MainWindow::MainWindow(QWidget* parent)
     setWindowTitle(QObject::tr("欧武助手"));
     setAcceptDrops(true);
     setStyleSheet(QStringLiteral("QMainWindow {background-color:rgb(255, 255, 255);}"));
-    resize(AppSettings::StoredWindowSize(QStringLiteral("mainwindow_width"), QStringLiteral("mainwindow_height"),
-                                         QSize(800, 700), availableScreenSize()));
+    const QString widthKey = QStringLiteral("mainwindow_width"), heightKey = QStringLiteral("mainwindow_height");
+    resize(AppSettings::StoredWindowSize(widthKey, heightKey, QSize(800, 700), availableScreenSize()));
+    // A stored size this screen had to cut stays stored for a larger one,
+    // unless the user sizes the window here.
+    if (size() != AppSettings::StoredWindowSize(widthKey, heightKey, QSize(800, 700), QSize()))
+        cutToScreen = size();
 
     ClearPctmpFolder();
     InitButtonStyles();
@@ -360,6 +364,8 @@ void MainWindow::closeEvent(QCloseEvent* event)
 
 void MainWindow::SaveWindowSize()
 {
+    if (cutToScreen.isValid() && size() == cutToScreen)
+        return;
     if (width() > 800 && height() > 700) {
         AppSettings::SetValue(QStringLiteral("mainwindow_width"), width());
         AppSettings::SetValue(QStringLiteral("mainwindow_height"), height());

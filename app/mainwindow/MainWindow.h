@@ -405,6 +405,8 @@ private:
     friend class MainWindowTestAccess;
     // The room the window has on the screen; tests stand in a screen size.
     static QSize (*availableScreenSize)();
+    // The size the screen cut a stored one to at start; invalid when none.
+    QSize cutToScreen;
 };
 
 // The main window, for code that centres its boxes on it; null before it is

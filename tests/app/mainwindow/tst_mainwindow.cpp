@@ -271,13 +271,18 @@ void TstMainWindow::windowSizeFromAndToConfig_data()
     QTest::newRow("wider only") << QVariantMap() << QSize(800, 700) << QSize(1200, 700) << QSize() << hd;
     QTest::newRow("other stored size") << QVariantMap{{"mainwindow_width", 900}, {"mainwindow_height", 750}}
                                        << QSize(900, 750) << QSize() << QSize(900, 750) << hd;
-    // Sizes no screen can take, and values that are no sizes at all.
+    // Sizes no screen can take, and values that are no sizes at all. A size
+    // the screen cut stays stored for a larger screen unless the user sizes
+    // the window.
     QTest::newRow("larger than any screen") << QVariantMap{{"mainwindow_width", 20000}, {"mainwindow_height", 20000}}
-                                            << hd << QSize() << hd << hd;
+                                            << hd << QSize() << QSize(20000, 20000) << hd;
     QTest::newRow("larger than this screen") << QVariantMap{{"mainwindow_width", 2560}, {"mainwindow_height", 1440}}
-                                             << QSize(1366, 728) << QSize() << QSize(1366, 728) << QSize(1366, 728);
+                                             << QSize(1366, 728) << QSize() << QSize(2560, 1440) << QSize(1366, 728);
     QTest::newRow("wider than this screen") << QVariantMap{{"mainwindow_width", 2560}, {"mainwindow_height", 900}}
-                                            << QSize(1366, 900) << QSize() << QSize(1366, 900) << QSize(1366, 1000);
+                                            << QSize(1366, 900) << QSize() << QSize(2560, 900) << QSize(1366, 1000);
+    QTest::newRow("cut, then sized by the user") << QVariantMap{{"mainwindow_width", 2560}, {"mainwindow_height", 1440}}
+                                                 << QSize(1366, 728) << QSize(1200, 720) << QSize(1200, 720)
+                                                 << QSize(1366, 728);
     QTest::newRow("not numbers") << QVariantMap{{"mainwindow_width", "abc"}, {"mainwindow_height", "7x"}}
                                  << QSize(800, 700) << QSize() << QSize() << hd;
     QTest::newRow("width not a number") << QVariantMap{{"mainwindow_width", "abc"}, {"mainwindow_height", 900}}
