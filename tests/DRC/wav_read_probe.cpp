@@ -18,8 +18,10 @@ int main(int argc, char** argv)
 {
     if (argc != 3)
         return 64;
-#if defined(__SANITIZE_ADDRESS__) || defined(__has_feature)
-#if defined(__SANITIZE_ADDRESS__) || __has_feature(address_sanitizer)
+#if defined(__SANITIZE_ADDRESS__)
+#define OVU_PROBE_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
 #define OVU_PROBE_UNDER_ASAN 1
 #endif
 #endif
