@@ -49,6 +49,15 @@ bool ValidOp(int op)
     return op > OpNone && op < kOperationSlots;
 }
 
+// Whether the device's receiver cancels an upload in its first answer: of
+// 'C' (go on) and CAN, CAN comes first. The sender reads it the same way.
+bool CancelsUpload(const QByteArray& answer)
+{
+    const int cancel = answer.indexOf(char(YModem::CAN));
+    const int go = answer.indexOf(char(YModem::CRC_C));
+    return cancel >= 0 && (go < 0 || cancel < go);
+}
+
 } // namespace
 
 KolpController::KolpController(const ControllerProfile& profile, QObject* parent)
@@ -147,8 +156,12 @@ void KolpController::Handle(T_kolpCmd frame)
         HandleYModemBytes(frame);
         return;
     case kHttpRequest:
-        HandleHttpAnswer(frame);
-        return;
+        // A model that moves everything by YModem never asks for a URL.
+        if (profile().transport != TransportKind::KolpYModem) {
+            HandleHttpAnswer(frame);
+            return;
+        }
+        break;
     default:
         if (HandleYModemStartAnswer(frame))
             return;
@@ -235,8 +248,17 @@ void KolpController::HandleUploadStartAnswer(const T_kolpCmd& frame)
         return;
     }
     const int op = yModemUploadOp_;
-    StartAccepted(op, Carrier::YModem, pendingOp() == op);
+    const bool pending = pendingOp() == op;
     setPendingOp(OpNone);
+    // The device refuses the file before its first block (no room, say):
+    // the sender stops on these bytes and reports nothing, so the refusal is
+    // told here rather than left as a page that waits for ever.
+    if (CancelsUpload(Payload(frame))) {
+        PassToYModem(frame);
+        StartRefused(op, Carrier::YModem, pending);
+        return;
+    }
+    StartAccepted(op, Carrier::YModem, pending);
     PassToYModem(frame);
     // The device accepted a hand-over the user has stopped meanwhile: the
     // stopped sender moves nothing, so the page must not wait for it.
