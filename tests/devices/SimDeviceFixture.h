@@ -82,11 +82,83 @@ protected:
     // Polls as the main window does until the device is accepted.
     bool ConnectDevice(const QString& sn)
     {
+        connectedSn_ = sn;
         for (int i = 0; i < 100; ++i) {
             rig_->invoke("Detacting");
             if (log().waitFor("ConnectStatus", {true, sn, QString()}, 300))
                 return true;
         }
+        return false;
+    }
+
+    // Connected, with the free memory the device reports known (its text).
+    bool ConnectWithMemory(const QString& sn, const QString& text = QStringLiteral("1.00 GB"))
+    {
+        if (!ConnectDevice(sn))
+            return false;
+        rig_->invoke("GetMemoryLeft");
+        return log().waitFor("UpdateMemory", {text});
+    }
+
+    // The device has answered everything sent before: a fresh identity
+    // request has come back with the serial number last connected with.
+    bool DeviceCaughtUp()
+    {
+        rig_->invoke("Detacting");
+        return log().waitFor("ConnectStatus", {true, connectedSn_, QString()});
+    }
+
+    // Every reply time-out, in both carriers, at ms.
+    void SetAllReplyTimeouts(int ms)
+    {
+        ReplyTimeouts t;
+        t.firmwareYModem = t.firmwareHttp = t.logYModem = t.logHttp = ms;
+        t.SetMusic(ms);
+        t.SetMediaList(ms);
+        rig_->controller->setReplyTimeouts(t);
+    }
+
+    // Waits for each signal in turn: "Name", or "Name=text" for a signal
+    // with that one argument. Says which one did not come.
+    bool WaitForAll(const QStringList& expected)
+    {
+        for (const QString& spec : expected) {
+            const int eq = spec.indexOf(QLatin1Char('='));
+            if (!(eq < 0 ? log().waitFor(spec) : log().waitFor(spec.left(eq), {spec.mid(eq + 1)}))) {
+                qWarning().noquote() << "missing" << spec;
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // Starts an operation named as the simulator names it: "firmware" (a
+    // chosen file of that name), "log" (into a fresh folder), "music" (a
+    // batch of that one song), anything else the media list.
+    void StartOperation(const QString& operation, const QString& firmwareName, const QString& song)
+    {
+        if (operation == QLatin1String("firmware")) {
+            const QString firmware = WriteChosenFile(firmwareName, TestFiles::RandomBytes(2000, 2000));
+            rig_->invoke("StartSendFirmware", Q_ARG(QString, firmware));
+        } else if (operation == QLatin1String("log")) {
+            rig_->invoke("StartGetLog", Q_ARG(QString, NewFolder(QStringLiteral("logs"))));
+        } else if (operation == QLatin1String("music")) {
+            rig_->invoke("StartSendMusicList", Q_ARG(QStringList, QStringList{song}));
+        } else {
+            rig_->invoke("StartGetList");
+        }
+    }
+
+    // The words of the simulator's next event line of that kind.
+    QStringList Sim(const QString& prefix) { return sim_->waitFor(prefix); }
+
+    // Whether the simulator reported a line beginning with prefix among the
+    // lines not taken yet.
+    bool SimSaw(const QString& prefix)
+    {
+        for (const QString& line : sim_->pending())
+            if (line.startsWith(prefix))
+                return true;
         return false;
     }
 
@@ -193,6 +265,8 @@ protected:
     }
 
 private:
+    QString connectedSn_;
+
     static QString WriteIn(const QString& dir, const QString& name, const QByteArray& content)
     {
         QDir().mkpath(dir);

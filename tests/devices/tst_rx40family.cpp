@@ -99,42 +99,9 @@ class TestRX40Family : public QObject, SimDeviceFixture<AudioController>
 
     bool ConnectDevice() { return SimDeviceFixture::ConnectDevice(sn_); }
 
-    // Connected, with the free memory the device reports known.
     bool ConnectWithMemory(const QString& text = QStringLiteral("1.00 GB"))
     {
-        if (!ConnectDevice())
-            return false;
-        rig_->invoke("GetMemoryLeft");
-        return log().waitFor("UpdateMemory", {text});
-    }
-
-    // Every reply time-out at ms, so that a test waits briefly for one.
-    void ShortenTimeouts(int ms)
-    {
-        ReplyTimeouts t = controller()->replyTimeouts();
-        t.firmwareHttp = t.logHttp = t.musicHttp = t.mediaListHttp = ms;
-        controller()->setReplyTimeouts(t);
-    }
-
-    // The words of the simulator's next event line of that kind.
-    QStringList Sim(const QString& prefix) { return sim_->waitFor(prefix); }
-
-    // Whether the simulator reported a line beginning with prefix among the
-    // lines not taken yet.
-    bool SimSaw(const QString& prefix)
-    {
-        for (const QString& line : sim_->pending())
-            if (line.startsWith(prefix))
-                return true;
-        return false;
-    }
-
-    // The device has answered everything sent before: a fresh identity
-    // request has come back.
-    bool DeviceCaughtUp()
-    {
-        rig_->invoke("Detacting");
-        return log().waitFor("ConnectStatus", {true, sn_, QString()});
+        return SimDeviceFixture::ConnectWithMemory(sn_, text);
     }
 
     QString FirmwareName(const QString& version = QStringLiteral("01.02.03.04")) const
@@ -322,7 +289,7 @@ private slots:
         QVERIFY(Start(model, {QStringLiteral("serve=") + served, QStringLiteral("log_prepare=%1").arg(prepareMs)}));
         QVERIFY(ConnectDevice());
         if (prepareMs > 0)
-            ShortenTimeouts(500); // the wait for the archive is not timed
+            SetAllReplyTimeouts(500); // the wait for the archive is not timed
         const QString folder = NewFolder(QStringLiteral("logs"));
         rig_->invoke("StartGetLog", Q_ARG(QString, folder));
         QVERIFY(log().waitFor("LogRecvBar", {0}));
@@ -441,10 +408,7 @@ private slots:
         const QString path = name.isEmpty() ? Path(QStringLiteral("gone.mp3"))
                                             : WriteChosenFile(name, RandomBytes(1000));
         rig_->invoke("StartSendMusicList", Q_ARG(QStringList, QStringList{path}));
-        for (const QString& spec : expected) {
-            const int eq = spec.indexOf(QLatin1Char('='));
-            QVERIFY2(eq < 0 ? log().waitFor(spec) : log().waitFor(spec.left(eq), {spec.mid(eq + 1)}), qPrintable(spec));
-        }
+        QVERIFY(WaitForAll(expected));
         QVERIFY(DeviceCaughtUp());
         QVERIFY(!SimSaw(QStringLiteral("FRAME f7")));
     }
@@ -543,10 +507,7 @@ private slots:
         QVERIFY(Start(QStringLiteral("RX40"), {QStringLiteral("refuse=") + operation}));
         QVERIFY(ConnectWithMemory());
         StartOperation(operation);
-        for (const QString& spec : expected) {
-            const int eq = spec.indexOf(QLatin1Char('='));
-            QVERIFY2(log().waitFor(spec.left(eq), {spec.mid(eq + 1)}), qPrintable(spec));
-        }
+        QVERIFY(WaitForAll(expected));
         QCOMPARE(Sim(QStringLiteral("REFUSED")).value(1), operation);
         QVERIFY(DeviceCaughtUp());
         QCOMPARE(log().count("TimeoutError"), 0);
@@ -574,7 +535,7 @@ private slots:
         QFETCH(QString, stopText);
         QVERIFY(Start(QStringLiteral("RX40"), {QStringLiteral("silent=") + operation}));
         QVERIFY(ConnectWithMemory());
-        ShortenTimeouts(800);
+        SetAllReplyTimeouts(800);
         StartOperation(operation);
         QVERIFY(log().waitFor("TimeoutError", {type}));
         if (!stopText.isEmpty())
@@ -604,16 +565,8 @@ private:
     // Starts the operation named as the simulator names it.
     void StartOperation(const QString& operation)
     {
-        if (operation == QLatin1String("firmware")) {
-            rig_->invoke("StartSendFirmware", Q_ARG(QString, WriteChosenFile(FirmwareName(), RandomBytes(2000))));
-        } else if (operation == QLatin1String("log")) {
-            rig_->invoke("StartGetLog", Q_ARG(QString, NewFolder(QStringLiteral("logs"))));
-        } else if (operation == QLatin1String("music")) {
-            const QString path = WriteChosenFile(QStringLiteral("a.mp3"), RandomBytes(2000));
-            rig_->invoke("StartSendMusicList", Q_ARG(QStringList, QStringList{path}));
-        } else {
-            rig_->invoke("StartGetList");
-        }
+        SimDeviceFixture::StartOperation(operation, FirmwareName(),
+                                         WriteChosenFile(QStringLiteral("a.mp3"), RandomBytes(2000)));
     }
 };
 

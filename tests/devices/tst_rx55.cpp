@@ -39,20 +39,6 @@ const QString kSn = QStringLiteral("5QWE20240001");
 const QString kFirmwareName = QStringLiteral("RX55_V01.02.03.04.bin");
 const QString kStopText = QStringLiteral("传输已停止");
 
-// Expected signals, "Name" or "Name=text".
-bool WaitForAll(SignalLog& log, const QStringList& expected)
-{
-    for (const QString& spec : expected) {
-        const int eq = spec.indexOf(QLatin1Char('='));
-        const bool seen = eq < 0 ? log.waitFor(spec) : log.waitFor(spec.left(eq), {spec.mid(eq + 1)});
-        if (!seen) {
-            qWarning().noquote() << "missing" << spec;
-            return false;
-        }
-    }
-    return true;
-}
-
 // What ffprobe reads from an audio file: "codec sample-rate", empty when it
 // reads no audio stream.
 QString Probe(const QString& file)
@@ -83,39 +69,9 @@ class TestRX55 : public QObject, SimDeviceFixture<RX55>
     }
 
     bool ConnectDevice() { return SimDeviceFixture::ConnectDevice(kSn); }
-
-    // Connected, with the free memory the device reports known.
     bool ConnectWithMemory(const QString& text = QStringLiteral("1.00 GB"))
     {
-        if (!ConnectDevice())
-            return false;
-        rig_->invoke("GetMemoryLeft");
-        return log().waitFor("UpdateMemory", {text});
-    }
-
-    // Every reply time-out at ms.
-    void SetTimeouts(int ms)
-    {
-        ReplyTimeouts t = controller()->replyTimeouts();
-        t.firmwareYModem = t.logYModem = t.musicYModem = t.mediaListYModem = ms;
-        controller()->setReplyTimeouts(t);
-    }
-
-    QStringList Sim(const QString& prefix) { return sim_->waitFor(prefix); }
-
-    bool SimSaw(const QString& prefix)
-    {
-        for (const QString& line : sim_->pending())
-            if (line.startsWith(prefix))
-                return true;
-        return false;
-    }
-
-    // The device has answered everything sent before.
-    bool DeviceCaughtUp()
-    {
-        rig_->invoke("Detacting");
-        return log().waitFor("ConnectStatus", {true, kSn, QString()});
+        return SimDeviceFixture::ConnectWithMemory(kSn, text);
     }
 
     QString InPctmp(const QString& name) const { return QFileInfo(PctmpPath() + QLatin1Char('/') + name).absoluteFilePath(); }
@@ -253,7 +209,7 @@ private slots:
             QCOMPARE(Sim(QStringLiteral("STORED")).value(3), kFirmwareName);
             return;
         }
-        QVERIFY(WaitForAll(log(), {"SnakeMessage=设备内存不足！", "StateUpdatePrint=设备内存不足!", "MemoryError"}));
+        QVERIFY(WaitForAll({"SnakeMessage=设备内存不足！", "StateUpdatePrint=设备内存不足!", "MemoryError"}));
         QVERIFY(DeviceCaughtUp());
         QVERIFY(!SimSaw(QStringLiteral("FRAME f1")));
         QVERIFY(!QFile::exists(PctmpPath() + QStringLiteral("/tmpenc.bin")));
@@ -309,7 +265,7 @@ private slots:
         QVERIFY(ConnectDevice());
         const QString folder = NewFolder(QStringLiteral("logs"));
         rig_->invoke("StartGetLog", Q_ARG(QString, folder));
-        QVERIFY(WaitForAll(log(), {"LogRecvBar=0", "StartProcessing=日志获取", "StateUpdatePrint=日志接收中..."}));
+        QVERIFY(WaitForAll({"LogRecvBar=0", "StartProcessing=日志获取", "StateUpdatePrint=日志接收中..."}));
         QVariantList got;
         QVERIFY(log().waitFor("LogRecvFinished", {}, 60000, &got));
         QCOMPARE(got.value(0).toString(), folder + QStringLiteral("/rx55log.tar"));
@@ -352,11 +308,11 @@ private slots:
         QVERIFY(Start({QStringLiteral("songs=a.mp3,b song.mp3,三.mp3"), QStringLiteral("list_crlf=%1").arg(int(crlf))}));
         QVERIFY(ConnectDevice());
         rig_->invoke("StartGetList");
-        QVERIFY(WaitForAll(log(), {"StartGettingList", "LogRecvBar=0"}));
+        QVERIFY(WaitForAll({"StartGettingList", "LogRecvBar=0"}));
         QVariantList got;
         QVERIFY(log().waitFor("MediaListRecvFinished", {}, 20000, &got));
         QCOMPARE(got.value(0).toString(), InPctmp(QStringLiteral("medialist.txt")));
-        QVERIFY(WaitForAll(log(), {"AddMusic=a.mp3", "AddMusic=b song.mp3", "AddMusic=三.mp3"}));
+        QVERIFY(WaitForAll({"AddMusic=a.mp3", "AddMusic=b song.mp3", "AddMusic=三.mp3"}));
         QCOMPARE(log().count("AddMusic"), 3);
         QVERIFY(log().saw("MediaListBar", {100}));
         QTRY_VERIFY(!QFile::exists(got.value(0).toString()));
@@ -448,7 +404,7 @@ private slots:
 
         rig_->invoke("StartSendMusicList", Q_ARG(QStringList, paths));
         for (int i = 0; i < paths.size(); ++i) {
-            QVERIFY(WaitForAll(log(), {QStringLiteral("StateUpdatePrint=Waiting"),
+            QVERIFY(WaitForAll({QStringLiteral("StateUpdatePrint=Waiting"),
                                        QStringLiteral("StartProcessing=音乐传输(%1/2)").arg(i + 1),
                                        QStringLiteral("StateUpdatePrint=音乐文件处理中..."),
                                        "MusicProcessing=0", "MusicProcessing=23", "MusicProcessing=46",
@@ -460,7 +416,7 @@ private slots:
             QCOMPARE(Sim(QStringLiteral("STORED")).mid(1), (QStringList{"music", "frames", uploads[i]}));
             QCOMPARE(Probe(simFolder_ + QLatin1Char('/') + uploads[i]), QStringLiteral("mp3 16000"));
         }
-        QVERIFY(WaitForAll(log(), {QStringLiteral("FileSendFinished=") + InPctmp(QStringLiteral("b.mp3")),
+        QVERIFY(WaitForAll({QStringLiteral("FileSendFinished=") + InPctmp(QStringLiteral("b.mp3")),
                                    "StateUpdatePrint=发送完成！"}));
         QVERIFY(!QFile::exists(PctmpPath() + QStringLiteral("/stale.bin")));
         QVERIFY(!QDir(PctmpPath() + QStringLiteral("/left")).exists());
@@ -498,7 +454,7 @@ private slots:
         const QString path = name.isEmpty() ? Path(QStringLiteral("gone.wav")) : WriteChosenFile(name, content);
         const QString next = WriteChosenFile(QStringLiteral("next.mp3"), RandomBytes(100));
         rig_->invoke("StartSendMusicList", Q_ARG(QStringList, (QStringList{path, next})));
-        QVERIFY(WaitForAll(log(), expected));
+        QVERIFY(WaitForAll(expected));
         QVERIFY(DeviceCaughtUp());
         QVERIFY(!SimSaw(QStringLiteral("FRAME f1")));
         QVERIFY(!log().saw("MusicProcessing", {23}));
@@ -532,7 +488,7 @@ private slots:
             QCOMPARE(Sim(QStringLiteral("STORED")).mid(1), (QStringList{"music", "frames", "long.mp3"}));
             return;
         }
-        QVERIFY(WaitForAll(log(), {"SnakeMessage=设备内存不足！", "StateUpdatePrint=设备内存不足!", "MemoryError"}));
+        QVERIFY(WaitForAll({"SnakeMessage=设备内存不足！", "StateUpdatePrint=设备内存不足!", "MemoryError"}));
         QVERIFY(DeviceCaughtUp());
         QVERIFY(!SimSaw(QStringLiteral("FRAME f1")));
     }
@@ -567,7 +523,7 @@ private slots:
         QVERIFY(Start({QStringLiteral("refuse=") + operation}));
         QVERIFY(ConnectWithMemory());
         StartOperation(operation);
-        QVERIFY(WaitForAll(log(), expected));
+        QVERIFY(WaitForAll(expected));
         QCOMPARE(Sim(QStringLiteral("REFUSED")).value(1), operation);
         QVERIFY(DeviceCaughtUp());
         QCOMPARE(log().count("StopProcessing"), int(operation != QLatin1String("list")));
@@ -634,7 +590,7 @@ private slots:
         QFETCH(QString, debugLine);
         QVERIFY(Start({QStringLiteral("delay_ms=1500"), QStringLiteral("serve=") + WriteDeviceLog("l.tar", "log")}));
         QVERIFY(ConnectWithMemory());
-        SetTimeouts(300);
+        SetAllReplyTimeouts(300);
         StartOperation(operation);
         QVERIFY(log().waitFor("TimeoutError", {type}));
         QVERIFY(DebugCapture::instance().waitFor(debugLine));
@@ -664,12 +620,12 @@ private slots:
         QVERIFY(Start({deviceOption, QStringLiteral("restart=0")}));
         QVERIFY(ConnectWithMemory());
         if (deviceOption.startsWith(QLatin1String("delay")))
-            SetTimeouts(60000); // the late answer must come within the time
+            SetAllReplyTimeouts(60000); // the late answer must come within the time
         rig_->invoke("StartSendFirmware", Q_ARG(QString, WriteChosenFile(kFirmwareName, RandomBytes(4000))));
         QVERIFY(log().waitFor("FileSendBar", {0}));
         rig_->invoke("StopProcess", Q_ARG(QString, kStopText));
         QVERIFY(log().waitFor("StopProcessing", {kStopText}));
-        QVERIFY(WaitForAll(log(), after));
+        QVERIFY(WaitForAll(after));
         QVERIFY(DeviceCaughtUp());
         QCOMPARE(log().count("FirmwareTransmissionFinished"), 0);
         QVERIFY(!SimSaw(QStringLiteral("STORED")));
@@ -684,7 +640,7 @@ private slots:
         QVERIFY(ConnectWithMemory());
         QVERIFY(sim_->control(QStringLiteral("down")));
         QVERIFY(log().waitFor("ConnectStatus", {false, QString(), QString()}));
-        SetTimeouts(500);
+        SetAllReplyTimeouts(500);
         rig_->invoke("StartSendFirmware", Q_ARG(QString, WriteChosenFile(kFirmwareName, RandomBytes(100))));
         rig_->invoke("StartGetLog", Q_ARG(QString, NewFolder(QStringLiteral("logs"))));
         rig_->invoke("OnlineUpdate", Q_ARG(QString, QStringLiteral("01.02.03.04")), Q_ARG(QString, QStringLiteral("fw.bin")));
@@ -703,29 +659,18 @@ private slots:
         QVERIFY(!song.isEmpty());
         for (int i = 0; i < 2; ++i) {
             rig_->invoke("StartSendMusicList", Q_ARG(QStringList, QStringList{song}));
-            QVERIFY(WaitForAll(log(), {"MusicProcessing=100", "MemoryError"}));
+            QVERIFY(WaitForAll({"MusicProcessing=100", "MemoryError"}));
         }
         rig_->invoke("StartSendMusicList", Q_ARG(QStringList, QStringList{song}));
-        QVERIFY(WaitForAll(log(), {"MusicProcessing=100", "FileSendBar=0", "TimeoutError=3",
+        QVERIFY(WaitForAll({"MusicProcessing=100", "FileSendBar=0", "TimeoutError=3",
                                    "StopProcessing=发送音乐失败:负载回复超时"}));
     }
 
 private:
-    // Starts the operation named as the simulator names it; a music batch
-    // of one short song.
+    // Any operation; a music batch of one short song.
     void StartOperation(const QString& operation)
     {
-        if (operation == QLatin1String("firmware")) {
-            rig_->invoke("StartSendFirmware", Q_ARG(QString, WriteChosenFile(kFirmwareName, RandomBytes(2000))));
-        } else if (operation == QLatin1String("log")) {
-            rig_->invoke("StartGetLog", Q_ARG(QString, NewFolder(QStringLiteral("logs"))));
-        } else if (operation == QLatin1String("music")) {
-            const QString song = MakeSong(QStringLiteral("a.wav"), 1);
-            QVERIFY(!song.isEmpty());
-            rig_->invoke("StartSendMusicList", Q_ARG(QStringList, QStringList{song}));
-        } else {
-            rig_->invoke("StartGetList");
-        }
+        SimDeviceFixture::StartOperation(operation, kFirmwareName, MakeSong(QStringLiteral("a.wav"), 1));
     }
 };
 

@@ -181,14 +181,6 @@ class TestTransferModels : public QObject, SimDeviceFixture<NetworkController>
         return false;
     }
 
-    bool SimSaw(const QString& prefix)
-    {
-        for (const QString& line : sim_->pending())
-            if (line.startsWith(prefix))
-                return true;
-        return false;
-    }
-
     QString WriteFirmware(const QString& name, const QByteArray& content) { return WriteChosenFile(name, content); }
 
 private slots:
