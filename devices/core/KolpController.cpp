@@ -277,7 +277,9 @@ void KolpController::HandleDownloadStartAnswer(const T_kolpCmd& frame)
             if (IsUpload(candidate) || profile().yModemStarts[candidate].command != frame.cmd)
                 continue;
             if (op != OpNone) {
-                qDebug() << "last index error!" << yModemDownloadOp_;
+                // The kind asked for last: its request byte, 255 for none.
+                const int kind = ValidOp(yModemDownloadOp_) ? profile().yModemStarts[yModemDownloadOp_].sub : 0xFF;
+                qDebug() << "last index error!" << kind;
                 return;
             }
             op = candidate;

@@ -51,11 +51,15 @@ protected:
     QString Path(const QString& name) const { return work_.filePath(name); }
     SignalLog& log() { return rig_->log; }
 
-    // The simulated payload of the given kolpsim model, listening at endpoint.
-    bool StartSim(const QString& endpoint, const QString& model, const QStringList& opts)
+    // The simulated payload of the given kolpsim model, listening at endpoint;
+    // greetHex: bytes it sends first on every connection.
+    bool StartSim(const QString& endpoint, const QString& model, const QStringList& opts,
+                  const QString& greetHex = QString())
     {
         sim_ = std::make_unique<SimProcess>();
         QStringList args{"--tcp", endpoint, "--model", model, "--folder", simFolder_};
+        if (!greetHex.isEmpty())
+            args << "--greet" << greetHex;
         for (const QString& o : opts)
             args << "--opt" << o;
         if (!sim_->start(args)) {

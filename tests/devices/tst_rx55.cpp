@@ -133,6 +133,23 @@ private slots:
         QCOMPARE(controller()->GeneralInfo().model, QStringLiteral("RX55"));
     }
 
+    // Frames of transfers nobody asked for, as the device greets a new
+    // connection: a download's acceptance before any download, tunnel bytes
+    // without an engine, a URL answer this model never asks for. Each is
+    // only noted, and the device is still taken.
+    void framesNobodyAskedFor()
+    {
+        rig_ = std::make_unique<ControllerRig<RX55>>();
+        QVERIFY(StartSim(QStringLiteral("home"), QStringLiteral("rx55"), {QStringLiteral("sn=") + kSn},
+                         QStringLiteral("240007f3000023" "240007f4430023" "240009f7ffff000023")));
+        QVERIFY(ConnectDevice());
+        QVERIFY(DebugCapture::instance().waitFor(QStringLiteral("last index error! 255")));
+        QVERIFY(DebugCapture::instance().waitFor(QStringLiteral("YModem 未初始化！")));
+        QVERIFY(!DebugCapture::instance().contains(QStringLiteral("Http")));
+        QVERIFY(!DebugCapture::instance().contains(QStringLiteral("already timeout")));
+        QCOMPARE(log().count("StartProcessing"), 0);
+    }
+
     // --- firmware -------------------------------------------------------------------
 
     void upgrade_data()
