@@ -3,5 +3,6 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/install-deps.sh
-scripts/build.sh
+# Only the program and what it needs; ./test.sh builds the tests as well.
+scripts/build.sh --target OvuAssistant
 exec "${OVU_BUILD_DIR:-build}/app/OvuAssistant" "$@"

@@ -9,6 +9,9 @@ struct CommandLineOptions
     bool debugMode = false;         // first argument begins with "tqx"
     bool extendedDebugMode = false; // second argument begins with "tqx"
     QString firmwarePath;           // last argument, when it names an existing file
+    // The last argument when it is neither an existing file nor one of the
+    // two switches: a firmware file the user named that is not there.
+    QString missingFirmwarePath;
 };
 
 // `arguments` as QCoreApplication::arguments() gives them: the program first.

@@ -1,5 +1,6 @@
 #include "MetaTypes.h"
 
+#include "DeviceHttp.h"
 #include "DeviceRecords.h"
 #include "DeviceRegistry.h"
 #include "MavLogGetter.h"
@@ -18,7 +19,7 @@ void RegisterMetaTypes()
     RegisterMavlinkMetaTypes();
     RegisterDeviceRecordMetaTypes();
     RegisterLinkMetaTypes();
-    // T_FirmwareInfo: registered here once the online firmware list exists.
+    RegisterFirmwareInfoMetaType();
     qRegisterMetaType<E_OVUDevice>("E_OVUDevice");
     qRegisterMetaType<QVector<int>>("QVector<int>");
     qRegisterMetaType<T_LogDataStruct>("T_LogDataStruct");

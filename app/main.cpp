@@ -1,4 +1,5 @@
 #include "CommandLine.h"
+#include "DesktopOpener.h"
 #include "MainWindow.h"
 #include "MetaTypes.h"
 #include "SingleInstance.h"
@@ -17,6 +18,9 @@ int main(int argc, char* argv[])
     }
 
     InstallAppTranslator(app);
+    // Documents and web pages open through xdg-open, watched, so that the
+    // window can say when nothing opened them.
+    ProgramDesktopOpener()->InstallAsUrlHandler();
 
     // On Linux the debug output of test mode already goes to standard error.
     ApplyCommandLine(ParseCommandLine(QCoreApplication::arguments()));

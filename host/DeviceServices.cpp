@@ -11,15 +11,23 @@
 #include <QMessageBox>
 #include <QSysInfo>
 
+#include <atomic>
+
 namespace {
 
 bool HasUsbNetDeviceProblem(UsbNetKind kind)
 {
+    // A machine without USB in sysfs cannot read the list at any of the
+    // periodic checks; it is said once, and again only after the list could
+    // be read in between.
+    static std::atomic<bool> unreadableSaid{false};
     QList<UsbNetInterface> interfaces;
     if (!CurrentUsbNetworkDevices()->Interfaces(&interfaces)) {
-        qCritical() << "Failed to get device information set.";
+        if (!unreadableSaid.exchange(true))
+            qCritical() << "Failed to get device information set.";
         return false;
     }
+    unreadableSaid = false;
     for (const UsbNetInterface& item : interfaces) {
         if (item.kind == kind && item.HasDriverProblem())
             return true;
@@ -109,6 +117,11 @@ bool UpdateDriver(const QString& devconPath, const QString& infPath, const QStri
     qDebug() << "Driver update is not available on this system; the kernel module"
              << UsbNetDriverModule(UsbNetKind::Rndis) << "drives the adapter.";
     return false;
+}
+
+bool HasWifiTool()
+{
+    return CurrentWirelessService()->HasTool();
 }
 
 bool HasWifiAdapter()

@@ -31,6 +31,8 @@ bool RestartElevated();
 bool UpdateTZ210VRndisDriver();
 bool UpdateDriver(const QString& devconPath, const QString& infPath, const QString& hardwareId);
 
+// NetworkManager (nmcli), through which the Wi-Fi window works.
+bool HasWifiTool();
 bool HasWifiAdapter();
 QStringList ScanWifiSsids();
 bool ConnectWifi(const QString& ssid, const QString& key);

@@ -594,21 +594,32 @@ QUrl LogServiceUrl(const QString& path)
 
 quint16 FirmwareServerPort()
 {
-    return debugMode ? 4201 : 4543;
+    return FirmwareServerPortFor(debugMode);
 }
 
-QUrl FirmwareDownloadUrl(const QString& host, quint16 port, const QString& firmwareUrl)
+quint16 FirmwareServerPortFor(bool testMode)
+{
+    return testMode ? 4201 : 4543;
+}
+
+QUrl FirmwareServerUrl(const QString& host, quint16 port, const QString& path, const QString& key,
+                       const QString& value)
 {
     QUrl url;
     url.setScheme(QStringLiteral("http"));
     url.setHost(host.trimmed());
     url.setPort(port);
-    url.setPath(QStringLiteral("/file/download"));
+    url.setPath(path);
     QUrlQuery query;
     // Already-encoded text is kept as it is by QUrlQuery, so the value is fully
     // encoded first: '&', '=', '+', '%' and spaces all survive the trip.
-    query.addQueryItem(QStringLiteral("fileName"),
-                       QString::fromLatin1(QUrl::toPercentEncoding(firmwareUrl.trimmed())));
+    query.addQueryItem(key, QString::fromLatin1(QUrl::toPercentEncoding(value)));
     url.setQuery(query);
     return url;
+}
+
+QUrl FirmwareDownloadUrl(const QString& host, quint16 port, const QString& firmwareUrl)
+{
+    return FirmwareServerUrl(host, port, QStringLiteral("/file/download"), QStringLiteral("fileName"),
+                             firmwareUrl.trimmed());
 }

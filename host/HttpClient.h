@@ -82,8 +82,14 @@ bool IsHttpUrl(const QUrl& url);
 // configured or its base is not an http(s) URL.
 QUrl LogServiceUrl(const QString& path);
 
-// Firmware server: port 4201 in test mode, 4543 otherwise.
+// Firmware server: port 4201 in test mode, 4543 otherwise. The first asks
+// the program's test mode, the second takes it from the caller.
 quint16 FirmwareServerPort();
+quint16 FirmwareServerPortFor(bool testMode);
+// "http://<host>:<port><path>?<key>=<value>", the value percent-encoded as a
+// query value.
+QUrl FirmwareServerUrl(const QString& host, quint16 port, const QString& path, const QString& key,
+                       const QString& value);
 // "http://<host>:<port>/file/download?fileName=<firmwareUrl>", the file name
 // percent-encoded as a query value.
 QUrl FirmwareDownloadUrl(const QString& host, quint16 port, const QString& firmwareUrl);

@@ -16,8 +16,6 @@ namespace {
 
 // How often a running transfer looks at stopFlag while the socket is stalled.
 constexpr int kStopPollMs = 100;
-// Delay between the last piece and Finish().
-constexpr int kFinishDelayMs = 500;
 
 const QByteArray k404 = QByteArrayLiteral(
     "HTTP/1.1 404 Not Found\r\nContent-Type: text/plain\r\nContent-Length: 0\r\n\r\n");

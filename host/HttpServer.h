@@ -38,6 +38,8 @@ public:
     static constexpr int kPiecesInFlight = 16;
     // A request whose header is not complete within this many bytes is refused.
     static constexpr int kMaxRequestBytes = 16384;
+    // Delay between the last piece and Finish().
+    static constexpr int kFinishDelayMs = 500;
 
     quint16 port = 0;
     // Set by the owner, from any thread, to end a running transfer; accepting

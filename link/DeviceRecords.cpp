@@ -47,6 +47,15 @@ bool VersionLessOrEqual(const QString& a, const QString& b)
     return true;
 }
 
+QString VersionFromFirmwareName(const QString& fileName)
+{
+    // indexOf gives -1 without '_', so such a name is read from its second
+    // character on.
+    const QString rest = fileName.mid(fileName.indexOf(QLatin1Char('_')) + 2);
+    const int dot = rest.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? rest : rest.left(dot);
+}
+
 void RegisterDeviceRecordMetaTypes()
 {
     // The integer typedef names appear in signatures that cross threads

@@ -43,6 +43,11 @@ Q_DECLARE_METATYPE(T_OvuGeneralStruct)
 // is not a decimal number counts as 0.
 bool VersionLessOrEqual(const QString& a, const QString& b);
 
+// The version a firmware file name announces: from two characters after its
+// first '_' (the "V" of "NK80_V01.02.03.04.bin") to before its last '.'.
+// Without '_' from the second character on; without '.' to the end.
+QString VersionFromFirmwareName(const QString& fileName);
+
 // Registers T_kolpCmd, T_OvuGeneralStruct and the integer typedef names
 // uint8_t, uint16_t and uint32_t for queued connections.
 void RegisterDeviceRecordMetaTypes();

@@ -61,6 +61,17 @@ bool CrcMatches(const QByteArray& data, int dataSize, uint8_t* hi, uint8_t* lo)
     return (crc >> 8) == *hi && (crc & 0xFF) == *lo;
 }
 
+// The end of a batch: block 0 that names no file. Devices send it all zeros;
+// lrzsz leaves bytes of its own behind the empty name, under a valid CRC.
+bool IsEndBlock(const QByteArray& data)
+{
+    if (data.size() != kSmallFrame || At(data, 0) != YModem::SOH || At(data, 1) != 0x00 || At(data, 2) != 0xFF
+        || At(data, 3) != 0x00)
+        return false;
+    uint8_t hi = 0, lo = 0;
+    return CrcMatches(data, kSmallBlock, &hi, &lo);
+}
+
 // A name from block 0 is the peer's word: keep only its last path component
 // and refuse what cannot name a plain file inside the receive folder.
 bool SafeBaseName(const QString& name, QString* base)
@@ -606,7 +617,7 @@ void YModem::ReceiveStep(const QByteArray& data)
         return;
 
     case HS_RECV_WAIT_END:
-        if (data != EndBlock()) {
+        if (!IsEndBlock(data)) {
             qDebug() << "没有收到空包，重新发送C";
             emit ymodemSend(QByteArray(1, char(CRC_C)));
             return;

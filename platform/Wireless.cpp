@@ -5,6 +5,7 @@
 
 #include <QDebug>
 #include <QDir>
+#include <QFileInfo>
 #include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryFile>
@@ -114,6 +115,12 @@ QStringList NmcliWireless::WifiDevices(const QString& nmcli)
             devices.append(fields.at(0));
     }
     return devices;
+}
+
+bool NmcliWireless::HasTool()
+{
+    const QString nmcli = Program();
+    return !nmcli.isEmpty() && QFileInfo(nmcli).isExecutable();
 }
 
 bool NmcliWireless::HasAdapter()

@@ -10,6 +10,9 @@ class WirelessService
 {
 public:
     virtual ~WirelessService() = default;
+    // The system's wireless tool is there (NetworkManager's nmcli). Without
+    // it no adapter can be seen, whether there is one or not.
+    virtual bool HasTool() = 0;
     virtual bool HasAdapter() = 0;
     // SSIDs in range, each once; a network without a name is "<Hidden Network>".
     virtual QStringList ScanSsids() = 0;
@@ -26,6 +29,7 @@ public:
     // nmcli is looked up on PATH at each call unless a program is given.
     explicit NmcliWireless(QString program = QString());
 
+    bool HasTool() override;
     bool HasAdapter() override;
     QStringList ScanSsids() override;
     bool Connect(const QString& ssid, const QString& key) override;

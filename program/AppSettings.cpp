@@ -1,8 +1,54 @@
 #include "AppSettings.h"
 
+#include <QFileInfo>
+#include <QMutex>
 #include <QSettings>
 
 namespace AppSettings {
+
+namespace {
+
+struct WriteFailureReport
+{
+    QMutex mutex;
+    WriteFailureHandler handler;
+    bool reported = false;
+};
+
+WriteFailureReport& FailureReport()
+{
+    static WriteFailureReport report;
+    return report;
+}
+
+// After a write: tells the handler the first time the file could not be
+// written since it was set.
+void CheckWritten(QSettings& settings)
+{
+    settings.sync();
+    if (settings.status() == QSettings::NoError)
+        return;
+    WriteFailureHandler handler;
+    {
+        WriteFailureReport& report = FailureReport();
+        QMutexLocker lock(&report.mutex);
+        if (report.reported || !report.handler)
+            return;
+        report.reported = true;
+        handler = report.handler;
+    }
+    handler(QFileInfo(settings.fileName()).absoluteFilePath());
+}
+
+} // namespace
+
+void SetWriteFailureHandler(WriteFailureHandler handler)
+{
+    WriteFailureReport& report = FailureReport();
+    QMutexLocker lock(&report.mutex);
+    report.handler = std::move(handler);
+    report.reported = false;
+}
 
 QString ConfigPath()
 {
@@ -19,14 +65,14 @@ void SetValue(const QString& key, const QVariant& value)
 {
     QSettings settings(ConfigPath(), QSettings::IniFormat);
     settings.setValue(key, value);
-    settings.sync();
+    CheckWritten(settings);
 }
 
 void Remove(const QString& key)
 {
     QSettings settings(ConfigPath(), QSettings::IniFormat);
     settings.remove(key);
-    settings.sync();
+    CheckWritten(settings);
 }
 
 static QByteArray SecretValue(const char* key, const char* defaultValue)

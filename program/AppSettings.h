@@ -4,6 +4,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
+
 // Access to config.ini (INI format, in the working directory).
 // Every call opens its own QSettings, so it is safe from any thread.
 //
@@ -17,6 +19,13 @@ QString ConfigPath();
 QVariant Value(const QString& key, const QVariant& defaultValue = QVariant());
 void SetValue(const QString& key, const QVariant& value);
 void Remove(const QString& key);
+
+// Hears that config.ini could not be written (the file or its folder is
+// read-only, the disk is full): called once after it is set, from the thread
+// of the first write that failed, with the file's absolute path. Setting a
+// handler (or none) starts the count anew.
+using WriteFailureHandler = std::function<void(const QString& path)>;
+void SetWriteFailureHandler(WriteFailureHandler handler);
 
 QByteArray EncryptionPassPhrase();   // key "encrypt_passphrase"
 QByteArray EncryptionSalt();         // key "encrypt_salt" (8 bytes)

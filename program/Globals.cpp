@@ -3,5 +3,6 @@
 std::atomic<bool> debugMode{false};
 std::atomic<bool> extendedDebugMode{false};
 QString cmdLineFirmwarePath;
+QString cmdLineMissingFirmwarePath;
 int autoUpgradeIndex = 0;
 int languageEnglish = 0;

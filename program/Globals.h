@@ -12,6 +12,9 @@ extern std::atomic<bool> debugMode;
 extern std::atomic<bool> extendedDebugMode;
 // A firmware file named as the last command-line argument, empty when none.
 extern QString cmdLineFirmwarePath;
+// The last command-line argument when it was meant as a firmware file but
+// names none (missing, or a folder); empty otherwise.
+extern QString cmdLineMissingFirmwarePath;
 
 // Values the main window keeps; GUI thread only.
 

@@ -10,8 +10,9 @@ PACKAGES=(
   qttools5-dev qttools5-dev-tools
   protobuf-compiler libprotobuf-dev libssl-dev libqrencode-dev
   libgtest-dev libbenchmark-dev
-  # run time: showing a file in the desktop's file manager
-  xdg-utils
+  # run time: showing a file in the desktop's file manager, opening help and
+  # web pages; a font with the Chinese characters of the interface
+  xdg-utils fonts-wqy-microhei
   # real peers and tools used by the tests
   lrzsz socat openssl curl python3 ffmpeg sox zbar-tools
   xvfb xauth iproute2 util-linux dbus-daemon nodejs npm

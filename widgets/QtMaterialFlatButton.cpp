@@ -12,6 +12,7 @@
 #include <QPainterPath>
 #include <QPropertyAnimation>
 #include <QResizeEvent>
+#include <QTextBoundaryFinder>
 
 namespace {
 
@@ -37,6 +38,49 @@ QColor RoleColor(Material::Role role)
     default:
         return ThemeColor("text");
     }
+}
+
+// The text put on two lines at one of its line-break opportunities (between
+// words, or between two Chinese characters), and the wider line's width.
+struct TwoLines
+{
+    QString first;
+    QString second;
+    int width = 0;
+};
+
+// Every such split, in text order; none for a single word.
+QList<TwoLines> LineSplits(const QString& text, const QFontMetrics& metrics)
+{
+    QList<TwoLines> splits;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Line, text);
+    for (int at = finder.toNextBoundary(); at > 0 && at < text.size(); at = finder.toNextBoundary()) {
+        TwoLines split;
+        split.first = text.left(at).trimmed();
+        split.second = text.mid(at).trimmed();
+        if (split.first.isEmpty() || split.second.isEmpty())
+            continue;
+        split.width = qMax(metrics.horizontalAdvance(split.first), metrics.horizontalAdvance(split.second));
+        splits.append(split);
+    }
+    return splits;
+}
+
+// The text to draw within `width` x `height` pixels: the text itself when it
+// fits on one line; two lines, the first as long as fits, when both fit;
+// otherwise the text elided on one line.
+QString FitText(const QString& text, const QFontMetrics& metrics, int width, int height)
+{
+    if (metrics.horizontalAdvance(text) <= width)
+        return text;
+    if (2 * metrics.height() <= height) {
+        const QList<TwoLines> splits = LineSplits(text, metrics);
+        for (auto it = splits.crbegin(); it != splits.crend(); ++it) {
+            if (it->width <= width)
+                return it->first + QLatin1Char('\n') + it->second;
+        }
+    }
+    return metrics.elidedText(text, Qt::ElideRight, width);
 }
 
 } // namespace
@@ -379,6 +423,28 @@ QSize QtMaterialFlatButton::sizeHint() const
     return QSize(w, 20 + h);
 }
 
+QSize QtMaterialFlatButton::minimumSizeHint() const
+{
+    const QSize hint = sizeHint();
+    const QFontMetrics metrics = fontMetrics();
+    int textWidth = metrics.horizontalAdvance(text());
+    const QList<TwoLines> splits = LineSplits(text(), metrics);
+    for (const TwoLines& split : splits)
+        textWidth = qMin(textWidth, split.width);
+    int w = 20 + textWidth;
+    if (!icon().isNull())
+        w += iconSize().width() + IconPadding;
+    return QSize(qMin(w, hint.width()), hint.height());
+}
+
+QString QtMaterialFlatButton::displayedText() const
+{
+    int width = size().width() - 20;
+    if (!icon().isNull())
+        width -= iconSize().width() + IconPadding;
+    return FitText(text(), fontMetrics(), qMax(width, 0), height());
+}
+
 // ---------------------------------------------------------------------------
 // Events
 
@@ -512,15 +578,19 @@ void QtMaterialFlatButton::drawForeground(QPainter* painter)
         painter->setPen(disabledForegroundColor());
     }
 
+    // A text wider than the button is broken or elided rather than cut off
+    // at both ends; a text that fits is drawn as it is.
+    const QString label = displayedText();
+
     if (icon().isNull()) {
         if (d->textAlignment == Qt::AlignLeft)
-            painter->drawText(rect().adjusted(12, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, text());
+            painter->drawText(rect().adjusted(12, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, label);
         else
-            painter->drawText(rect(), Qt::AlignCenter, text());
+            painter->drawText(rect(), Qt::AlignCenter, label);
         return;
     }
 
-    const QSize textSize(fontMetrics().size(Qt::TextSingleLine, text()));
+    const QSize textSize(fontMetrics().size(0, label));
     const QSize base(size() - textSize);
     const int iw = iconSize().width() + IconPadding;
     const QPoint pos(d->textAlignment == Qt::AlignLeft ? 12 : (base.width() - iw) / 2, 0);
@@ -533,7 +603,7 @@ void QtMaterialFlatButton::drawForeground(QPainter* painter)
     else
         iconGeometry.translate(textSize.width() + IconPadding, 0);
 
-    painter->drawText(textGeometry, Qt::AlignCenter, text());
+    painter->drawText(textGeometry, Qt::AlignCenter, label);
 
     painter->drawImage(iconGeometry,
                        TintedImage(icon().pixmap(iconSize(), QIcon::Normal, QIcon::Off), painter->pen().color()));

@@ -96,6 +96,14 @@ public:
     Qt::Alignment textAlignment() const;
 
     QSize sizeHint() const override;
+    // The narrowest size at which the text still shows whole: on at most two
+    // lines, broken where the text's language allows a line break. Layouts
+    // use it for buttons whose size policy lets them shrink.
+    QSize minimumSizeHint() const override;
+
+    // The text as the button draws it at its current size: unchanged while
+    // it fits on one line, else on two lines where it fits so, else elided.
+    QString displayedText() const;
 
 protected:
     enum {

@@ -38,6 +38,22 @@ wifiDeviceScan::wifiDeviceScan(QWidget* parent)
     setStyleSheet(QStringLiteral("wifiDeviceScan{background-color: rgb(255, 255, 255);}"));
     setWindowTitle(tr("请选择目标Wifi无线设备"));
 
+    if (!HasWifiTool()) {
+        // The adapter may well be there: what is missing is the system's
+        // means to use it, and the window says so instead of blaming the
+        // adapter.
+        pb_connect->setText(tr("未安装NetworkManager!"));
+        auto* hint = new QListWidgetItem(
+            tr("连接无线设备需要 NetworkManager（nmcli 命令）。\n请安装 network-manager 软件包后重新打开本窗口。"));
+        // Readable, but nothing to choose.
+        hint->setFlags(Qt::ItemIsEnabled);
+        hint->setTextAlignment(Qt::AlignCenter);
+        lw_thelist->setWordWrap(true);
+        lw_thelist->addItem(hint);
+        pb_connect->setEnabled(false);
+        pb_refresh->setEnabled(false);
+        return;
+    }
     if (!HasWifiAdapter()) {
         pb_connect->setText(tr("请检查无线网卡!"));
         pb_connect->setEnabled(false);

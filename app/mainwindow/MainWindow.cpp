@@ -45,6 +45,7 @@ MainWindow::MainWindow(QWidget* parent)
         deviceRegistry.setEnabled(int(E_OVUDevice::ZOR300), true);
 
     ui->setupUi(this);
+    InitNotices();
     setWindowTitle(QObject::tr("欧武助手"));
     setAcceptDrops(true);
     setStyleSheet(QStringLiteral("QMainWindow {background-color:rgb(255, 255, 255);}"));
@@ -94,11 +95,13 @@ MainWindow::MainWindow(QWidget* parent)
     SetSerialScan(true);
 
     FindCommandLineFirmwareDevice();
+    ReportCommandLineFirmware();
     ReportEnvironment();
 }
 
 MainWindow::~MainWindow()
 {
+    AppSettings::SetWriteFailureHandler(nullptr);
     StopThreads();
     delete musicWindow;
     delete wifiWindow.data();

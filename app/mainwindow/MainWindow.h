@@ -65,8 +65,9 @@ class RX40K30;
 // shutdown), MainWindowPages.cpp (pages and the processing view),
 // MainWindowGeneral.cpp (device information), MainWindowMenus.cpp (language
 // and menus), MainWindowWiring.cpp (controllers), MainWindowDetection.cpp
-// (detection poll), MainWindowSessions.cpp (connect and disconnect) and
-// MainWindowWorkflows.cpp (the user's workflows).
+// (detection poll), MainWindowSessions.cpp (connect and disconnect),
+// MainWindowLogs.cpp (log fetch, upload and decryption) and
+// MainWindowWorkflows.cpp (the user's other workflows).
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
@@ -243,10 +244,33 @@ private:
     void OpenNcmHelp();
     void OpenHelpDocument(const QString& chinesePath);
 
+    // Notices where an action would otherwise end in nothing visible
+    // (MainWindowNotices.cpp).
+    void InitNotices();
+    // In the snackbar, the status bar and on the console.
+    void TellUser(const QString& text);
+    void OpenOnDesktop(const QUrl& url);
+    void ShowOpenFailure(const QUrl& url);
+    void ShowNoWebsite();
+    void ReportCommandLineFirmware();
+
     // Menu actions of the workflows: log decryption and the OV300 one-time
     // upgrade.
     void SelectLogToDecrypt();
     void StartOnetimeUpgrade();
+
+    // The received log: decryption in place, the upload with its checks and
+    // the boxes that send the user elsewhere (MainWindowLogs.cpp).
+    void DecryptLogFile(QString path);
+    void UploadLog(const QString& path, int device);
+    void ShowLogElsewhereBox(const QString& text, const QString& path);
+    // The device index of a controller the window wired, 0 for anything else.
+    int WiredDeviceOf(const QObject* controller) const;
+    // Firmware upgrades (MainWindowFirmware.cpp): the verdict box, centring
+    // a box on the window, and the choice made in the online list.
+    void ShowVerdict(const QString& text);
+    void CentreOnWindow(QWidget* box) const;
+    void HandleOnlineUpdate(int openingIndex, int index, QString version, QString firmwareUrl);
 
     // Music hand-off from the music upload window.
     void HandleStartUploadMusicList(QStringList paths);
@@ -357,6 +381,9 @@ private:
     QMovie* transMovie = nullptr;
     QString logTitle;
     int versionReadRetries = 3;
+    // Transport-mode queries of the session still to go out; the
+    // command-line upgrade waits for them.
+    int transportModeQueriesPending = 0;
     QList<QWidget*> firmwareButtons;
     QList<QWidget*> musicButtons;
     QList<QWidget*> firmwareGroups;

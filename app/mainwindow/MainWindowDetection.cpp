@@ -210,6 +210,11 @@ void MainWindow::ConnectedTick()
 
 void MainWindow::TryAutoUpgrade()
 {
+    // A model asked for its transport mode after connect sends by that mode:
+    // the upgrade waits until the session's queries have gone out, so that
+    // the device's answer is in rather than the mode set at connect.
+    if (transportModeQueriesPending > 0)
+        return;
     const int index = autoUpgradeIndex;
     const DeviceRecord record = deviceRegistry.value(index);
     T_OvuGeneralStruct info;

@@ -16,7 +16,6 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QDebug>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -194,11 +193,13 @@ void MainWindow::OpenDownloadPage()
 {
     const QUrl url = DownloadPageUrl(languageEnglish);
     if (url.isEmpty()) {
-        if (languageEnglish == 0 || languageEnglish == 1)
+        if (languageEnglish == 0 || languageEnglish == 1) {
             qDebug() << "No download page: website_url in config.ini is not an http(s) address.";
+            ShowNoWebsite();
+        }
         return;
     }
-    QDesktopServices::openUrl(url);
+    OpenOnDesktop(url);
 }
 
 void MainWindow::OpenWifiScan()
@@ -238,7 +239,7 @@ void MainWindow::OpenHelpDocument(const QString& chinesePath)
 {
     const QString found = FindHelpDocument(HelpDocumentPath(chinesePath, languageEnglish));
     if (!found.isEmpty()) {
-        QDesktopServices::openUrl(QUrl::fromLocalFile(found));
+        OpenOnDesktop(QUrl::fromLocalFile(found));
         return;
     }
     qDebug() << "文档文件不存在!";

@@ -71,11 +71,17 @@ void MainWindow::ConnectSequence(int device)
 
     if (slot.access.resetTransportMode)
         slot.access.resetTransportMode();
+    transportModeQueriesPending = 0;
     if (traits && traits->queriesTransportMode) {
         // Bound to the window rather than to nothing, so that a query still
         // pending when the window goes never runs.
-        for (int delay : kTransportModeQueriesMs)
-            QTimer::singleShot(delay, this, [this] { InvokeGetTransportMode(); });
+        for (int delay : kTransportModeQueriesMs) {
+            ++transportModeQueriesPending;
+            QTimer::singleShot(delay, this, [this] {
+                transportModeQueriesPending = qMax(0, transportModeQueriesPending - 1);
+                InvokeGetTransportMode();
+            });
+        }
     }
 
     UISwitching(device);

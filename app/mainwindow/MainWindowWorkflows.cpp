@@ -12,44 +12,6 @@
 #include <QDragEnterEvent>
 #include <QKeyEvent>
 
-void MainWindow::FirmwareUpgradeFinished(QString targetversion)
-{
-    Q_UNUSED(targetversion)
-}
-
-void MainWindow::FirmwareUpgradeFailed(QString targetversion, QString curversion)
-{
-    Q_UNUSED(targetversion)
-    Q_UNUSED(curversion)
-}
-
-void MainWindow::FirmwareTransmissionFinished()
-{
-}
-
-void MainWindow::StartSendFirmware(QString path)
-{
-    Q_UNUSED(path)
-}
-
-void MainWindow::OnlineUpgradeStart()
-{
-}
-
-void MainWindow::StartGetLog()
-{
-}
-
-void MainWindow::LogRecvFinished(QString path)
-{
-    Q_UNUSED(path)
-}
-
-void MainWindow::ShowLogQRCode(QString url)
-{
-    Q_UNUSED(url)
-}
-
 void MainWindow::HandleStartUploadMusicList(QStringList paths)
 {
     Q_UNUSED(paths)
@@ -99,15 +61,7 @@ void MainWindow::dropEvent(QDropEvent* event)
     QMainWindow::dropEvent(event);
 }
 
-void MainWindow::SelectLogToDecrypt()
-{
-}
-
 void MainWindow::StartOnetimeUpgrade()
-{
-}
-
-void MainWindow::SelectFirmwareFile()
 {
 }
 

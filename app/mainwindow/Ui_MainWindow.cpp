@@ -45,6 +45,14 @@ const char kLogTableStyle[] =
     "QScrollBar:vertical{background:#f0f0f0;width:12px;margin:0;border-radius:6px;}\n"
     "QScrollBar::handle:vertical{background:#c0c0c0;min-height:20px;border-radius:6px;}";
 
+// The buttons in the group boxes grow with the window and may shrink below
+// their one-line text width down to their minimum size hint, where the text
+// breaks onto a second line: the English texts are longer than the Chinese
+// ones, and the window keeps its width in both languages. (The other
+// buttons keep their one-line width: their rows share the page by stretch
+// factors, which would squeeze them even where there is room.)
+constexpr QSizePolicy::Policy kButtonWidth = QSizePolicy::Preferred;
+
 QSpacerItem* VSpacer(int width, int height)
 {
     return new QSpacerItem(width, height, QSizePolicy::Minimum, QSizePolicy::Expanding);
@@ -107,7 +115,11 @@ struct FirmwareRefs
 
 void SetPointSize(QWidget* widget, int points)
 {
-    QFont font = widget->font();
+    // A font that sets nothing but the size, as a designer form writes it:
+    // Qt's font resolution then replaces whatever font the widget set for
+    // itself (the material buttons' upper-case Roboto) with the window's
+    // font at this size.
+    QFont font;
     font.setPointSize(points);
     widget->setFont(font);
 }
@@ -179,6 +191,9 @@ public:
         buttonRow->setContentsMargins(285, 0, 285, 0);
         ui_.pb_stopprocessing = new QtMaterialRaisedButtonOvu(page);
         ui_.pb_stopprocessing->setObjectName(QStringLiteral("pb_stopprocessing"));
+        // The kit's own size, in the window's mixed-case font like every
+        // other button of the window.
+        SetPointSize(ui_.pb_stopprocessing, 12);
         buttonRow->addWidget(ui_.pb_stopprocessing);
         column->addLayout(buttonRow);
 
@@ -213,8 +228,8 @@ public:
         r.sendFirmware = GroupButton(r.gbFirmware, QStringLiteral("pb_sendfirmware_") + m);
         r.online = GroupButton(r.gbFirmware, QStringLiteral("pb_online_") + m);
         if (v.isTz30) {
-            r.sendFirmware->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
-            r.online->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
+            r.sendFirmware->setSizePolicy(kButtonWidth, QSizePolicy::Preferred);
+            r.online->setSizePolicy(kButtonWidth, QSizePolicy::Preferred);
         }
         firmwareRow->addLayout(CentredColumn(r.sendFirmware, 50, true));
         firmwareRow->addLayout(CentredColumn(r.online, 50, true));
@@ -404,7 +419,7 @@ private:
         auto* button = new QtMaterialRaisedButtonOvu(parent);
         button->setObjectName(name);
         SetPointSize(button, 14);
-        button->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Expanding);
+        button->setSizePolicy(kButtonWidth, QSizePolicy::Expanding);
         button->setMinimumHeight(50);
         return button;
     }

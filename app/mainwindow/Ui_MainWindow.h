@@ -32,7 +32,8 @@ class QWidget;
 class QtMaterialProgressOvu;
 class QtMaterialRaisedButtonOvu;
 
-// Sets the point size of a widget's own font, keeping the rest of it.
+// Gives a widget a font that sets only this point size; the rest comes from
+// its parent, as with a designer form.
 void SetPointSize(QWidget* widget, int points);
 
 class Ui_MainWindow

@@ -166,6 +166,10 @@ struct ControllerProfile
     bool onlineUpdateNeedsLink = true;
     bool getLogNeedsLink = true;
 
+    // A debug line at every expiry of the reply timer, whether or not a
+    // request was still pending (null: none).
+    const char* replyTimerExpiryDebug = nullptr;
+
     // Debug texts and user reactions of the firmware preparation that differ
     // between models.
     const char* encryptFailedDebug = "设备加密失败！";

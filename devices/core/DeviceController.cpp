@@ -285,6 +285,8 @@ void DeviceController::LogAlreadyTimeout(int cmd) const
 
 void DeviceController::ReplyTimeoutHandle()
 {
+    if (profile_.replyTimerExpiryDebug)
+        qDebug().noquote() << profile_.replyTimerExpiryDebug;
     if (pendingOp_ == OpNone)
         return;
     emit TimeoutError(pendingOp_);
@@ -313,11 +315,7 @@ void DeviceController::ApplyGeneral(const T_OvuGeneralStruct& fresh)
 
 QString DeviceController::VersionFromFileName(const QString& fileName)
 {
-    // indexOf gives -1 without '_', so such a name is read from its second
-    // character on.
-    const QString rest = fileName.mid(fileName.indexOf(QLatin1Char('_')) + 2);
-    const int dot = rest.lastIndexOf(QLatin1Char('.'));
-    return dot < 0 ? rest : rest.left(dot);
+    return VersionFromFirmwareName(fileName);
 }
 
 void DeviceController::FirmwareSent(const QString& sentPath, const QString& fileSendText)

@@ -81,7 +81,8 @@ public:
 class FakeWireless : public WirelessService
 {
 public:
-    bool HasAdapter() override { return adapter; }
+    bool HasTool() override { return tool; }
+    bool HasAdapter() override { return tool && adapter; }
     QStringList ScanSsids() override
     {
         ++scans;
@@ -93,6 +94,7 @@ public:
         return connectResult;
     }
 
+    bool tool = true; // nmcli installed
     bool adapter = true;
     QStringList ssids;
     bool connectResult = true;

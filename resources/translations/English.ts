@@ -231,6 +231,23 @@
     </message>
 </context>
 <context>
+    <name>LogQrDialog</name>
+    <message>
+        <source>二维码生成失败！</source>
+        <translation>QR code could not be made!</translation>
+    </message>
+    <message>
+        <source>日志上传欧武服务器成功!
+请联系欧武售后并提供二维码和相关负载信息分析错误日志。</source>
+        <translation>Log upload to ovu server successful!
+Please contact ovu-aftersales and provide this QRCode and relative device infomation to analysis the log.</translation>
+    </message>
+    <message>
+        <source>确认</source>
+        <translation>Yes</translation>
+    </message>
+</context>
+<context>
     <name>MainWindow</name>
     <message>
         <source>请连接设备</source>
@@ -520,6 +537,156 @@ install the driver now?</translation>
         <source>%1 已断开</source>
         <translation>%1 Disconnected</translation>
     </message>
+    <message>
+        <source>请选择文件保存路径...</source>
+        <translation>Please select the file save path...</translation>
+    </message>
+    <message>
+        <source>当前日志保存目录不存在，请检查！</source>
+        <translation>The current log save directory does not exist, please check!</translation>
+    </message>
+    <message>
+        <source>%1未连接!</source>
+        <translation>%1Disconnected!</translation>
+    </message>
+    <message>
+        <source>保存日志到:
+&quot;%1&quot;吗?</source>
+        <translation>Save log to:
+&quot;%1&quot;?</translation>
+    </message>
+    <message>
+        <source>开始获取日志：%1</source>
+        <translation>Downloading log to:%1</translation>
+    </message>
+    <message>
+        <source>接收完成！</source>
+        <translation>Received Finished!</translation>
+    </message>
+    <message>
+        <source>解密</source>
+        <translation>Decrypt</translation>
+    </message>
+    <message>
+        <source>上传</source>
+        <translation>Upload</translation>
+    </message>
+    <message>
+        <source>完成</source>
+        <translation>Finish</translation>
+    </message>
+    <message>
+        <source>日志文件过大，请用其他方式传到欧武售后！</source>
+        <translation>Log File is too large, please send it to ovu aftersales in another way!</translation>
+    </message>
+    <message>
+        <source>日志文件太大，请使用其他方法将日志文件给到欧武售后进行分析！</source>
+        <translation>Logfile too large, please send it to ovu in another way!</translation>
+    </message>
+    <message>
+        <source>设备SN读取失败，请用其他方式将日志文件给到欧武售后分析！</source>
+        <translation>Device SN error, please send it to ovu in another way!</translation>
+    </message>
+    <message>
+        <source>请检查网络连接！</source>
+        <translation>Please check the network connection!</translation>
+    </message>
+    <message>
+        <source>重试</source>
+        <translation>Retry</translation>
+    </message>
+    <message>
+        <source>文件不存在！</source>
+        <translation>File doesn&apos;t exist!</translation>
+    </message>
+    <message>
+        <source>解密完成！</source>
+        <translation>Decryption finished!</translation>
+    </message>
+    <message>
+        <source>解密失败！</source>
+        <translation>Decryption failed!</translation>
+    </message>
+    <message>
+        <source>选择日志文件</source>
+        <translation>Select log file</translation>
+    </message>
+    <message>
+        <source>bin文件 (*.bin)</source>
+        <translation>bin file (*.bin)</translation>
+    </message>
+    <message>
+        <source>所有文件 (*);;</source>
+        <translation>all file (*);;</translation>
+    </message>
+    <message>
+        <source>请选择升级的固件</source>
+        <translation>Select firmware to upgrade</translation>
+    </message>
+    <message>
+        <source>固件格式错误!</source>
+        <translation>Firmware format error!</translation>
+    </message>
+    <message>
+        <source>确认升级固件&quot;%1&quot;吗?</source>
+        <translation>Confirm to upgrade firmware &quot;%1&quot; ?</translation>
+    </message>
+    <message>
+        <source>正在读取当前版本信息...</source>
+        <translation>Getting firmware version...</translation>
+    </message>
+    <message>
+        <source>目标固件&quot;%1&quot; 比当前固件&quot;%2&quot;版本更低，确认要降级吗？</source>
+        <translation>Target-version:&quot;%1&quot; is lower than current-version:&quot;%2&quot;, confirm to downgrade?</translation>
+    </message>
+    <message>
+        <source>目标固件&quot;%1&quot;版本过低，降级后可能无法连接至此软件，确认要降级吗？</source>
+        <translation>Target firmware version &quot;%1&quot; might be too low, still downgrade to this firmware?</translation>
+    </message>
+    <message>
+        <source>[%1]固件传输完成，设备正在重启
+请不要断开USB数据线，等待固件升级完成!</source>
+        <translation>[%1]Firmware Transport Finished and Rebooting
+Please do not disconnected USB Cable Until Firmware Finsihed Upgrading!</translation>
+    </message>
+    <message>
+        <source>[%1] 固件 [%2] 升级完成!</source>
+        <translation>[%1] Firmware[%2] Upgrade Finished!</translation>
+    </message>
+    <message>
+        <source>[%1] 固件 [%2] 升级失败!
+当前版本：[%3]</source>
+        <translation>[%1] Firmware[%2] Upgrade Failed!
+Current Version:[%3]</translation>
+    </message>
+    <message>
+        <source>设备信息错误，请检查连接！</source>
+        <translation>Incorrect device information, please check the connection!</translation>
+    </message>
+    <message>
+        <source>设置无法保存：%1 不可写（文件或其所在文件夹只读），本次更改在重启后不会保留。</source>
+        <translation>Settings cannot be saved: %1 is not writable (the file or its folder is read-only). Changes will not be kept after a restart.</translation>
+    </message>
+    <message>
+        <source>无法打开 %1
+系统中没有能打开它的程序，请安装网页浏览器（以及 xdg-utils）后重试。</source>
+        <translation>Cannot open %1
+No program on this system opens it. Install a web browser (and xdg-utils) and try again.</translation>
+    </message>
+    <message>
+        <source>没有可用的官网地址，无法打开下载页面。
+请在 %1 中把 website_url 设为官网地址（以 https:// 开头）。</source>
+        <translation>No usable website address, so the download page cannot be opened.
+Set website_url in %1 to the website&apos;s address (beginning with https://).</translation>
+    </message>
+    <message>
+        <source>命令行给出的固件文件不存在：%1</source>
+        <translation>The firmware file named on the command line does not exist: %1</translation>
+    </message>
+    <message>
+        <source>没有可连接的设备型号接受命令行给出的固件文件：%1</source>
+        <translation>No device model that can connect takes the firmware file named on the command line: %1</translation>
+    </message>
 </context>
 <context>
     <name>PX4Bootloader</name>
@@ -587,6 +754,61 @@ install the driver now?</translation>
     </message>
 </context>
 <context>
+    <name>onlineDialog</name>
+    <message>
+        <source>在线固件列表</source>
+        <translation>Online FirmwareList</translation>
+    </message>
+    <message>
+        <source>双击固件开始更新</source>
+        <translation>Double click on the firmware to start the update</translation>
+    </message>
+    <message>
+        <source>未获取当前版本号!</source>
+        <translation>Havn&apos;t get current device software version!</translation>
+    </message>
+    <message>
+        <source>确认</source>
+        <translation>Yes</translation>
+    </message>
+    <message>
+        <source>确认为设备[%1]升级固件[%2]吗?</source>
+        <translation>Upgrade firmware[%2]for[%1]?</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Tips</translation>
+    </message>
+    <message>
+        <source>目标固件&quot;%1&quot; 比当前固件&quot;%2&quot;版本更低，确认要降级吗？</source>
+        <translation>Target-version:&quot;%1&quot; is lower than current-version:&quot;%2&quot;, confirm to downgrade?</translation>
+    </message>
+    <message>
+        <source>获取固件列表超时，请刷新重试！</source>
+        <translation>Getting the firmware list timed out, please refresh!</translation>
+    </message>
+    <message>
+        <source>当前设备：</source>
+        <translation>CurrentDevice:</translation>
+    </message>
+    <message>
+        <source>刷新</source>
+        <translation>Refresh</translation>
+    </message>
+    <message>
+        <source>固件版本</source>
+        <translation>FirmwareVersion</translation>
+    </message>
+    <message>
+        <source>固件时间</source>
+        <translation>FirmwareTime</translation>
+    </message>
+    <message>
+        <source>固件路径</source>
+        <translation>FirmwarePath</translation>
+    </message>
+</context>
+<context>
     <name>wifiDeviceScan</name>
     <message>
         <source>请选择目标Wifi无线设备</source>
@@ -623,6 +845,16 @@ install the driver now?</translation>
     <message>
         <source>取消</source>
         <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>未安装NetworkManager!</source>
+        <translation>NetworkManager is not installed!</translation>
+    </message>
+    <message>
+        <source>连接无线设备需要 NetworkManager（nmcli 命令）。
+请安装 network-manager 软件包后重新打开本窗口。</source>
+        <translation>Connecting to a wireless device needs NetworkManager (the nmcli command).
+Install the network-manager package, then open this window again.</translation>
     </message>
 </context>
 </TS>

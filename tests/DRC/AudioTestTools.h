@@ -1,6 +1,6 @@
 #pragma once
-// Helpers of the audio tests: running sox, soxi and ffmpeg as independent
-// makers and readers of WAV files, catching what the code under test writes to
+// Helpers of the audio tests: running sox, soxi, ffmpeg and ffprobe as independent
+// makers and readers of audio files, catching what the code under test writes to
 // standard output, and building small WAV files byte by byte.
 
 #include "TestFiles.h"
@@ -69,6 +69,37 @@ inline bool RunTool(const QString& program, const QStringList& args, QByteArray*
         return false;
     }
     return true;
+}
+
+struct Probe
+{
+    QString codec;
+    int rate = 0;
+    int channels = 0;
+};
+
+// What ffprobe says of the first audio stream.
+inline Probe FfProbe(const QString& file)
+{
+    QByteArray out;
+    Probe probe;
+    if (!RunTool(QStringLiteral("ffprobe"),
+                 { QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"), QStringLiteral("a:0"),
+                   QStringLiteral("-show_entries"), QStringLiteral("stream=codec_name,sample_rate,channels"),
+                   QStringLiteral("-of"), QStringLiteral("default=noprint_wrappers=1"), file },
+                 &out))
+        return probe;
+    for (const QByteArray& line : out.split('\n')) {
+        const int eq = line.indexOf('=');
+        const QByteArray key = line.left(eq), value = line.mid(eq + 1).trimmed();
+        if (key == "codec_name")
+            probe.codec = QString::fromLatin1(value);
+        else if (key == "sample_rate")
+            probe.rate = value.toInt();
+        else if (key == "channels")
+            probe.channels = value.toInt();
+    }
+    return probe;
 }
 
 // "Min level" and "Max level" of sox's stats effect (which writes to

@@ -57,37 +57,6 @@ QString OutputNameOf(const QString& entry)
     return QStringLiteral("tmp.mp3");
 }
 
-struct Probe
-{
-    QString codec;
-    int rate = 0;
-    int channels = 0;
-};
-
-// What ffprobe says of the first audio stream.
-Probe FfProbe(const QString& file)
-{
-    QByteArray out;
-    Probe probe;
-    if (!RunTool(QStringLiteral("ffprobe"),
-                 { QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"), QStringLiteral("a:0"),
-                   QStringLiteral("-show_entries"), QStringLiteral("stream=codec_name,sample_rate,channels"),
-                   QStringLiteral("-of"), QStringLiteral("default=noprint_wrappers=1"), file },
-                 &out))
-        return probe;
-    for (const QByteArray& line : out.split('\n')) {
-        const int eq = line.indexOf('=');
-        const QByteArray key = line.left(eq), value = line.mid(eq + 1).trimmed();
-        if (key == "codec_name")
-            probe.codec = QString::fromLatin1(value);
-        else if (key == "sample_rate")
-            probe.rate = value.toInt();
-        else if (key == "channels")
-            probe.channels = value.toInt();
-    }
-    return probe;
-}
-
 // Output peaks the two parameter sets allow, as fractions of full scale.
 double EntryPeakBound(const QString& entry)
 {

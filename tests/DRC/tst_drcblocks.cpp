@@ -143,7 +143,8 @@ private slots:
 
     void normalizePeak();
     void limiterHoldsCeiling();
-    void limiterSettlesOnThresholdLevel();
+    void limiterSettlesOnTheKneeCurve_data();
+    void limiterSettlesOnTheKneeCurve();
     void limiterLeavesQuietSignalExactly();
     void limiterReleasesWithItsTimeConstants();
     void rmsDb();
@@ -642,18 +643,45 @@ void TstDrcBlocks::limiterHoldsCeiling()
     }
 }
 
-void TstDrcBlocks::limiterSettlesOnThresholdLevel()
+void TstDrcBlocks::limiterSettlesOnTheKneeCurve_data()
 {
-    // A signal exactly at the threshold level settles at 0.375 + 0.2109375 dB
-    // below it: the knee's reduction at d = 0, then at d = -0.375.
+    // A steady level L = T + d settles where both stages of the knee put it.
+    // One stage takes off nothing below d = -1.5, (d + 1.5)^2 / 6 dB inside
+    // the 3 dB knee and d above it; the second stage sees what the first
+    // leaves, so at the threshold it is 0.375 + 0.2109375 dB in all.
+    QTest::addColumn<double>("offsetDb");
+    QTest::addColumn<double>("reductionDb");
+    QTest::newRow("T - 2 dB") << -2.0 << 0.0;
+    QTest::newRow("T - 1.6 dB") << -1.6 << 0.0;
+    QTest::newRow("T - 1.5 dB, the knee's lower edge") << -1.5 << 0.0;
+    QTest::newRow("T - 1.4 dB") << -1.4 << -0.0032782407;
+    QTest::newRow("T - 1 dB") << -1.0 << -0.0766782407;
+    QTest::newRow("T - 0.5 dB") << -0.5 << -0.2824074074;
+    QTest::newRow("at the threshold") << 0.0 << -0.5859375;
+    QTest::newRow("T + 0.5 dB") << 0.5 << -0.9629629630;
+    QTest::newRow("T + 1 dB") << 1.0 << -1.3961226852;
+    QTest::newRow("T + 1.4 dB") << 1.4 << -1.7758337963;
+    QTest::newRow("T + 1.5 dB, the knee's upper edge") << 1.5 << -1.875;
+    QTest::newRow("T + 1.6 dB") << 1.6 << -1.975;
+    QTest::newRow("T + 2 dB") << 2.0 << -2.375;
+    QTest::newRow("T + 3 dB") << 3.0 << -3.375;
+    QTest::newRow("T + 4 dB") << 4.0 << -4.375;
+}
+
+void TstDrcBlocks::limiterSettlesOnTheKneeCurve()
+{
+    QFETCH(double, offsetDb);
+    QFETCH(double, reductionDb);
+    const double threshold = -11.2;
+    const float amplitude = float(std::pow(10.0, (threshold + offsetDb) / 20.0));
     std::vector<float> signal(16000);
     for (std::size_t i = 0; i < signal.size(); ++i)
-        signal[i] = (i % 2) ? 0.27542287f : -0.27542287f;
+        signal[i] = (i % 2) ? amplitude : -amplitude;
     std::unique_ptr<WavAudio> wav = FloatRecord(16000, signal);
     QVERIFY(wav);
-    DrcLimiter(*wav, -11.2f);
-    const double reduction = 20 * std::log10(std::fabs(double(wav->samples.back())) / 0.27542287);
-    QVERIFY2(std::fabs(reduction + 0.5859375) < 2e-4, qPrintable(QString::number(reduction, 'g', 9)));
+    DrcLimiter(*wav, float(threshold));
+    const double reduction = 20 * std::log10(std::fabs(double(wav->samples.back())) / double(amplitude));
+    QVERIFY2(std::fabs(reduction - reductionDb) < 2e-4, qPrintable(QString::number(reduction, 'g', 9)));
 }
 
 void TstDrcBlocks::limiterLeavesQuietSignalExactly()

@@ -64,27 +64,32 @@ void TstCommandLine::parse_data()
     QTest::addColumn<bool>("debug");
     QTest::addColumn<bool>("extended");
     QTest::addColumn<QString>("firmware");
+    QTest::addColumn<QString>("missing"); // meant as a firmware file, but none
 
-    QTest::newRow("none") << QStringList{} << false << false << QString();
-    QTest::newRow("access code alone") << QStringList{"tqx"} << true << false << QString();
-    QTest::newRow("code with suffix") << QStringList{"tqx2024"} << true << false << QString();
-    QTest::newRow("upper case") << QStringList{"TQX"} << false << false << QString();
-    QTest::newRow("mixed case") << QStringList{"Tqx"} << false << false << QString();
-    QTest::newRow("code not at start") << QStringList{"xtqx"} << false << false << QString();
-    QTest::newRow("too short") << QStringList{"tq"} << false << false << QString();
-    QTest::newRow("both switches") << QStringList{"tqx", "tqx"} << true << true << QString();
-    QTest::newRow("second switch alone") << QStringList{"abc", "tqx"} << false << true << QString();
-    QTest::newRow("second in upper case") << QStringList{"tqx", "TQX"} << true << false << QString();
-    QTest::newRow("third argument is no switch") << QStringList{"a", "b", "tqx"} << false << false << QString();
-    QTest::newRow("switch and firmware") << QStringList{"tqx", "<file>"} << true << false << "<file>";
-    QTest::newRow("both switches and firmware") << QStringList{"tqx", "tqx1", "<file>"} << true << true << "<file>";
-    QTest::newRow("firmware alone") << QStringList{"<file>"} << false << false << "<file>";
-    QTest::newRow("firmware not last") << QStringList{"<file>", "tqx"} << false << true << QString();
-    QTest::newRow("missing file") << QStringList{"<missing>"} << false << false << QString();
-    QTest::newRow("folder is no file") << QStringList{"<folder>"} << false << false << QString();
-    QTest::newRow("empty argument") << QStringList{""} << false << false << QString();
+    QTest::newRow("none") << QStringList{} << false << false << QString() << QString();
+    QTest::newRow("access code alone") << QStringList{"tqx"} << true << false << QString() << QString();
+    QTest::newRow("code with suffix") << QStringList{"tqx2024"} << true << false << QString() << QString();
+    QTest::newRow("upper case") << QStringList{"TQX"} << false << false << QString() << "TQX";
+    QTest::newRow("mixed case") << QStringList{"Tqx"} << false << false << QString() << "Tqx";
+    QTest::newRow("code not at start") << QStringList{"xtqx"} << false << false << QString() << "xtqx";
+    QTest::newRow("too short") << QStringList{"tq"} << false << false << QString() << "tq";
+    QTest::newRow("both switches") << QStringList{"tqx", "tqx"} << true << true << QString() << QString();
+    QTest::newRow("second switch alone") << QStringList{"abc", "tqx"} << false << true << QString() << QString();
+    QTest::newRow("second in upper case") << QStringList{"tqx", "TQX"} << true << false << QString() << "TQX";
+    QTest::newRow("third argument is no switch")
+        << QStringList{"a", "b", "tqx"} << false << false << QString() << "tqx";
+    QTest::newRow("switch and firmware") << QStringList{"tqx", "<file>"} << true << false << "<file>" << QString();
+    QTest::newRow("both switches and firmware")
+        << QStringList{"tqx", "tqx1", "<file>"} << true << true << "<file>" << QString();
+    QTest::newRow("firmware alone") << QStringList{"<file>"} << false << false << "<file>" << QString();
+    QTest::newRow("firmware not last") << QStringList{"<file>", "tqx"} << false << true << QString() << QString();
+    QTest::newRow("missing file") << QStringList{"<missing>"} << false << false << QString() << "<missing>";
+    QTest::newRow("switch and missing file")
+        << QStringList{"tqx", "<missing>"} << true << false << QString() << "<missing>";
+    QTest::newRow("folder is no file") << QStringList{"<folder>"} << false << false << QString() << "<folder>";
+    QTest::newRow("empty argument") << QStringList{""} << false << false << QString() << QString();
     // One argument is both the candidate switch and the candidate file.
-    QTest::newRow("one argument is both") << QStringList{"tqx_fw.bin"} << true << false << "tqx_fw.bin";
+    QTest::newRow("one argument is both") << QStringList{"tqx_fw.bin"} << true << false << "tqx_fw.bin" << QString();
 }
 
 void TstCommandLine::parse()
@@ -93,13 +98,16 @@ void TstCommandLine::parse()
     QFETCH(bool, debug);
     QFETCH(bool, extended);
     QFETCH(QString, firmware);
-    if (firmware == QLatin1String("<file>"))
-        firmware = m_file;
+    QFETCH(QString, missing);
+    const QStringList expanded = expand(QStringList{firmware, missing});
+    firmware = expanded.at(1);
+    missing = expanded.at(2);
 
     const CommandLineOptions options = ParseCommandLine(expand(arguments));
     QCOMPARE(options.debugMode, debug);
     QCOMPARE(options.extendedDebugMode, extended);
     QCOMPARE(options.firmwarePath, firmware);
+    QCOMPARE(options.missingFirmwarePath, missing);
 }
 
 void TstCommandLine::applyWritesTheStartUpValues()
@@ -109,10 +117,17 @@ void TstCommandLine::applyWritesTheStartUpValues()
     QVERIFY(extendedDebugMode);
     QCOMPARE(cmdLineFirmwarePath, m_file);
 
+    QVERIFY(cmdLineMissingFirmwarePath.isEmpty());
+
+    ApplyCommandLine(ParseCommandLine(expand({"<missing>"})));
+    QCOMPARE(cmdLineMissingFirmwarePath, m_dir.filePath(QStringLiteral("missing.bin")));
+    QVERIFY(cmdLineFirmwarePath.isEmpty());
+
     ApplyCommandLine(ParseCommandLine(expand({})));
     QVERIFY(!debugMode);
     QVERIFY(!extendedDebugMode);
     QVERIFY(cmdLineFirmwarePath.isEmpty());
+    QVERIFY(cmdLineMissingFirmwarePath.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TstCommandLine)

@@ -1,3 +1,4 @@
+#include "DeviceHttp.h"
 #include "DeviceRecords.h"
 #include "DeviceRegistry.h"
 #include "MavLogGetter.h"
@@ -58,6 +59,7 @@ void TstMetaTypes::namesAreRegistered_data()
     QTest::newRow("T_MavLogInfo") << QByteArray("T_MavLogInfo") << qMetaTypeId<T_MavLogInfo>();
     QTest::newRow("QList<T_MavLogInfo>") << QByteArray("QList<T_MavLogInfo>") << qMetaTypeId<QList<T_MavLogInfo>>();
     QTest::newRow("T_LogDataStruct") << QByteArray("T_LogDataStruct") << qMetaTypeId<T_LogDataStruct>();
+    QTest::newRow("T_FirmwareInfo") << QByteArray("T_FirmwareInfo") << qMetaTypeId<T_FirmwareInfo>();
     QTest::newRow("E_BL_STATE") << QByteArray("E_BL_STATE") << qMetaTypeId<E_BL_STATE>();
 }
 

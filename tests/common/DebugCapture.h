@@ -25,6 +25,15 @@ public:
                 return true;
         return false;
     }
+    // How many lines contain text.
+    int count(const QString& text) const
+    {
+        QMutexLocker lock(&mutex_);
+        int n = 0;
+        for (const QString& line : lines_)
+            n += line.contains(text) ? 1 : 0;
+        return n;
+    }
     bool waitFor(const QString& text, int timeoutMs = 20000)
     {
         QElapsedTimer timer;

@@ -29,6 +29,14 @@ void FakeController::ClearGeneral()
     general_ = T_OvuGeneralStruct();
 }
 
+void FakeController::StartDownloadLogList(QList<T_MavLogInfo> infos, QString saveDir)
+{
+    QStringList parts{saveDir};
+    for (const T_MavLogInfo& info : infos)
+        parts << QStringLiteral("%1,%2,%3").arg(info.id).arg(info.size).arg(info.time_utc);
+    Record(QStringLiteral("StartDownloadLogList"), parts.join(QLatin1Char('|')));
+}
+
 QStringList FakeController::Calls() const
 {
     QMutexLocker locker(&mutex_);

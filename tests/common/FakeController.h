@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DeviceRecords.h"
+#include "MavLogGetter.h"
 
 #include <QMutex>
 #include <QObject>
@@ -40,11 +41,18 @@ public:
     }
     void SetMemoryLeft(qlonglong bytes) { memoryLeft_ = bytes; }
 
-    // Accepts no file name, so that no fake ever takes a command-line upgrade.
+    // Accepts no file name unless a test gives it a rule, so that no fake
+    // ever takes a command-line upgrade by chance.
     Q_INVOKABLE bool CheckFirmwarePattern(QString fileName)
     {
         Record(QStringLiteral("CheckFirmwarePattern"), fileName);
-        return false;
+        QMutexLocker locker(&mutex_);
+        return firmwareRule_ ? firmwareRule_(fileName) : false;
+    }
+    void SetFirmwareRule(std::function<bool(const QString&)> rule)
+    {
+        QMutexLocker locker(&mutex_);
+        firmwareRule_ = std::move(rule);
     }
 
     // The direct accessors that some models offer (transport mode, serial
@@ -81,6 +89,16 @@ public slots:
         Record(QStringLiteral("TrySerialConnect"), port);
         return false;
     }
+    void StartGetLog(QString folder) { Record(QStringLiteral("StartGetLog"), folder); }
+    void OnlineLogUpload(QString path) { Record(QStringLiteral("OnlineLogUpload"), path); }
+    // Recorded as "StartDownloadLogList:<folder>|id,size,time|id,size,time...".
+    void StartDownloadLogList(QList<T_MavLogInfo> infos, QString saveDir);
+    void StartSendFirmware(QString path) { Record(QStringLiteral("StartSendFirmware"), path); }
+    // Recorded as "OnlineUpdate:<version>|<firmwareUrl>".
+    void OnlineUpdate(QString version, QString firmwareUrl)
+    {
+        Record(QStringLiteral("OnlineUpdate"), version + QLatin1Char('|') + firmwareUrl);
+    }
 
 private:
     void Record(const QString& name, const QString& argument = QString()) const;
@@ -93,6 +111,7 @@ private:
     std::atomic<qlonglong> memoryLeft_{0};
     std::atomic<bool> downloadingLogs_{false};
     std::atomic<bool> receivingLogList_{false};
+    std::function<bool(const QString&)> firmwareRule_;
 };
 
 // Puts a FakeController into the device registry under a device index for

@@ -1,7 +1,8 @@
 #pragma once
 
 // Real HTTP peers on loopback for tests: tests/sim/httpsim.py (device endpoint,
-// firmware server and log service, recording every request),
+// firmware server with its version list and downloads, and log service,
+// recording every request),
 // tests/sim/http_status_server.py (HEAD answers with a chosen status) and
 // Python's own "python3 -m http.server". All bind an ephemeral port on
 // 127.0.0.1.
@@ -149,6 +150,18 @@ public:
     // The log service's next replies; empty text restores the success reply.
     void setUploadReply(const QByteArray& body) { setReply(QStringLiteral("upload.json"), body); }
     void setSaveReply(const QByteArray& body) { setReply(QStringLiteral("save.json"), body); }
+    // The status of the log service's answer to HEAD on its upload path; 0
+    // restores 200.
+    void setHeadStatus(int status)
+    {
+        setReply(QStringLiteral("head.status"), status ? QByteArray::number(status) : QByteArray());
+    }
+    // The firmware server's version list as it is sent; empty text: built
+    // from the firmware files in the root folder.
+    void setFirmwareList(const QByteArray& body) { setReply(QStringLiteral("firmware-list.json"), body); }
+    // How the version list is answered: "" at once, "silent" never,
+    // "slow MS" after MS milliseconds.
+    void setFirmwareListMode(const QByteArray& mode) { setReply(QStringLiteral("firmware-list.mode"), mode); }
 
     QList<HttpRecord> records() const
     {
@@ -188,4 +201,51 @@ private:
     }
 
     QTemporaryDir dir_;
+};
+
+// tests/sim/httpsim.py as the firmware server at one of its real ports (4543,
+// or 4201 for test mode; only inside a private network namespace), serving
+// firmware files from a folder of its own. Its version list is built from
+// the files named "<model>_V<dd.dd.dd.dd>.bin" there.
+//
+//   FirmwareServerSim server;
+//   QVERIFY(server.serve(4543, {"NK80_V01.03.00.00.bin"}));
+class FirmwareServerSim : public HttpSim
+{
+public:
+    bool serve(quint16 port, const QStringList& names = QStringList())
+    {
+        if (!root_.isValid())
+            return false;
+        for (const QString& name : names) {
+            if (!addFile(name))
+                return false;
+        }
+        return start(root_.path(), port);
+    }
+
+    // A file the server serves from now on (and lists, by its name).
+    bool addFile(const QString& name, const QByteArray& content = QByteArray("firmware"))
+    {
+        QFile file(root_.filePath(name));
+        return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(content) == content.size();
+    }
+
+    // Back to a server with no files, its list built from them and answered
+    // at once, and no requests recorded: for a server kept for a whole suite.
+    bool reset()
+    {
+        setFirmwareList(QByteArray());
+        setFirmwareListMode(QByteArray());
+        clearRecords();
+        QDir root(root_.path());
+        for (const QString& name : root.entryList(QDir::Files)) {
+            if (!root.remove(name))
+                return false;
+        }
+        return true;
+    }
+
+private:
+    QTemporaryDir root_;
 };

@@ -84,6 +84,8 @@ public:
     static quint32 DetectTick(MainWindow& w) { return w.detectTick; }
     static int MemoryPollCount(MainWindow& w) { return w.memoryPollCount; }
     static int& VersionReadRetries(MainWindow& w) { return w.versionReadRetries; }
+    static int TransportModeQueriesPending(MainWindow& w) { return w.transportModeQueriesPending; }
+    static onlineDialog* LatestOnlineDialog(MainWindow& w) { return w.latestOnlineDialog; }
     static MediaFileListModel* MediaModel(MainWindow& w, int slot) { return w.mediaModels[slot]; }
     static LogModel* Logs(MainWindow& w) { return w.logModel; }
 
@@ -134,6 +136,7 @@ private:
         debugMode = false;
         extendedDebugMode = false;
         cmdLineFirmwarePath.clear();
+        cmdLineMissingFirmwarePath.clear();
         autoUpgradeIndex = 0;
         languageEnglish = 0;
         // The window switches ZOR300 on in the extended test mode, and tests

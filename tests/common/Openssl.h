@@ -47,4 +47,29 @@ inline bool Decrypt(const QString& program, const QString& in, const QString& ou
         == 0;
 }
 
+// openssl enc of in into out (removed first) with the given pass phrase and
+// salt, out reduced to the bare cipher text: some OpenSSL versions put
+// "Salted__" and the salt in front even when the salt is given with -S,
+// OpenSSL 3 does not. True when openssl succeeded and out was written.
+inline bool Encrypt(const QString& program, const QString& in, const QString& out, const QByteArray& passPhrase,
+                    const QByteArray& salt, int timeoutMs)
+{
+    QFile::remove(out);
+    const int rc = Run(program,
+                       {"enc", "-aes-256-cbc", "-md", "sha256", "-S", QString::fromLatin1(salt.toHex()), "-pass",
+                        "env:OVU_TEST_PASS", "-in", in, "-out", out},
+                       passPhrase, timeoutMs);
+    if (rc != 0)
+        return false;
+    QFile file(out);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    QByteArray cipher = file.readAll();
+    file.close();
+    if (!cipher.startsWith(QByteArray("Salted__") + salt))
+        return true;
+    cipher.remove(0, 16);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(cipher) == cipher.size();
+}
+
 } // namespace Openssl

@@ -42,4 +42,40 @@ inline bool Start(QProcess& process, const QProcessEnvironment& env, const QStri
     return process.waitForStarted(10000);
 }
 
+// One run of the program as a session test makes it: a runtime folder of
+// its own, the C locale, standard output and error merged, and the window
+// closed by itself after autoCloseMs at the latest.
+class Run
+{
+public:
+    bool start(const QString& workDir, const QStringList& arguments = QStringList(), int autoCloseMs = 60000)
+    {
+        if (!MakeRuntimeDir(runtime_))
+            return false;
+        QProcessEnvironment env = Environment(runtime_.path());
+        env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+        env.insert(QStringLiteral("OVU_AUTO_CLOSE_MS"), QString::number(autoCloseMs));
+        process_.setProcessChannelMode(QProcess::MergedChannels);
+        return Start(process_, env, workDir, arguments);
+    }
+
+    QString errorString() const { return process_.errorString(); }
+
+    // Ends the program (killed when it does not end in time) and returns
+    // everything it wrote.
+    QString stop()
+    {
+        process_.terminate();
+        if (!process_.waitForFinished(20000)) {
+            process_.kill();
+            process_.waitForFinished(5000);
+        }
+        return QString::fromUtf8(process_.readAll());
+    }
+
+private:
+    QTemporaryDir runtime_;
+    QProcess process_;
+};
+
 } // namespace ProgramProcess

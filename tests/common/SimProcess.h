@@ -34,7 +34,8 @@ public:
     ~SimProcess() { stop(); }
 
     // Starts the simulator with args and waits for its READY line(s): one per
-    // --tcp and --pty given.
+    // --tcp and --pty given. Generous: a loaded machine can take long to start
+    // python.
     bool start(const QStringList& args, int timeoutMs = 60000)
     {
         const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));

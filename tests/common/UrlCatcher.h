@@ -12,11 +12,7 @@ class UrlCatcher : public QObject
     Q_OBJECT
 
 public:
-    UrlCatcher()
-    {
-        for (const char* scheme : kSchemes)
-            QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), this, "Open");
-    }
+    UrlCatcher() { Install(); }
     ~UrlCatcher() override
     {
         for (const char* scheme : kSchemes)
@@ -26,6 +22,13 @@ public:
     UrlCatcher& operator=(const UrlCatcher&) = delete;
 
     QList<QUrl> urls;
+
+    // Takes the URLs again after another handler took them meanwhile.
+    void Install()
+    {
+        for (const char* scheme : kSchemes)
+            QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), this, "Open");
+    }
 
 public slots:
     void Open(const QUrl& url) { urls << url; }

@@ -135,9 +135,11 @@ public:
         return lines.join(QLatin1Char('\n'));
     }
 
-private:
+    // Records a signal; for a model's own signals, connected by the test
+    // (queued, with the log as context).
     void add(const char* name, const QVariantList& args) { events_.append({QString::fromLatin1(name), args}); }
 
+private:
     QList<Emitted> events_;
     int cursor_ = 0;
 };

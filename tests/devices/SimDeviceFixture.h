@@ -83,6 +83,46 @@ protected:
         return TestFiles::ReadFile(out);
     }
 
+    // The words of the simulator's next event line beginning with prefix.
+    QStringList Sim(const QString& prefix) { return sim_->waitFor(prefix); }
+
+    // Whether the simulator reported a line beginning with prefix among the
+    // lines not taken yet.
+    bool SimSaw(const QString& prefix)
+    {
+        for (const QString& line : sim_->pending())
+            if (line.startsWith(prefix))
+                return true;
+        return false;
+    }
+
+    // The device has answered everything sent before, and the controller has
+    // run every call queued before: a fresh identity request has come back.
+    bool DeviceCaughtUp(const QString& sn)
+    {
+        rig_->invoke("Detacting");
+        return log().waitFor("ConnectStatus", {true, sn, QString()});
+    }
+
+    // Connected, with the free memory the device reports known (models with
+    // the memory interface).
+    bool ConnectWithMemory(const QString& sn, const QString& text)
+    {
+        if (!ConnectDevice(sn))
+            return false;
+        rig_->invoke("GetMemoryLeft");
+        return log().waitFor("UpdateMemory", {text});
+    }
+
+    // Every device-hosted HTTP reply time-out at ms, so that a test waits
+    // briefly for one.
+    void ShortenHttpTimeouts(int ms)
+    {
+        ReplyTimeouts t = rig_->controller->replyTimeouts();
+        t.firmwareHttp = t.logHttp = t.musicHttp = t.mediaListHttp = ms;
+        rig_->controller->setReplyTimeouts(t);
+    }
+
     // Polls as the main window does until the device is accepted.
     bool ConnectDevice(const QString& sn)
     {

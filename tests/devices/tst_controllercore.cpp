@@ -11,14 +11,19 @@
 #include "DW52.h"
 #include "DeviceRegistry.h"
 #include "NK80.h"
+#include "AudioProcess.h"
 #include "RX40.h"
 #include "RX55.h"
+#include "TZ210.h"
+#include "TZ210V.h"
+#include "TZ230Pro.h"
 #include "YQ6.h"
 
 #include <QMetaMethod>
 #include <QtTest>
 
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -123,6 +128,9 @@ const Model kModels[] = {
     {"RX40K30", &RX40K30::staticMetaObject, Set(kAudio)},
     {"RX40K4", &RX40K4::staticMetaObject, Set(kAudio)},
     {"RX55", &RX55::staticMetaObject, Set(kAudio)},
+    {"TZ210", &TZ210::staticMetaObject, Set(kAudio)},
+    {"TZ210V", &TZ210V::staticMetaObject, Set(kAudio)},
+    {"TZ230Pro", &TZ230Pro::staticMetaObject, Set(kAudio)},
 };
 
 NetworkController* Make(const QString& model)
@@ -143,7 +151,29 @@ NetworkController* Make(const QString& model)
         return new RX40K4;
     if (model == QLatin1String("RX55"))
         return new RX55;
+    if (model == QLatin1String("TZ210"))
+        return new TZ210;
+    if (model == QLatin1String("TZ210V"))
+        return new TZ210V;
+    if (model == QLatin1String("TZ230Pro"))
+        return new TZ230Pro;
     return nullptr;
+}
+
+// The name of an audio entry point, for the tables.
+QString AudioEntryName(QString (*run)(const QString&))
+{
+    const std::pair<QString (*)(const QString&), const char*> entries[] = {
+        {&AudioProcess::ToWAV, "ToWAV"},           {&AudioProcess::ToMP3, "ToMP3"},
+        {&AudioProcess::ToMP3Compress, "ToMP3Compress"}, {&AudioProcess::RX55Algo, "RX55Algo"},
+        {&AudioProcess::TZ30Algo, "TZ30Algo"},     {&AudioProcess::RX40Algo, "RX40Algo"},
+        {&AudioProcess::TZ210Algo, "TZ210Algo"},   {&AudioProcess::TZ210VAlgo, "TZ210VAlgo"},
+        {&AudioProcess::TZ230ProAlgo, "TZ230ProAlgo"},
+    };
+    for (const auto& entry : entries)
+        if (entry.first == run)
+            return QString::fromLatin1(entry.second);
+    return QStringLiteral("?");
 }
 
 struct VersionProbe : NK80
@@ -272,11 +302,12 @@ private slots:
         QTest::addColumn<QByteArray>("snPrefix"); // empty: a rule of the model's own
         QTest::addColumn<QByteArray>("firmwarePrefix");
         QTest::addColumn<QByteArray>("archive");
+        QTest::addColumn<QByteArray>("guard");
         auto row = [](const char* model, const char* className, int index, const char* address, int port,
-                      const char* sn, const char* firmware, const char* archive) {
+                      const char* sn, const char* firmware, const char* archive, const char* guard = "169.254") {
             QTest::newRow(model) << QString::fromLatin1(model) << QString::fromLatin1(className) << index
                                  << QByteArray(address) << port << QByteArray(sn) << QByteArray(firmware)
-                                 << QByteArray(archive);
+                                 << QByteArray(archive) << QByteArray(guard);
         };
         row("NK80", "NK80", 9, "169.254.37.10", 8320, "8QWA", "NK80_V", "nk80log.tar");
         row("DW51", "DW51", 8, "169.254.37.9", 8319, "3QKB", "DW51_V", "dw51log.tar");
@@ -286,6 +317,9 @@ private slots:
         row("RX40-K30", "RX40K30", 20, "169.254.37.116", 25008, "4Q5E", "RX40-K30_V", "rx40k30log.tar");
         row("RX40-K4", "RX40K4", 18, "169.254.37.115", 25006, "4Q6E", "RX40-K4_V", "rx40k4log.tar");
         row("RX55", "RX55", 2, "169.254.37.5", 8305, "5QWE", "RX55_V", "rx55log.tar");
+        row("TZ210", "TZ210", 11, "192.168.88.1", 25001, "4KWG", "TZ210_V", "OVU_LOG_TZ210.tar", "192.168.88");
+        row("TZ210V", "TZ210V", 13, "169.254.37.113", 25004, "4QWH", "TZ210V_V", "OVU_LOG_TZ210V.tar");
+        row("TZ230Pro", "TZ230Pro", 15, "169.254.37.114", 25005, "5KSJ", "TZ230Pro_V", "tz230prolog.tar");
     }
 
     void modelFacts()
@@ -298,6 +332,7 @@ private slots:
         QFETCH(QByteArray, snPrefix);
         QFETCH(QByteArray, firmwarePrefix);
         QFETCH(QByteArray, archive);
+        QFETCH(QByteArray, guard);
         std::unique_ptr<NetworkController> c(Make(model));
         QVERIFY(c);
         QCOMPARE(QString::fromLatin1(c->metaObject()->className()), className);
@@ -306,7 +341,7 @@ private slots:
         QCOMPARE(p.deviceIndex, index);
         QCOMPARE(QByteArray(p.address), address);
         QCOMPARE(int(p.port), port);
-        QCOMPARE(QByteArray(p.guardPrefix), QByteArray("169.254"));
+        QCOMPARE(QByteArray(p.guardPrefix), guard);
         QCOMPARE(QByteArray(p.snPrefix), snPrefix);
         QCOMPARE(QByteArray(p.firmwarePrefix), firmwarePrefix);
         QCOMPARE(QByteArray(p.logArchiveName), archive);
@@ -343,28 +378,46 @@ private slots:
         QCOMPARE(c->TransportMode(), 1);
     }
 
-    // The RX40 family: RX40's switches in each member; only the two younger
-    // members show the online start hint.
+    // The RX40 family and the TZ models built on it: RX40's switches in each
+    // member; only the two younger RX40s show the online start hint; the TZ
+    // models convert their music in one step (progress 46 after it), and
+    // TZ230Pro waits less for its log and notes every expiry of its timer.
     void rx40FamilyConstants_data()
     {
         QTest::addColumn<QString>("model");
         QTest::addColumn<bool>("startHint");
-        QTest::newRow("RX40") << "RX40" << false;
-        QTest::newRow("RX40-K30") << "RX40-K30" << true;
-        QTest::newRow("RX40-K4") << "RX40-K4" << true;
+        QTest::addColumn<int>("logTimeout");
+        QTest::addColumn<QString>("musicStep"); // "entry progress debug"; empty: sent unchanged
+        QTest::addColumn<QByteArray>("encryptFailedDebug");
+        QTest::addColumn<QByteArray>("expiryDebug");
+        const QByteArray rx40Encrypt = "设备加密失败！";
+        const QByteArray tzEncrypt = "固件加密失败！";
+        QTest::newRow("RX40") << "RX40" << false << 10000 << "" << rx40Encrypt << QByteArray();
+        QTest::newRow("RX40-K30") << "RX40-K30" << true << 10000 << "" << rx40Encrypt << QByteArray();
+        QTest::newRow("RX40-K4") << "RX40-K4" << true << 10000 << "" << rx40Encrypt << QByteArray();
+        QTest::newRow("TZ210") << "TZ210" << false << 10000 << "ToMP3Compress 46 ToMP3Compress错误" << rx40Encrypt
+                               << QByteArray();
+        QTest::newRow("TZ210V") << "TZ210V" << false << 10000 << "TZ210VAlgo 46 算法处理错误" << tzEncrypt
+                                << QByteArray();
+        QTest::newRow("TZ230Pro") << "TZ230Pro" << false << 5000 << "TZ230ProAlgo 46 算法处理错误" << tzEncrypt
+                                  << QByteArray("timeout");
     }
 
     void rx40FamilyConstants()
     {
         QFETCH(QString, model);
         QFETCH(bool, startHint);
+        QFETCH(int, logTimeout);
+        QFETCH(QString, musicStep);
+        QFETCH(QByteArray, encryptFailedDebug);
+        QFETCH(QByteArray, expiryDebug);
         std::unique_ptr<NetworkController> c(Make(model));
         QVERIFY(c);
         const ControllerProfile& p = c->profile();
         QCOMPARE(p.transport, TransportKind::DeviceHttp);
         const ReplyTimeouts t = c->replyTimeouts();
         QCOMPARE((QList<int>{t.firmwareHttp, t.logHttp, t.musicHttp, t.mediaListHttp}),
-                 (QList<int>{20000, 10000, 3000, 3000}));
+                 (QList<int>{20000, logTimeout, 3000, 3000}));
         QCOMPARE(c->WorkerThreadCount(), 4);
         QCOMPARE(p.onlineDownloadThread, WorkerRole::Transfer);
         QVERIFY(p.onlineDownloadWaitHint);
@@ -377,12 +430,21 @@ private slots:
         QVERIFY(!p.onlineUpdateNeedsLink);
         QVERIFY(!p.getLogNeedsLink);
         QVERIFY(p.firmwareMemoryCheck);
-        QCOMPARE(p.musicStepCount, 0);
+        QStringList steps;
+        for (int i = 0; i < p.musicStepCount; ++i) {
+            const MusicStep& step = p.musicSteps[i];
+            steps << QStringLiteral("%1 %2 %3")
+                         .arg(AudioEntryName(step.run))
+                         .arg(step.progressAfter)
+                         .arg(QString::fromUtf8(step.failureDebug));
+        }
+        QCOMPARE(steps.join(QLatin1Char('|')), musicStep);
         QVERIFY(p.musicNeedsLink);
         QVERIFY(!p.musicClearsPctmp);
         QCOMPARE(p.musicEndDelayMs, 200);
         QCOMPARE(int(p.deleteCommand), 0x32);
-        QCOMPARE(QByteArray(p.encryptFailedDebug), QByteArray("设备加密失败！"));
+        QCOMPARE(QByteArray(p.encryptFailedDebug), encryptFailedDebug);
+        QCOMPARE(QByteArray(p.replyTimerExpiryDebug), expiryDebug);
         QCOMPARE(QByteArray(p.moveFailedDebug), QByteArray("Http move to "));
         QCOMPARE(p.httpLogRefusal, RefusalReport::TranslatedWithSnack);
     }

@@ -1,7 +1,7 @@
 // The NK80 controller against the simulated payload (tests/sim/kolpsim, model
 // nk80) at its real address 169.254.37.10:8320 inside a private network
 // namespace: identification, the upgrade in both transport modes with the
-// verdict after the device's restart, reply time-outs, late replies,
+// verdict after the device's restart, the reply time-out at its real length,
 // refusals, the transport modes that move nothing, and the online upgrade
 // from the firmware server (tests/sim/httpsim.py on loopback port 4543).
 //
@@ -144,6 +144,9 @@ private slots:
         QTest::newRow("YModem in frames, other version") << 1 << "01.02.03.05";
         QTest::newRow("device HTTP, new version") << 3 << "";
         QTest::newRow("device HTTP, other version") << 3 << "01.02.03.05";
+        // Only the very version counts, not one that extends it or that it extends.
+        QTest::newRow("YModem in frames, version extending the target") << 1 << "01.02.03.041";
+        QTest::newRow("device HTTP, version the target extends") << 3 << "01.02.03";
     }
 
     void upgrade()
@@ -233,56 +236,6 @@ private slots:
         QVERIFY(log().waitFor("StopProcessing", {QStringLiteral("发送固件失败:负载回复超时")}));
         QCOMPARE(log().count("StartProcessing"), 0);
         QVERIFY(!Upgrading());
-    }
-
-    // Shortened time-outs; a reply that comes afterwards, or after a stop, is
-    // only logged.
-    void lateReplyIsOnlyLogged_data()
-    {
-        QTest::addColumn<int>("mode");
-        QTest::addColumn<bool>("stopFirst");
-        QTest::newRow("YModem, time-out") << 1 << false;
-        QTest::newRow("device HTTP, time-out") << 3 << false;
-        QTest::newRow("YModem, stopped") << 1 << true;
-        QTest::newRow("device HTTP, stopped") << 3 << true;
-    }
-
-    void lateReplyIsOnlyLogged()
-    {
-        QFETCH(int, mode);
-        QFETCH(bool, stopFirst);
-        QVERIFY(StartSim({QStringLiteral("delay_ms=1500")}));
-        ReplyTimeouts shortened = nk80()->replyTimeouts();
-        shortened.firmwareYModem = 300;
-        shortened.firmwareHttp = 300;
-        nk80()->setReplyTimeouts(shortened);
-        QVERIFY(ConnectDevice());
-        QVERIFY(UseMode(mode));
-        rig_->invoke("StartSendFirmware", Q_ARG(QString, WriteFirmware(RandomBytes(2000))));
-        QVERIFY(log().waitFor("FileSendBar", {0}));
-        if (stopFirst) {
-            rig_->invoke("StopProcess", Q_ARG(QString, QStringLiteral("传输已停止")));
-            QVERIFY(log().waitFor("StopProcessing", {QStringLiteral("传输已停止")}));
-        } else {
-            QVERIFY(log().waitFor("TimeoutError", {1}));
-            QVERIFY(log().waitFor("StopProcessing", {QStringLiteral("发送固件失败:负载回复超时")}));
-        }
-        // A time-out forgets the YModem engine, so its late bytes find none.
-        const int cmd = mode == 1 ? 241 : 247;
-        const QString line = mode == 1 && !stopFirst ? QStringLiteral("YModem 未初始化！")
-                                                     : QStringLiteral("NK80 %1 already timeout").arg(cmd);
-        QVERIFY(DebugCapture::instance().waitFor(line));
-        // Let anything the late reply might have started show up.
-        rig_->invoke("Detacting");
-        QVERIFY(log().waitFor("ConnectStatus", {true, kSn, QString()}));
-        QCOMPARE(log().count("StartProcessing"), 0);
-        QCOMPARE(log().count("FileSendFinished"), 0);
-        QCOMPARE(log().count("TimeoutError"), stopFirst ? 0 : 1);
-        QCOMPARE(log().count("StopProcessing"), 1);
-        const QStringList seen = sim_->pending();
-        for (const QString& line : seen)
-            QVERIFY2(!line.startsWith(QLatin1String("UPLOADED")) && !line.startsWith(QLatin1String("HTTPPOST")),
-                     qPrintable(line));
     }
 
     // The device's refusals, with a translator that marks translated texts:

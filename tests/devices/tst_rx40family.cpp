@@ -13,10 +13,10 @@
 // goes into one of them.
 
 #include "AppSettings.h"
+#include "AudioFamilyFixture.h"
 #include "HostUtils.h"
 #include "HttpPeers.h"
 #include "RX40.h"
-#include "SimDeviceFixture.h"
 #include "TestFiles.h"
 
 #include <QDir>
@@ -29,11 +29,6 @@
 namespace {
 
 using TestFiles::ReadFile;
-
-QByteArray RandomBytes(int size, quint32 seed = 1)
-{
-    return TestFiles::RandomBytes(size, quint32(size) * 2654435761u + seed);
-}
 
 // What the test knows of each model, written down here rather than read from
 // the class, so that the class is checked against it.
@@ -52,62 +47,16 @@ const ModelInfo kModels[] = {
     {"RX40-K4", "rx40k4", "4Q6E", "RX40-K4_V", [] { return new RX40K4; }},
 };
 
-const ModelInfo& Model(const QString& name)
-{
-    for (const ModelInfo& m : kModels)
-        if (name == QLatin1String(m.name))
-            return m;
-    qFatal("unknown model %s", qPrintable(name));
-    return kModels[0];
-}
-
-void AddModelColumn()
-{
-    QTest::addColumn<QString>("model");
-}
-
-// One row per model, named "<model> <what>".
-void AddModelRows(const char* what)
-{
-    for (const ModelInfo& m : kModels)
-        QTest::addRow("%s %s", m.name, what) << QString::fromLatin1(m.name);
-}
-
 const QString kStopText = QStringLiteral("传输已停止");
 
 } // namespace
 
-class TestRX40Family : public QObject, SimDeviceFixture<AudioController>
+class TestRX40Family : public QObject, AudioFamilyFixture<ModelInfo>
 {
     Q_OBJECT
 
-    QString model_;
-    QString sn_;
-
-    AudioController* controller() { return rig_->controller; }
-    const ModelInfo& info() const { return Model(model_); }
-
-    // The controller of the model and its simulated payload.
-    bool Start(const QString& model, const QStringList& opts = {})
-    {
-        model_ = model;
-        sn_ = QString::fromLatin1(info().sn) + QStringLiteral("20240001");
-        rig_ = std::make_unique<ControllerRig<AudioController>>(info().make());
-        return StartSim(QStringLiteral("home"), QString::fromLatin1(info().simModel),
-                        QStringList{QStringLiteral("sn=") + sn_} + opts);
-    }
-
-    bool ConnectDevice() { return SimDeviceFixture::ConnectDevice(sn_); }
-
-    bool ConnectWithMemory(const QString& text = QStringLiteral("1.00 GB"))
-    {
-        return SimDeviceFixture::ConnectWithMemory(sn_, text);
-    }
-
-    QString FirmwareName(const QString& version = QStringLiteral("01.02.03.04")) const
-    {
-        return QString::fromLatin1(info().firmwarePrefix) + version + QStringLiteral(".bin");
-    }
+public:
+    TestRX40Family() : AudioFamilyFixture(kModels) {}
 
 private slots:
     void initTestCase() { QVERIFY(SetUpSuite()); }
@@ -289,7 +238,7 @@ private slots:
         QVERIFY(Start(model, {QStringLiteral("serve=") + served, QStringLiteral("log_prepare=%1").arg(prepareMs)}));
         QVERIFY(ConnectDevice());
         if (prepareMs > 0)
-            SetAllReplyTimeouts(500); // the wait for the archive is not timed
+            ShortenHttpTimeouts(500); // the wait for the archive is not timed
         const QString folder = NewFolder(QStringLiteral("logs"));
         rig_->invoke("StartGetLog", Q_ARG(QString, folder));
         QVERIFY(log().waitFor("LogRecvBar", {0}));
@@ -535,7 +484,7 @@ private slots:
         QFETCH(QString, stopText);
         QVERIFY(Start(QStringLiteral("RX40"), {QStringLiteral("silent=") + operation}));
         QVERIFY(ConnectWithMemory());
-        SetAllReplyTimeouts(800);
+        ShortenHttpTimeouts(800);
         StartOperation(operation);
         QVERIFY(log().waitFor("TimeoutError", {type}));
         if (!stopText.isEmpty())

@@ -2,8 +2,8 @@
 // against the simulated payload (tests/sim/kolpsim, the model's own module)
 // at the model's real address inside a private network namespace, and the
 // log service played by tests/sim/httpsim.py on loopback: identification,
-// the log archive in both transport modes, refusals and silence, a stop
-// before the device's reply, log upload and registration, the firmware
+// the log archive in both transport modes, refusals and silence, replies that
+// come too late, a stop before the device's reply, log upload and registration, the firmware
 // hand-over, and what YQ6 does its own way (identity, kept transport mode,
 // kept 0xF7 pair, log hint).
 //
@@ -379,6 +379,80 @@ private slots:
         QCOMPARE(log().count("StartProcessing"), 0);
         QCOMPARE(log().count("TimeoutError"), 1);
         QCOMPARE(log().count("StopProcessing"), 1);
+    }
+
+    // --- late replies ---------------------------------------------------------------
+
+    // The device's acceptance comes only after the reply timer ran out, or
+    // after a stop that ended the wait: it is only logged, nothing moves and
+    // the page hears nothing more. Every operation of every model, in both
+    // transports; YQ6's stop keeps the wait (stopBeforeTheReply).
+    void lateReplyIsOnlyLogged_data()
+    {
+        QTest::addColumn<QString>("model");
+        QTest::addColumn<QString>("operation"); // firmware | log
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("stopFirst");
+        QTest::addColumn<QString>("line");      // the debug line the late reply leaves
+        for (const ModelInfo& m : kModels) {
+            const QString name = QString::fromLatin1(m.name);
+            // A time-out forgets the YModem sender, so its late start finds none.
+            QTest::addRow("%s firmware YModem, time-out", m.name) << name << "firmware" << 1 << false << "YModem 未初始化！";
+            QTest::addRow("%s firmware HTTP, time-out", m.name)
+                << name << "firmware" << 3 << false << name + " 247 already timeout";
+            QTest::addRow("%s log YModem, time-out", m.name) << name << "log" << 1 << false << name + " 243 already timeout";
+            QTest::addRow("%s log HTTP, time-out", m.name) << name << "log" << 3 << false << name + " 247 already timeout";
+        }
+        QTest::newRow("NK80 firmware YModem, stopped") << "NK80" << "firmware" << 1 << true << "NK80 241 already timeout";
+        QTest::newRow("NK80 firmware HTTP, stopped") << "NK80" << "firmware" << 3 << true << "NK80 247 already timeout";
+        QTest::newRow("NK80 log YModem, stopped") << "NK80" << "log" << 1 << true << "NK80 243 already timeout";
+        QTest::newRow("NK80 log HTTP, stopped") << "NK80" << "log" << 3 << true << "NK80 247 already timeout";
+    }
+
+    void lateReplyIsOnlyLogged()
+    {
+        QFETCH(QString, model);
+        QFETCH(QString, operation);
+        QFETCH(int, mode);
+        QFETCH(bool, stopFirst);
+        QFETCH(QString, line);
+        const bool firmware = operation == QLatin1String("firmware");
+        // The device holds its answer back until the test releases it.
+        QVERIFY(Start(model, {QStringLiteral("hold=1"),
+                              QStringLiteral("serve=") + WriteDeviceLog(QStringLiteral("late.tar"), RandomBytes(3000))}));
+        ShortenTimeouts(300);
+        QVERIFY(ConnectDevice());
+        QVERIFY(UseMode(mode));
+        if (firmware) {
+            const QString name = QStringLiteral("%1_V01.02.03.04.bin").arg(model);
+            rig_->invoke("StartSendFirmware", Q_ARG(QString, WriteFirmware(name, RandomBytes(2000))));
+        } else {
+            rig_->invoke("StartGetLog", Q_ARG(QString, NewFolder(QStringLiteral("logs"))));
+        }
+        QVERIFY(Expect(firmware ? "FileSendBar=0" : "LogRecvBar=0"));
+        QVERIFY(!sim_->waitFor(QStringLiteral("HELD")).isEmpty());
+        if (stopFirst) {
+            rig_->invoke("StopProcess", Q_ARG(QString, kStopText));
+            QVERIFY(Expect(QStringLiteral("StopProcessing=") + kStopText));
+        } else {
+            QVERIFY(Expect(firmware ? "TimeoutError=1" : "TimeoutError=2"));
+            QVERIFY(Expect(firmware ? "StopProcessing=发送固件失败:负载回复超时" : "StopProcessing=日志获取失败:负载回复超时"));
+        }
+        QVERIFY(sim_->control(QStringLiteral("release")));
+        QVERIFY(!sim_->waitFor(QStringLiteral("RELEASED")).isEmpty());
+        // The identity answer follows the late one on the link: once it is
+        // in, the late one has been handled, and what it emitted has come.
+        rig_->invoke("Detacting");
+        QVERIFY(log().waitFor("ConnectStatus", {true, QString::fromLatin1(info().sn), QString()}));
+        QVERIFY2(DebugCapture::instance().contains(line), qPrintable(line));
+        Sync();
+        QCOMPARE(log().count("StartProcessing"), 0);
+        QCOMPARE(log().count("StopProcessing"), 1);
+        QCOMPARE(log().count("TimeoutError"), stopFirst ? 0 : 1);
+        QCOMPARE(log().count("FileSendFinished"), 0);
+        QCOMPARE(log().count("LogRecvFinished"), 0);
+        for (const char* moved : {"UPLOADED", "HTTPPOST", "DOWNLOADED"})
+            QVERIFY2(!SimSaw(QString::fromLatin1(moved)), moved);
     }
 
     // --- a stop before the device's reply -------------------------------------------

@@ -75,6 +75,7 @@ private slots:
     void driverProblems_data();
     void driverProblems();
     void unreadableDeviceListIsNoProblem();
+    void unreadableDeviceListSaidOncePerStretch();
     void interfaceDetails();
     void tz210vAmongSerialPorts_data();
     void tz210vAmongSerialPorts();
@@ -136,6 +137,42 @@ void TestDeviceServices::unreadableDeviceListIsNoProblem()
     sysfs.MakeEmpty();
     ScopedUsbNetworkDevices scoped2(std::make_shared<SysfsUsbNetworkDevices>(sysfs.root()));
     QVERIFY(!HasNcmDeviceProblem());
+}
+
+namespace {
+int unreadableLines = 0;
+void CountUnreadable(QtMsgType type, const QMessageLogContext&, const QString& text)
+{
+    if (type == QtCriticalMsg && text == QLatin1String("Failed to get device information set."))
+        ++unreadableLines;
+}
+} // namespace
+
+void TestDeviceServices::unreadableDeviceListSaidOncePerStretch()
+{
+    auto usb = std::make_shared<FakeUsbNetworkDevices>();
+    usb->readable = false;
+    ScopedUsbNetworkDevices scoped(usb);
+    unreadableLines = 0;
+    const QtMessageHandler previous = qInstallMessageHandler(CountUnreadable);
+
+    // The periodic checks on a machine without USB in sysfs: both kinds, tick
+    // after tick.
+    for (int tick = 0; tick < 5; ++tick) {
+        QVERIFY(!HasRndisDeviceProblem());
+        QVERIFY(!HasNcmDeviceProblem());
+    }
+    const int whileUnreadable = unreadableLines;
+    // Readable in between: a new failure is news again.
+    usb->readable = true;
+    QVERIFY(!HasRndisDeviceProblem());
+    usb->readable = false;
+    QVERIFY(!HasNcmDeviceProblem());
+    QVERIFY(!HasRndisDeviceProblem());
+    qInstallMessageHandler(previous);
+
+    QCOMPARE(whileUnreadable, 1);
+    QCOMPARE(unreadableLines, 2);
 }
 
 void TestDeviceServices::interfaceDetails()

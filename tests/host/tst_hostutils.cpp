@@ -1,6 +1,7 @@
 #include "HostUtils.h"
 
 #include "HttpPeers.h"
+#include "QrDecode.h"
 #include "TestFiles.h"
 #include <QDir>
 #include <QElapsedTimer>
@@ -71,32 +72,9 @@ private:
 
     QString Path(const QString& name) const { return work_.filePath(name); }
 
-    // Decodes the label's picture with zbarimg; the picture is put on a white
-    // margin first, as the dialog around the label provides one.
     QString DecodeLabel(const QLabel& label, const QString& name)
     {
-        const QPixmap symbol = label.pixmap(Qt::ReturnByValue);
-        if (symbol.isNull())
-            return QStringLiteral("<no picture>");
-        QImage framed(symbol.width() + 80, symbol.height() + 80, QImage::Format_RGB32);
-        framed.fill(Qt::white);
-        QPainter painter(&framed);
-        painter.drawPixmap(40, 40, symbol);
-        painter.end();
-        const QString png = Path(name + QStringLiteral(".png"));
-        if (!framed.save(png))
-            return QStringLiteral("<save failed>");
-        QProcess zbar;
-        zbar.setStandardInputFile(QProcess::nullDevice());
-        zbar.start(QStandardPaths::findExecutable(QStringLiteral("zbarimg")),
-                   {QStringLiteral("--quiet"), QStringLiteral("--raw"), QStringLiteral("-Sbinary"), png});
-        if (!zbar.waitForFinished(30000) || zbar.exitCode() != 0)
-            return QStringLiteral("<zbarimg failed: %1>").arg(QString::fromUtf8(zbar.readAllStandardError()));
-        QByteArray out = zbar.readAllStandardOutput();
-        // zbarimg ends each symbol with a newline of its own.
-        if (out.endsWith('\n'))
-            out.chop(1);
-        return QString::fromUtf8(out);
+        return QrDecode::Label(label, Path(name + QStringLiteral(".png")));
     }
 
 private slots:

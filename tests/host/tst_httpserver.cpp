@@ -1,6 +1,7 @@
 #include "HttpServer.h"
 
 #include "TestFiles.h"
+#include "TimerOrder.h"
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -268,6 +269,9 @@ private slots:
         QTest::newRow("absolute path") << "//etc/passwd" << 404;
         QTest::newRow("unregistered file beside it") << "/" + pctmp + "/other.bin" << 404;
         QTest::newRow("relative name") << "/reg%20file.bin" << 404;
+        // File names are told apart by case, as the file system does.
+        QTest::newRow("registered path in upper case") << "/" + reg.toUpper() << 404;
+        QTest::newRow("file name in another case") << "/" + pctmp + "/Reg%20File.bin" << 404;
         QTest::newRow("root") << "/" << 404;
         QTest::newRow("folder") << "/" + pctmp << 404;
     }
@@ -412,7 +416,7 @@ private slots:
         const qint64 body = device.drain(&announced);
         QCOMPARE(announced, qint64(256) * 1024 * 1024);
         QVERIFY(body < announced); // the device can tell the file is short
-        QTest::qWait(700);         // a Finish would have come by now
+        QVERIFY(RunTimersDueWithin(ts.server, HttpServer::kFinishDelayMs)); // past any Finish
         QCOMPARE(ts.events.errors, 1);
         QCOMPARE(ts.events.finishes, 0);
     }
@@ -428,7 +432,7 @@ private slots:
         QVERIFY(device.socket.waitForReadyRead(10000));
         device.socket.abort();
         QTRY_COMPARE_WITH_TIMEOUT(ts.events.errors, 1, 20000);
-        QTest::qWait(700);
+        QVERIFY(RunTimersDueWithin(ts.server, HttpServer::kFinishDelayMs)); // past any Finish
         QCOMPARE(ts.events.errors, 1);
         QCOMPARE(ts.events.finishes, 0);
     }

@@ -135,6 +135,25 @@ private slots:
         QCOMPARE(VersionLessOrEqual(a, b), lessOrEqual);
     }
 
+    void versionFromFirmwareName_data()
+    {
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<QString>("version");
+        QTest::newRow("model file") << "NK80_V01.02.03.04.bin" << "01.02.03.04";
+        QTest::newRow("model with a dash") << "RX40-K4_V02.00.00.01.bin" << "02.00.00.01";
+        QTest::newRow("first underscore counts") << "A_V1_2.bin" << "1_2";
+        QTest::newRow("no underscore") << "NK80V01.bin" << "K80V01";
+        QTest::newRow("no dot") << "NK80_V01" << "01";
+        QTest::newRow("underscore at the end") << "NK80_" << "";
+        QTest::newRow("empty") << "" << "";
+    }
+    void versionFromFirmwareName()
+    {
+        QFETCH(QString, fileName);
+        QFETCH(QString, version);
+        QCOMPARE(VersionFromFirmwareName(fileName), version);
+    }
+
     void emptyKolpRecordIsZero()
     {
         T_kolpCmd c;

@@ -57,26 +57,16 @@ private:
 
     QString Path(const QString& name) const { return work_.filePath(name); }
 
-    // What openssl enc writes for plain, reduced to the bare cipher text: some
-    // OpenSSL versions put "Salted__" and the salt in front even when the salt
-    // is given with -S, OpenSSL 3 does not.
+    // What openssl enc writes for plain, as bare cipher text.
     QByteArray OpensslEncrypt(const QByteArray& plain, const QByteArray& passPhrase, const QByteArray& salt)
     {
         const QString in = Path(QStringLiteral("ossl-plain.bin"));
         const QString out = Path(QStringLiteral("ossl-cipher.bin"));
         if (!WriteFile(in, plain))
             return QByteArray("<write failed>");
-        QFile::remove(out);
-        const int rc = Openssl::Run(openssl_,
-                                    {"enc", "-aes-256-cbc", "-md", "sha256", "-S", QString::fromLatin1(salt.toHex()),
-                                     "-pass", "env:OVU_TEST_PASS", "-in", in, "-out", out},
-                                    passPhrase, kOpensslTimeoutMs);
-        if (rc != 0)
+        if (!Openssl::Encrypt(openssl_, in, out, passPhrase, salt, kOpensslTimeoutMs))
             return QByteArray("<openssl failed>");
-        QByteArray cipher = ReadFile(out);
-        if (cipher.startsWith(QByteArray("Salted__") + salt))
-            cipher.remove(0, 16);
-        return cipher;
+        return ReadFile(out);
     }
 
 private slots:

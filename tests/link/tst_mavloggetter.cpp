@@ -162,26 +162,40 @@ private slots:
         QCOMPARE(rig.result.count(), 1);
     }
 
-    // Missing packets are asked for one by one, with the bytes still missing.
+    // Missing packets are asked for one by one, with the bytes still missing,
+    // at their offsets in the log, whichever chunk is open.
+    void lossRequests_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<int>("fedTo");          // packets of [0, fedTo) arrive...
+        QTest::addColumn<QList<int>>("skipped");  // ...except those at these offsets
+        QTest::addColumn<QList<int>>("asked");    // offset, count of each re-request
+        QTest::newRow("short log, its tail") << 100 << 90 << QList<int>{} << QList<int>{90, 10};
+        QTest::newRow("end of the first chunk")
+            << 46080 * 2 << 46080 - 180 << QList<int>{} << QList<int>{46080 - 180, 90, 46080 - 90, 90};
+        QTest::newRow("inside the second chunk, and its short end")
+            << 46080 + 1000 << 46080 + 1000 << QList<int>{46080 + 180, 46080 + 990}
+            << QList<int>{46080 + 180, 90, 46080 + 990, 10};
+    }
+
     void lossRequests()
     {
-        const QByteArray log = RandomBytes(100, 3);
+        QFETCH(int, size);
+        QFETCH(int, fedTo);
+        QFETCH(QList<int>, skipped);
+        QFETCH(QList<int>, asked);
+        const QByteArray log = RandomBytes(size, 3);
         Rig rig;
-        rig.start(100);
-        rig.feed(log, 0, 90);
-        const QList<Mavlink::LogRequestData> loss = rig.lossRequests();
-        QCOMPARE(loss.size(), 1);
-        QCOMPARE(loss[0].ofs, 90u);
-        QCOMPARE(loss[0].count, 10u);
-
-        Rig big;
-        big.start(46080 * 2);
-        big.feed(RandomBytes(46080, 4), 0, 46080 - 180);
-        const QList<Mavlink::LogRequestData> missing = big.lossRequests();
-        QCOMPARE(missing.size(), 2);
-        QCOMPARE(missing[0].ofs, 46080u - 180);
-        QCOMPARE(missing[1].ofs, 46080u - 90);
-        QCOMPARE(missing[1].count, 90u);
+        rig.start(uint32_t(size));
+        for (int ofs = 0; ofs < fedTo; ofs += 90) {
+            if (!skipped.contains(ofs))
+                rig.feed(log, uint32_t(ofs), uint32_t(ofs + 1));
+        }
+        QList<int> got;
+        for (const Mavlink::LogRequestData& r : rig.lossRequests())
+            got << int(r.ofs) << int(r.count);
+        QCOMPARE(got, asked);
+        QCOMPARE(rig.result.count(), 0);
     }
 
     // Packets the open chunk has no place for never touch the file or the map.

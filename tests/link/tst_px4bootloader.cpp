@@ -1,8 +1,10 @@
+#include "DebugCapture.h"
 #include "Mavlink.h"
 #include "PX4Bootloader.h"
 #include "PlatformFakes.h"
 #include "PtyPair.h"
 #include "TestFiles.h"
+#include "TimerOrder.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -85,9 +87,10 @@ struct Rig
         sim.start();
         if (!sim.waitForStarted(10000))
             return QStringLiteral("python3 did not start");
+        // Generous: a loaded machine can take long to start python.
         QElapsedTimer t;
         t.start();
-        while (!sim.canReadLine() && t.elapsed() < 10000 && sim.state() == QProcess::Running)
+        while (!sim.canReadLine() && t.elapsed() < 30000 && sim.state() == QProcess::Running)
             sim.waitForReadyRead(200);
         if (!sim.canReadLine() || sim.readLine().trimmed() != "ready")
             return QStringLiteral("simulator did not come up: ") + QString::fromUtf8(sim.readAllStandardError());
@@ -124,6 +127,21 @@ struct Rig
     }
 
     bool ended() const { return !errors.isEmpty() || !finished.isEmpty(); }
+
+    // From a helper thread, while the bootloader blocks the test's thread:
+    // waits until the simulator has recorded the request, or gives up after
+    // a minute.
+    bool waitForRequest(const QString& name, int count = 1) const
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (commands().count(name) < count) {
+            if (clock.elapsed() > 60000)
+                return false;
+            QThread::msleep(10);
+        }
+        return true;
+    }
 };
 
 // Content seeded by its size, so images of one size are alike.
@@ -189,7 +207,10 @@ private slots:
     void initTestCase()
     {
         RegisterMavlinkMetaTypes();
+        DebugCapture::instance().install();
     }
+
+    void init() { DebugCapture::instance().clear(); }
 
     void crc32()
     {
@@ -318,40 +339,33 @@ private slots:
         QCOMPARE(rig.stages.last(), stage);
         QVERIFY(rig.bl.stopped);
         // Nothing more happens after the report.
-        QTest::qWait(300);
+        QVERIFY(RunTimersDueWithin(&rig.bl, rig.bl.timings.stageLimitMs));
         QCOMPARE(rig.errors.size(), 1);
         QCOMPARE(rig.stages.last(), stage);
         if (stage > BL_ERASE)
             QCOMPARE(rig.commands().count(QStringLiteral("erase")), 1);
     }
 
-    // The owner's stop flag, set from its own thread, ends the programming
-    // wait well before the piece's own time-out.
+    // The owner's stop flag, set from its own thread while the bootloader
+    // waits for a piece's answer, ends the programming; the piece's own
+    // limit (long here) never runs out.
     void stopDuringProgramming()
     {
         Rig rig;
         START_RIG(rig, (QStringList{"--fail", "program:silent:2"}));
+        rig.bl.timings.pieceWaits = 60;
         QVERIFY(rig.setImage(Image(2000)));
-        std::thread stopper;
-        const JoinOnExit joinStopper(stopper);
-        QElapsedTimer clock;
-        QObject::connect(&rig.bl, &PX4Bootloader::FileSendBar, [&](int percent) {
-            if (percent > 0 && percent < 100 && !stopper.joinable()) {
-                clock.start();
-                stopper = std::thread([&] {
-                    QThread::msleep(300);
-                    rig.bl.stopped = true;
-                });
-            }
+        std::thread stopper([&rig] {
+            // The third piece, which the board leaves unanswered, has reached it.
+            rig.waitForRequest(QStringLiteral("program:252"), 3);
+            rig.bl.stopped = true;
         });
+        const JoinOnExit joinStopper(stopper);
         rig.bl.start(3000);
-        QTRY_VERIFY_WITH_TIMEOUT(rig.ended(), 30000);
-        if (stopper.joinable())
-            stopper.join();
+        QTRY_VERIFY_WITH_TIMEOUT(rig.ended(), 60000);
         QCOMPARE(rig.errors, QList<int>{BL_PROGRAM});
-        // The piece's own limit is 11 x 500 ms; the stop must come first.
-        QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
-        QVERIFY(rig.commands().count(QStringLiteral("program:252")) <= 3);
+        QVERIFY(!DebugCapture::instance().contains(QStringLiteral("Read timeout")));
+        QCOMPARE(rig.commands().count(QStringLiteral("program:252")), 3);
     }
 
     void stopSlotIsSilent()
@@ -362,7 +376,7 @@ private slots:
         rig.bl.start(0);
         QTRY_VERIFY_WITH_TIMEOUT(rig.stages.contains(BL_SYNC), 10000);
         rig.bl.stop();
-        QTest::qWait(rig.bl.timings.stageLimitMs + 500);
+        QVERIFY(RunTimersDueWithin(&rig.bl, rig.bl.timings.stageLimitMs)); // past the stage's limit
         QVERIFY(rig.errors.isEmpty());
         QCOMPARE(rig.stages.last(), int(BL_SYNC));
     }
@@ -392,9 +406,11 @@ private slots:
         rig.lister->Plug(rig.pair.a(), "1111", "2222");
         QVERIFY(rig.setImage(Image(10)));
         rig.bl.start(0);
-        QTest::qWait(500);
+        QTRY_VERIFY(rig.lister->queries() > 0);
         rig.lister->Plug(rig.pair.a(), kVid, kPid);
-        QTest::qWait(700);
+        // Two more looks at the ports, each finding the port already examined.
+        const int looked = rig.lister->queries();
+        QTRY_VERIFY(rig.lister->queries() >= looked + 2);
         QCOMPARE(rig.stages, QList<int>{BL_FIND_PORT});
         QVERIFY(rig.errors.isEmpty());
 
@@ -417,7 +433,7 @@ private slots:
     }
 
     // The board goes away in the middle of the erase: the port's error fails
-    // the stage, reported once.
+    // the stage, reported once, before the erase's own wait runs out.
     void boardUnplugged()
     {
         Rig rig;
@@ -425,23 +441,19 @@ private slots:
         rig.bl.timings.eraseReplyWaitMs = 20000;
         rig.bl.timings.eraseStageLimitMs = 25000;
         QVERIFY(rig.setImage(Image(10)));
-        QTimer::singleShot(0, &rig.bl, [&] { rig.bl.start(3000); });
-        QTRY_VERIFY_WITH_TIMEOUT(rig.stages.contains(BL_ERASE), 10000);
-        // The erase step blocks this thread; pull the plug from another one.
+        // The erase step blocks this thread; the plug is pulled from another
+        // one once the erase request has reached the board.
         const pid_t socat = SocatChild();
         QVERIFY(socat > 0);
-        std::thread unplug([&] {
-            QThread::msleep(300);
+        std::thread unplug([&rig, socat] {
+            rig.waitForRequest(QStringLiteral("erase"));
             ::kill(socat, SIGKILL);
         });
         const JoinOnExit joinUnplug(unplug);
-        QElapsedTimer clock;
-        clock.start();
-        QTRY_VERIFY_WITH_TIMEOUT(rig.ended(), 30000);
-        unplug.join();
+        QTimer::singleShot(0, &rig.bl, [&] { rig.bl.start(3000); });
+        QTRY_VERIFY_WITH_TIMEOUT(rig.ended(), 60000);
         QCOMPARE(rig.errors, QList<int>{BL_ERASE});
-        // Well before the erase's own 20 s: the port error ended it.
-        QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(!DebugCapture::instance().contains(QStringLiteral("Timeout waiting for bytes to be available")));
     }
 
     // ---- The protocol's own intervals, at their real lengths (slow; run by

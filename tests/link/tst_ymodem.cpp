@@ -596,6 +596,40 @@ private slots:
         QCOMPARE(QFileInfo(dir.filePath("empty.txt")).size(), qint64(0));
     }
 
+    // The batch ends with block 0 naming no file, whatever lies behind the
+    // empty name (lrzsz leaves bytes there); nothing else ends it.
+    void receiverBatchEnd_data()
+    {
+        QTest::addColumn<QByteArray>("block");
+        QTest::addColumn<bool>("ends");
+        QTest::newRow("all zeros") << YModem::EndBlock() << true;
+        QTest::newRow("bytes behind the empty name")
+            << Header(QByteArray(126, '\0') + QByteArray("\xce\xdf", 2)) << true;
+        QTest::newRow("a trailing byte") << YModem::EndBlock() + 'x' << false;
+        QByteArray broken = YModem::EndBlock();
+        broken[132] = '\x01';
+        QTest::newRow("CRC broken") << broken << false;
+        QTest::newRow("a file named") << Header(QByteArray("next.bin\0" "5\0", 11)) << false;
+        QTest::newRow("1 KiB block 0") << RefBlock(0, QByteArray(), 1024, '\0') << false;
+    }
+    void receiverBatchEnd()
+    {
+        QFETCH(QByteArray, block);
+        QFETCH(bool, ends);
+        QTemporaryDir dir;
+        YModem r(nullptr, dir.path(), 1);
+        Probe p(r);
+        r.CommonHandler(Header(QByteArray("one.bin\0" "1\0", 10)));
+        r.CommonHandler(RefBlock(1, "x", 128, '\x1A'));
+        r.CommonHandler(kEot);
+        QCOMPARE(r.CommonHandler(kEot), HS_RECV_WAIT_END);
+        p.Take();
+        QCOMPARE(r.CommonHandler(block), ends ? HS_FINISHED : HS_RECV_WAIT_END);
+        QCOMPARE(p.Take(), QStringList{ends ? "ACK" : "C"});
+        QCOMPARE(p.recvDone, ends ? QStringList{dir.filePath("one.bin")} : QStringList());
+        QCOMPARE(TestFiles::ReadFile(dir.filePath("one.bin")), QByteArray("x"));
+    }
+
     void recvStartOnlyAtTheStart()
     {
         QTemporaryDir dir;

@@ -15,6 +15,7 @@ private slots:
     void terseLineSplitting_data();
     void terseLineSplitting();
     void adapterFromDeviceTypes();
+    void toolFoundOnPathOrGiven();
     void scanCollapsesAndNamesHidden();
     void keyTravelsInPrivateFileOnly();
     void failedActivationIsFailure();
@@ -102,6 +103,23 @@ void TestNmcliWireless::adapterFromDeviceTypes()
     QVERIFY(!wireless.HasAdapter());
     NmcliWireless missing(dir_.filePath("no-such-nmcli"));
     QVERIFY(!missing.HasAdapter());
+}
+
+void TestNmcliWireless::toolFoundOnPathOrGiven()
+{
+    QVERIFY(NmcliWireless().HasTool());
+    QVERIFY(NmcliWireless(QStringLiteral(OVU_SIM_DIR "/fake-nmcli")).HasTool());
+    QVERIFY(!NmcliWireless(dir_.filePath("no-such-nmcli")).HasTool());
+
+    // A system without NetworkManager: nothing on PATH answers to nmcli.
+    const QByteArray path = qgetenv("PATH");
+    QTemporaryDir empty;
+    qputenv("PATH", empty.path().toLocal8Bit());
+    const bool found = NmcliWireless().HasTool();
+    const bool adapter = NmcliWireless().HasAdapter();
+    qputenv("PATH", path);
+    QVERIFY(!found);
+    QVERIFY(!adapter);
 }
 
 void TestNmcliWireless::scanCollapsesAndNamesHidden()

@@ -175,6 +175,9 @@ void TstTranslations::knownTexts_data()
     QTest::newRow("form menu") << "MainWindow" << "设置(Setting)" << "Setting";
     QTest::newRow("language name kept") << "MainWindow" << "中文" << "中文";
     QTest::newRow("timeout message") << "MainWindow" << "%1 %2请求超时" << "%1 %2 Overtime";
+    QTest::newRow("connect message") << "MainWindow" << "%1 已连接" << "%1 Connected";
+    QTest::newRow("disconnect message") << "MainWindow" << "%1 已断开" << "%1 Disconnected";
+    QTest::newRow("disconnect for an upgrade") << "MainWindow" << "%1 正在进行升级..." << "Device %1 Upgrading...";
     QTest::newRow("wifi window") << "wifiDeviceScan" << "连接选中" << "Connect";
 }
 

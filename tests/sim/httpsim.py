@@ -24,14 +24,26 @@ Paths with a behaviour of their own (query parameters in brackets):
   /chunked?length=N             N bytes in chunked coding, no length announced
   /status/CODE                  answers with that status
   /hang/... (POST)              reads the body, never answers
+  /firmwareVersionInfo/query/one?model=NAME
+                                the firmware server's version list of a model
 The log service's reply is the content of REPLYDIR/upload.json and
-REPLYDIR/save.json when those exist, else a success reply.
+REPLYDIR/save.json when those exist, else a success reply. A HEAD request for
+the upload path (the program's reachability probe) is answered with the status
+in REPLYDIR/head.status when that exists, else 200.
+
+The version list is the content of REPLYDIR/firmware-list.json when that
+exists (served as it is, so a test can send a malformed answer or one without
+"count"), else built from the files in --root named "NAME_Vdd.dd.dd.dd.bin",
+in name order, each downloadable under its own name. REPLYDIR/firmware-list.mode
+changes how it is answered: "silent" (the request is read and never answered)
+or "slow MS" (answered after MS milliseconds).
 """
 
 import argparse
 import base64
 import json
 import os
+import re
 import socket
 import sys
 import threading
@@ -47,6 +59,32 @@ SUCCESS_SAVE = {"msg": "操作成功", "code": 200}
 
 # How long a stalled or trickling answer keeps the connection before giving up.
 HOLD_SECONDS = 60
+
+FIRMWARE_NAME = re.compile(r"^(.+)_V(\d{2}(?:\.\d{2}){3})\.bin$")
+
+
+def firmware_list(root, model):
+    """The server's answer for a model: every firmware file of that model in
+    the root folder, in name order."""
+    entries = []
+    names = sorted(os.listdir(root)) if os.path.isdir(root) else []
+    for name in names:
+        match = FIRMWARE_NAME.match(name)
+        if not match or match.group(1) != model:
+            continue
+        version = match.group(2)
+        stamp = time.strftime("%Y-%m-%d %H:%M:%S", time.localtime(os.path.getmtime(os.path.join(root, name))))
+        entries.append({
+            "firmwareUrl": name,
+            "version": version,
+            "versionName": "V" + version,
+            "model": model,
+            "updateInfo": "版本 " + version,
+            "englishUpdateInfo": "Version " + version,
+            "createTime": stamp,
+            "force": "0",
+        })
+    return {"code": 200, "msg": "操作成功", "data": {"count": len(entries), "list": entries}}
 
 
 class Handler(BaseHTTPRequestHandler):
@@ -158,8 +196,28 @@ class Handler(BaseHTTPRequestHandler):
             self.wfile.write(b"0\r\n\r\n")
         elif url.path.startswith("/status/"):
             self.answer(int(url.path[len("/status/"):]), b"status body", "text/plain")
+        elif url.path == "/firmwareVersionInfo/query/one":
+            self.serve_firmware_list(query.get("model", [""])[0])
         else:
             self.answer(404, b"not found", "text/plain")
+
+    def serve_firmware_list(self, model):
+        mode = self.reply_text("firmware-list.mode").split()
+        if mode and mode[0] == "silent":
+            self.hold_until_client_leaves()
+            self.close_connection = True
+            return
+        if mode and mode[0] == "slow":
+            time.sleep(int(mode[1]) / 1000.0)
+        body = self.canned("firmware-list.json", firmware_list(self.server.root, model))
+        self.answer(200, body, "application/json")
+
+    def reply_text(self, name):
+        path = os.path.join(self.server.reply_dir, name) if self.server.reply_dir else ""
+        if path and os.path.isfile(path):
+            with open(path, encoding="utf-8") as f:
+                return f.read()
+        return ""
 
     def canned(self, name, default):
         path = os.path.join(self.server.reply_dir, name) if self.server.reply_dir else ""
@@ -167,6 +225,19 @@ class Handler(BaseHTTPRequestHandler):
             with open(path, "rb") as f:
                 return f.read()
         return json.dumps(default, ensure_ascii=False).encode("utf-8")
+
+    def do_HEAD(self):
+        self.record(b"")
+        url = urlsplit(self.path)
+        if url.path.endswith("/web/oss/uploadFileLogProduct"):
+            code = int(self.canned("head.status", 200))
+        elif url.path.startswith("/status/"):
+            code = int(url.path[len("/status/"):])
+        else:
+            code = 404
+        self.send_response(code)
+        self.send_header("Content-Length", "0")
+        self.end_headers()
 
     def do_POST(self):
         body = self.read_body()

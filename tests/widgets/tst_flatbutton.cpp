@@ -80,6 +80,11 @@ private slots:
     void presetZeroChangesNothing();
     void onlyLeftAlignmentIsSpecial();
     void iconIsTintedInTextColour();
+    void textTooWideBreaksOrElides_data();
+    void textTooWideBreaksOrElides();
+    void minimumSizeKeepsTheTextWhole_data();
+    void minimumSizeKeepsTheTextWhole();
+    void narrowButtonKeepsItsIconInside();
 };
 
 void TstFlatButton::defaults()
@@ -426,6 +431,113 @@ void TstFlatButton::iconIsTintedInTextColour()
     button.setEnabled(false);
     image = Grab(button);
     QVERIFY(Count(image, Over(Theme("disabled"), Qt::white)) >= 16 * 16);
+}
+
+void TstFlatButton::textTooWideBreaksOrElides_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("icon");
+    QTest::addColumn<QString>("widthOf"); // the button is as wide as this line and its padding
+    QTest::addColumn<int>("narrower");    // ... less this many pixels
+    QTest::addColumn<int>("lines");       // room for this many lines of text
+    QTest::addColumn<QString>("shown");   // "..." at the end: elided
+
+    QTest::newRow("fits") << "Online Upgrade" << false << "Online Upgrade" << 0 << 1 << "Online Upgrade";
+    QTest::newRow("fits with its icon") << "Online Upgrade" << true << "Online Upgrade" << 0 << 1
+                                        << "Online Upgrade";
+    QTest::newRow("two lines") << "Online Upgrade" << false << "Upgrade" << 0 << 2 << "Online\nUpgrade";
+    QTest::newRow("two lines beside the icon") << "Online Upgrade" << true << "Upgrade" << 0 << 2
+                                               << "Online\nUpgrade";
+    QTest::newRow("first line as long as fits") << "Device Log Export" << false << "Device Log" << 0 << 2
+                                                << "Device Log\nExport";
+    QTest::newRow("a pixel short of two lines") << "Online Upgrade" << false << "Upgrade" << 1 << 2 << "...";
+    QTest::newRow("too low for two lines") << "Online Upgrade" << false << "Upgrade" << 0 << 1 << "...";
+    QTest::newRow("one word") << "GetMediaList" << false << "GetMedia" << 0 << 2 << "...";
+    // Chinese breaks between any two characters.
+    QTest::newRow("Chinese") << "刷新目录" << false << "刷新" << 0 << 2 << "刷新\n目录";
+}
+
+void TstFlatButton::textTooWideBreaksOrElides()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, icon);
+    QFETCH(QString, widthOf);
+    QFETCH(int, narrower);
+    QFETCH(int, lines);
+    QFETCH(QString, shown);
+
+    QtMaterialFlatButton button(text);
+    int width = 20 + button.fontMetrics().horizontalAdvance(widthOf) - narrower;
+    if (icon) {
+        button.setIcon(QIcon(Square(Qt::red)));
+        button.setIconSize(QSize(16, 16));
+        width += 16 + 12;
+    }
+    button.resize(width, lines * button.fontMetrics().height());
+
+    const QString displayed = button.displayedText();
+    if (shown == QLatin1String("...")) {
+        QVERIFY2(displayed.endsWith(QChar(0x2026)), qPrintable(displayed));
+        QVERIFY(!displayed.contains(QLatin1Char('\n')));
+        QVERIFY(button.fontMetrics().horizontalAdvance(displayed) <= width - 20 - (icon ? 28 : 0));
+    } else {
+        QCOMPARE(displayed, shown);
+    }
+}
+
+void TstFlatButton::minimumSizeKeepsTheTextWhole_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("icon");
+    QTest::addColumn<QString>("widest"); // the widest line at the narrowest break
+
+    QTest::newRow("two words") << "Online Upgrade" << false << "Upgrade";
+    QTest::newRow("two words and an icon") << "Local Upgrade" << true << "Upgrade";
+    QTest::newRow("three words") << "Device Log Export" << false << "Device Log";
+    QTest::newRow("one word") << "DeleteThis" << false << "DeleteThis";
+    QTest::newRow("Chinese") << "请连接设备" << false << "请连接";
+}
+
+void TstFlatButton::minimumSizeKeepsTheTextWhole()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, icon);
+    QFETCH(QString, widest);
+
+    QtMaterialFlatButton button(text);
+    if (icon) {
+        button.setIcon(QIcon(Square(Qt::red)));
+        button.setIconSize(QSize(16, 16));
+    }
+    const QSize minimum = button.minimumSizeHint();
+    QCOMPARE(minimum.height(), button.sizeHint().height());
+    QVERIFY(minimum.width() <= button.sizeHint().width());
+    QCOMPARE(minimum.width(), 20 + button.fontMetrics().horizontalAdvance(widest) + (icon ? 28 : 0));
+
+    // At that size, and with room for two lines, the text shows whole.
+    button.resize(minimum.width(), 2 * button.fontMetrics().height());
+    QVERIFY2(!button.displayedText().contains(QChar(0x2026)), qPrintable(button.displayedText()));
+    QCOMPARE(button.displayedText().remove(QLatin1Char('\n')).remove(QLatin1Char(' ')),
+             QString(text).remove(QLatin1Char(' ')));
+}
+
+void TstFlatButton::narrowButtonKeepsItsIconInside()
+{
+    // Narrower than its one-line text: the icon and the two lines beside it
+    // still lie inside the button, rather than the block hanging over both
+    // edges.
+    QtMaterialFlatButton button(QStringLiteral("Online Upgrade"));
+    WhiteBackground(button);
+    button.setIcon(QIcon(Square(Qt::red)));
+    button.setIconSize(QSize(16, 16));
+    button.resize(button.minimumSizeHint().width(), 60);
+    QVERIFY(button.width() < button.sizeHint().width());
+    const QImage image = Grab(button);
+    // The whole tinted icon, left of the middle, and text on both halves of
+    // the button's height.
+    QVERIFY(Count(image, Theme("primary1"), QRect(0, 0, button.width() / 2, 60), 60) >= 16 * 16);
+    QVERIFY(Count(image, Theme("primary1"), QRect(30, 0, button.width() - 30, 29), 60) > 0);
+    QVERIFY(Count(image, Theme("primary1"), QRect(30, 31, button.width() - 30, 29), 60) > 0);
 }
 
 QTEST_MAIN(TstFlatButton)

@@ -20,6 +20,7 @@ private slots:
     void initTestCase();
     void init();
     void cleanup();
+    void withoutAdapterNothingWorks_data();
     void withoutAdapterNothingWorks();
     void listsOnlyKnownModelCodes();
     void retryBoxWhenNothingFound();
@@ -69,12 +70,38 @@ wifiDeviceScan* TestWifiDeviceScan::NewWindow()
     return window_;
 }
 
+void TestWifiDeviceScan::withoutAdapterNothingWorks_data()
+{
+    QTest::addColumn<bool>("tool");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("hint"); // the list's one entry, empty for none
+
+    QTest::newRow("no adapter") << true << "请检查无线网卡!" << "";
+    // Without nmcli no adapter can be seen; the window names the real cause.
+    QTest::newRow("no NetworkManager")
+        << false << "未安装NetworkManager!"
+        << "连接无线设备需要 NetworkManager（nmcli 命令）。\n请安装 network-manager 软件包后重新打开本窗口。";
+}
+
 void TestWifiDeviceScan::withoutAdapterNothingWorks()
 {
+    QFETCH(bool, tool);
+    QFETCH(QString, button);
+    QFETCH(QString, hint);
+
+    wireless_->tool = tool;
     wireless_->adapter = false;
     wifiDeviceScan* w = NewWindow();
     QCOMPARE(w->windowTitle(), QString("请选择目标Wifi无线设备"));
-    QCOMPARE(Button(w, "pb_connect")->text(), QString("请检查无线网卡!"));
+    QCOMPARE(Button(w, "pb_connect")->text(), button);
+    if (hint.isEmpty()) {
+        QCOMPARE(List(w)->count(), 0);
+    } else {
+        QCOMPARE(List(w)->count(), 1);
+        QCOMPARE(List(w)->item(0)->text(), hint);
+        // Only a hint: it cannot be chosen for a join.
+        QVERIFY(!(List(w)->item(0)->flags() & Qt::ItemIsSelectable));
+    }
     QVERIFY(!Button(w, "pb_connect")->isEnabled());
     QVERIFY(!Button(w, "pb_refresh")->isEnabled());
     Button(w, "pb_refresh")->click();

@@ -24,6 +24,7 @@
 #include <QImageReader>
 #include <QLabel>
 #include <QMovie>
+#include <QProcess>
 #include <QSettings>
 #include <QStackedWidget>
 #include <QStatusBar>
@@ -78,6 +79,9 @@ private slots:
     void startLanguage();
     void commandLineFirmware_data();
     void commandLineFirmware();
+    void commandLineFileMissing();
+    void settingsThatCannotBeSavedAreSaidOnce_data();
+    void settingsThatCannotBeSavedAreSaidOnce();
 
     void pageSwitching_data();
     void pageSwitching();
@@ -325,29 +329,108 @@ void TstMainWindow::commandLineFirmware_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("notice"); // what the user is told at start, if anything
 
-    QTest::newRow("none") << QString() << 0;
-    QTest::newRow("NK80") << "/tmp/fw/NK80_V01.02.03.04.bin" << 9;
-    QTest::newRow("RX55 without folder") << "RX55_V01.00.00.09.bin" << 2;
-    QTest::newRow("TZ210") << "/tmp/TZ210_V01.00.02.12.bin" << 11;
-    QTest::newRow("TZ210V, not TZ210") << "/tmp/TZ210V_V01.00.01.02.bin" << 13;
+    const QString noModel = QStringLiteral("没有可连接的设备型号接受命令行给出的固件文件：%1");
+    QTest::newRow("none") << QString() << 0 << QString();
+    QTest::newRow("NK80") << "/tmp/fw/NK80_V01.02.03.04.bin" << 9 << QString();
+    QTest::newRow("RX55 without folder") << "RX55_V01.00.00.09.bin" << 2 << QString();
+    QTest::newRow("TZ210") << "/tmp/TZ210_V01.00.02.12.bin" << 11 << QString();
+    QTest::newRow("TZ210V, not TZ210") << "/tmp/TZ210V_V01.00.01.02.bin" << 13 << QString();
     // OV300 takes every name, so it is asked last: the models after it in
     // index order still get their own files.
-    QTest::newRow("RX40-K4 by display name") << "/tmp/RX40-K4_V01.00.00.01.bin" << 18;
-    QTest::newRow("ZOR300") << "/tmp/ZOR300_V01.00.00.01.bin" << 19;
-    QTest::newRow("RX40-K30 by display name") << "/tmp/RX40-K30_V01.00.00.01.bin" << 20;
-    QTest::newRow("any other file goes to OV300") << "/tmp/notes.txt" << 16;
-    QTest::newRow("short version goes to OV300") << "/tmp/NK80_V1.2.3.4.bin" << 16;
-    QTest::newRow("wrong case goes to OV300") << "/tmp/nk80_V01.02.03.04.bin" << 16;
+    QTest::newRow("RX40-K4 by display name") << "/tmp/RX40-K4_V01.00.00.01.bin" << 18
+                                             << noModel.arg("RX40-K4_V01.00.00.01.bin");
+    QTest::newRow("ZOR300") << "/tmp/ZOR300_V01.00.00.01.bin" << 19 << noModel.arg("ZOR300_V01.00.00.01.bin");
+    QTest::newRow("RX40-K30 by display name") << "/tmp/RX40-K30_V01.00.00.01.bin" << 20 << QString();
+    // OV300 is never detected: a file only it takes waits for nothing, and
+    // the user hears so.
+    QTest::newRow("any other file goes to OV300") << "/tmp/notes.txt" << 16 << noModel.arg("notes.txt");
+    QTest::newRow("short version goes to OV300") << "/tmp/NK80_V1.2.3.4.bin" << 16
+                                                 << noModel.arg("NK80_V1.2.3.4.bin");
+    QTest::newRow("wrong case goes to OV300") << "/tmp/nk80_V01.02.03.04.bin" << 16
+                                              << noModel.arg("nk80_V01.02.03.04.bin");
 }
 
 void TstMainWindow::commandLineFirmware()
 {
     QFETCH(QString, path);
     QFETCH(int, index);
+    QFETCH(QString, notice);
     cmdLineFirmwarePath = path;
-    Make();
+    MainWindow& w = Make();
     QCOMPARE(autoUpgradeIndex, index);
+
+    // Said once the window shows, by what the constructor left for the event
+    // loop.
+    QVERIFY(Access::SnackbarTexts(w).isEmpty());
+    QCoreApplication::sendPostedEvents(&w, QEvent::MetaCall);
+    QCOMPARE(Access::SnackbarTexts(w), notice.isEmpty() ? QStringList() : QStringList{notice});
+    QCOMPARE(Access::Ui(w)->statusbar->currentMessage(), notice);
+}
+
+void TstMainWindow::commandLineFileMissing()
+{
+    // The last argument was meant as a firmware file that is not there: the
+    // program starts as without one, and says so.
+    cmdLineMissingFirmwarePath = folder_.filePath("NK80_V01.02.03.04.bin");
+    MainWindow& w = Make();
+    QCOMPARE(autoUpgradeIndex, 0);
+    QCoreApplication::sendPostedEvents(&w, QEvent::MetaCall);
+    const QString notice = QStringLiteral("命令行给出的固件文件不存在：%1").arg(cmdLineMissingFirmwarePath);
+    QCOMPARE(Access::SnackbarTexts(w), QStringList{notice});
+    QCOMPARE(Access::Ui(w)->statusbar->currentMessage(), notice);
+    QCOMPARE(Access::Ui(w)->tabWidget->currentIndex(), 0);
+}
+
+void TstMainWindow::settingsThatCannotBeSavedAreSaidOnce_data()
+{
+    QTest::addColumn<QString>("layout");
+    QTest::newRow("config.ini is a folder") << "folder";
+    // Root writes to a folder without write permission all the same; a
+    // read-only mount stops everyone.
+    if (!qEnvironmentVariableIsEmpty("OVU_IN_MOUNTNS"))
+        QTest::newRow("read-only working folder") << "readonly";
+}
+
+void TstMainWindow::settingsThatCannotBeSavedAreSaidOnce()
+{
+    QFETCH(QString, layout);
+    const QString config = folder_.filePath("config.ini");
+    bool mounted = false;
+    if (layout == QLatin1String("folder")) {
+        QVERIFY(QDir().mkpath(config));
+    } else {
+        const QString dir = folder_.path();
+        QCOMPARE(QProcess::execute("mount", {"--bind", dir, dir}), 0);
+        QCOMPARE(QProcess::execute("mount", {"-o", "remount,bind,ro", dir, dir}), 0);
+        mounted = true;
+        // The working directory still names the folder under the mount.
+        QVERIFY(QDir::setCurrent(dir));
+    }
+
+    // The system language is not Chinese: the start stores English, which
+    // fails.
+    MainWindow& w = Make();
+    QCOMPARE(languageEnglish, 1);
+    QCoreApplication::sendPostedEvents(&w, QEvent::MetaCall);
+    const QString notice = QStringLiteral("设置无法保存：%1 不可写（文件或其所在文件夹只读），本次更改在重启后不会保留。")
+                               .arg(config);
+    QCOMPARE(Access::SnackbarTexts(w), QStringList{notice});
+    QCOMPARE(Access::Ui(w)->statusbar->currentMessage(), notice);
+
+    // Later failures are not said again.
+    Access::Ui(w)->ac_language_ch->trigger();
+    w.resize(1024, 768);
+    QVERIFY(w.close());
+    QCoreApplication::sendPostedEvents(&w, QEvent::MetaCall);
+    QCOMPARE(Access::SnackbarTexts(w), QStringList{notice});
+
+    if (mounted) {
+        QVERIFY(QDir::setCurrent(QDir::tempPath()));
+        QCOMPARE(QProcess::execute("umount", {folder_.path()}), 0);
+    }
+    QVERIFY(!QFileInfo(config).isFile());
 }
 
 void TstMainWindow::pageSwitching_data()

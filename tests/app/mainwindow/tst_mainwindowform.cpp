@@ -366,6 +366,16 @@ void TstMainWindowForm::fontsAndStyles()
     QCOMPARE(ui_.workingBar->styleSheet(), QStringLiteral("QProgressBar { height: 80px; }"));
     QCOMPARE(ui_.tabWidget->styleSheet(), QStringLiteral("background-color: transparent;"));
     QVERIFY(ui_.tv_loglist_ov300->styleSheet().contains(QLatin1String("selection-background-color:#a8d1ff")));
+
+    // The form's fonts set only a size: every button shows the window's font,
+    // in mixed case, not the material kit's upper-case one.
+    const QList<QtMaterialRaisedButtonOvu*> buttons = window_->findChildren<QtMaterialRaisedButtonOvu*>();
+    QVERIFY(buttons.size() > 80);
+    for (const QtMaterialRaisedButtonOvu* button : buttons) {
+        QVERIFY2(button->font().capitalization() == QFont::MixedCase, qPrintable(button->objectName()));
+        QCOMPARE(button->font().family(), window_->font().family());
+    }
+    QCOMPARE(ui_.pb_stopprocessing->font().pointSize(), 12);
 }
 
 QTEST_MAIN(TstMainWindowForm)

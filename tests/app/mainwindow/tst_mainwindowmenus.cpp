@@ -1,6 +1,7 @@
 // The language switch, the menu bar and its actions, the help documents and
 // the About box, with the real catalogues installed as the program installs
 // them. Runs with LC_ALL=C: a system language that is not Chinese.
+#include "DesktopOpener.h"
 #include "DeviceRegistry.h"
 #include "FakeController.h"
 #include "Globals.h"
@@ -10,6 +11,7 @@
 #include "ModalAnswerer.h"
 #include "PlatformFakes.h"
 #include "QtMaterialRaisedButtonOvu.h"
+#include "QtMaterialFlatButton.h"
 #include "QtMaterialSnackbar.h"
 #include "StartUp.h"
 #include "TestFiles.h"
@@ -20,10 +22,12 @@
 #include <QAction>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMovie>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QtTest>
@@ -76,9 +80,13 @@ private slots:
     void switchKeepsWhatThePagesShow();
     void languageStoredForNextStart();
     void timeoutTextsInEnglish();
+    void windowKeepsItsWidthOnEveryPage_data();
+    void windowKeepsItsWidthOnEveryPage();
 
     void helpDocuments_data();
     void helpDocuments();
+    void helpWithoutAViewer_data();
+    void helpWithoutAViewer();
     void downloadPage_data();
     void downloadPage();
     void wifiScanWindow();
@@ -386,6 +394,53 @@ void TstMainWindowMenus::timeoutTextsInEnglish()
     }
 }
 
+void TstMainWindowMenus::windowKeepsItsWidthOnEveryPage_data()
+{
+    QTest::addColumn<int>("startLanguage");
+    QTest::addColumn<int>("switchTo"); // -1: no switch
+
+    QTest::newRow("English") << 1 << -1;
+    QTest::newRow("Chinese") << 0 << -1;
+    QTest::newRow("switched to English") << 0 << 1;
+    QTest::newRow("switched back to Chinese") << 1 << 0;
+}
+
+void TstMainWindowMenus::windowKeepsItsWidthOnEveryPage()
+{
+    QFETCH(int, startLanguage);
+    QFETCH(int, switchTo);
+
+    MainWindow& w = Make({{"languageDetact", 0}, {"language", startLanguage}});
+    Ui_MainWindow* ui = Access::Ui(w);
+    if (switchTo >= 0)
+        (switchTo == 1 ? ui->ac_language_en : ui->ac_language_ch)->trigger();
+    QCOMPARE(languageEnglish, switchTo >= 0 ? switchTo : startLanguage);
+
+    for (int page = 0; page < ui->tabWidget->count(); ++page) {
+        Access::UISwitchingQuiet(w, page);
+        // The page's layouts settle, and what they ask of the window takes
+        // effect, as the event loop would do it before the page is painted.
+        for (int pass = 0; pass < 4; ++pass) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            w.layout()->activate();
+        }
+        QCOMPARE(w.width(), 800);
+        QVERIFY2(w.minimumSizeHint().width() <= 800, qPrintable(QString::number(w.minimumSizeHint().width())));
+
+        // Mixed case, and every text readable: broken onto two lines where
+        // it must be, never cut short.
+        const QList<QtMaterialFlatButton*> buttons = ui->tabWidget->widget(page)->findChildren<QtMaterialFlatButton*>();
+        for (const QtMaterialFlatButton* button : buttons) {
+            const QString name = QStringLiteral("page %1: %2").arg(page).arg(button->objectName());
+            QVERIFY2(button->font().capitalization() == QFont::MixedCase, qPrintable(name));
+            QVERIFY2(!button->displayedText().contains(QChar(0x2026)), qPrintable(name + " " + button->displayedText()));
+            QVERIFY2(button->width() >= button->minimumSizeHint().width(), qPrintable(name));
+        }
+    }
+    QCOMPARE(ui->pb_dev_protobuf->font().capitalization(), QFont::MixedCase);
+    QVERIFY(!ui->pb_dev_protobuf->displayedText().contains(QChar(0x2026)));
+}
+
 void TstMainWindowMenus::helpDocuments_data()
 {
     QTest::addColumn<QString>("action");
@@ -447,20 +502,78 @@ void TstMainWindowMenus::helpDocuments()
     QCOMPARE(box.buttons, QStringList{"OK"});
 }
 
+void TstMainWindowMenus::helpWithoutAViewer_data()
+{
+    QTest::addColumn<int>("english");
+    QTest::addColumn<QString>("document");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("Chinese") << 0 << "docs/usage/usage.html"
+                             << "无法打开 %1\n系统中没有能打开它的程序，请安装网页浏览器（以及 xdg-utils）后重试。";
+    QTest::newRow("English") << 1 << "docs/usage/usage_en.html"
+                             << "Cannot open %1\nNo program on this system opens it. Install a web browser (and "
+                                "xdg-utils) and try again.";
+}
+
+void TstMainWindowMenus::helpWithoutAViewer()
+{
+    QFETCH(int, english);
+    QFETCH(QString, document);
+    QFETCH(QString, text);
+
+    const QString path = folder_.filePath(document);
+    QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+    QVERIFY(TestFiles::WriteFile(path, "<html><body>help</body></html>"));
+    // xdg-open as a system without a browser or viewer has it: it finds
+    // nothing to open the document with.
+    const QString bin = folder_.filePath("bin");
+    QVERIFY(QDir().mkpath(bin));
+    QVERIFY(TestFiles::WriteFile(bin + "/xdg-open", "#!/bin/sh\necho \"$1\" >>\"$0.log\"\nexit 3\n"));
+    QVERIFY(QFile::setPermissions(bin + "/xdg-open", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const QByteArray systemPath = qgetenv("PATH");
+    qputenv("PATH", bin.toLocal8Bit() + ":" + systemPath);
+
+    // The program's own opener, as main() installs it.
+    MainWindow& w = Make({{"languageDetact", 0}, {"language", english}});
+    ProgramDesktopOpener()->InstallAsUrlHandler();
+    ModalAnswerer answerer;
+    answerer.click(QMessageBox::Ok);
+    Access::Ui(w)->ac_html_use->trigger();
+    QTRY_COMPARE(answerer.seen().size(), 1);
+    ProgramDesktopOpener()->RemoveAsUrlHandler();
+    urls_.Install();
+    qputenv("PATH", systemPath);
+
+    QCOMPARE(TestFiles::ReadFile(bin + "/xdg-open.log"), path.toUtf8() + "\n");
+    const ModalAnswerer::Seen& box = answerer.seen().first();
+    QCOMPARE(box.title, english ? QStringLiteral("Tips") : QStringLiteral("提示"));
+    QCOMPARE(box.text, text.arg(path));
+    QCOMPARE(box.icon, int(QMessageBox::Warning));
+    QVERIFY(urls_.urls.isEmpty());
+}
+
 void TstMainWindowMenus::downloadPage_data()
 {
     QTest::addColumn<QString>("website");
     QTest::addColumn<int>("english");
     QTest::addColumn<QString>("opened");
+    QTest::addColumn<QString>("box"); // what the user is told instead, with %1 for config.ini
 
-    QTest::newRow("Chinese") << kWebsite << 0 << "https://www.example.com/download-center?defaultActive=2-0";
-    QTest::newRow("English") << kWebsite << 1 << "https://www.example.com/en/download-center?defaultActive=2-0";
+    const QString chinese = QStringLiteral("没有可用的官网地址，无法打开下载页面。\n"
+                                           "请在 %1 中把 website_url 设为官网地址（以 https:// 开头）。");
+    const QString english = QStringLiteral("No usable website address, so the download page cannot be opened.\n"
+                                           "Set website_url in %1 to the website's address (beginning with "
+                                           "https://).");
+    QTest::newRow("Chinese") << kWebsite << 0 << "https://www.example.com/download-center?defaultActive=2-0" << "";
+    QTest::newRow("English") << kWebsite << 1 << "https://www.example.com/en/download-center?defaultActive=2-0"
+                             << "";
     QTest::newRow("site under a path") << "http://example.org/ovu/" << 0
-                                       << "http://example.org/ovu/download-center?defaultActive=2-0";
-    QTest::newRow("language of no page") << kWebsite << 2 << "";
-    QTest::newRow("no website") << "" << 0 << "";
-    QTest::newRow("not a web address") << "file:///etc" << 1 << "";
-    QTest::newRow("no host") << "https://" << 0 << "";
+                                       << "http://example.org/ovu/download-center?defaultActive=2-0" << "";
+    QTest::newRow("language of no page") << kWebsite << 2 << "" << "";
+    QTest::newRow("no website") << "" << 0 << "" << chinese;
+    QTest::newRow("no website, English") << "" << 1 << "" << english;
+    QTest::newRow("not a web address") << "file:///etc" << 1 << "" << english;
+    QTest::newRow("no host") << "https://" << 0 << "" << chinese;
 }
 
 void TstMainWindowMenus::downloadPage()
@@ -469,10 +582,20 @@ void TstMainWindowMenus::downloadPage()
     QFETCH(int, english);
     QFETCH(QString, opened);
 
-    MainWindow& w = Make({{"languageDetact", 0}, {"language", 0}, {"website_url", website}});
+    QFETCH(QString, box);
+
+    MainWindow& w = Make({{"languageDetact", 0}, {"language", english == 1 ? 1 : 0}, {"website_url", website}});
     languageEnglish = english;
+    ModalAnswerer answerer;
+    answerer.click(QMessageBox::Ok);
     Access::Ui(w)->ac_updateCheck->trigger();
     QCOMPARE(urls_.urls, opened.isEmpty() ? QList<QUrl>() : QList<QUrl>{QUrl(opened)});
+    if (box.isEmpty()) {
+        QVERIFY(answerer.seen().isEmpty());
+    } else {
+        QCOMPARE(answerer.seen().size(), 1);
+        QCOMPARE(answerer.seen().first().text, box.arg(folder_.filePath("config.ini")));
+    }
 }
 
 void TstMainWindowMenus::wifiScanWindow()

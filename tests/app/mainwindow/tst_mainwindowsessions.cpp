@@ -19,6 +19,7 @@
 #include "QtMaterialSnackbar.h"
 #include "TCPClient.h"
 #include "TestFiles.h"
+#include "TimerOrder.h"
 #include "UrlCatcher.h"
 #include "musicUploadWidget.h"
 
@@ -618,12 +619,17 @@ void TstMainWindowSessions::uploadFinishedOnlyWhereLogsAreUploaded()
     MainWindow& w = Make();
     Access::StopPoll(w);
     Ui_MainWindow* ui = Access::Ui(w);
-    // A model with log upload: the upload's end returns the stop button.
+    // A model with log upload: the upload's end returns the stop button and
+    // shows the stored log's QR code.
     Access::SetRunning(w, true);
     QTRY_COMPARE(ui->pb_stopprocessing->text(), QStringLiteral("停止"));
+    ModalAnswerer answerer;
+    answerer.handle([](QWidget* dialog) { dialog->close(); });
     QVERIFY(EmitFrom(Access::WiredController(w, int(E_OVUDevice::HB70)), "OnlineUploadFinished",
                      Q_ARG(QString, QStringLiteral("http://127.0.0.1/log"))));
     QTRY_VERIFY(!Access::IsRunning(w));
+    QTRY_COMPARE(answerer.seen().size(), 1);
+    QCOMPARE(answerer.seen().first().className, QStringLiteral("LogQrDialog"));
 
     // OV300 and the serial models have no upload; their connections carry
     // neither signal (and their controllers declare none).
@@ -723,7 +729,7 @@ void TstMainWindowSessions::connectAndDisconnect()
     if (queriesMode)
         QTRY_COMPARE_WITH_TIMEOUT(fake->CallCount("GetTransportMode"), 3, 10000);
     else
-        QTest::qWait(1800);
+        QVERIFY(RunTimersDueWithin(&w, 1500));
     Flush(fake.get());
     QStringList expected;
     if (ov300)
@@ -862,7 +868,7 @@ void TstMainWindowSessions::transportQueriesStopWithTheSession()
     QTRY_COMPARE(fake->CallCount("GetTransportMode"), 1);
     QVERIFY(EmitConnectStatus(controller, false));
     QTRY_COMPARE(Access::CurrentDevice(w), 0);
-    QTest::qWait(1500);
+    QVERIFY(RunTimersDueWithin(&w, 1500)); // past the session's last query
     Flush(fake.get());
     QCOMPARE(fake->CallCount("GetTransportMode"), 1);
 
@@ -875,7 +881,7 @@ void TstMainWindowSessions::transportQueriesStopWithTheSession()
     QTRY_COMPARE(Access::CurrentDevice(w), 0);
     QVERIFY(EmitConnectStatus(hb90, true));
     QTRY_COMPARE(Access::CurrentDevice(w), int(E_OVUDevice::HB90Mini));
-    QTest::qWait(1500);
+    QVERIFY(RunTimersDueWithin(&w, 1500));
     Flush(fake.get());
     QCOMPARE(fake->CallCount("GetTransportMode"), 2);
 }

@@ -14,6 +14,7 @@ Then reads control lines on stdin:
   opt KEY=VALUE        change a model option
   pty PATH             speak on another pty as well (after the PC's side of
                        the last one closed, say)
+  release              let the answers held back so far go out (hold=1)
   quit                 exit (so does end of input)
 --raw-recv / --raw-send FILE make the pty a raw YModem receiver / sender at
 once (no frames), as the serial payloads are while they take a file.
@@ -80,6 +81,8 @@ def main(argv=None):
             device.up()
         elif cmd == "drop":
             device.drop_links()
+        elif cmd == "release":
+            device.release()
         elif cmd == "failure" and len(words) == 2:
             device.failure = words[1]
         elif cmd == "opt" and len(words) == 2:

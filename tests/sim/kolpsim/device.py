@@ -20,6 +20,8 @@ Failure modes (device.failure, settable from the CLI and at run time):
   refuse   models answer requests with their refusal (handlers read
            device.failure); the generic model refuses 0xF1 and 0xF3
   drop     close the link as soon as a frame arrives
+Answers a model holds back (kolpnet's hold=1) wait on `device.gate()` until
+`device.release()` (control line "release") lets them all go.
 Going away and coming back: `device.down()` closes the listener and every link
 (a TCP client sees the connection drop and connections refused); `device.up()`
 listens again on the same address and port. A device on a pty cannot vanish
@@ -168,10 +170,13 @@ class Link:
 
     def _dispatch(self, cmd, payload):
         source = self._routes.get(cmd)
+        failure = "silent" if self.device.sleeping else self.device.failure
         if source is None:
-            event("FRAME", "%02x" % cmd, len(payload))  # also when it goes unanswered
-        failure = self.device.failure
-        if failure == "silent" or self.device.sleeping:
+            # Announced also when unanswered, and only after the failure mode
+            # that decides its fate was read, so that a test may change the
+            # mode once it has seen the frame.
+            event("FRAME", "%02x" % cmd, len(payload))
+        if failure == "silent":
             return
         if failure == "drop":
             self.close()
@@ -208,6 +213,7 @@ class Device:
         self._lock = threading.Lock()
         self._listener = None
         self._addr = None
+        self._gate = threading.Event()
 
     # --- TCP -------------------------------------------------------------
     def listen(self, host, port):
@@ -262,6 +268,18 @@ class Device:
             links = list(self.links)
         for link in links:
             link.close()
+
+    # --- answers held back by the test -----------------------------------
+    def gate(self):
+        """What a held answer waits on: opened by the next release()."""
+        with self._lock:
+            return self._gate
+
+    def release(self):
+        """Lets every answer held back so far go out."""
+        with self._lock:
+            gate, self._gate = self._gate, threading.Event()
+        gate.set()
 
     # --- pty / serial ----------------------------------------------------
     def open_pty(self, path):

@@ -431,6 +431,21 @@ class DeviceTest(unittest.TestCase):
         with self.assertRaises(EOFError):
             client.next()
 
+    def test_held_answers_go_out_on_release(self):
+        src = os.path.join(self.folder, "held.tar")
+        with open(src, "wb") as f:
+            f.write(pattern(500))
+        sim, port = self.start("--model", "nk80", "--opt", "hold=1", "--opt", "serve=" + src)
+        client = self.connect(port)
+        client.send(0xF3, b"\x00")
+        self.assertEqual(sim.wait("HELD"), ["HELD", "f3"])
+        # A later request is answered meanwhile; the held answer comes after it.
+        client.send(0xF0, b"\x00")
+        self.assertEqual(client.next(), (0xF0, b"8QWA20240001"))
+        sim.control("release")
+        self.assertEqual(sim.wait("RELEASED"), ["RELEASED", "f3"])
+        self.assertEqual(client.next(), (0xF3, b"\x00"))
+
     def test_down_and_up(self):
         sim, port = self.start("--greet", "2400 06f8 0023".replace(" ", ""))
         self.connect(port)

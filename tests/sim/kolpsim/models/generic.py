@@ -26,7 +26,8 @@ Options (--opt key=value):
   eot=nak-first|ack-first   how our receiver answers the first EOT
   split_ack_c=1             our receiver sends ACK and 'C' in two frames
   serve=PATH                the file a log download sends
-  serve_name=NAME           the name announced in block 0 (default: base name)
+  serve_name=NAME           the log's name announced in block 0 (default: its
+                            base name, the name HTTP transfers always use)
   block0_extra=1            block 0 carries " mtime mode" after the size
   corrupt=N[,M...]          send these data blocks once with a bad CRC
   refuse=OPS, silent=OPS    refuse or ignore these operations
@@ -63,14 +64,14 @@ def served(device, op, refuse, *detail):
 
 
 def served_log(device):
-    """(name, data) of the log archive that the option serve names; None when
-    there is none."""
+    """(base name, data) of the log archive that the option serve names; None
+    when there is none."""
     path = device.options.get("serve")
     if not path or not os.path.isfile(path):
         return None
     with open(path, "rb") as f:
         data = f.read()
-    return device.options.get("serve_name") or os.path.basename(path), data
+    return os.path.basename(path), data
 
 
 def receiver(device, eot="nak-first", **extra):
@@ -123,6 +124,8 @@ def download(link, op, sent, answer_cmd=LOG_REQUEST):
         refuse()
         return
     name, data = sent
+    if op == "log":
+        name = device.options.get("serve_name") or name
     corrupt = [int(n) for n in device.options.get("corrupt", "").split(",") if n]
     source = device.new_source()
     link.route([LOG_DATA], source)

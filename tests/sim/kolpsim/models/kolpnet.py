@@ -40,6 +40,9 @@ Options (--opt key=value, or "opt key=value" at run time):
                        bytes, e.g. a NUL and garbage after the number); not
                        reduced by uploads
   delay_ms=N           answer transfer starts (0xF1, 0xF3, 0x30, 0xF7) N ms late
+  hold=1               hold the answers to those starts back until the control
+                       line "release" (events "HELD cmd" once an answer waits,
+                       "RELEASED cmd" once it went out)
   restart=0|1          after a completed firmware upload, restart (1)
   restart_ms=N         how long a restart lasts (default 500): a TCP device
                        goes away (connections drop and are refused) and
@@ -195,14 +198,27 @@ class Model:
     def sn(self):
         return self.opt("sn", self.profile["sn"])
 
-    def delayed(self, link, fn, wait=False):
-        """Runs fn after delay_ms; in a thread of its own when it waits, so
-        that the link's reader goes on."""
+    def delayed(self, link, cmd, fn, wait=False):
+        """Runs the answer fn to cmd after delay_ms or, with hold=1, once the
+        test releases it; in a thread of its own when it waits, so that the
+        link's reader goes on."""
         delay = self.ms_opt("delay_ms")
-        if delay <= 0 and not wait:
+        hold = self.opt("hold", "0") not in ("", "0", "no", "false")
+        if delay <= 0 and not hold and not wait:
             fn()
             return
-        link.spawn(lambda: (time.sleep(delay / 1000.0), fn()))
+
+        def later():
+            if hold:
+                gate = self.device.gate()
+                event("HELD", "%02x" % cmd)
+                gate.wait()
+            elif delay > 0:
+                time.sleep(delay / 1000.0)
+            fn()
+            if hold:
+                event("RELEASED", "%02x" % cmd)
+        link.spawn(later)
 
     # --- identity, general information, mode, memory ----------------------
     def identity(self, link, payload):
@@ -292,7 +308,7 @@ class Model:
             elif generic.served(self.device, op, lambda: answer(1)):
                 serve(op, answer)
         # A "preparing" answer waits for the next one off the link's reader.
-        self.delayed(link, run, wait=self.ms_opt("log_prepare") > 0)
+        self.delayed(link, HTTP_REQUEST, run, wait=self.ms_opt("log_prepare") > 0)
 
     def http_request(self, link, payload):
         pairs = {pair: op for pair, op in HTTP_PAIRS.items() if self.media is not None or op not in MEDIA_OPS}
@@ -309,7 +325,7 @@ class Model:
             if prepare > 0:
                 answer(2)
                 time.sleep(prepare / 1000.0)
-            url += quote(self.opt("serve_name") or os.path.basename(self.opt("serve", "")) or "log.tar")
+            url += quote(os.path.basename(self.opt("serve", "")) or "log.tar")
         elif op == "list":
             url += quote(self.media.list_name())
         answer(0, url.encode("utf-8"))
@@ -424,6 +440,7 @@ def install(device, profile="nk80"):
         handlers[model.profile["delete"]] = model.delete
     for cmd in (generic.UPLOAD_START, generic.LOG_REQUEST, LIST_START):
         if cmd in handlers:
-            handlers[cmd] = (lambda fn: lambda link, payload: model.delayed(link, lambda: fn(link, payload)))(handlers[cmd])
+            handlers[cmd] = (lambda c, fn: lambda link, payload: model.delayed(link, c, lambda: fn(link, payload)))(
+                cmd, handlers[cmd])
     device.handlers.update(handlers)
     return model

@@ -1,0 +1,220 @@
+// Firmware upgrades as the main window runs them: a file from the disk (the
+// page button, drag and drop, paste and the command line all end in
+// StartSendFirmware), the online firmware list, and the boxes that follow a
+// controller's hand-over and verdict.
+#include "MainWindow.h"
+
+#include "AppSettings.h"
+#include "DeviceRecords.h"
+#include "DeviceRegistry.h"
+#include "FileDialogs.h"
+#include "Globals.h"
+#include "HostUtils.h"
+#include "HttpClient.h"
+#include "QtMaterialSnackbar.h"
+#include "onlineDialog.h"
+
+#include <QDebug>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPointer>
+
+namespace {
+
+// How long the firmware server may take to accept a connection before the
+// online list reports the network as unreachable.
+constexpr int kServerProbeMs = 1000;
+
+// Whether the device's controller takes the file name as its firmware,
+// asked by name so that every model's own rule answers. False in *callMade
+// when the controller cannot be asked.
+bool ControllerAcceptsName(QObject* controller, const QString& fileName, bool* callMade)
+{
+    bool accepted = false;
+    // A static member of every controller that touches no controller state,
+    // so it runs here in the GUI thread.
+    *callMade = QMetaObject::invokeMethod(controller, "CheckFirmwarePattern", Qt::DirectConnection,
+                                          Q_RETURN_ARG(bool, accepted), Q_ARG(QString, fileName));
+    return *callMade && accepted;
+}
+
+bool AskYesNo(const QString& title, const QString& text)
+{
+    return QMessageBox::question(nullptr, title, text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+}
+
+} // namespace
+
+void MainWindow::SelectFirmwareFile()
+{
+    QString filter = tr("bin文件 (*.bin)");
+    if (debugMode)
+        filter.prepend(tr("所有文件 (*);;"));
+    const QString path = ChooseOpenFile(this, tr("请选择升级的固件"), QStringLiteral("."), filter);
+    if (path.isEmpty())
+        return;
+    StartSendFirmware(path);
+}
+
+void MainWindow::StartSendFirmware(QString path)
+{
+    if (!QFileInfo(path).isFile()) {
+        snackbar->addInstantMessage(tr("文件不存在！"));
+        // The poll repeats the command-line upgrade on every tick; a file
+        // that went away since the start ends it after one message.
+        if (autoUpgradeIndex == currentDevice && path == cmdLineFirmwarePath)
+            autoUpgradeIndex = 0;
+        return;
+    }
+
+    // Every box below runs a nested event loop in which the device may go
+    // and another come; the request belongs to the device it began with.
+    const int device = currentDevice;
+    const auto sameDevice = [this, device] {
+        if (currentDevice == device)
+            return true;
+        qDebug().noquote() << GetDeviceName(device) << "firmware request dropped: the device changed";
+        return false;
+    };
+    const DeviceRecord record = deviceRegistry.value(device);
+    // No device (a page reached by the test-mode arrows): nobody to hand the
+    // file to, so nothing is asked either.
+    if (!record.device)
+        return;
+
+    if (record.firmwareCheck) {
+        bool callMade = false;
+        const bool accepted = ControllerAcceptsName(record.device, QFileInfo(path).fileName(), &callMade);
+        if (!callMade)
+            return;
+        if (!accepted) {
+            snackbar->addInstantMessage(tr("固件格式错误!"));
+            return;
+        }
+    }
+
+    // The command-line upgrade of the connected device asks no confirmation;
+    // a file the user chose always does.
+    const bool fromCommandLine = autoUpgradeIndex == device && path == cmdLineFirmwarePath;
+    if (!fromCommandLine && !AskYesNo(tr("确认"), tr("确认升级固件\"%1\"吗?").arg(path)))
+        return;
+    autoUpgradeIndex = 0;
+    if (!sameDevice())
+        return;
+
+    if (record.firmwareCheck) {
+        T_OvuGeneralStruct general;
+        if (!ContainsDevice(device) || !CopyDeviceGeneral(device, &general))
+            return;
+        const QString current = general.software_version;
+        if (current.isEmpty() && --versionReadRetries > 0) {
+            snackbar->addInstantMessage(tr("正在读取当前版本信息..."));
+            return;
+        }
+        const QString target = VersionFromFirmwareName(QFileInfo(path).fileName());
+        if (!VersionLessOrEqual(current, target)) {
+            if (!AskYesNo(tr("提示"),
+                          tr("目标固件\"%1\" 比当前固件\"%2\"版本更低，确认要降级吗？").arg(target, current))
+                || !sameDevice())
+                return;
+        }
+        if (!record.minFirmwareVersion.isEmpty() && !VersionLessOrEqual(record.minFirmwareVersion, target)) {
+            if (!AskYesNo(tr("提示"), tr("目标固件\"%1\"版本过低，降级后可能无法连接至此软件，确认要降级吗？").arg(target))
+                || !sameDevice())
+                return;
+        }
+    }
+
+    QMetaObject::invokeMethod(record.device, "StartSendFirmware", Qt::AutoConnection, Q_ARG(QString, path));
+}
+
+void MainWindow::FirmwareTransmissionFinished()
+{
+    upgradingDeviceName = GetDeviceName(currentDevice);
+    UIMainWindowGifSet(1);
+    transferBox.setText(tr("[%1]固件传输完成，设备正在重启\n请不要断开USB数据线，等待固件升级完成!")
+                            .arg(GetDeviceName(currentDevice)));
+    // A second hand-over while the box is up only renews its text.
+    if (transferBox.isVisible())
+        return;
+    // Placed once shown, when a message box has taken its final size.
+    transferBox.show();
+    CentreOnWindow(&transferBox);
+    transferBox.exec();
+}
+
+void MainWindow::FirmwareUpgradeFinished(QString targetversion)
+{
+    ShowVerdict(tr("[%1] 固件 [%2] 升级完成!").arg(GetDeviceName(currentDevice), targetversion));
+}
+
+void MainWindow::FirmwareUpgradeFailed(QString targetversion, QString curversion)
+{
+    ShowVerdict(tr("[%1] 固件 [%2] 升级失败!\n当前版本：[%3]").arg(GetDeviceName(currentDevice), targetversion, curversion));
+}
+
+void MainWindow::ShowVerdict(const QString& text)
+{
+    // Also ends the transfer box's modal run.
+    transferBox.close();
+    auto* box = new QMessageBox(QMessageBox::Information, tr("提示"), text, QMessageBox::NoButton, this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::ApplicationModal);
+    box->show();
+    CentreOnWindow(box);
+    box->raise();
+}
+
+void MainWindow::CentreOnWindow(QWidget* box) const
+{
+    // move() places the frame, so the frame's size is what is halved.
+    const QSize size = box->frameGeometry().size();
+    box->move(geometry().center() - QPoint(size.width() / 2, size.height() / 2));
+}
+
+void MainWindow::OnlineUpgradeStart()
+{
+    const int opening = currentDevice;
+    // The probe asks the port the list request will use.
+    if (!IsTcpReachable(AppSettings::FirmwareServerHost(), FirmwareServerPort(), kServerProbeMs)) {
+        snackbar->addInstantMessage(tr("请检查网络连接！"));
+        return;
+    }
+    T_OvuGeneralStruct general;
+    if (!ContainsDevice(opening) || !CopyDeviceGeneral(opening, &general))
+        return;
+    if (general.software_version.isEmpty()) {
+        snackbar->addInstantMessage(tr("正在读取当前版本信息..."));
+        return;
+    }
+
+    QPointer<onlineDialog> dialog = new onlineDialog(this);
+    latestOnlineDialog = dialog;
+    connect(dialog, &onlineDialog::OnlineUpdate, this,
+            [this, opening](int index, QString version, QString firmwareUrl) {
+                HandleOnlineUpdate(opening, index, version, firmwareUrl);
+            });
+    connect(this, &MainWindow::Online_GetFirmwareInfo, dialog, &onlineDialog::GetFirmwareInfo);
+    emit Online_GetFirmwareInfo(opening, general.software_version);
+    dialog->exec();
+
+    // Each opening releases its dialog, and with it the client and its
+    // thread.
+    if (latestOnlineDialog == dialog)
+        latestOnlineDialog = nullptr;
+    delete dialog.data();
+}
+
+void MainWindow::HandleOnlineUpdate(int openingIndex, int index, QString version, QString firmwareUrl)
+{
+    if (index != currentDevice) {
+        qDebug().noquote() << tr("设备信息错误，请检查连接！");
+        return;
+    }
+    if (index != openingIndex) {
+        qDebug().noquote() << "设备index不合法";
+        return;
+    }
+    QMetaObject::invokeMethod(GetDeviceObject(index), "OnlineUpdate", Qt::QueuedConnection, Q_ARG(QString, version),
+                              Q_ARG(QString, firmwareUrl));
+}

@@ -1,0 +1,321 @@
+// The online firmware list against tests/sim/httpsim.py playing the firmware
+// server on loopback at its real port, inside a private network namespace:
+// which rows the dialog shows for the device's version (all of them in test
+// mode, the newest one when none is new enough), refresh, the questions of a
+// double-click and the choice it reports, the time-out text, and that the
+// dialog takes its client and thread with it when it goes.
+
+#include "AppSettings.h"
+#include "DeviceHttp.h"
+#include "DeviceRegistry.h"
+#include "Globals.h"
+#include "HttpPeers.h"
+#include "ModalAnswerer.h"
+#include "Ui_onlineDialog.h"
+#include "ViewClicks.h"
+#include "onlineDialog.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+const int kNK80 = int(E_OVUDevice::NK80);
+
+QStringList Column(const QTableWidget* tw, int column)
+{
+    QStringList out;
+    for (int row = 0; row < tw->rowCount(); ++row)
+        out << (tw->item(row, column) ? tw->item(row, column)->text() : QStringLiteral("<none>"));
+    return out;
+}
+
+// Counts, in the test's thread, the answers the dialog's client has read and
+// the requests that timed out. The client's entries reach the dialog before
+// the count moves, since both travel queued into this thread in emission
+// order.
+class ClientEnds : public QObject
+{
+public:
+    explicit ClientEnds(onlineDialog& dialog)
+    {
+        connect(dialog.serverClient, &DeviceHttp::FirmwareInfoFinished, this, [this] { ++answers; });
+        connect(dialog.serverClient, &DeviceHttp::FirmwareInfoTimeout, this, [this] { ++timeouts; });
+    }
+    bool waitForAnswers(int count)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (answers < count && clock.elapsed() < 20000)
+            QTest::qWait(10);
+        return answers == count;
+    }
+    int answers = 0;
+    int timeouts = 0;
+};
+
+} // namespace
+
+class TstOnlineDialog : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void form();
+    void rowsForTheDeviceVersion_data();
+    void rowsForTheDeviceVersion();
+    void refreshAsksAgain();
+    void noRequestWithoutDevice();
+    void doubleClick_data();
+    void doubleClick();
+    void timeOutIsShown();
+    void clientGoesWithTheDialog();
+
+private:
+    QTemporaryDir work_;
+    // The firmware server for the whole suite, at its port and at its test
+    // port.
+    FirmwareServerSim server_;
+    FirmwareServerSim testServer_;
+};
+
+void TstOnlineDialog::initTestCase()
+{
+    RegisterFirmwareInfoMetaType();
+    QVERIFY(work_.isValid());
+    QVERIFY(QDir::setCurrent(work_.path()));
+    AppSettings::SetValue(QStringLiteral("firmware_server_host"), QStringLiteral("127.0.0.1"));
+    QVERIFY2(server_.serve(4543), "python3 and a free port 4543 are needed");
+    QVERIFY2(testServer_.serve(4201), "python3 and a free port 4201 are needed");
+}
+
+void TstOnlineDialog::init()
+{
+    debugMode = false;
+    QVERIFY(server_.reset());
+    QVERIFY(testServer_.reset());
+}
+
+void TstOnlineDialog::form()
+{
+    onlineDialog dialog;
+    Ui_onlineDialog* ui = dialog.form();
+    QCOMPARE(dialog.objectName(), QStringLiteral("onlineDialog"));
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("在线固件列表"));
+    QVERIFY(dialog.isModal());
+    QCOMPARE(ui->label->text(), QStringLiteral("当前设备："));
+    QCOMPARE(ui->lb_payload->text(), QStringLiteral("NULL"));
+    QCOMPARE(ui->pb_refresh->text(), QStringLiteral("刷新"));
+    QCOMPARE(ui->lb_payload_2->text(), QStringLiteral("双击固件开始更新"));
+    QStringList headers;
+    for (int column = 0; column < ui->tw->columnCount(); ++column)
+        headers << ui->tw->horizontalHeaderItem(column)->text();
+    QCOMPARE(headers, (QStringList{"固件版本", "中文说明", "English", "固件时间", "固件路径"}));
+    QVERIFY(ui->tw->isColumnHidden(Ui_onlineDialog::ColUrl));
+    QCOMPARE(ui->tw->editTriggers(), QAbstractItemView::NoEditTriggers);
+    QCOMPARE(ui->tw->selectionBehavior(), QAbstractItemView::SelectRows);
+    for (QWidget* large : {static_cast<QWidget*>(ui->label), static_cast<QWidget*>(ui->lb_payload),
+                           static_cast<QWidget*>(ui->pb_refresh), static_cast<QWidget*>(ui->lb_payload_2)})
+        QCOMPARE(large->font().pointSize(), 16);
+    QCOMPARE(dialog.serverClient->testMode, false);
+}
+
+void TstOnlineDialog::rowsForTheDeviceVersion_data()
+{
+    QTest::addColumn<QString>("deviceVersion");
+    QTest::addColumn<bool>("testMode");
+    QTest::addColumn<QStringList>("served");
+    QTest::addColumn<QStringList>("rows");
+
+    const QStringList three = {"NK80_V01.01.00.00.bin", "NK80_V01.02.00.00.bin", "NK80_V01.03.00.00.bin",
+                               "DW51_V05.00.00.00.bin"};
+    QTest::newRow("same and newer, in the server's order")
+        << "01.02.00.00" << false << three << QStringList{"01.02.00.00", "01.03.00.00"};
+    QTest::newRow("test mode: every one") << "01.02.00.00" << true << three
+                                          << QStringList{"01.01.00.00", "01.02.00.00", "01.03.00.00"};
+    QTest::newRow("device newer than all: the newest alone")
+        << "09.00.00.00" << false << three << QStringList{"01.03.00.00"};
+    QTest::newRow("nothing on the server") << "01.00.00.00" << false << QStringList{"DW51_V05.00.00.00.bin"}
+                                           << QStringList();
+}
+
+void TstOnlineDialog::rowsForTheDeviceVersion()
+{
+    QFETCH(QString, deviceVersion);
+    QFETCH(bool, testMode);
+    QFETCH(QStringList, served);
+    QFETCH(QStringList, rows);
+    FirmwareServerSim& server = testMode ? testServer_ : server_;
+    for (const QString& name : served)
+        QVERIFY(server.addFile(name));
+
+    debugMode = testMode;
+    onlineDialog dialog;
+    ClientEnds ends(dialog);
+    QCOMPARE(dialog.serverClient->testMode, testMode);
+    dialog.GetFirmwareInfo(kNK80, deviceVersion);
+    QCOMPARE(dialog.index, kNK80);
+    QCOMPARE(dialog.currentVersion, deviceVersion);
+    QCOMPARE(dialog.form()->lb_payload->text(), QStringLiteral("NK80"));
+    QVERIFY(ends.waitForAnswers(1));
+
+    QTableWidget* tw = dialog.form()->tw;
+    QCOMPARE(Column(tw, Ui_onlineDialog::ColVersion), rows);
+    QStringList urls;
+    QStringList notes;
+    QStringList english;
+    for (const QString& version : rows) {
+        urls << QStringLiteral("NK80_V%1.bin").arg(version);
+        notes << QStringLiteral("版本 ") + version;
+        english << QStringLiteral("Version ") + version;
+    }
+    QCOMPARE(Column(tw, Ui_onlineDialog::ColUrl), urls);
+    QCOMPARE(Column(tw, Ui_onlineDialog::ColUpdateInfo), notes);
+    QCOMPARE(Column(tw, Ui_onlineDialog::ColEnglish), english);
+    for (const QString& time : Column(tw, Ui_onlineDialog::ColTime))
+        QVERIFY2(QDateTime::fromString(time, QStringLiteral("yyyy-MM-dd HH:mm:ss")).isValid(), qPrintable(time));
+}
+
+void TstOnlineDialog::refreshAsksAgain()
+{
+    FirmwareServerSim& server = server_;
+    QVERIFY(server.addFile(QStringLiteral("NK80_V01.00.00.00.bin")));
+    onlineDialog dialog;
+    ClientEnds ends(dialog);
+    dialog.GetFirmwareInfo(kNK80, QStringLiteral("01.00.00.00"));
+    QVERIFY(ends.waitForAnswers(1));
+    QCOMPARE(Column(dialog.form()->tw, 0), QStringList{"01.00.00.00"});
+
+    QVERIFY(server.addFile(QStringLiteral("NK80_V01.00.00.01.bin")));
+    dialog.form()->pb_refresh->click();
+    // Cleared at once, filled again from a new request.
+    QCOMPARE(dialog.form()->tw->rowCount(), 0);
+    QVERIFY(ends.waitForAnswers(2));
+    QCOMPARE(Column(dialog.form()->tw, 0), (QStringList{"01.00.00.00", "01.00.00.01"}));
+    QCOMPARE(server.records().size(), 2);
+}
+
+// Index 0 or 1 is no device: the dialog keeps what it had and asks nothing;
+// a refresh before any request does nothing either.
+void TstOnlineDialog::noRequestWithoutDevice()
+{
+    FirmwareServerSim& server = server_;
+    onlineDialog dialog;
+    ClientEnds ends(dialog);
+    dialog.form()->pb_refresh->click();
+    dialog.GetFirmwareInfo(0, QStringLiteral("01.00.00.00"));
+    dialog.GetFirmwareInfo(1, QStringLiteral("01.00.00.00"));
+    QCOMPARE(dialog.index, 0);
+    QCOMPARE(dialog.form()->lb_payload->text(), QStringLiteral("NULL"));
+    // A real request afterwards is the first the server sees.
+    dialog.GetFirmwareInfo(kNK80, QStringLiteral("01.00.00.00"));
+    QVERIFY(ends.waitForAnswers(1));
+    QCOMPARE(server.records().size(), 1);
+}
+
+void TstOnlineDialog::doubleClick_data()
+{
+    QTest::addColumn<QString>("deviceVersion");
+    QTest::addColumn<QList<int>>("answers"); // QMessageBox::StandardButton, in order
+    QTest::addColumn<QStringList>("texts");  // the boxes' title and text, "title|text"
+    QTest::addColumn<bool>("chosen");
+
+    const QString confirm = QStringLiteral("确认|确认为设备[NK80]升级固件[01.03.00.00]吗?");
+    const QString downgrade =
+        QStringLiteral("提示|目标固件\"01.03.00.00\" 比当前固件\"09.00.00.00\"版本更低，确认要降级吗？");
+    QTest::newRow("newer, yes") << "01.02.00.00" << QList<int>{QMessageBox::Yes} << QStringList{confirm} << true;
+    QTest::newRow("newer, no") << "01.02.00.00" << QList<int>{QMessageBox::No} << QStringList{confirm} << false;
+    QTest::newRow("downgrade, yes twice") << "09.00.00.00" << QList<int>{QMessageBox::Yes, QMessageBox::Yes}
+                                          << QStringList{confirm, downgrade} << true;
+    QTest::newRow("downgrade refused") << "09.00.00.00" << QList<int>{QMessageBox::Yes, QMessageBox::No}
+                                       << QStringList{confirm, downgrade} << false;
+}
+
+void TstOnlineDialog::doubleClick()
+{
+    QFETCH(QString, deviceVersion);
+    QFETCH(QList<int>, answers);
+    QFETCH(QStringList, texts);
+    QFETCH(bool, chosen);
+    QVERIFY(server_.addFile(QStringLiteral("NK80_V01.03.00.00.bin")));
+
+    onlineDialog dialog;
+    ClientEnds ends(dialog);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    dialog.GetFirmwareInfo(kNK80, deviceVersion);
+    QVERIFY(ends.waitForAnswers(1));
+    QTableWidget* tw = dialog.form()->tw;
+    QCOMPARE(tw->rowCount(), 1);
+
+    QSignalSpy update(&dialog, &onlineDialog::OnlineUpdate);
+    ModalAnswerer answerer;
+    for (int answer : answers)
+        answerer.click(QMessageBox::StandardButton(answer));
+    DoubleClickCell(tw, tw->model()->index(0, Ui_onlineDialog::ColVersion));
+
+    QStringList seen;
+    for (const ModalAnswerer::Seen& box : answerer.seen())
+        seen << box.title + QLatin1Char('|') + box.text;
+    QCOMPARE(seen, texts);
+    QCOMPARE(answerer.unexpectedCount(), 0);
+    if (chosen) {
+        QCOMPARE(update.count(), 1);
+        const QList<QVariant> args = update.first();
+        QCOMPARE(args.at(0).toInt(), kNK80);
+        QCOMPARE(args.at(1).toString(), QStringLiteral("01.03.00.00"));
+        QCOMPARE(args.at(2).toString(), QStringLiteral("NK80_V01.03.00.00.bin"));
+        QVERIFY(!dialog.isVisible());
+    } else {
+        QCOMPARE(update.count(), 0);
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(tw->rowCount(), 1);
+    }
+}
+
+void TstOnlineDialog::timeOutIsShown()
+{
+    FirmwareServerSim& server = server_;
+    QVERIFY(server.addFile(QStringLiteral("NK80_V01.00.00.00.bin")));
+    server.setFirmwareListMode("silent");
+    onlineDialog dialog;
+    ClientEnds ends(dialog);
+    // Shortened; the client's own test waits for it at its real length.
+    dialog.serverClient->requestTimeoutMs = 300;
+    dialog.GetFirmwareInfo(kNK80, QStringLiteral("01.00.00.00"));
+    QTRY_COMPARE_WITH_TIMEOUT(ends.timeouts, 1, 20000);
+    QCOMPARE(dialog.form()->lb_payload_2->text(), QStringLiteral("获取固件列表超时，请刷新重试！"));
+    QCOMPARE(dialog.form()->tw->rowCount(), 0);
+
+    // Refresh asks again and puts the hint back.
+    server.setFirmwareListMode("");
+    dialog.form()->pb_refresh->click();
+    QCOMPARE(dialog.form()->lb_payload_2->text(), QStringLiteral("双击固件开始更新"));
+    QVERIFY(ends.waitForAnswers(1));
+    QCOMPARE(Column(dialog.form()->tw, 0), QStringList{"01.00.00.00"});
+}
+
+void TstOnlineDialog::clientGoesWithTheDialog()
+{
+    auto* dialog = new onlineDialog;
+    QPointer<DeviceHttp> client = dialog->serverClient;
+    QThread* thread = client->thread();
+    QVERIFY(thread != QThread::currentThread());
+    QVERIFY(thread->isRunning());
+    QSignalSpy threadGone(thread, &QObject::destroyed);
+    delete dialog;
+    QVERIFY(client.isNull());
+    QCOMPARE(threadGone.count(), 1);
+}
+
+QTEST_MAIN(TstOnlineDialog)
+#include "tst_onlinedialog.moc"
