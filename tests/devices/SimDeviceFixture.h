@@ -126,30 +126,12 @@ protected:
     // Polls as the main window does until the device is accepted.
     bool ConnectDevice(const QString& sn)
     {
-        connectedSn_ = sn;
         for (int i = 0; i < 100; ++i) {
             rig_->invoke("Detacting");
             if (log().waitFor("ConnectStatus", {true, sn, QString()}, 300))
                 return true;
         }
         return false;
-    }
-
-    // Connected, with the free memory the device reports known (its text).
-    bool ConnectWithMemory(const QString& sn, const QString& text = QStringLiteral("1.00 GB"))
-    {
-        if (!ConnectDevice(sn))
-            return false;
-        rig_->invoke("GetMemoryLeft");
-        return log().waitFor("UpdateMemory", {text});
-    }
-
-    // The device has answered everything sent before: a fresh identity
-    // request has come back with the serial number last connected with.
-    bool DeviceCaughtUp()
-    {
-        rig_->invoke("Detacting");
-        return log().waitFor("ConnectStatus", {true, connectedSn_, QString()});
     }
 
     // Every reply time-out, in both carriers, at ms.
@@ -191,19 +173,6 @@ protected:
         } else {
             rig_->invoke("StartGetList");
         }
-    }
-
-    // The words of the simulator's next event line of that kind.
-    QStringList Sim(const QString& prefix) { return sim_->waitFor(prefix); }
-
-    // Whether the simulator reported a line beginning with prefix among the
-    // lines not taken yet.
-    bool SimSaw(const QString& prefix)
-    {
-        for (const QString& line : sim_->pending())
-            if (line.startsWith(prefix))
-                return true;
-        return false;
     }
 
     // A file as the technician chose it, in a folder of the test's own.
@@ -309,8 +278,6 @@ protected:
     }
 
 private:
-    QString connectedSn_;
-
     static QString WriteIn(const QString& dir, const QString& name, const QByteArray& content)
     {
         QDir().mkpath(dir);

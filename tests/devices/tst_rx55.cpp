@@ -10,12 +10,11 @@
 // tests/devices/CMakeLists.txt runs the functions in parts: a new function
 // goes into one of them.
 
-#include "../DRC/AudioTestTools.h"
 #include "AppSettings.h"
+#include "AudioFamilyFixture.h"
 #include "HostUtils.h"
 #include "HttpPeers.h"
 #include "RX55.h"
-#include "SimDeviceFixture.h"
 #include "TestFiles.h"
 
 #include <QDir>
@@ -24,88 +23,48 @@
 #include <QScopeGuard>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 
 namespace {
 
 using TestFiles::ReadFile;
 
-QByteArray RandomBytes(int size, quint32 seed = 1)
+struct ModelInfo
 {
-    return TestFiles::RandomBytes(size, quint32(size) * 2654435761u + seed);
-}
+    const char* name;
+    const char* simModel;
+    const char* sn;
+    const char* firmwarePrefix;
+    std::function<AudioController*()> make;
+};
+
+const ModelInfo kModels[] = {{"RX55", "rx55", "5QWE", "RX55_V", [] { return new RX55; }}};
 
 const QString kSn = QStringLiteral("5QWE20240001");
 const QString kFirmwareName = QStringLiteral("RX55_V01.02.03.04.bin");
 const QString kStopText = QStringLiteral("传输已停止");
 
-// What ffprobe reads from an audio file: "codec sample-rate", empty when it
-// reads no audio stream.
+// What ffprobe reads of a song: "codec sample-rate".
 QString Probe(const QString& file)
 {
-    QByteArray out;
-    if (!audiotest::RunTool(QStringLiteral("ffprobe"),
-                            {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
-                             QStringLiteral("a:0"), QStringLiteral("-show_entries"),
-                             QStringLiteral("stream=codec_name,sample_rate"), QStringLiteral("-of"),
-                             QStringLiteral("default=noprint_wrappers=1:nokey=1"), file},
-                            &out))
-        return QString();
-    return QString::fromUtf8(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts).join(QLatin1Char(' '));
+    const audiotest::Probe probe = audiotest::FfProbe(file);
+    return probe.codec + QLatin1Char(' ') + QString::number(probe.rate);
 }
 
 } // namespace
 
-class TestRX55 : public QObject, SimDeviceFixture<RX55>
+class TestRX55 : public QObject, AudioFamilyFixture<ModelInfo>
 {
     Q_OBJECT
 
-    RX55* controller() { return rig_->controller; }
+public:
+    TestRX55() : AudioFamilyFixture(kModels) {}
 
-    bool Start(const QStringList& opts = {})
-    {
-        rig_ = std::make_unique<ControllerRig<RX55>>();
-        return StartSim(QStringLiteral("home"), QStringLiteral("rx55"), QStringList{QStringLiteral("sn=") + kSn} + opts);
-    }
-
-    bool ConnectDevice() { return SimDeviceFixture::ConnectDevice(kSn); }
-    bool ConnectWithMemory(const QString& text = QStringLiteral("1.00 GB"))
-    {
-        return SimDeviceFixture::ConnectWithMemory(kSn, text);
-    }
+private:
+    bool Start(const QStringList& opts = {}) { return AudioFamilyFixture::Start(QStringLiteral("RX55"), opts); }
 
     QString InPctmp(const QString& name) const { return QFileInfo(PctmpPath() + QLatin1Char('/') + name).absoluteFilePath(); }
-
-    // A song made by an independent tool in the chosen folder: a WAV by sox,
-    // anything else by ffmpeg; empty when the tool failed.
-    QString MakeSong(const QString& name, int seconds, int rate = 44100, int channels = 2)
-    {
-        const QString folder = Path(QStringLiteral("chosen"));
-        QDir().mkpath(folder);
-        const QString path = folder + QLatin1Char('/') + name;
-        QString error;
-        bool made = false;
-        if (name.endsWith(QLatin1String(".wav"))) {
-            made = audiotest::RunTool(QStringLiteral("sox"),
-                                      {QStringLiteral("-n"), QStringLiteral("-r"), QString::number(rate),
-                                       QStringLiteral("-c"), QString::number(channels), QStringLiteral("-b"),
-                                       QStringLiteral("16"), path, QStringLiteral("synth"), QString::number(seconds),
-                                       QStringLiteral("sine"), QStringLiteral("440")},
-                                      nullptr, &error);
-        } else {
-            made = audiotest::RunTool(QStringLiteral("ffmpeg"),
-                                      {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"),
-                                       QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                                       QStringLiteral("sine=frequency=330:duration=%1:sample_rate=%2")
-                                           .arg(seconds)
-                                           .arg(rate),
-                                       QStringLiteral("-ac"), QString::number(channels), path},
-                                      nullptr, &error);
-        }
-        if (!made)
-            qWarning().noquote() << error;
-        return made ? path : QString();
-    }
 
 private slots:
     void initTestCase() { QVERIFY(SetUpSuite()); }
@@ -139,7 +98,9 @@ private slots:
     // only noted, and the device is still taken.
     void framesNobodyAskedFor()
     {
-        rig_ = std::make_unique<ControllerRig<RX55>>();
+        model_ = QStringLiteral("RX55");
+        sn_ = kSn;
+        rig_ = std::make_unique<ControllerRig<AudioController>>(new RX55);
         QVERIFY(StartSim(QStringLiteral("home"), QStringLiteral("rx55"), {QStringLiteral("sn=") + kSn},
                          QStringLiteral("240007f3000023" "240007f4430023" "240009f7ffff000023")));
         QVERIFY(ConnectDevice());
@@ -413,7 +374,7 @@ private slots:
     {
         QVERIFY(Start());
         QVERIFY(ConnectWithMemory());
-        const QStringList paths{MakeSong(QStringLiteral("a.wav"), 2), MakeSong(QStringLiteral("b.mp3"), 2)};
+        const QStringList paths{ChosenSong(QStringLiteral("a.wav"), 2), ChosenSong(QStringLiteral("b.mp3"), 2)};
         QVERIFY(!paths.contains(QString()));
         const QStringList uploads{QStringLiteral("a.mp3"), QStringLiteral("b.mp3")};
         QVERIFY(QDir().mkpath(PctmpPath() + QStringLiteral("/left/over")));
@@ -495,7 +456,7 @@ private slots:
         QFETCH(bool, sent);
         QVERIFY(Start({QStringLiteral("memory=") + memory}));
         QVERIFY(ConnectWithMemory(MemoryController::MemoryText(memory.toLongLong())));
-        const QString path = MakeSong(QStringLiteral("long.wav"), 3);
+        const QString path = ChosenSong(QStringLiteral("long.wav"), 3);
         QVERIFY(!path.isEmpty());
         QVERIFY(QFileInfo(path).size() > memory.toLongLong());
         rig_->invoke("StartSendMusicList", Q_ARG(QStringList, QStringList{path}));
@@ -672,7 +633,7 @@ private slots:
         // The free memory went with the link: the two songs after the last
         // identity are refused by their check, the third is not checked and
         // its request finds no device.
-        const QString song = MakeSong(QStringLiteral("s.wav"), 1);
+        const QString song = ChosenSong(QStringLiteral("s.wav"), 1);
         QVERIFY(!song.isEmpty());
         for (int i = 0; i < 2; ++i) {
             rig_->invoke("StartSendMusicList", Q_ARG(QStringList, QStringList{song}));
@@ -687,7 +648,7 @@ private:
     // Any operation; a music batch of one short song.
     void StartOperation(const QString& operation)
     {
-        SimDeviceFixture::StartOperation(operation, kFirmwareName, MakeSong(QStringLiteral("a.wav"), 1));
+        SimDeviceFixture::StartOperation(operation, kFirmwareName, ChosenSong(QStringLiteral("a.wav"), 1));
     }
 };
 
