@@ -72,8 +72,26 @@ void KolpController::AttachLink(QObject* link)
 {
     link_ = link;
     MoveToWorker(link, WorkerRole::Link);
-    // Both kinds of link offer this signal under the same name.
-    connect(link, SIGNAL(ToDecode(QByteArray)), decoder_, SLOT(KOLPDecode(QByteArray)));
+    RouteLinkToDecoder();
+}
+
+void KolpController::RouteLinkToDecoder()
+{
+    // Every kind of link offers this signal under the same name.
+    disconnect(link_, SIGNAL(ToDecode(QByteArray)), nullptr, nullptr);
+    connect(link_, SIGNAL(ToDecode(QByteArray)), decoder_, SLOT(KOLPDecode(QByteArray)));
+}
+
+void KolpController::RouteLinkToYModem()
+{
+    disconnect(link_, SIGNAL(ToDecode(QByteArray)), nullptr, nullptr);
+    if (YModem* engine = ymodem())
+        connect(link_, SIGNAL(ToDecode(QByteArray)), engine, SLOT(CommonHandler(QByteArray)));
+}
+
+void KolpController::HandOverLinkToYModem()
+{
+    RouteLinkToYModem();
 }
 
 bool KolpController::CheckFirmwarePattern(QString filename) const
@@ -106,7 +124,8 @@ int KolpController::EffectiveTransportMode() const
     switch (profile().transport) {
     case TransportKind::Negotiated: return transportMode.load();
     case TransportKind::DeviceHttp: return 3;
-    case TransportKind::KolpYModem: return 1;
+    case TransportKind::KolpYModem:
+    case TransportKind::RawYModem: return 1;
     }
     return 0;
 }
@@ -138,6 +157,8 @@ QString KolpController::PayloadText(const uint8_t* data, int size)
 
 void KolpController::Handle(T_kolpCmd frame)
 {
+    // On a raw link the file commands of the framed carriers mean nothing.
+    const bool framedCarriers = profile().transport != TransportKind::RawYModem;
     switch (frame.cmd) {
     case kIdentity:
         HandleIdentity(frame);
@@ -153,11 +174,14 @@ void KolpController::Handle(T_kolpCmd frame)
         break;
     case kYModemUp:
     case kYModemDown:
-        HandleYModemBytes(frame);
-        return;
+        if (framedCarriers) {
+            HandleYModemBytes(frame);
+            return;
+        }
+        break;
     case kHttpRequest:
         // A model that moves everything by YModem never asks for a URL.
-        if (profile().transport != TransportKind::KolpYModem) {
+        if (framedCarriers && profile().transport != TransportKind::KolpYModem) {
             HandleHttpAnswer(frame);
             return;
         }
@@ -205,7 +229,8 @@ void KolpController::HandleIdentity(const T_kolpCmd& frame)
         uploadPath.clear();
     }
     OnIdentityAccepted();
-    emit ConnectStatus(true, acceptedSn, QString());
+    if (IdentityConnects())
+        emit ConnectStatus(true, acceptedSn, QString());
 }
 
 void KolpController::HandleTransportMode(const T_kolpCmd& frame)
@@ -250,16 +275,20 @@ void KolpController::HandleUploadStartAnswer(const T_kolpCmd& frame)
     const int op = yModemUploadOp_;
     const bool pending = pendingOp() == op;
     setPendingOp(OpNone);
+    const bool raw = profile().transport == TransportKind::RawYModem;
     // The device refuses the file before its first block (no room, say):
     // the sender stops on these bytes and reports nothing, so the refusal is
     // told here rather than left as a page that waits for ever.
-    if (CancelsUpload(Payload(frame))) {
+    if (!raw && CancelsUpload(Payload(frame))) {
         PassToYModem(frame);
         StartRefused(op, Carrier::YModem, pending);
         return;
     }
     StartAccepted(op, Carrier::YModem, pending);
-    PassToYModem(frame);
+    if (raw)
+        HandOverLinkToYModem();
+    else
+        PassToYModem(frame);
     // The device accepted a hand-over the user has stopped meanwhile: the
     // stopped sender moves nothing, so the page must not wait for it.
     if (op == OpFirmware && YModemStopped())
@@ -482,6 +511,8 @@ bool KolpController::FetchFile(int op, const QString& folder)
 void KolpController::SendFileByYModem(int op, const QString& path, const QString& remoteName)
 {
     auto* engine = new YModem(nullptr, path, 0, remoteName);
+    const bool raw = profile().transport == TransportKind::RawYModem;
+    engine->skipFirstEot = raw;
     SetYModem(engine);
     if (engine->handlerStatus.load() != HS_SEND_WAIT_START) {
         engine->stop();
@@ -496,7 +527,8 @@ void KolpController::SendFileByYModem(int op, const QString& path, const QString
             [this](int) { emit StateUpdatePrint(DeviceController::tr(kTransmittingHint)); });
     connect(engine, &YModem::ymodemSendFinished, this,
             [this, op](QString sent) { TransferDone(op, Carrier::YModem, sent); });
-    connect(engine, &YModem::ymodemSend, this, [this](QByteArray bytes) { Write(BuildKolpFrame(bytes, kYModemUp)); });
+    connect(engine, &YModem::ymodemSend, this,
+            [this, raw](QByteArray bytes) { Write(raw ? bytes : BuildKolpFrame(bytes, kYModemUp)); });
 
     emit FileSendBar(0);
     StartReplyTimer(op, kTimeoutTexts[op], replyTimeouts().For(op, Carrier::YModem));
