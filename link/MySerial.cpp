@@ -18,6 +18,7 @@ void MySerial::Publish()
 bool MySerial::Open(QString com_name, int index)
 {
     port_->setPortName(com_name);
+    readErrorPending_ = false;
     const bool ok = port_->open(QIODevice::ReadWrite);
     if (ok) {
         port_->setBaudRate(index, QSerialPort::AllDirections);
@@ -59,8 +60,10 @@ void MySerial::ChangeBaud(int baud)
 void MySerial::OnReadyRead()
 {
     const QByteArray bytes = port_->readAll();
-    if (!bytes.isEmpty())
+    if (!bytes.isEmpty()) {
+        readErrorPending_ = false;
         emit ToDecode(bytes);
+    }
 }
 
 void MySerial::OnError(QSerialPort::SerialPortError error)
@@ -73,6 +76,16 @@ void MySerial::OnError(QSerialPort::SerialPortError error)
     // once, however many errors the driver reports while it dies.
     if (!port_->isOpen())
         return;
+    // Qt reports a read that found nothing as ReadError. That also happens to
+    // a healthy port when a write's wait has already taken the bytes the read
+    // was woken for; a dead port (the adapter pulled, the pty gone) keeps
+    // waking the read and fails again at once. So one ReadError is only
+    // noted, and the port goes down when the next one comes before any data.
+    if (error == QSerialPort::ReadError && !readErrorPending_) {
+        readErrorPending_ = true;
+        port_->clearError();
+        return;
+    }
     qDebug() << "串口错误" << port_->portName() << error << port_->errorString();
     port_->close();
     Publish();

@@ -42,4 +42,5 @@ private:
 
     QSerialPort* port_;
     std::atomic<bool> open_{false};
+    bool readErrorPending_ = false;
 };

@@ -203,29 +203,31 @@ void AudioController::GetListFromFile(QString path)
 
 QByteArray AudioController::DeleteRequest(uint8_t index)
 {
+    qDebug() << "删除下标歌曲：" << index;
     return BuildKolpFrame8(0x00, index, profile().deleteCommand);
 }
 
 void AudioController::DeleteFileByIndex(uint8_t index)
 {
     const QByteArray frame = DeleteRequest(index);
-    if (frame.isEmpty())
-        return;
-    qDebug() << "删除下标歌曲：" << index;
-    Write(frame);
+    if (!frame.isEmpty())
+        Write(frame);
 }
 
 void AudioController::HandleDeleteAnswer(const T_kolpCmd& frame)
 {
-    const uint8_t status = frame.data[0];
-    const uint8_t index = frame.data[2];
+    ReportDeleteAnswer(frame.data[0], frame.data[2], frame.data[2]);
+}
+
+void AudioController::ReportDeleteAnswer(uint8_t status, uint8_t deviceIndex, uint8_t row)
+{
     if (status == 0) {
-        qDebug() << "删除文件成功！index:" << index;
-        emit DelMusic(index);
+        qDebug() << "删除文件成功！index:" << deviceIndex;
+        emit DelMusic(row);
     } else if (status == 1) {
-        qDebug() << "删除文件失败！index:" << index;
+        qDebug() << "删除文件失败！index:" << deviceIndex;
     } else if (status == 3) {
-        qDebug() << "删除文件忙！index:" << index;
+        qDebug() << "删除文件忙！index:" << deviceIndex;
     }
 }
 

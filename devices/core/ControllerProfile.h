@@ -179,6 +179,9 @@ struct ControllerProfile
     const char* encryptFailedDebug = "设备加密失败！";
     const char* moveFailedDebug = "Http move to ";
     const char* initFailedDebug = "[Http]发送固件初始化错误！";
+    // A prepared firmware that cannot take its own name in pctmp is shown in
+    // the snackbar as well; otherwise only the debug lines tell.
+    bool moveFailedSnack = true;
     // A YModem sender that cannot start is shown in the snackbar as well.
     bool ymodemInitFailSnack = false;
     // The YModem hand-over announces itself in the status bar (PrintBar).

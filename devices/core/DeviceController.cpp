@@ -253,8 +253,10 @@ bool DeviceController::PrepareFirmware(const QString& path, QString* preparedPat
             qDebug().noquote() << profile_.moveFailedDebug << prepared << "failed";
             qDebug().noquote() << profile_.initFailedDebug;
             QFile::remove(content);
-            emit SnakeMessage(tr("固件处理失败！"));
+            if (profile_.moveFailedSnack)
+                emit SnakeMessage(tr("固件处理失败！"));
             // An online upgrade already shows the processing page: end it.
+            // Before a local hand-over no page is up, so nothing shows.
             emit StopProcessing(tr("固件处理失败！"));
             return false;
         }

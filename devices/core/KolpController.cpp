@@ -49,6 +49,15 @@ bool ValidOp(int op)
     return op > OpNone && op < kOperationSlots;
 }
 
+// Whether the device's receiver cancels an upload in its first answer: of
+// 'C' (go on) and CAN, CAN comes first. The sender reads it the same way.
+bool CancelsUpload(const QByteArray& answer)
+{
+    const int cancel = answer.indexOf(char(YModem::CAN));
+    const int go = answer.indexOf(char(YModem::CRC_C));
+    return cancel >= 0 && (go < 0 || cancel < go);
+}
+
 } // namespace
 
 KolpController::KolpController(const ControllerProfile& profile, QObject* parent)
@@ -171,7 +180,8 @@ void KolpController::Handle(T_kolpCmd frame)
         }
         break;
     case kHttpRequest:
-        if (framedCarriers) {
+        // A model that moves everything by YModem never asks for a URL.
+        if (framedCarriers && profile().transport != TransportKind::KolpYModem) {
             HandleHttpAnswer(frame);
             return;
         }
@@ -263,9 +273,19 @@ void KolpController::HandleUploadStartAnswer(const T_kolpCmd& frame)
         return;
     }
     const int op = yModemUploadOp_;
-    StartAccepted(op, Carrier::YModem, pendingOp() == op);
+    const bool pending = pendingOp() == op;
     setPendingOp(OpNone);
-    if (profile().transport == TransportKind::RawYModem)
+    const bool raw = profile().transport == TransportKind::RawYModem;
+    // The device refuses the file before its first block (no room, say):
+    // the sender stops on these bytes and reports nothing, so the refusal is
+    // told here rather than left as a page that waits for ever.
+    if (!raw && CancelsUpload(Payload(frame))) {
+        PassToYModem(frame);
+        StartRefused(op, Carrier::YModem, pending);
+        return;
+    }
+    StartAccepted(op, Carrier::YModem, pending);
+    if (raw)
         HandOverLinkToYModem();
     else
         PassToYModem(frame);
@@ -286,7 +306,9 @@ void KolpController::HandleDownloadStartAnswer(const T_kolpCmd& frame)
             if (IsUpload(candidate) || profile().yModemStarts[candidate].command != frame.cmd)
                 continue;
             if (op != OpNone) {
-                qDebug() << "last index error!" << yModemDownloadOp_;
+                // The kind asked for last: its request byte, 255 for none.
+                const int kind = ValidOp(yModemDownloadOp_) ? profile().yModemStarts[yModemDownloadOp_].sub : 0xFF;
+                qDebug() << "last index error!" << kind;
                 return;
             }
             op = candidate;

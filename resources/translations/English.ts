@@ -167,6 +167,10 @@
         <source>媒体目录获取失败！</source>
         <translation>Get Media List Failed!</translation>
     </message>
+    <message>
+        <source>第%1首无法删除：超出设备可删除的范围！</source>
+        <translation>Item %1 cannot be deleted: it is beyond the range the device can delete!</translation>
+    </message>
 </context>
 <context>
     <name>DeviceManagerWindow</name>

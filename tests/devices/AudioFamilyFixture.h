@@ -1,10 +1,10 @@
 #pragma once
 
-// What the tests of the device-hosted HTTP audio payloads (the RX40 family
-// and the models built like it) share: the model under test, picked by name
-// from the test's own table of what it knows of each model, its controller,
-// and its simulated payload at the model's own address with a serial number
-// of the model's code.
+// What the tests of the audio payloads (the RX40 family, the models built
+// like it, RX55) share: the model under test, picked by name from the test's
+// own table of what it knows of each model, its controller, its simulated
+// payload at the model's own address with a serial number of the model's
+// code, and songs made by independent tools.
 //
 // A table row needs: name, simModel (kolpsim module), sn (the code the
 // serial number begins with), firmwarePrefix and make (a new controller).
@@ -15,10 +15,13 @@
 //       ...
 //   };
 
+#include "../DRC/AudioTestTools.h"
 #include "AudioController.h"
 #include "SimDeviceFixture.h"
 #include "TestFiles.h"
 
+#include <QDir>
+#include <QFile>
 #include <QtTest>
 
 template <class Info>
@@ -82,6 +85,38 @@ protected:
     QString FirmwareName(const QString& version = QStringLiteral("01.02.03.04")) const
     {
         return QString::fromLatin1(info().firmwarePrefix) + version + QStringLiteral(".bin");
+    }
+
+    // A song as the technician chose it: seconds of a tone made by sox
+    // (44.1 kHz stereo), in the format its name says (ffmpeg makes the MP3
+    // and AAC files).
+    QString ChosenSong(const QString& name, int seconds = 1)
+    {
+        const QString folder = Path(QStringLiteral("chosen"));
+        QDir().mkpath(folder);
+        const QString path = folder + QLatin1Char('/') + name;
+        const QString tone = Path(QStringLiteral("tone-%1.wav").arg(seconds));
+        QString error;
+        if (!QFile::exists(tone)
+            && !audiotest::RunTool(QStringLiteral("sox"),
+                                   {"-n", "-r", "44100", "-c", "2", "-b", "16", tone, "synth",
+                                    QString::number(seconds), "sine", "440"},
+                                   nullptr, &error)) {
+            qWarning().noquote() << error;
+            return QString();
+        }
+        QFile::remove(path);
+        bool made = false;
+        if (name.endsWith(QLatin1String(".wav"), Qt::CaseInsensitive))
+            made = QFile::copy(tone, path);
+        else if (name.endsWith(QLatin1String(".flac")))
+            made = audiotest::RunTool(QStringLiteral("sox"), {tone, path}, nullptr, &error);
+        else
+            made = audiotest::RunTool(QStringLiteral("ffmpeg"), {"-v", "error", "-nostdin", "-y", "-i", tone, path},
+                                      nullptr, &error);
+        if (!made)
+            qWarning().noquote() << name << error;
+        return made ? path : QString();
     }
 
 private:

@@ -51,17 +51,22 @@ protected:
     QString Path(const QString& name) const { return work_.filePath(name); }
     SignalLog& log() { return rig_->log; }
 
-    // The simulated payload of the given kolpsim model, listening at endpoint.
-    bool StartSim(const QString& endpoint, const QString& model, const QStringList& opts)
+    // The simulated payload of the given kolpsim model, listening at endpoint;
+    // greetHex: bytes it sends first on every connection.
+    bool StartSim(const QString& endpoint, const QString& model, const QStringList& opts,
+                  const QString& greetHex = QString())
     {
-        return StartSimOn({QStringLiteral("--tcp"), endpoint}, model, opts);
+        return StartSimOn({QStringLiteral("--tcp"), endpoint}, model, opts, greetHex);
     }
 
     // The same on the carrier that where names ("--tcp" ENDPOINT, "--pty" PATH).
-    bool StartSimOn(const QStringList& where, const QString& model, const QStringList& opts)
+    bool StartSimOn(const QStringList& where, const QString& model, const QStringList& opts,
+                    const QString& greetHex = QString())
     {
         sim_ = std::make_unique<SimProcess>();
         QStringList args = where + QStringList{"--model", model, "--folder", simFolder_};
+        if (!greetHex.isEmpty())
+            args << "--greet" << greetHex;
         for (const QString& o : opts)
             args << "--opt" << o;
         if (!sim_->start(args)) {
@@ -134,6 +139,47 @@ protected:
                 return true;
         }
         return false;
+    }
+
+    // Every reply time-out, in both carriers, at ms.
+    void SetAllReplyTimeouts(int ms)
+    {
+        ReplyTimeouts t;
+        t.firmwareYModem = t.firmwareHttp = t.logYModem = t.logHttp = ms;
+        t.SetMusic(ms);
+        t.SetMediaList(ms);
+        rig_->controller->setReplyTimeouts(t);
+    }
+
+    // Waits for each signal in turn: "Name", or "Name=text" for a signal
+    // with that one argument. Says which one did not come.
+    bool WaitForAll(const QStringList& expected)
+    {
+        for (const QString& spec : expected) {
+            const int eq = spec.indexOf(QLatin1Char('='));
+            if (!(eq < 0 ? log().waitFor(spec) : log().waitFor(spec.left(eq), {spec.mid(eq + 1)}))) {
+                qWarning().noquote() << "missing" << spec;
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // Starts an operation named as the simulator names it: "firmware" (a
+    // chosen file of that name), "log" (into a fresh folder), "music" (a
+    // batch of that one song), anything else the media list.
+    void StartOperation(const QString& operation, const QString& firmwareName, const QString& song)
+    {
+        if (operation == QLatin1String("firmware")) {
+            const QString firmware = WriteChosenFile(firmwareName, TestFiles::RandomBytes(2000, 2000));
+            rig_->invoke("StartSendFirmware", Q_ARG(QString, firmware));
+        } else if (operation == QLatin1String("log")) {
+            rig_->invoke("StartGetLog", Q_ARG(QString, NewFolder(QStringLiteral("logs"))));
+        } else if (operation == QLatin1String("music")) {
+            rig_->invoke("StartSendMusicList", Q_ARG(QStringList, QStringList{song}));
+        } else {
+            rig_->invoke("StartGetList");
+        }
     }
 
     // A file as the technician chose it, in a folder of the test's own.

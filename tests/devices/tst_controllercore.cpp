@@ -6,6 +6,7 @@
 // detection probe; the accessors across threads; the version taken
 // from a firmware file name.
 
+#include "AudioProcess.h"
 #include "ControllerHarness.h"
 #include "DW51.h"
 #include "DW52.h"
@@ -15,6 +16,7 @@
 #include "AudioProcess.h"
 #include "QJ70.h"
 #include "RX40.h"
+#include "RX55.h"
 #include "TZ210.h"
 #include "TZ210V.h"
 #include "TZ230Pro.h"
@@ -129,6 +131,7 @@ const Model kModels[] = {
     {"RX40", &RX40::staticMetaObject, Set(kAudio)},
     {"RX40K30", &RX40K30::staticMetaObject, Set(kAudio)},
     {"RX40K4", &RX40K4::staticMetaObject, Set(kAudio)},
+    {"RX55", &RX55::staticMetaObject, Set(kAudio)},
     {"TZ210", &TZ210::staticMetaObject, Set(kAudio)},
     {"TZ210V", &TZ210V::staticMetaObject, Set(kAudio)},
     {"TZ230Pro", &TZ230Pro::staticMetaObject, Set(kAudio)},
@@ -150,6 +153,8 @@ NetworkController* Make(const QString& model)
         return new RX40K30;
     if (model == QLatin1String("RX40-K4"))
         return new RX40K4;
+    if (model == QLatin1String("RX55"))
+        return new RX55;
     if (model == QLatin1String("TZ210"))
         return new TZ210;
     if (model == QLatin1String("TZ210V"))
@@ -315,6 +320,7 @@ private slots:
         row("RX40", "RX40", 4, "169.254.37.7", 24999, "4QYE", "RX40_V", "rx40log.tar");
         row("RX40-K30", "RX40K30", 20, "169.254.37.116", 25008, "4Q5E", "RX40-K30_V", "rx40k30log.tar");
         row("RX40-K4", "RX40K4", 18, "169.254.37.115", 25006, "4Q6E", "RX40-K4_V", "rx40k4log.tar");
+        row("RX55", "RX55", 2, "169.254.37.5", 8305, "5QWE", "RX55_V", "rx55log.tar");
         row("TZ210", "TZ210", 11, "192.168.88.1", 25001, "4KWG", "TZ210_V", "OVU_LOG_TZ210.tar", "192.168.88");
         row("TZ210V", "TZ210V", 13, "169.254.37.113", 25004, "4QWH", "TZ210V_V", "OVU_LOG_TZ210V.tar");
         row("TZ230Pro", "TZ230Pro", 15, "169.254.37.114", 25005, "5KSJ", "TZ230Pro_V", "tz230prolog.tar");
@@ -445,6 +451,59 @@ private slots:
         QCOMPARE(QByteArray(p.replyTimerExpiryDebug), expiryDebug);
         QCOMPARE(QByteArray(p.moveFailedDebug), QByteArray("Http move to "));
         QCOMPARE(p.httpLogRefusal, RefusalReport::TranslatedWithSnack);
+    }
+
+    // RX55: every operation by YModem inside KOLP frames, with the start
+    // commands, time-outs, threads, switches and music chain of the model.
+    void rx55Constants()
+    {
+        RX55 c;
+        const ControllerProfile& p = c.profile();
+        QCOMPARE(p.transport, TransportKind::KolpYModem);
+        const ReplyTimeouts t = c.replyTimeouts();
+        QCOMPARE((QList<int>{t.firmwareYModem, t.logYModem, t.musicYModem, t.mediaListYModem}),
+                 (QList<int>{3000, 10000, 3000, 3000}));
+        auto start = [&p](int op) { return QList<int>{p.yModemStarts[op].command, p.yModemStarts[op].sub}; };
+        QCOMPARE(start(OpFirmware), (QList<int>{0xF1, 0x01}));
+        QCOMPARE(start(OpLog), (QList<int>{0xF3, 0x00}));
+        QCOMPARE(start(OpMusic), (QList<int>{0xF1, 0x00}));
+        QCOMPARE(start(OpMediaList), (QList<int>{0xF3, 0x02}));
+        QCOMPARE(c.WorkerThreadCount(), 4);
+        QCOMPARE(p.onlineDownloadThread, WorkerRole::Online);
+        QVERIFY(!p.onlineDownloadStartHint);
+        QVERIFY(!p.onlineDownloadWaitHint);
+        QVERIFY(!p.stopClearsPending);
+        QCOMPARE(p.stopDelayMs, 0);
+        QVERIFY(!p.identityResetsHttpPair);
+        QVERIFY(!p.identityClearsPaths);
+        QVERIFY(!p.resetsTransportMode);
+        QVERIFY(p.onlineUpdateNeedsLink);
+        QVERIFY(p.getLogNeedsLink);
+        QCOMPARE((QStringList{QString::fromUtf8(p.encryptFailedDebug), QString::fromUtf8(p.moveFailedDebug),
+                              QString::fromUtf8(p.initFailedDebug)}),
+                 (QStringList{"固件加密失败！", "Move to ", "发送固件初始化错误！"}));
+        QVERIFY(!p.moveFailedSnack);
+        QVERIFY(p.ymodemInitFailSnack);
+        QVERIFY(p.ymodemSendPrintBar);
+        QCOMPARE(p.ymodemLogRefusal, RefusalReport::TranslatedWithSnack);
+        QCOMPARE(QString::fromUtf8(p.ymodemLogAccepted.source), QStringLiteral("日志接收中..."));
+        QVERIFY(p.ymodemLogAccepted.translated);
+        QVERIFY(p.firmwareMemoryCheck);
+        QVERIFY(!p.musicNeedsLink);
+        QVERIFY(p.musicClearsPctmp);
+        QCOMPARE(p.musicEndDelayMs, 0);
+        QCOMPARE(int(p.deleteCommand), 0x23);
+        QList<int> progress;
+        QStringList failures;
+        for (int i = 0; i < p.musicStepCount; ++i) {
+            progress << p.musicSteps[i].progressAfter;
+            failures << QString::fromUtf8(p.musicSteps[i].failureDebug);
+        }
+        QCOMPARE(progress, (QList<int>{23, 46, 78}));
+        QCOMPARE(failures, (QStringList{"ToWav错误", "算法处理错误", "ToMP3错误"}));
+        QVERIFY(p.musicSteps[0].run == &AudioProcess::ToWAV);
+        QVERIFY(p.musicSteps[1].run == &AudioProcess::RX55Algo);
+        QVERIFY(p.musicSteps[2].run == &AudioProcess::ToMP3);
     }
 
     // The free-memory text: two decimals from 1024 bytes on.

@@ -353,10 +353,7 @@ private slots:
         const QString path = name.isEmpty() ? Path(QStringLiteral("gone.mp3"))
                                             : WriteChosenFile(name, RandomBytes(1000));
         rig_->invoke("StartSendMusicList", Q_ARG(QStringList, QStringList{path}));
-        for (const QString& spec : expected) {
-            const int eq = spec.indexOf(QLatin1Char('='));
-            QVERIFY2(eq < 0 ? log().waitFor(spec) : log().waitFor(spec.left(eq), {spec.mid(eq + 1)}), qPrintable(spec));
-        }
+        QVERIFY(WaitForAll(expected));
         QVERIFY(DeviceCaughtUp());
         QVERIFY(!SimSaw(QStringLiteral("FRAME f7")));
     }
@@ -455,10 +452,7 @@ private slots:
         QVERIFY(Start(QStringLiteral("RX40"), {QStringLiteral("refuse=") + operation}));
         QVERIFY(ConnectWithMemory());
         StartOperation(operation);
-        for (const QString& spec : expected) {
-            const int eq = spec.indexOf(QLatin1Char('='));
-            QVERIFY2(log().waitFor(spec.left(eq), {spec.mid(eq + 1)}), qPrintable(spec));
-        }
+        QVERIFY(WaitForAll(expected));
         QCOMPARE(Sim(QStringLiteral("REFUSED")).value(1), operation);
         QVERIFY(DeviceCaughtUp());
         QCOMPARE(log().count("TimeoutError"), 0);
@@ -516,16 +510,8 @@ private:
     // Starts the operation named as the simulator names it.
     void StartOperation(const QString& operation)
     {
-        if (operation == QLatin1String("firmware")) {
-            rig_->invoke("StartSendFirmware", Q_ARG(QString, WriteChosenFile(FirmwareName(), RandomBytes(2000))));
-        } else if (operation == QLatin1String("log")) {
-            rig_->invoke("StartGetLog", Q_ARG(QString, NewFolder(QStringLiteral("logs"))));
-        } else if (operation == QLatin1String("music")) {
-            const QString path = WriteChosenFile(QStringLiteral("a.mp3"), RandomBytes(2000));
-            rig_->invoke("StartSendMusicList", Q_ARG(QStringList, QStringList{path}));
-        } else {
-            rig_->invoke("StartGetList");
-        }
+        SimDeviceFixture::StartOperation(operation, FirmwareName(),
+                                         WriteChosenFile(QStringLiteral("a.mp3"), RandomBytes(2000)));
     }
 };
 

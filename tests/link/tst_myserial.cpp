@@ -97,6 +97,37 @@ private slots:
         QCOMPARE(States(status), QList<bool>{true});
     }
 
+    // A read that finds nothing is reported as ReadError; on a healthy port
+    // that happens when a write's wait took the bytes first. Only a second
+    // one before any data means the port is broken.
+    void lonelyReadErrorKeepsThePort()
+    {
+        PtyPair pair;
+        QVERIFY(pair.start());
+        MySerial serial;
+        auto* port = serial.findChild<QSerialPort*>();
+        QSignalSpy status(&serial, &MySerial::SerialStatusChanged);
+        QByteArray received;
+        connect(&serial, &MySerial::ToDecode, this, [&](QByteArray b) { received += b; });
+        QVERIFY(serial.Open(pair.a(), 115200));
+        QSerialPort peer(pair.b());
+        QVERIFY(peer.open(QIODevice::ReadWrite));
+
+        for (const QByteArray& chunk : {QByteArray("first"), QByteArray("second")}) {
+            emit port->errorOccurred(QSerialPort::ReadError);
+            QVERIFY(serial.IsOpen());
+            received.clear();
+            peer.write(chunk);
+            QVERIFY(peer.waitForBytesWritten(5000));
+            QTRY_COMPARE_WITH_TIMEOUT(received, chunk, 10000);
+        }
+        QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("^串口错误 ")));
+        emit port->errorOccurred(QSerialPort::ReadError);
+        emit port->errorOccurred(QSerialPort::ReadError);
+        QVERIFY(!serial.IsOpen());
+        QCOMPARE(States(status), (QList<bool>{true, false}));
+    }
+
     // socat ends: both ptys vanish, as when a USB adapter is pulled.
     void peerVanishes()
     {
