@@ -94,6 +94,13 @@ public slots:
     // Recorded as "StartDownloadLogList:<folder>|id,size,time|id,size,time...".
     void StartDownloadLogList(QList<T_MavLogInfo> infos, QString saveDir);
     void StartSendFirmware(QString path) { Record(QStringLiteral("StartSendFirmware"), path); }
+    void StartGetList() { Record(QStringLiteral("StartGetList")); }
+    void DeleteFileByIndex(uint8_t index) { Record(QStringLiteral("DeleteFileByIndex"), QString::number(index)); }
+    // Recorded as "StartSendMusicList:<path>|<path>...".
+    void StartSendMusicList(QStringList paths)
+    {
+        Record(QStringLiteral("StartSendMusicList"), paths.join(QLatin1Char('|')));
+    }
     // Recorded as "OnlineUpdate:<version>|<firmwareUrl>".
     void OnlineUpdate(QString version, QString firmwareUrl)
     {
