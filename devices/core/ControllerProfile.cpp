@@ -16,6 +16,7 @@ ControllerProfile ControllerProfile::ForModel(int index)
     p.firmwarePrefix = model->firmwarePrefix ? model->firmwarePrefix : "";
     p.logArchiveName = model->logArchiveName;
     p.resetsTransportMode = model->resetsTransportMode;
+    p.serialBaud = model->serial.baud;
     return p;
 }
 

@@ -39,6 +39,10 @@ enum class TransportKind {
     DeviceHttp,
     // Always YModem inside KOLP frames.
     KolpYModem,
+    // YModem on the raw link (serial models): once the device has answered
+    // the start command, the link's bytes go to the sender and the sender's
+    // go out unframed; the sender ends the file with a single EOT.
+    RawYModem,
 };
 
 // Which worker thread runs a kind of per-operation object. A model without a
@@ -205,4 +209,15 @@ struct ControllerProfile
     int musicEndDelayMs = 200;
     // The command that deletes a media file, and that the device answers on.
     quint8 deleteCommand = 0x32;
+
+    // --- serial link (models on a USB serial port) -------------------------
+    // The baud rate TrySerialConnect opens the port at; starts as the model
+    // table's detection rate.
+    int serialBaud = 0;
+    // SwitchSerialHandle logs every switch, not only a request for an
+    // unknown mode.
+    bool logsEverySerialSwitch = false;
+    // A completed firmware hand-over closes the port this many ms later, so
+    // that the restarted device is found again (0: the port stays open).
+    int closePortAfterHandOverMs = 0;
 };

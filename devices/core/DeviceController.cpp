@@ -145,6 +145,7 @@ void DeviceController::StopProcess(QString msg)
     qDebug().noquote() << DisplayName() << "Stoping...";
     if (HttpClient* client = httpClient_.data())
         client->stopFlag = true;
+    AbortTransferOnLink();
     StopYModem();
     if (profile_.stopClearsPending)
         pendingOp_ = OpNone;

@@ -133,6 +133,10 @@ protected:
     // Extra work of a model when the reply timer runs out with something
     // pending, after TimeoutError and before the stop text.
     virtual void OnReplyTimeout() {}
+    // A link layer's own first step of StopProcess, before the transfer
+    // objects are told to stop (a raw transfer on a serial port is aborted
+    // on the link itself).
+    virtual void AbortTransferOnLink() {}
 
     // --- general information and verdict ----------------------------------
     // Replaces the general information and, while an upgrade waits for it,

@@ -63,8 +63,26 @@ void KolpController::AttachLink(QObject* link)
 {
     link_ = link;
     MoveToWorker(link, WorkerRole::Link);
-    // Both kinds of link offer this signal under the same name.
-    connect(link, SIGNAL(ToDecode(QByteArray)), decoder_, SLOT(KOLPDecode(QByteArray)));
+    RouteLinkToDecoder();
+}
+
+void KolpController::RouteLinkToDecoder()
+{
+    // Every kind of link offers this signal under the same name.
+    disconnect(link_, SIGNAL(ToDecode(QByteArray)), nullptr, nullptr);
+    connect(link_, SIGNAL(ToDecode(QByteArray)), decoder_, SLOT(KOLPDecode(QByteArray)));
+}
+
+void KolpController::RouteLinkToYModem()
+{
+    disconnect(link_, SIGNAL(ToDecode(QByteArray)), nullptr, nullptr);
+    if (YModem* engine = ymodem())
+        connect(link_, SIGNAL(ToDecode(QByteArray)), engine, SLOT(CommonHandler(QByteArray)));
+}
+
+void KolpController::HandOverLinkToYModem()
+{
+    RouteLinkToYModem();
 }
 
 bool KolpController::CheckFirmwarePattern(QString filename) const
@@ -97,7 +115,8 @@ int KolpController::EffectiveTransportMode() const
     switch (profile().transport) {
     case TransportKind::Negotiated: return transportMode.load();
     case TransportKind::DeviceHttp: return 3;
-    case TransportKind::KolpYModem: return 1;
+    case TransportKind::KolpYModem:
+    case TransportKind::RawYModem: return 1;
     }
     return 0;
 }
@@ -129,6 +148,8 @@ QString KolpController::PayloadText(const uint8_t* data, int size)
 
 void KolpController::Handle(T_kolpCmd frame)
 {
+    // On a raw link the file commands of the framed carriers mean nothing.
+    const bool framedCarriers = profile().transport != TransportKind::RawYModem;
     switch (frame.cmd) {
     case kIdentity:
         HandleIdentity(frame);
@@ -144,11 +165,17 @@ void KolpController::Handle(T_kolpCmd frame)
         break;
     case kYModemUp:
     case kYModemDown:
-        HandleYModemBytes(frame);
-        return;
+        if (framedCarriers) {
+            HandleYModemBytes(frame);
+            return;
+        }
+        break;
     case kHttpRequest:
-        HandleHttpAnswer(frame);
-        return;
+        if (framedCarriers) {
+            HandleHttpAnswer(frame);
+            return;
+        }
+        break;
     default:
         if (HandleYModemStartAnswer(frame))
             return;
@@ -192,7 +219,8 @@ void KolpController::HandleIdentity(const T_kolpCmd& frame)
         uploadPath.clear();
     }
     OnIdentityAccepted();
-    emit ConnectStatus(true, acceptedSn, QString());
+    if (IdentityConnects())
+        emit ConnectStatus(true, acceptedSn, QString());
 }
 
 void KolpController::HandleTransportMode(const T_kolpCmd& frame)
@@ -237,7 +265,10 @@ void KolpController::HandleUploadStartAnswer(const T_kolpCmd& frame)
     const int op = yModemUploadOp_;
     StartAccepted(op, Carrier::YModem, pendingOp() == op);
     setPendingOp(OpNone);
-    PassToYModem(frame);
+    if (profile().transport == TransportKind::RawYModem)
+        HandOverLinkToYModem();
+    else
+        PassToYModem(frame);
     // The device accepted a hand-over the user has stopped meanwhile: the
     // stopped sender moves nothing, so the page must not wait for it.
     if (op == OpFirmware && YModemStopped())
@@ -458,6 +489,8 @@ bool KolpController::FetchFile(int op, const QString& folder)
 void KolpController::SendFileByYModem(int op, const QString& path, const QString& remoteName)
 {
     auto* engine = new YModem(nullptr, path, 0, remoteName);
+    const bool raw = profile().transport == TransportKind::RawYModem;
+    engine->skipFirstEot = raw;
     SetYModem(engine);
     if (engine->handlerStatus.load() != HS_SEND_WAIT_START) {
         engine->stop();
@@ -472,7 +505,8 @@ void KolpController::SendFileByYModem(int op, const QString& path, const QString
             [this](int) { emit StateUpdatePrint(DeviceController::tr(kTransmittingHint)); });
     connect(engine, &YModem::ymodemSendFinished, this,
             [this, op](QString sent) { TransferDone(op, Carrier::YModem, sent); });
-    connect(engine, &YModem::ymodemSend, this, [this](QByteArray bytes) { Write(BuildKolpFrame(bytes, kYModemUp)); });
+    connect(engine, &YModem::ymodemSend, this,
+            [this, raw](QByteArray bytes) { Write(raw ? bytes : BuildKolpFrame(bytes, kYModemUp)); });
 
     emit FileSendBar(0);
     StartReplyTimer(op, kTimeoutTexts[op], replyTimeouts().For(op, Carrier::YModem));

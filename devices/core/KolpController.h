@@ -24,7 +24,8 @@ class Decode;
 // Model hooks: AcceptsIdentity (identity rule), OnIdentityAccepted and
 // OnLinkLost (model state; layers chain to their base), HandleGeneral (the
 // general-information reply), HandleOtherCommand (commands of other
-// families).
+// families). Link hooks: IdentityConnects (when an identity announces the
+// connection) and HandOverLinkToYModem (a raw YModem upload takes the link).
 class KolpController : public DeviceController
 {
     Q_OBJECT
@@ -50,8 +51,15 @@ protected:
     void RequestGeneral() override;
     void StartFirmwareTransfer(const QString& preparedPath, const QString& name) override;
 
-    // Queued write of one whole frame; the link drops it while unconnected.
+    // Queued write of one whole frame (or, on a raw link, of raw bytes); the
+    // link drops it while unconnected.
     void Write(const QByteArray& frame);
+
+    // Where the link's bytes go: to the KOLP decoder (from AttachLink on), or
+    // straight to the current YModem engine while a raw transfer has the
+    // link. Every other receiver of the link's bytes is cut off.
+    void RouteLinkToDecoder();
+    void RouteLinkToYModem();
 
     // For the models' GetTransportMode and ResetTransportMode.
     void RequestTransportMode();
@@ -99,6 +107,12 @@ protected:
     // profile's code.
     virtual bool AcceptsIdentity(const T_kolpCmd& frame, const QString& text) const;
     virtual void OnIdentityAccepted() {}
+    // After an accepted identity: whether it connects the device now, which
+    // ConnectStatus(true) then announces. Default: every accepted reply does.
+    virtual bool IdentityConnects() { return true; }
+    // The device accepted a YModem upload on the raw link: the link's bytes
+    // go to the sender from now on. Default: RouteLinkToYModem.
+    virtual void HandOverLinkToYModem();
     virtual void OnLinkLost() {}
     // The general-information reply (0xFF). Default: parsed as the protobuf
     // message and applied (ApplyGeneral); a reply that does not parse is

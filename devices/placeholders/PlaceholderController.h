@@ -14,7 +14,6 @@
 //   PlaceholderTransferModeController  + transport-mode query
 //   PlaceholderMemoryController        + free memory
 //   PlaceholderAudioController         + music and media list
-//   PlaceholderSerialController        serial KOLP models
 // OV300 builds on the base set directly (OV300.h).
 
 #include "DeviceRecords.h"
@@ -157,43 +156,4 @@ public slots:
 private slots:
     void CheckSendMusicList() {}
     void GetListFromFile(QString) {}
-};
-
-class PlaceholderSerialController : public PlaceholderController
-{
-    Q_OBJECT
-
-public:
-    using PlaceholderController::PlaceholderController;
-
-    // Clears the answer-window flag; safe from any thread.
-    void ClearTrying() {}
-
-    // The serial detection probe: a stand-in recognises no device.
-    static QByteArray BuildHandshake() { return QByteArray(); }
-    static int CheckHandshake(const T_kolpCmd& cmd, bool* ok)
-    {
-        Q_UNUSED(cmd)
-        Q_UNUSED(ok)
-        return 0;
-    }
-
-signals:
-    void SerialConnectCallback(bool);
-
-public slots:
-    // Refuses every port: a stand-in never opens one.
-    bool TrySerialConnect(QString port)
-    {
-        Q_UNUSED(port)
-        return false;
-    }
-    void OnlineUpdate(QString version, QString firmwareUrl)
-    {
-        Q_UNUSED(version)
-        Q_UNUSED(firmwareUrl)
-    }
-
-private slots:
-    void Handle(T_kolpCmd) {}
 };

@@ -140,9 +140,10 @@ private:
         autoUpgradeIndex = 0;
         languageEnglish = 0;
         // The window switches ZOR300 on in the extended test mode, and tests
-        // switch OV300 on; a new registry holds the flags a process starts with.
+        // switch the serial models on; a new registry holds the flags a
+        // process starts with.
         const DeviceRegistry startUp;
-        for (E_OVUDevice device : {E_OVUDevice::ZOR300, E_OVUDevice::OV300})
+        for (E_OVUDevice device : {E_OVUDevice::ZOR300, E_OVUDevice::OV300, E_OVUDevice::ZE70, E_OVUDevice::QJ70})
             deviceRegistry.setEnabled(int(device), startUp.value(int(device)).enabled);
     }
 

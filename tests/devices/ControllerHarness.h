@@ -15,6 +15,7 @@
 #include "DeviceController.h"
 #include "MemoryController.h"
 #include "NetworkController.h"
+#include "SerialKolpController.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -61,6 +62,10 @@ public:
             connect(n, &N::LogRecvFinished, this, [this](QString s) { add("LogRecvFinished", {s}); }, q);
             connect(n, &N::OnlineUploadBar, this, [this](int p) { add("OnlineUploadBar", {p}); }, q);
             connect(n, &N::OnlineUploadFinished, this, [this](QString s) { add("OnlineUploadFinished", {s}); }, q);
+        }
+        if (auto* s = qobject_cast<SerialKolpController*>(c)) {
+            connect(s, &SerialKolpController::SerialConnectCallback, this,
+                    [this](bool on) { add("SerialConnectCallback", {on}); }, q);
         }
         if (auto* m = qobject_cast<MemoryController*>(c)) {
             using M = MemoryController;

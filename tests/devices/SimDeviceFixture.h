@@ -54,8 +54,14 @@ protected:
     // The simulated payload of the given kolpsim model, listening at endpoint.
     bool StartSim(const QString& endpoint, const QString& model, const QStringList& opts)
     {
+        return StartSimOn({QStringLiteral("--tcp"), endpoint}, model, opts);
+    }
+
+    // The same on the carrier that where names ("--tcp" ENDPOINT, "--pty" PATH).
+    bool StartSimOn(const QStringList& where, const QString& model, const QStringList& opts)
+    {
         sim_ = std::make_unique<SimProcess>();
-        QStringList args{"--tcp", endpoint, "--model", model, "--folder", simFolder_};
+        QStringList args = where + QStringList{"--model", model, "--folder", simFolder_};
         for (const QString& o : opts)
             args << "--opt" << o;
         if (!sim_->start(args)) {
@@ -157,6 +163,29 @@ protected:
     {
         const QString root = Path(QStringLiteral("server"));
         return WriteIn(root, name, content).isEmpty() ? QString() : root;
+    }
+
+    // Asks for an online upgrade to version of the server's file remoteName
+    // and waits, through the download's progress, until the file has been
+    // handed to the device.
+    bool OnlineUpgradeHandedOver(const QString& version, const QString& remoteName)
+    {
+        rig_->invoke("OnlineUpdate", Q_ARG(QString, version), Q_ARG(QString, remoteName));
+        return log().waitFor("StartProcessing", {QStringLiteral("联网下载中...")})
+            && log().waitFor("StateUpdatePrint", {QStringLiteral("固件在线下载中...")})
+            && log().waitFor("OnlineDownloadBar", {100})
+            && log().waitFor("FirmwareTransmissionFinished", {}, 60000);
+    }
+
+    // Asks for the general information after an upgrade to target and waits
+    // for the verdict: installed, or failed with the version the device came
+    // back with (comesBackWith not empty).
+    bool Verdict(const QString& target, const QString& comesBackWith)
+    {
+        rig_->invoke("GetGeneral");
+        if (comesBackWith.isEmpty())
+            return log().waitFor("FirmwareUpgradeFinished", {target});
+        return log().waitFor("FirmwareUpgradeFailed", {target, comesBackWith});
     }
 
     // Has the device report this transport mode when asked, asks, and waits

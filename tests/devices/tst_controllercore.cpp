@@ -2,20 +2,24 @@
 // by name (invokeMethod, SIGNAL/SLOT text, where a missing or misspelt method
 // fails silently at run time) with their kind, return type and access, one
 // table per model; each model's constants and switches against the running
-// class; YQ6's identity rule; the accessors across threads; the version taken
+// class; YQ6's identity rule; the serial models' constants, methods and
+// detection probe; the accessors across threads; the version taken
 // from a firmware file name.
 
 #include "ControllerHarness.h"
 #include "DW51.h"
 #include "DW52.h"
 #include "DeviceRegistry.h"
+#include "Kolp.h"
 #include "NK80.h"
 #include "AudioProcess.h"
+#include "QJ70.h"
 #include "RX40.h"
 #include "TZ210.h"
 #include "TZ210V.h"
 #include "TZ230Pro.h"
 #include "YQ6.h"
+#include "ZE70.h"
 
 #include <QMetaMethod>
 #include <QtTest>
@@ -576,6 +580,119 @@ private slots:
         frame.data[frame.len] = 'T';
         frame.data[frame.len + 1] = 'T';
         QCOMPARE(YQ6::IsYQ6Identity(frame.data, frame.len), accepted);
+    }
+
+    // The serial KOLP twins: their facts and switches against the running
+    // class, and what the main window reaches on them by name.
+    void serialModels_data()
+    {
+        QTest::addColumn<QString>("model");
+        QTest::addColumn<int>("index");
+        QTest::addColumn<int>("baud");
+        QTest::addColumn<QByteArray>("snPrefix");
+        QTest::addColumn<QByteArray>("firmwarePrefix");
+        QTest::addColumn<bool>("logsEverySwitch");
+        QTest::addColumn<int>("closeAfterHandOverMs");
+        QTest::newRow("QJ70") << "QJ70" << 17 << 921600 << QByteArray("6QWC") << QByteArray("QJ70_V") << true << 0;
+        QTest::newRow("ZE70") << "ZE70" << 14 << 115200 << QByteArray("Q3QF") << QByteArray("ZE70_V") << false << 1500;
+    }
+
+    void serialModels()
+    {
+        QFETCH(QString, model);
+        QFETCH(int, index);
+        QFETCH(int, baud);
+        QFETCH(QByteArray, snPrefix);
+        QFETCH(QByteArray, firmwarePrefix);
+        QFETCH(bool, logsEverySwitch);
+        QFETCH(int, closeAfterHandOverMs);
+        std::unique_ptr<SerialKolpController> c(model == QLatin1String("QJ70") ? static_cast<SerialKolpController*>(new QJ70)
+                                                                             : new ZE70);
+        QCOMPARE(QString::fromLatin1(c->metaObject()->className()), model);
+        QCOMPARE(c->DisplayName(), model);
+        const ControllerProfile& p = c->profile();
+        QCOMPARE(p.deviceIndex, index);
+        QCOMPARE(p.serialBaud, baud);
+        QCOMPARE(QByteArray(p.snPrefix), snPrefix);
+        QCOMPARE(QByteArray(p.firmwarePrefix), firmwarePrefix);
+        QCOMPARE(p.logsEverySerialSwitch, logsEverySwitch);
+        QCOMPARE(p.closePortAfterHandOverMs, closeAfterHandOverMs);
+
+        QCOMPARE(p.transport, TransportKind::RawYModem);
+        QCOMPARE(c->replyTimeouts().firmwareYModem, 3000);
+        QCOMPARE(int(p.yModemStarts[OpFirmware].command), 0xF1);
+        QCOMPARE(int(p.yModemStarts[OpFirmware].sub), 0x01);
+        for (int op : {OpLog, OpMusic, OpMediaList})
+            QCOMPARE(int(p.yModemStarts[op].command), 0);
+        // Serial, decoder, transfer and online threads.
+        QCOMPARE(c->WorkerThreadCount(), 4);
+        QVERIFY(!p.separateHttpThread);
+        QCOMPARE(p.onlineDownloadThread, WorkerRole::Online);
+        QVERIFY(!p.stopClearsPending);
+        QCOMPARE(p.stopDelayMs, 0);
+        QVERIFY(p.onlineUpdateNeedsLink);
+        QVERIFY(p.ymodemInitFailSnack);
+        QVERIFY(p.ymodemSendPrintBar);
+        QCOMPARE(QByteArray(p.moveFailedDebug), QByteArray("firmware move to "));
+        QCOMPARE(QByteArray(p.initFailedDebug), QByteArray("发送固件初始化错误！"));
+        QVERIFY(!c->IsTrying());
+        QVERIFY(!c->UpgradingStatus());
+
+        const QMetaObject* meta = c->metaObject();
+        const QMetaMethod tryConnect = meta->method(meta->indexOfSlot("TrySerialConnect(QString)"));
+        QCOMPARE(tryConnect.access(), QMetaMethod::Public);
+        QCOMPARE(QByteArray(tryConnect.typeName()), QByteArray("bool"));
+        QVERIFY(meta->indexOfSignal("SerialConnectCallback(bool)") >= 0);
+        QVERIFY(meta->indexOfSlot("OnlineUpdate(QString,QString)") >= 0);
+        for (const char* privateSlot : {"SwitchSerialHandle(int)", "Handle(T_kolpCmd)"}) {
+            const int at = meta->indexOfSlot(privateSlot);
+            QVERIFY2(at >= 0, privateSlot);
+            QCOMPARE(meta->method(at).access(), QMetaMethod::Private);
+        }
+        QCOMPARE(meta->indexOfSlot("StartGetLog(QString)"), -1);
+        QCOMPARE(meta->indexOfMethod("CheckBeforeConnect()"), -1);
+    }
+
+    // Serial detection's probe for the twins, and which answer proves which
+    // model.
+    void serialHandshake_data()
+    {
+        QTest::addColumn<QString>("model");
+        QTest::addColumn<int>("cmd");
+        QTest::addColumn<QByteArray>("payload");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<int>("device");
+        QTest::newRow("QJ70, its code") << "QJ70" << 0xF0 << QByteArray("6QWC20240001") << true << 17;
+        QTest::newRow("QJ70, code then NUL and more") << "QJ70" << 0xF0 << QByteArray("6QWC\0Q3QF", 9) << true << 17;
+        QTest::newRow("QJ70, the code alone") << "QJ70" << 0xF0 << QByteArray("6QWC") << true << 17;
+        QTest::newRow("QJ70, ZE70's code") << "QJ70" << 0xF0 << QByteArray("Q3QF20240001") << true << 0;
+        QTest::newRow("QJ70, lower case") << "QJ70" << 0xF0 << QByteArray("6qwc20240001") << true << 0;
+        QTest::newRow("QJ70, NUL before the code") << "QJ70" << 0xF0 << QByteArray("\0" "6QWC", 5) << true << 0;
+        QTest::newRow("QJ70, not decoded") << "QJ70" << 0xF0 << QByteArray("6QWC20240001") << false << 0;
+        QTest::newRow("QJ70, general information") << "QJ70" << 0xFF << QByteArray("6QWC20240001") << true << 0;
+        QTest::newRow("ZE70, its code") << "ZE70" << 0xF0 << QByteArray("Q3QF20240001") << true << 14;
+        QTest::newRow("ZE70, QJ70's code") << "ZE70" << 0xF0 << QByteArray("6QWC20240001") << true << 0;
+        QTest::newRow("ZE70, empty") << "ZE70" << 0xF0 << QByteArray() << true << 0;
+    }
+
+    void serialHandshake()
+    {
+        QFETCH(QString, model);
+        QFETCH(int, cmd);
+        QFETCH(QByteArray, payload);
+        QFETCH(bool, ok);
+        QFETCH(int, device);
+        const bool qj70 = model == QLatin1String("QJ70");
+        const QByteArray probe = qj70 ? QJ70::BuildHandshake() : ZE70::BuildHandshake();
+        QCOMPARE(probe, QByteArray::fromHex("240007f0000023"));
+
+        T_kolpCmd frame;
+        frame.cmd = uint8_t(cmd);
+        memcpy(frame.data, payload.constData(), size_t(payload.size()));
+        frame.len = uint16_t(payload.size());
+        bool decoded = ok;
+        QCOMPARE(qj70 ? QJ70::CheckHandshake(frame, &decoded) : ZE70::CheckHandshake(frame, &decoded), device);
+        QCOMPARE(qj70 ? QJ70::CheckHandshake(frame, nullptr) : ZE70::CheckHandshake(frame, nullptr), 0);
     }
 };
 

@@ -561,12 +561,7 @@ private slots:
         HttpSim server;
         QVERIFY(server.start(root, 4543));
 
-        rig_->invoke("OnlineUpdate", Q_ARG(QString, QStringLiteral("01.02.03.04")),
-                     Q_ARG(QString, QStringLiteral("remote fw&1.bin")));
-        QVERIFY(log().waitFor("StartProcessing", {QStringLiteral("联网下载中...")}));
-        QVERIFY(log().waitFor("StateUpdatePrint", {QStringLiteral("固件在线下载中...")}));
-        QVERIFY(log().waitFor("OnlineDownloadBar", {100}));
-        QVERIFY(log().waitFor("FirmwareTransmissionFinished", {}, 60000));
+        QVERIFY(OnlineUpgradeHandedOver(QStringLiteral("01.02.03.04"), QStringLiteral("remote fw&1.bin")));
 
         // Fetched under the model's name, prepared in place, then sent.
         const QList<HttpRecord> requests = server.records();

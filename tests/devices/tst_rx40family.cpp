@@ -170,11 +170,7 @@ private slots:
 
         QVERIFY(!Sim(QStringLiteral("RESTARTED")).isEmpty());
         QVERIFY(ConnectDevice());
-        rig_->invoke("GetGeneral");
-        if (comesBackWith.isEmpty())
-            QVERIFY(log().waitFor("FirmwareUpgradeFinished", {QStringLiteral("01.02.03.04")}));
-        else
-            QVERIFY(log().waitFor("FirmwareUpgradeFailed", {QStringLiteral("01.02.03.04"), comesBackWith}));
+        QVERIFY(Verdict(QStringLiteral("01.02.03.04"), comesBackWith));
         QVERIFY(!Upgrading());
         QCOMPARE(log().count("TimeoutError"), 0);
     }

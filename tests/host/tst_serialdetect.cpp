@@ -1,6 +1,7 @@
 #include "DebugCapture.h"
 #include "Kolp.h"
 #include "PlatformFakes.h"
+#include "ProbeResponder.h"
 #include "PtyPair.h"
 #include "SerialDetect.h"
 
@@ -25,60 +26,6 @@ bool Logged(const QString& text)
 {
     return DebugCapture::instance().contains(text);
 }
-
-// The payload side of the port: tests/sim/serial-probe-responder.py.
-class Responder
-{
-public:
-    ~Responder() { Stop(); }
-
-    bool Start(const QStringList& args)
-    {
-        lines_.clear();
-        process_.setProgram(QStringLiteral("python3"));
-        process_.setArguments(QStringList{QStringLiteral(OVU_SIM_DIR "/serial-probe-responder.py")} + args);
-        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        QObject::connect(&process_, &QProcess::readyReadStandardOutput, [this] {
-            while (process_.canReadLine())
-                lines_.append(QString::fromUtf8(process_.readLine()).trimmed());
-        });
-        process_.start();
-        if (!process_.waitForStarted(5000))
-            return false;
-        // Only a responder that holds its port sees the first probes.
-        QElapsedTimer waited;
-        waited.start();
-        while (!lines_.contains(QStringLiteral("READY")) && waited.elapsed() < 15000)
-            process_.waitForReadyRead(100);
-        return lines_.contains(QStringLiteral("READY"));
-    }
-
-    void Stop()
-    {
-        if (process_.state() == QProcess::NotRunning)
-            return;
-        process_.kill();
-        process_.waitForFinished(5000);
-        QObject::disconnect(&process_, nullptr, nullptr, nullptr);
-    }
-
-    QStringList Lines(const QString& tag) const
-    {
-        QStringList out;
-        for (const QString& line : lines_) {
-            if (line.startsWith(tag + ' '))
-                out.append(line.mid(tag.size() + 1));
-        }
-        return out;
-    }
-    // "<baud> <hex>" of every probe read so far.
-    QStringList Probes() const { return Lines(QStringLiteral("PROBE")); }
-    QString OwnPty() const { return Lines(QStringLiteral("PTY")).value(0); }
-
-private:
-    QProcess process_;
-    QStringList lines_;
-};
 
 QByteArray Probe(char payload)
 {
@@ -226,7 +173,7 @@ void TestSerialDetect::detectsKolpResponderAfterSettle()
 {
     PtyPair pair;
     QVERIFY(pair.start());
-    Responder responder;
+    ProbeResponder responder;
     QVERIFY(responder.Start({"--port", pair.b(), "--kolp-sn", "Q3QF00012345"}));
 
     lister_->Plug(QStringLiteral("ttyUSB7"), QStringLiteral("1234"), QStringLiteral("5678")); // not a payload
@@ -254,7 +201,7 @@ void TestSerialDetect::detectsKolpResponderAfterSettle()
 
 void TestSerialDetect::itemsTakeTurnsAtTheirBaud()
 {
-    Responder responder;
+    ProbeResponder responder;
     // Answers only the second item's probe; its own pty lets it see the speed.
     QVERIFY(responder.Start({"--own-pty", "--kolp-sn", "6QWC0001", "--kolp-payload", "00"}));
     QTRY_VERIFY(!responder.OwnPty().isEmpty());
@@ -297,7 +244,7 @@ void TestSerialDetect::detectsMavlinkResponder()
 {
     PtyPair pair;
     QVERIFY(pair.start());
-    Responder responder;
+    ProbeResponder responder;
     QVERIFY(responder.Start({"--port", pair.b(), "--mavlink-type", "2"}));
     lister_->Plug(pair.a(), QStringLiteral("3163"), QStringLiteral("004C"));
 
@@ -322,7 +269,7 @@ void TestSerialDetect::unpluggedPortIsDroppedAndRetried()
 {
     PtyPair pair;
     QVERIFY(pair.start());
-    Responder silent;
+    ProbeResponder silent;
     QVERIFY(silent.Start({"--port", pair.b()}));
     lister_->Plug(pair.a(), QStringLiteral("10C4"), QStringLiteral("EA60"));
 
@@ -341,7 +288,7 @@ void TestSerialDetect::unpluggedPortIsDroppedAndRetried()
     silent.Stop();
 
     // Plugged in again, now with a device that answers: probed afresh.
-    Responder answering;
+    ProbeResponder answering;
     QVERIFY(answering.Start({"--port", pair.b(), "--kolp-sn", "Q3QF7"}));
     lister_->Plug(pair.a(), QStringLiteral("10C4"), QStringLiteral("EA60"));
     QTRY_COMPARE_WITH_TIMEOUT(run.detections.size(), 1, kDetectTimeoutMs);
@@ -353,7 +300,7 @@ void TestSerialDetect::nothingAfterStopAll()
 {
     PtyPair pair;
     QVERIFY(pair.start());
-    Responder silent;
+    ProbeResponder silent;
     QVERIFY(silent.Start({"--port", pair.b()}));
     lister_->Plug(pair.a(), QStringLiteral("10C4"), QStringLiteral("EA60"));
 
@@ -371,7 +318,7 @@ void TestSerialDetect::nothingAfterStopAll()
     // A device that would answer, plugged in while stopped, is left alone.
     PtyPair second;
     QVERIFY(second.start());
-    Responder answering;
+    ProbeResponder answering;
     QVERIFY(answering.Start({"--port", second.b(), "--kolp-sn", "Q3QF9"}));
     lister_->Plug(second.a(), QStringLiteral("10C4"), QStringLiteral("EA60"));
     const int seen = lister_->queries();
@@ -391,7 +338,7 @@ void TestSerialDetect::restartDuringHandshakeReleasesPort()
 {
     PtyPair pair;
     QVERIFY(pair.start());
-    Responder silent;
+    ProbeResponder silent;
     QVERIFY(silent.Start({"--port", pair.b()}));
     lister_->Plug(pair.a(), QStringLiteral("10C4"), QStringLiteral("EA60"));
 
@@ -414,7 +361,7 @@ void TestSerialDetect::unregisteredTypesAreNeverOpened()
 {
     PtyPair pair;
     QVERIFY(pair.start());
-    Responder answering;
+    ProbeResponder answering;
     QVERIFY(answering.Start({"--port", pair.b(), "--kolp-sn", "Q3QF1"}));
     lister_->Plug(pair.a(), QStringLiteral("10C4"), QStringLiteral("EA60"));
 

@@ -21,6 +21,12 @@ YModem: what QJ70 and ZE70 share. Run it with --pty PATH.
               socket pair), so that an independent receiver judges the PC's
               raw YModem; the device only relays the bytes and watches them
               for a stop. The file rb writes is moved into the folder.
+  hold_start=1  the answer to 0xF1 is held back until the option is set to 0
+              at run time ("opt hold_start=0"), so a test acts in between.
+  raw_hold_after=N  (with raw_receiver=rb) the device falls silent in the
+              middle of the transfer: from the N-th data block on, rb's
+              answers are no longer passed to the PC ("HOLDING firmware N");
+              the PC's bytes still reach rb and are watched for a stop.
 The line speed of the profile is set on the pty (a pty ignores it).
 """
 
@@ -42,8 +48,11 @@ class RbRelay:
     """lrzsz rb on one end of a socket pair; feed() passes the PC's bytes to
     it and watches them, block by block, for CAN CAN."""
 
-    def __init__(self, device):
+    def __init__(self, device, hold_after=None):
         self.device = device
+        self.hold_after = hold_after
+        self.holding = False
+        self._blocks = 0  # blocks begun, block 0 included
         self.dir = tempfile.mkdtemp(prefix="kolpsim-rb-")
         self.ours, theirs = socket.socketpair()
         self.proc = subprocess.Popen([shutil.which("rb") or "rb", "--ymodem", "-q"], stdin=theirs, stdout=theirs,
@@ -59,6 +68,10 @@ class RbRelay:
                 self._skip -= 1
             elif byte in (ymodem.SOH, ymodem.STX):
                 self._skip, self._cans = (132 if byte == ymodem.SOH else 1028), 0
+                self._blocks += 1
+                if self.hold_after is not None and not self.holding and self._blocks > self.hold_after:
+                    self.holding = True
+                    event("HOLDING", "firmware", self.hold_after)
             elif byte == ymodem.CAN:
                 self._cans += 1
                 self.cancelled = self.cancelled or self._cans >= 2
@@ -87,7 +100,8 @@ class RbRelay:
                 data = self.ours.recv(65536)
                 if not data:
                     break
-                write(data)
+                if not self.holding:
+                    write(data)
             try:
                 code = self.proc.wait(10)
             except subprocess.TimeoutExpired:
@@ -117,7 +131,23 @@ def _firmware(model, link, payload):
 
     if not generic.served(device, "firmware", refuse):
         return
-    relay = RbRelay(device) if model.opt("raw_receiver") == "rb" else None
+    if generic.flag(device, "hold_start"):
+        # The answer waits for the test to release it; the link reads on.
+        def held():
+            while generic.flag(device, "hold_start"):
+                time.sleep(0.02)
+            _answer(model, link, delay)
+
+        link.spawn(held)
+        return
+    _answer(model, link, delay)
+
+
+def _answer(model, link, delay):
+    """Accepts the hand-over: 0xF1 [00], and the port goes raw."""
+    device = link.device
+    hold = model.opt("raw_hold_after")
+    relay = RbRelay(device, int(hold) if hold else None) if model.opt("raw_receiver") == "rb" else None
     source = relay or device.new_source()
     link.start_raw(source)
     link.send_frame(RAW_START, b"\x00")

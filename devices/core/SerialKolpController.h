@@ -1,0 +1,76 @@
+#pragma once
+
+#include "KolpController.h"
+#include "SerialAnswerWindow.h"
+
+#include <QByteArray>
+
+class MySerial;
+
+// A KOLP controller whose device is a USB serial port that serial detection
+// found and the main window hands over (TrySerialConnect): the port at the
+// profile's baud rate, the answer window in which the device must identify
+// itself, link loss, and firmware by YModem on the raw port (the profile's
+// transport is RawYModem): after the device's answer to 0xF1 the port's
+// bytes go to the sender (SwitchSerialHandle) instead of the frame decoder,
+// and back when the transfer ends, is stopped or a new attempt begins.
+//
+// A stop during the raw transfer aborts it on the port with CAN CAN. The
+// profile says whether every switch is logged and whether the port is closed
+// a while after a completed hand-over.
+class SerialKolpController : public KolpController
+{
+    Q_OBJECT
+public:
+    SerialKolpController(const ControllerProfile& profile, QObject* parent);
+
+    // The serial object, for tests that watch it; lives in the link thread.
+    MySerial* link() const { return serialPort_; }
+
+    // The answer-window flag; the main window clears it when it takes the
+    // device as the current one. Safe from any thread.
+    void ClearTrying() { window_->ClearTrying(); }
+    bool IsTrying() const { return window_->IsTrying(); }
+
+    // A serial model's profile before its own switches: the model's facts,
+    // four worker threads (link, decoder, transfer, online), firmware by raw
+    // YModem (3000 ms for the device's answer), no other operation, and a
+    // stop that keeps the pending request.
+    static ControllerProfile SerialProfile(int index);
+
+    // What serial detection probes a port with: the identity request.
+    static QByteArray BuildHandshake();
+    // The device index of the model at index when message is its identity
+    // reply (ok set, 0xF0, text beginning with the model's code); else 0.
+    // Runs in the detector's thread.
+    static int IdentityProbeAnswer(int index, const T_kolpCmd& message, const bool* ok);
+
+signals:
+    // The end of a connect attempt's answer window: whether the device
+    // identified itself in it.
+    void SerialConnectCallback(bool);
+
+public slots:
+    bool TrySerialConnect(QString port);
+
+private slots:
+    // 1: the port's bytes to the YModem sender; 0 and any other value: to
+    // the KOLP decoder.
+    void SwitchSerialHandle(int mode);
+
+protected:
+    bool IsLinkConnected() const override;
+    // The firmware goes to the device as it is (CopyToScratch).
+    QString PrepareFirmwareContent(const QString& path) override;
+    void RequestIdentity() override;
+    bool IdentityConnects() override;
+    void HandOverLinkToYModem() override;
+    void AbortTransferOnLink() override;
+    void TransferDone(int op, Carrier carrier, const QString& path) override;
+
+private:
+    void LinkStatusHandle(bool open);
+
+    MySerial* serialPort_ = nullptr;
+    SerialAnswerWindow* window_ = nullptr;
+};
