@@ -42,7 +42,7 @@ constexpr int kTranslucent = 178;
 
 QColor Colour(const char* name, int alpha = 255)
 {
-    QColor colour(QLatin1String(name));
+    QColor colour{QLatin1String(name)};
     colour.setAlpha(alpha);
     return colour;
 }
