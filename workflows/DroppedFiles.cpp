@@ -40,6 +40,19 @@ QStringList ClipboardFileLines(const QString& text)
     return lines;
 }
 
+QString PastedLinePath(const QString& line)
+{
+    static const QLatin1String scheme("file://");
+    if (!line.startsWith(scheme))
+        return QString();
+    const QString path = line.mid(scheme.size());
+    // "/C:" or "/C:/...": the "/" ahead of a drive letter is no part of the
+    // path.
+    const bool drivePath = path.size() >= 3 && path.at(0) == QLatin1Char('/') && path.at(1).isLetter()
+                           && path.at(1).unicode() < 128 && path.at(2) == QLatin1Char(':');
+    return drivePath ? path.mid(1) : path;
+}
+
 void AcceptDropAsCopy(QDropEvent* event)
 {
     if (event->possibleActions() & Qt::CopyAction) {

@@ -21,6 +21,12 @@ bool HasAudioExtension(const QString& text);
 // a trailing "\r", the non-empty ones that begin with "file:///".
 QStringList ClipboardFileLines(const QString& text);
 
+// The path a pasted "file:///" line names, taken literally (no
+// percent-decoding): "file:///C:/Music/a.mp3" gives "C:/Music/a.mp3", and a
+// path that is not a drive path keeps its leading "/" ("file:///home/a.mp3"
+// gives "/home/a.mp3"), so that it stays absolute.
+QString PastedLinePath(const QString& line);
+
 // Accepts a drop as a copy wherever the source offers one: a source asked to
 // move would remove the user's file once we took it.
 void AcceptDropAsCopy(QDropEvent* event);

@@ -139,10 +139,10 @@ void musicUploadWidget::handlePaste()
     const QString text = QApplication::clipboard()->text(QClipboard::Clipboard);
     qDebug().noquote() << "clipboardText:" + text;
     QList<Candidate> candidates;
-    // The line is kept as it stands after "file:///", not decoded: the form
-    // of a Windows path ("C:/Music/a.mp3").
+    // The line is kept as it stands, not decoded; the whole line is what
+    // the extension and name length are checked on.
     for (const QString& line : ClipboardFileLines(text))
-        candidates.append({line, line.mid(8)});
+        candidates.append({line, PastedLinePath(line)});
     AddCandidates(candidates);
 }
 
