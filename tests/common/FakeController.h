@@ -54,6 +54,9 @@ public:
         QMutexLocker locker(&mutex_);
         firmwareRule_ = std::move(rule);
     }
+    // Takes firmware names by the rule of another controller (a model's
+    // own, asked by name).
+    void UseFirmwareRuleOf(QObject* controller);
 
     // The direct accessors that some models offer (transport mode, serial
     // answer window, OV300's flags). They are not part of the meta-object:
@@ -72,6 +75,8 @@ public:
     QStringList Calls() const;
     int CallCount(const QString& name) const;
     void ClearCalls();
+    // Returns once every call queued to the fake before has run.
+    void Flush();
     // When each call named `name` arrived, in Now() milliseconds, in order.
     QList<qint64> CallTimes(const QString& name) const;
     // A monotonic clock in milliseconds, the one CallTimes() uses.

@@ -77,14 +77,6 @@ QList<int> Tips(const QSignalSpy& spy)
     return out;
 }
 
-QStringList BoxTexts(const ModalAnswerer& answerer)
-{
-    QStringList out;
-    for (const ModalAnswerer::Seen& box : answerer.seen())
-        out << box.title + QLatin1Char('|') + box.text;
-    return out;
-}
-
 const QString kName100 = QString(96, QLatin1Char('n')) + QStringLiteral(".mp3");
 const QString kName101 = QString(97, QLatin1Char('n')) + QStringLiteral(".mp3");
 
@@ -293,7 +285,7 @@ void TstMusicUploadWidget::startSequence()
         else
             expected << QStringLiteral("确认|列表中存在名称相同的文件，还要上传吗?");
     }
-    QCOMPARE(BoxTexts(answerer), expected);
+    QCOMPARE(answerer.titlesAndTexts(), expected);
     QCOMPARE(answerer.unexpectedCount(), 0);
     for (const ModalAnswerer::Seen& box : answerer.seen()) {
         QCOMPARE(box.icon, int(QMessageBox::Warning));

@@ -51,23 +51,6 @@ QColor Colour(const char* name, int alpha = 255)
     return colour;
 }
 
-void Flush(FakeController* fake)
-{
-    QMetaObject::invokeMethod(fake, [] {}, Qt::BlockingQueuedConnection);
-}
-
-// The fake takes firmware names by the rule of the controller the window
-// wired for the model.
-void UseModelRule(FakeController* fake, QObject* wired)
-{
-    fake->SetFirmwareRule([wired](const QString& name) {
-        bool accepted = false;
-        QMetaObject::invokeMethod(wired, "CheckFirmwarePattern", Qt::DirectConnection, Q_RETURN_ARG(bool, accepted),
-                                  Q_ARG(QString, name));
-        return accepted;
-    });
-}
-
 // Emits a signal of the controller the window wired for a device.
 template <typename... Args>
 void Emit(MainWindow& w, int device, const char* signal, Args... args)
@@ -149,14 +132,6 @@ bool Drop(MainWindow& w, Drag& drag, QPoint at)
     return event.isAccepted();
 }
 
-QStringList BoxTexts(const ModalAnswerer& answerer)
-{
-    QStringList out;
-    for (const ModalAnswerer::Seen& box : answerer.seen())
-        out << box.title + QLatin1Char('|') + box.text;
-    return out;
-}
-
 QString ConfirmText(const QString& path)
 {
     return QStringLiteral("确认|确认升级固件\"%1\"吗?").arg(path);
@@ -235,7 +210,7 @@ MainWindow& TstMediaWorkflows::Make()
 std::unique_ptr<ScopedFakeDevice> TstMediaWorkflows::Connect(MainWindow& w, int device)
 {
     auto fake = std::make_unique<ScopedFakeDevice>(device);
-    UseModelRule(fake->get(), Access::WiredController(w, device));
+    (*fake)->UseFirmwareRuleOf(Access::WiredController(w, device));
     T_OvuGeneralStruct general;
     general.model = GetDeviceName(device);
     general.software_version = QStringLiteral("01.00.00.00");
@@ -276,12 +251,12 @@ void TstMediaWorkflows::refresh()
     QVERIFY(!ui->pb_recvlist_rx40->isEnabled());
     // Locked: a second click, the automatic one included, asks nothing.
     ui->pb_recvlist_rx40->click();
-    Flush(fake->get());
+    (*fake)->Flush();
     QCOMPARE((*fake)->Calls(), QStringList{"StartGetList"});
     // Back after its lock, whatever came of the request.
     QTRY_VERIFY_WITH_TIMEOUT(ui->pb_recvlist_rx40->isEnabled(), 15000);
     ui->pb_recvlist_rx40->click();
-    Flush(fake->get());
+    (*fake)->Flush();
     QCOMPARE((*fake)->CallCount("StartGetList"), 2);
 }
 
@@ -395,7 +370,7 @@ void TstMediaWorkflows::deleteBoundToItsDevice()
     ui->pb_deletelist_tz30->setEnabled(true);
     ui->pb_deletelist_tz30->click();
     QTRY_VERIFY((*tz30)->Calls().contains("DeleteFileByIndex:1"));
-    Flush(rx40->get());
+    (*rx40)->Flush();
     QCOMPARE((*tz30)->Calls(), QStringList{"DeleteFileByIndex:1"});
     QCOMPARE((*rx40)->Calls(), QStringList());
 }
@@ -443,7 +418,7 @@ void TstMediaWorkflows::musicHandOff()
     QVERIFY(window->isVisible());
     QCOMPARE(window->deviceIndex, kRX40);
     emit window->StartUploadMusicList(paths);
-    Flush(fake->get());
+    (*fake)->Flush();
     QCOMPARE((*fake)->Calls(), QStringList{"StartSendMusicList:" + paths.join('|')});
     QCOMPARE(window->deviceIndex, 0);
 
@@ -456,7 +431,7 @@ void TstMediaWorkflows::musicHandOff()
     Access::Ui(w)->pb_sendmusic_rx40->click();
     Access::CurrentDevice(w) = 0;
     emit window->StartUploadMusicList(paths);
-    Flush(fake->get());
+    (*fake)->Flush();
     QCOMPARE((*fake)->CallCount("StartSendMusicList"), 1);
     QVERIFY(Access::SnackbarTexts(w).isEmpty());
 
@@ -668,8 +643,8 @@ void TstMediaWorkflows::drops()
     musicUploadWidget* window = Access::MusicWindow(w);
     if (outcome.startsWith(QLatin1String("confirm:"))) {
         const QString path = folder_.filePath("files/" + outcome.mid(8));
-        QTRY_COMPARE(BoxTexts(answerer), QStringList{ConfirmText(path)});
-        Flush(fake->get());
+        QTRY_COMPARE(answerer.titlesAndTexts(), QStringList{ConfirmText(path)});
+        (*fake)->Flush();
         QCOMPARE((*fake)->Calls().filter("StartSendFirmware"), QStringList{"StartSendFirmware:" + path});
         QVERIFY(Access::SnackbarTexts(w).isEmpty());
     } else if (outcome.startsWith(QLatin1String("music:"))) {
@@ -693,7 +668,7 @@ void TstMediaWorkflows::drops()
             QCOMPARE(Access::SnackbarTexts(w), QStringList{outcome.mid(6)});
         else
             QVERIFY(Access::SnackbarTexts(w).isEmpty());
-        Flush(fake->get());
+        (*fake)->Flush();
         QCOMPARE((*fake)->Calls().filter("StartSendFirmware"), QStringList());
     }
 }
@@ -750,7 +725,7 @@ void TstMediaWorkflows::paste()
 
     musicUploadWidget* window = Access::MusicWindow(w);
     if (outcome.startsWith(QLatin1String("confirm:"))) {
-        QCOMPARE(BoxTexts(answerer), QStringList{ConfirmText(folder + '/' + outcome.mid(8))});
+        QCOMPARE(answerer.titlesAndTexts(), QStringList{ConfirmText(folder + '/' + outcome.mid(8))});
     } else if (outcome.startsWith(QLatin1String("music:"))) {
         QCOMPARE(WindowRows(w), QStringList{folder + '/' + outcome.mid(6)});
         QVERIFY(window->isVisible());
