@@ -677,6 +677,54 @@
         <source>没有可连接的设备型号接受命令行给出的固件文件：%1</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>松开上传</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>固件置此</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>音频置此</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>固件格式不正确！</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>固件数量太多！ %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>开始获取媒体目录</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>接收%1 List完成</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>只能删除列表中前 %1 个文件</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>删除音频 %1 成功</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 首歌曲添加成功 </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 个文件格式有误 </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 首歌曲重复添加</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>PX4Bootloader</name>
@@ -740,6 +788,42 @@
     <name>musicUploadWidget</name>
     <message>
         <source>请选择要上传的音乐文件...(*.mp3, *.wav, *.flac, *.aac)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>删除</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>确认上传 %1 首音乐吗?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>列表中可能有的文件已不存在，还要上传吗?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>列表中存在名称相同的文件，还要上传吗?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>确认</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>拖拽音乐文件到此处</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>删除选中</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>添加文件</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>开始上传</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -687,6 +687,54 @@ Set website_url in %1 to the website&apos;s address (beginning with https://).</
         <source>没有可连接的设备型号接受命令行给出的固件文件：%1</source>
         <translation>No device model that can connect takes the firmware file named on the command line: %1</translation>
     </message>
+    <message>
+        <source>松开上传</source>
+        <translation>Upload Droping</translation>
+    </message>
+    <message>
+        <source>固件置此</source>
+        <translation>Drop Firmware</translation>
+    </message>
+    <message>
+        <source>音频置此</source>
+        <translation>Drop Music</translation>
+    </message>
+    <message>
+        <source>固件格式不正确！</source>
+        <translation>Invalid Firmware Format!</translation>
+    </message>
+    <message>
+        <source>固件数量太多！ %1</source>
+        <translation>Too many Firmware File! %1</translation>
+    </message>
+    <message>
+        <source>开始获取媒体目录</source>
+        <translation>Receiving media list</translation>
+    </message>
+    <message>
+        <source>接收%1 List完成</source>
+        <translation>Receiving%1 List Finished</translation>
+    </message>
+    <message>
+        <source>只能删除列表中前 %1 个文件</source>
+        <translation>Only the first %1 files of the list can be deleted</translation>
+    </message>
+    <message>
+        <source>删除音频 %1 成功</source>
+        <translation>Delete music %1 Successed</translation>
+    </message>
+    <message>
+        <source>%1 首歌曲添加成功 </source>
+        <translation>%1 songs add successfully </translation>
+    </message>
+    <message>
+        <source>%1 个文件格式有误 </source>
+        <translation>%1 files in invalid format </translation>
+    </message>
+    <message>
+        <source>%1 首歌曲重复添加</source>
+        <translation>%1 song repeat</translation>
+    </message>
 </context>
 <context>
     <name>PX4Bootloader</name>
@@ -751,6 +799,42 @@ Set website_url in %1 to the website&apos;s address (beginning with https://).</
     <message>
         <source>请选择要上传的音乐文件...(*.mp3, *.wav, *.flac, *.aac)</source>
         <translation>Select Music File...(*.mp3,*.wav,*.flac,*.aac)</translation>
+    </message>
+    <message>
+        <source>删除</source>
+        <translation>Delete</translation>
+    </message>
+    <message>
+        <source>确认上传 %1 首音乐吗?</source>
+        <translation>Upload %1 music?</translation>
+    </message>
+    <message>
+        <source>列表中可能有的文件已不存在，还要上传吗?</source>
+        <translation>Some file on the list doesn&apos;t exist, continue?</translation>
+    </message>
+    <message>
+        <source>列表中存在名称相同的文件，还要上传吗?</source>
+        <translation>Some file on the list have save filename, continue?</translation>
+    </message>
+    <message>
+        <source>确认</source>
+        <translation>Yes</translation>
+    </message>
+    <message>
+        <source>拖拽音乐文件到此处</source>
+        <translation>Drag and drop musicfile here</translation>
+    </message>
+    <message>
+        <source>删除选中</source>
+        <translation>Delete This</translation>
+    </message>
+    <message>
+        <source>添加文件</source>
+        <translation>Select File</translation>
+    </message>
+    <message>
+        <source>开始上传</source>
+        <translation>Start Upload</translation>
     </message>
 </context>
 <context>
