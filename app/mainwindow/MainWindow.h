@@ -133,6 +133,8 @@ public slots:
     void TimeoutErrorHandle(int type);
 
 private:
+    // The test-mode hot keys; whether the key was one of them.
+    bool HandleDebugKey(QKeyEvent* event);
     // Construction and shutdown.
     void InitButtonStyles();
     void InitButtonConnections();

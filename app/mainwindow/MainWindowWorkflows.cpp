@@ -1,6 +1,6 @@
 // The user's workflows on the device pages that have no file of their own:
-// the flight-log list, the one-time upgrade and the test-mode tools, and the
-// paste key.
+// the flight-log list, the one-time upgrade, and the keys (paste and the
+// test-mode tools).
 //
 // Still to come here: each workflow's behaviour; until then the slots exist
 // so that the controllers and pages can be wired to them.
@@ -13,13 +13,6 @@
 #include <QDragEnterEvent>
 #include <QKeyEvent>
 
-void MainWindow::TryDebugTerminal()
-{
-}
-
-void MainWindow::TryConfigWebsite()
-{
-}
 
 void MainWindow::keyPressEvent(QKeyEvent* event)
 {
@@ -29,6 +22,7 @@ void MainWindow::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
+    HandleDebugKey(event);
     QMainWindow::keyPressEvent(event);
 }
 

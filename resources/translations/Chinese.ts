@@ -725,6 +725,14 @@
         <source>%1 首歌曲重复添加</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>%1 的调试密码未设置（config.ini 中的 %2）</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>无法打开终端 %1</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>PX4Bootloader</name>

@@ -735,6 +735,14 @@ Set website_url in %1 to the website&apos;s address (beginning with https://).</
         <source>%1 首歌曲重复添加</source>
         <translation>%1 song repeat</translation>
     </message>
+    <message>
+        <source>%1 的调试密码未设置（config.ini 中的 %2）</source>
+        <translation>The debug password of %1 is not set (%2 in config.ini)</translation>
+    </message>
+    <message>
+        <source>无法打开终端 %1</source>
+        <translation>Could not open the terminal %1</translation>
+    </message>
 </context>
 <context>
     <name>PX4Bootloader</name>
