@@ -2,18 +2,9 @@
 
 ControllerProfile HB70V2::FamilyProfile(int index)
 {
-    ControllerProfile p = ControllerProfile::ForModel(index);
-    p.transport = TransportKind::DeviceHttp;
+    ControllerProfile p = ControllerProfile::ForDeviceHttpModel(index);
     p.timeouts.firmwareHttp = 3000;
     p.timeouts.logHttp = 10000;
-    p.separateHttpThread = false;
-    p.onlineDownloadThread = WorkerRole::Transfer;
-    p.stopClearsPending = false;
-    p.stopDelayMs = 300;
-    p.identityClearsPaths = true;
-    p.onlineUpdateNeedsLink = false;
-    p.getLogNeedsLink = false;
-    p.firmwareMemoryCheck = true;
     p.encryptFailedDebug = "固件加密失败！";
     return p;
 }

@@ -3,10 +3,9 @@
 #include "MemoryController.h"
 
 // The HB70V2 payload (index 12): firmware and log move by HTTP served by the
-// device after a 0xF7 handshake; a firmware must be smaller than the free
-// memory the device reported. The log fetch and the online download look at
-// no link; a stop keeps the pending request and ends the page 300 ms later;
-// an accepted identity also forgets the last transfer's paths.
+// device after a 0xF7 handshake, the RX40 way (see
+// ControllerProfile::ForDeviceHttpModel), without music; the device waits
+// 3000 ms for a firmware answer, 10000 ms for a log answer.
 class HB70V2 : public MemoryController
 {
     Q_OBJECT

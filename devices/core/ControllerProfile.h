@@ -128,6 +128,12 @@ struct ControllerProfile
     // codes, archive name, transport-mode reset) and every switch at its
     // default.
     static ControllerProfile ForModel(int index);
+    // The same for a model whose files all move by HTTP served by the device
+    // (the RX40 way): clients on the transfer thread, a stop that keeps the
+    // request pending and ends the page 300 ms later, paths forgotten at each
+    // identity, no link check before a log fetch or an online download, and
+    // firmware checked against the free memory.
+    static ControllerProfile ForDeviceHttpModel(int index);
 
     // Registry index; the display name is always looked up with
     // GetDeviceName(deviceIndex), never stored.

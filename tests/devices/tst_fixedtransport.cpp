@@ -76,26 +76,6 @@ const ModelInfo& Model(const QString& name)
 const int kZor300 = int(E_OVUDevice::ZOR300);
 const QString kStopText = QStringLiteral("传输已停止");
 
-// One expected signal written as "Name" or "Name=argument".
-struct Expected
-{
-    QString name;
-    QVariantList args;
-};
-
-Expected Parse(const QString& spec)
-{
-    const int eq = spec.indexOf(QLatin1Char('='));
-    if (eq < 0)
-        return {spec, {}};
-    const QString name = spec.left(eq);
-    const QString arg = spec.mid(eq + 1);
-    static const QStringList intSignals = {"TimeoutError", "FileSendBar", "LogRecvBar"};
-    if (intSignals.contains(name))
-        return {name, {arg.toInt()}};
-    return {name, {arg}};
-}
-
 } // namespace
 
 class TestFixedTransport : public QObject, SimDeviceFixture<NetworkController>
@@ -114,9 +94,6 @@ class TestFixedTransport : public QObject, SimDeviceFixture<NetworkController>
         model_ = model;
         deviceRegistry.setEnabled(kZor300, true);
         rig_ = std::make_unique<ControllerRig<NetworkController>>(info().make());
-        if (auto* m = qobject_cast<MemoryController*>(controller()))
-            QObject::connect(m, &MemoryController::MemoryError, &rig_->log, [this] { log().add("MemoryError", {}); },
-                             Qt::QueuedConnection);
         if (!StartSim(QString::fromLatin1(info().endpoint), QString::fromLatin1(info().simModel), opts))
             return false;
         if (!ConnectDevice())
@@ -129,22 +106,6 @@ class TestFixedTransport : public QObject, SimDeviceFixture<NetworkController>
     bool ConnectDevice(const QString& sn = QString())
     {
         return SimDeviceFixture::ConnectDevice(sn.isEmpty() ? QString::fromLatin1(info().sn) : sn);
-    }
-
-    // Every slot invoked so far has run, and what it emitted has arrived.
-    void Sync()
-    {
-        Upgrading();
-        QCoreApplication::processEvents();
-    }
-
-    bool Expect(const QString& spec, int timeoutMs = 20000)
-    {
-        const Expected e = Parse(spec);
-        if (log().waitFor(e.name, e.args, timeoutMs))
-            return true;
-        qWarning().noquote() << "missing" << spec;
-        return false;
     }
 
     // One guard interval of the link has run (its timer's slot, in its own
@@ -269,8 +230,6 @@ private slots:
         model_ = model;
         deviceRegistry.setEnabled(kZor300, true);
         rig_ = std::make_unique<ControllerRig<NetworkController>>(info().make());
-        QObject::connect(qobject_cast<MemoryController*>(controller()), &MemoryController::MemoryError, &rig_->log,
-                         [this] { log().add("MemoryError", {}); }, Qt::QueuedConnection);
         QVERIFY(StartSim(QString::fromLatin1(info().endpoint), QString::fromLatin1(info().simModel),
                          {QStringLiteral("memory=5000"), QStringLiteral("restart=0")}));
         QVERIFY(ConnectDevice());
