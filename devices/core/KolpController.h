@@ -10,9 +10,11 @@ class Decode;
 // A controller whose device speaks KOLP, over whatever link the layer below
 // the model attaches (a TCP connection, a serial port): the frame decoder,
 // the dispatch of every reply (Handle) and the flows that hang on it:
-// identity (0xF0), general information (0xFF), transport mode (0xF8), file
-// transfers for every operation (firmware, log archive, music, media list)
-// in either carrier, and the online upgrade.
+// identity (0xF0), general information (0xFF, or the four strings of 0xFD),
+// transport mode (0xF8), file transfers for every operation (firmware, log
+// archive, music, media list) in any carrier (YModem in frames, HTTP on the
+// device, HTTP on the program's own server), the online upgrade, and a raw
+// keep-alive where the profile asks for one.
 //
 // Transfers are operation-aware building blocks: SendFile and FetchFile move
 // an operation's file in the carrier the model uses now; the profile's tables
