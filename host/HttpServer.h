@@ -18,8 +18,9 @@ class QTimer;
 // "<address>:<port>/<RegisteredPath()>".
 //
 // Only the registered file is ever served; every other path gets 404 and
-// nothing is read from disk for it. Uploads are refused. One request per
-// connection; a newer connection replaces the current one.
+// nothing is read from disk for it. Uploads are refused unless the owner
+// arms one (AcceptOneUpload). One request per connection; a newer connection
+// replaces the current one.
 //
 // Serving does not block the thread: pieces of kPieceSize bytes are written as
 // the socket drains, so a queued Stop() is handled while a transfer runs, and
@@ -53,6 +54,16 @@ public:
     // The registered file's absolute path, as the device is to ask for it.
     QString RegisteredPath() const;
 
+    // Takes the next POST as an upload, once: its body (Content-Length
+    // required) is stored in folder under the base name of the request path,
+    // or defaultName when the path has none, written to "<name>.part" and
+    // renamed when complete. Progress as for a GET, then Finish with the
+    // stored file's path; a refused or broken upload gives Error and leaves
+    // no file. Callable from any thread.
+    void AcceptOneUpload(const QString& folder, const QString& defaultName);
+    // Takes back an upload not begun yet; callable from any thread.
+    void RefuseUploads();
+
 signals:
     void Progress(int percent);
     void Start();
@@ -77,6 +88,12 @@ private:
     // Ends the transfer's state (file, stop poll); reports nothing.
     void ReleaseTransfer();
 
+    // An armed upload: its POST header was read (bodyStart: what came with
+    // it); false when the POST is not taken.
+    bool BeginUpload(const QString& target, const QByteArray& header, const QByteArray& bodyStart);
+    void ReceiveUpload(const QByteArray& bytes);
+    void FailUpload(const char* why);
+
     QPointer<QTcpSocket> currentSocket;
     QByteArray requestBuffer;
     bool requestHandled = false;
@@ -91,4 +108,13 @@ private:
     qint64 queuedBody = 0;
     int lastPercent = 0;
     QTimer* stopPoll = nullptr;
+
+    // The upload the owner armed, and the one being received.
+    QString uploadFolder;   // under registeredLock; empty: none armed
+    QString uploadDefaultName;
+    QByteArray pendingBody; // body bytes read with the request's header
+    QFile* uploadFile = nullptr;
+    QString uploadTarget;
+    qint64 uploadExpected = 0;
+    qint64 uploadReceived = 0;
 };

@@ -77,6 +77,10 @@ void DeviceController::StopEverything()
         client->stopFlag = true;
         QObject::disconnect(client, nullptr, nullptr, nullptr);
     }
+    if (HttpServer* server = httpServer_.data()) {
+        QObject::disconnect(server, nullptr, nullptr, nullptr);
+        StopHttpServer(server);
+    }
     if (YModem* engine = ymodem_.data()) {
         QObject::disconnect(engine, nullptr, nullptr, nullptr);
         if (engine->thread() == QThread::currentThread())
@@ -147,6 +151,8 @@ void DeviceController::StopProcess(QString msg)
         client->stopFlag = true;
     AbortTransferOnLink();
     StopYModem();
+    if (HttpServer* server = httpServer_.data())
+        StopHttpServer(server);
     if (profile_.stopClearsPending)
         pendingOp_ = OpNone;
     if (profile_.stopDelayMs > 0)
@@ -293,6 +299,7 @@ void DeviceController::ReplyTimeoutHandle()
     emit TimeoutError(pendingOp_);
     pendingOp_ = OpNone;
     DropYModem();
+    DropHttpServer();
     OnReplyTimeout();
     if (timeoutText_ && *timeoutText_)
         emit StopProcessing(tr(timeoutText_));
@@ -432,6 +439,43 @@ void DeviceController::ReleaseHttpClient(HttpClient* client)
                 client->deleteLater();
         },
         Qt::QueuedConnection);
+}
+
+HttpServer* DeviceController::NewHttpServer(const QHostAddress& address)
+{
+    if (HttpServer* previous = httpServer_.data())
+        ReleaseHttpServer(previous);
+    auto* server = new HttpServer(address);
+    MoveToWorker(server, WorkerRole::Transfer);
+    httpServer_ = server;
+    return server;
+}
+
+void DeviceController::StopHttpServer(HttpServer* server)
+{
+    // Ends what it serves or takes now, and serves or takes nothing more: a
+    // device that accepts the stopped request later finds nothing there.
+    server->stopFlag = true;
+    server->RegisterFile(QString());
+    server->RefuseUploads();
+    QMetaObject::invokeMethod(server, "Stop", Qt::AutoConnection);
+}
+
+void DeviceController::DropHttpServer()
+{
+    HttpServer* server = httpServer_.data();
+    httpServer_ = nullptr;
+    if (server)
+        ReleaseHttpServer(server);
+}
+
+void DeviceController::ReleaseHttpServer(HttpServer* server)
+{
+    // The server never blocks its thread, so once the stop has run there it
+    // can go.
+    QObject::disconnect(server, nullptr, nullptr, nullptr);
+    StopHttpServer(server);
+    QMetaObject::invokeMethod(server, "deleteLater", Qt::QueuedConnection);
 }
 
 void DeviceController::HintLater(HttpClient* client, const char* text)

@@ -130,6 +130,30 @@ protected:
         rig_->controller->setReplyTimeouts(t);
     }
 
+    // Waits for the next signal written "Name" or "Name=argument" (a number
+    // for the bars and TimeoutError, a text otherwise); names what is missing.
+    bool Expect(const QString& spec, int timeoutMs = 20000)
+    {
+        static const QStringList numeric = {"TimeoutError", "FileSendBar", "LogRecvBar", "OnlineUploadBar",
+                                            "OnlineDownloadBar"};
+        const int eq = spec.indexOf(QLatin1Char('='));
+        const QString name = eq < 0 ? spec : spec.left(eq);
+        QVariantList args;
+        if (eq >= 0)
+            args << (numeric.contains(name) ? QVariant(spec.mid(eq + 1).toInt()) : QVariant(spec.mid(eq + 1)));
+        if (log().waitFor(name, args, timeoutMs))
+            return true;
+        qWarning().noquote() << "missing" << spec;
+        return false;
+    }
+
+    // Every slot invoked so far has run, and what it emitted has arrived.
+    void Sync()
+    {
+        Upgrading();
+        QCoreApplication::processEvents();
+    }
+
     // Polls as the main window does until the device is accepted.
     bool ConnectDevice(const QString& sn)
     {

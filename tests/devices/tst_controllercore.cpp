@@ -10,10 +10,12 @@
 #include "ControllerHarness.h"
 #include "DW51.h"
 #include "DW52.h"
+#include "HB70.h"
+#include "HB70V2.h"
+#include "HB90Mini.h"
 #include "DeviceRegistry.h"
 #include "Kolp.h"
 #include "NK80.h"
-#include "AudioProcess.h"
 #include "QJ70.h"
 #include "RX40.h"
 #include "RX55.h"
@@ -22,8 +24,10 @@
 #include "TZ230Pro.h"
 #include "YQ6.h"
 #include "ZE70.h"
+#include "ZOR300.h"
 
 #include <QMetaMethod>
+#include <QRegularExpression>
 #include <QtTest>
 
 #include <memory>
@@ -78,6 +82,15 @@ const Row kTransferMode[] = {
 // What the models that negotiate their transport add.
 const Row kNegotiated[] = {
     {"GetTransportMode()", Slot, nullptr},
+};
+
+// What the models with free memory but no music add.
+const Row kMemoryOnly[] = {
+    {"UpdateMemory(QString)", Signal, nullptr},
+    {"StartGettingList()", Signal, nullptr},
+    {"MemoryError()", Signal, nullptr},
+    {"GetMemoryLeft()", Slot, nullptr},
+    {"MemoryLeftStatus()", Invokable, "qlonglong"},
 };
 
 // What the audio payloads add: free memory, music, media list.
@@ -135,6 +148,10 @@ const Model kModels[] = {
     {"TZ210", &TZ210::staticMetaObject, Set(kAudio)},
     {"TZ210V", &TZ210V::staticMetaObject, Set(kAudio)},
     {"TZ230Pro", &TZ230Pro::staticMetaObject, Set(kAudio)},
+    {"HB70", &HB70::staticMetaObject, Set(kNegotiated)},
+    {"HB90Mini", &HB90Mini::staticMetaObject, {nullptr, 0}},
+    {"HB70V2", &HB70V2::staticMetaObject, Set(kMemoryOnly)},
+    {"ZOR300", &ZOR300::staticMetaObject, Set(kMemoryOnly)},
 };
 
 NetworkController* Make(const QString& model)
@@ -161,6 +178,14 @@ NetworkController* Make(const QString& model)
         return new TZ210V;
     if (model == QLatin1String("TZ230Pro"))
         return new TZ230Pro;
+    if (model == QLatin1String("HB70"))
+        return new HB70;
+    if (model == QLatin1String("HB90Mini"))
+        return new HB90Mini;
+    if (model == QLatin1String("HB70V2"))
+        return new HB70V2;
+    if (model == QLatin1String("ZOR300"))
+        return new ZOR300;
     return nullptr;
 }
 
@@ -324,6 +349,10 @@ private slots:
         row("TZ210", "TZ210", 11, "192.168.88.1", 25001, "4KWG", "TZ210_V", "OVU_LOG_TZ210.tar", "192.168.88");
         row("TZ210V", "TZ210V", 13, "169.254.37.113", 25004, "4QWH", "TZ210V_V", "OVU_LOG_TZ210V.tar");
         row("TZ230Pro", "TZ230Pro", 15, "169.254.37.114", 25005, "5KSJ", "TZ230Pro_V", "tz230prolog.tar");
+        row("HB70", "HB70", 5, "169.254.37.3", 8310, "3QWC", "HB70_V", "hb70log.tar");
+        row("HB90Mini", "HB90Mini", 6, "169.254.37.4", 8311, "8QWD", "HB90Mini_V", "hb90minilog.tar");
+        row("HB70V2", "HB70V2", 12, "169.254.37.112", 25003, "5QWC", "HB70V2_V", "hb70v2log.tar");
+        row("ZOR300", "ZOR300", 19, "192.168.16.160", 25007, "ZOR300TEST", "ZOR300_V", "zor300log.tar", "192.168.16");
     }
 
     void modelFacts()
@@ -504,6 +533,135 @@ private slots:
         QVERIFY(p.musicSteps[0].run == &AudioProcess::ToWAV);
         QVERIFY(p.musicSteps[1].run == &AudioProcess::RX55Algo);
         QVERIFY(p.musicSteps[2].run == &AudioProcess::ToMP3);
+    }
+
+    // HB70, HB90Mini, HB70V2 and ZOR300: each one's switches, written as
+    // "name=value" so that a row reads as the model's list of differences
+    // and a failure names the switch.
+    void fixedTransportSwitches_data()
+    {
+        QTest::addColumn<QString>("model");
+        QTest::addColumn<QStringList>("switches");
+        const QStringList httpPair{"pairs=fw 2/0 log 3/2"};
+        QTest::newRow("HB70") << "HB70" << QStringList{
+            "transport=negotiated", "mode3=own server", "timeouts=3000 3000 3000 10000", "threads=4",
+            "stop=keeps pending, at once", "identity=pair reset", "resets mode=yes", "link checks=online, log",
+            "online thread=online", "online hints=none", "log start hint=yes", "memory check=no",
+            "general=FF", "keep-alive=none", "guard=169.254", "encrypt debug=固件加密失败！",
+            "move debug=Move to |发送固件初始化错误！", "ymodem=print bar", "ymodem log=Waiting, refusal plain",
+            "server pairs=fw 0/0 log 1/2"};
+        QTest::newRow("HB90Mini") << "HB90Mini" << QStringList{
+            "transport=YModem", "mode3=device HTTP", "timeouts=3000 3000 10000 5000", "threads=4",
+            "stop=keeps pending, at once", "identity=-", "resets mode=no", "link checks=online, log",
+            "online thread=online", "online hints=none", "log start hint=yes", "memory check=no",
+            "general=FF", "keep-alive=none", "guard=169.254", "encrypt debug=设备加密失败！",
+            "move debug=Move to |发送固件初始化错误！", "ymodem=print bar, snack when it cannot start",
+            "ymodem log=日志接收中... translated, refusal translated with snack", "server pairs=fw 0/0 log 1/2"};
+        QTest::newRow("HB70V2") << "HB70V2" << QStringList{
+            "transport=device HTTP", "mode3=device HTTP", "timeouts=3000 3000 10000 10000", "threads=4",
+            "stop=keeps pending, 300 ms", "identity=pair reset, paths cleared", "resets mode=no", "link checks=-",
+            "online thread=transfer", "online hints=none", "log start hint=yes", "memory check=yes",
+            "general=FF", "keep-alive=none", "guard=169.254", "encrypt debug=固件加密失败！",
+            "move debug=Http move to |[Http]发送固件初始化错误！", "ymodem=print bar",
+            "ymodem log=Waiting, refusal plain", "server pairs=fw 0/0 log 1/2"};
+        QTest::newRow("ZOR300") << "ZOR300" << QStringList{
+            "transport=device HTTP", "mode3=device HTTP", "timeouts=3000 3000 10000 10000", "threads=4",
+            "stop=keeps pending, 300 ms", "identity=pair reset, paths cleared", "resets mode=no", "link checks=-",
+            "online thread=transfer", "online hints=start", "log start hint=no", "memory check=yes",
+            "general=FD", "keep-alive=PING\\n every 1000 ms", "guard=192.168.16 and the registry entry",
+            "encrypt debug=固件加密失败！", "move debug=Http move to |[Http]发送固件初始化错误！",
+            "ymodem=print bar", "ymodem log=Waiting, refusal plain", "server pairs=fw 0/0 log 1/2"};
+    }
+
+    void fixedTransportSwitches()
+    {
+        QFETCH(QString, model);
+        QFETCH(QStringList, switches);
+        std::unique_ptr<NetworkController> c(Make(model));
+        QVERIFY(c);
+        const ControllerProfile& p = c->profile();
+        const ReplyTimeouts t = c->replyTimeouts();
+        auto yes = [](bool b) { return QString::fromLatin1(b ? "yes" : "no"); };
+        auto join = [](const QStringList& parts) { return parts.isEmpty() ? QStringLiteral("-") : parts.join(", "); };
+        QStringList got;
+        got << QStringLiteral("transport=")
+                   + (p.transport == TransportKind::Negotiated ? "negotiated"
+                      : p.transport == TransportKind::DeviceHttp ? "device HTTP"
+                      : p.transport == TransportKind::KolpYModem ? "YModem"
+                                                                  : "raw");
+        got << QStringLiteral("mode3=") + (p.modeThreeCarrier == Carrier::ProgramHttp ? "own server" : "device HTTP");
+        got << QStringLiteral("timeouts=%1 %2 %3 %4").arg(t.firmwareYModem).arg(t.firmwareHttp).arg(t.logYModem).arg(t.logHttp);
+        got << QStringLiteral("threads=%1").arg(c->WorkerThreadCount());
+        got << QStringLiteral("stop=%1, %2")
+                   .arg(p.stopClearsPending ? "clears pending" : "keeps pending",
+                        p.stopDelayMs ? QStringLiteral("%1 ms").arg(p.stopDelayMs) : QStringLiteral("at once"));
+        QStringList identity;
+        if (p.identityResetsHttpPair)
+            identity << QStringLiteral("pair reset");
+        if (p.identityClearsPaths)
+            identity << QStringLiteral("paths cleared");
+        got << QStringLiteral("identity=") + join(identity);
+        got << QStringLiteral("resets mode=") + yes(p.resetsTransportMode);
+        QStringList links;
+        if (p.onlineUpdateNeedsLink)
+            links << QStringLiteral("online");
+        if (p.getLogNeedsLink)
+            links << QStringLiteral("log");
+        got << QStringLiteral("link checks=") + join(links);
+        got << QStringLiteral("online thread=") + (p.onlineDownloadThread == WorkerRole::Online ? "online" : "transfer");
+        QStringList hints;
+        if (p.onlineDownloadStartHint)
+            hints << QStringLiteral("start");
+        if (p.onlineDownloadWaitHint)
+            hints << QStringLiteral("wait");
+        got << QStringLiteral("online hints=") + (hints.isEmpty() ? QStringLiteral("none") : hints.join(", "));
+        got << QStringLiteral("log start hint=") + yes(p.httpLogStartHint);
+        got << QStringLiteral("memory check=") + yes(p.firmwareMemoryCheck);
+        got << QStringLiteral("general=") + (p.general == GeneralForm::FourStrings ? "FD" : "FF");
+        got << QStringLiteral("keep-alive=")
+                   + (p.keepAliveMs ? QString::fromLatin1(p.keepAliveBytes).replace(QLatin1Char('\n'), QStringLiteral("\\n"))
+                                          + QStringLiteral(" every %1 ms").arg(p.keepAliveMs)
+                                    : QStringLiteral("none"));
+        got << QStringLiteral("guard=") + QString::fromLatin1(p.guardPrefix)
+                   + (p.connectCondition ? QStringLiteral(" and the registry entry") : QString());
+        got << QStringLiteral("encrypt debug=") + QString::fromUtf8(p.encryptFailedDebug);
+        got << QStringLiteral("move debug=") + QString::fromUtf8(p.moveFailedDebug) + QLatin1Char('|')
+                   + QString::fromUtf8(p.initFailedDebug);
+        got << QStringLiteral("ymodem=")
+                   + join(QStringList{p.ymodemSendPrintBar ? QStringLiteral("print bar") : QString(),
+                                      p.ymodemInitFailSnack ? QStringLiteral("snack when it cannot start") : QString()}
+                              .filter(QRegularExpression(QStringLiteral("."))));
+        got << QStringLiteral("ymodem log=%1%2, refusal %3")
+                   .arg(QString::fromUtf8(p.ymodemLogAccepted.source),
+                        p.ymodemLogAccepted.translated ? QStringLiteral(" translated") : QString(),
+                        p.ymodemLogRefusal == RefusalReport::Untranslated ? "plain" : "translated with snack");
+        got << QStringLiteral("server pairs=fw %1/%2 log %3/%4")
+                   .arg(p.serverPairs[OpFirmware].type)
+                   .arg(p.serverPairs[OpFirmware].sub)
+                   .arg(p.serverPairs[OpLog].type)
+                   .arg(p.serverPairs[OpLog].sub);
+        QCOMPARE(got, switches);
+        // What every one of the four shares.
+        QCOMPARE(p.httpLogRefusal, RefusalReport::TranslatedWithSnack);
+        QCOMPARE(int(p.httpPairs[OpFirmware].type), 2);
+        QCOMPARE(int(p.httpPairs[OpLog].type), 3);
+        QCOMPARE(int(p.httpPairs[OpLog].sub), 2);
+        QCOMPARE(c->TransportMode(), 1);
+    }
+
+    // ZOR300's guard asks its registry entry, which the extended test mode
+    // switches on; there is no 192.168.16 address here, so it holds neither
+    // way.
+    void zor300GuardAsksTheRegistry()
+    {
+        ZOR300 zor300;
+        const int index = int(E_OVUDevice::ZOR300);
+        QVERIFY(!deviceRegistry.value(index).enabled);
+        QVERIFY(!zor300.profile().connectCondition());
+        deviceRegistry.setEnabled(index, true);
+        QVERIFY(zor300.profile().connectCondition());
+        QVERIFY(!zor300.CheckBeforeConnect());
+        deviceRegistry.setEnabled(index, false);
     }
 
     // The free-memory text: two decimals from 1024 bytes on.

@@ -81,26 +81,6 @@ constexpr int kLateMs = 300;
 constexpr int kPreparedMs = 1000;
 const QString kYq6Hint = QStringLiteral("正在准备日志，请耐心等待...");
 
-// One expected signal written as "Name" or "Name=argument".
-struct Expected
-{
-    QString name;
-    QVariantList args;
-};
-
-Expected Parse(const QString& spec)
-{
-    const int eq = spec.indexOf(QLatin1Char('='));
-    if (eq < 0)
-        return {spec, {}};
-    const QString name = spec.left(eq);
-    const QString arg = spec.mid(eq + 1);
-    static const QStringList intSignals = {"TimeoutError", "FileSendBar", "LogRecvBar", "OnlineUploadBar"};
-    if (intSignals.contains(name))
-        return {name, {arg.toInt()}};
-    return {name, {arg}};
-}
-
 // The multipart body of a form upload: its one part's headers and content.
 struct FormPart
 {
@@ -157,28 +137,12 @@ class TestTransferModels : public QObject, SimDeviceFixture<NetworkController>
         return SimDeviceFixture::ConnectDevice(sn.isEmpty() ? QString::fromLatin1(info().sn) : sn);
     }
 
-    // Every slot invoked so far has run, and what it emitted has arrived.
-    void Sync()
-    {
-        Upgrading();
-        QCoreApplication::processEvents();
-    }
-
     // Every reply time-out at ms, so that a test waits briefly for one.
     void ShortenTimeouts(int ms)
     {
         ReplyTimeouts t = controller()->replyTimeouts();
         t.firmwareYModem = t.firmwareHttp = t.logYModem = t.logHttp = ms;
         controller()->setReplyTimeouts(t);
-    }
-
-    bool Expect(const QString& spec, int timeoutMs = 20000)
-    {
-        const Expected e = Parse(spec);
-        if (log().waitFor(e.name, e.args, timeoutMs))
-            return true;
-        qWarning().noquote() << "missing" << spec;
-        return false;
     }
 
     QString WriteFirmware(const QString& name, const QByteArray& content) { return WriteChosenFile(name, content); }
