@@ -382,6 +382,9 @@ void OV300::StopBootloader()
 void OV300::AbortTransferOnLink()
 {
     flashRequested_ = false;
+    // The user's stop text is the last word on this flash, whatever the
+    // stopped client still reports.
+    flashFailureShown_ = true;
     StopBootloader();
 }
 
@@ -439,11 +442,15 @@ void OV300::StartGetLogList()
 void OV300::HandleLogEntry(const mavlink_message_t& message)
 {
     const Mavlink::LogEntry entry = Mavlink::LogEntry::Read(message);
-    T_LogDataStruct row;
-    row.time_utc = entry.time_utc;
-    row.size = entry.size;
-    row.id = entry.id;
-    emit AddLog(row);
+    // A device without logs answers with one entry that counts none; it
+    // names no log, so it makes no row.
+    if (entry.num_logs > 0) {
+        T_LogDataStruct row;
+        row.time_utc = entry.time_utc;
+        row.size = entry.size;
+        row.id = entry.id;
+        emit AddLog(row);
+    }
     logListReceiving_ = true;
     logListIdleTimer_->start();
     if (entry.id == entry.last_log_num)

@@ -137,7 +137,8 @@ private:
     // StartSendFirmware's file, waiting for the reboot acknowledgement.
     bool flashRequested_ = false;
     QString flashPath_;
-    // The running flash has already shown its failure.
+    // The running flash has already ended with a text: its failure, or the
+    // user's stop.
     bool flashFailureShown_ = false;
 
     MavLogGetter* logGetter_ = nullptr;

@@ -506,6 +506,11 @@ private slots:
         QCOMPARE(erase.value("fields").toObject().value("targetComponent").toInt(), 255);
         // The list and the erase share one numbering.
         QCOMPARE(erase.value("seq").toInt(), (listRequest.value("seq").toInt() + 1) & 0xFF);
+
+        // Nothing is left: the device's answer that counts no log makes no row.
+        rig_->invoke("StartGetLogList");
+        QVERIFY(log().waitFor("LoglistRecvFinished", {0u}));
+        QCOMPARE(log().count("AddLog"), 3);
     }
 
     // How a batch ends early: stopped, the cable pulled, a folder that
@@ -706,6 +711,26 @@ private slots:
         QCOMPARE(log().count("StopProcessing"), 1);
         QCOMPARE(log().count("FileSendFinished"), 0);
         QVERIFY(!controller()->UpgradingStatus());
+    }
+
+    // The user stops while the board is being programmed: the client ends
+    // its wait at once, and the stop's text stays the last word.
+    void stopDuringFlash()
+    {
+        QVERIFY(StartBootloaderSim({"--fail", "program:silent:3"}));
+        controller()->bootloaderClient()->timings.pieceWaits = 120;   // a minute
+        const QString path = WriteImage(QStringLiteral("OV300_V01.00.02.01.bin"), Image(5000));
+        rig_->invoke("StartSendFirmwareOnetime", Q_ARG(QString, path));
+        QVERIFY(log().waitFor("StateUpdatePrint", {QStringLiteral("文件传输中...")}, 30000));
+        rig_->invoke("StopProcess", Q_ARG(QString, kStopText));
+        QVERIFY(log().waitFor("StopProcessing", {kStopText}));
+        QVERIFY(RunTimersDueWithin(controller()->bootloaderClient(), 100, 20000));
+        Settle();
+        QCOMPARE(log().count("StopProcessing"), 1);
+        QCOMPARE(log().count("FileSendFinished"), 0);
+        QVERIFY(!controller()->UpgradingStatus());
+        QVERIFY(controller()->IsRebooting());
+        QVERIFY(controller()->bootloaderClient()->stopped);
     }
 
     // A board whose port will not open ends the flash too, instead of

@@ -3,7 +3,8 @@
 // one end of a pty pair and
 //   - sends a HEARTBEAT (type 2, quadrotor) every second and in answer to a
 //     COMMAND_LONG "request message" for it,
-//   - answers LOG_REQUEST_LIST with one LOG_ENTRY per log,
+//   - answers LOG_REQUEST_LIST with one LOG_ENTRY per log (one with
+//     num_logs 0 when it has none),
 //   - serves LOG_DATA for LOG_REQUEST_DATA from the files it was given,
 //   - answers COMMAND_LONG with COMMAND_ACK and LOG_ERASE by forgetting its logs,
 //   - records every message it receives as one JSON line.
@@ -157,6 +158,11 @@ function handle(packet) {
 
   if (cls === common.LogRequestList) {
     const last = logs.length ? logs[logs.length - 1].id : 0;
+    if (!logs.length) {
+      // The published protocol's answer when there is no log.
+      const e = new common.LogEntry();
+      send(e);
+    }
     for (const log of logs) {
       const e = new common.LogEntry();
       e.id = log.id;
