@@ -94,15 +94,7 @@ ControllerProfile MakeProfile()
     p.separateHttpThread = false;
     p.onlineThread = false;
     // No request of this model waits for a reply with a time limit.
-    p.timeouts = ReplyTimeouts();
-    p.timeouts.firmwareYModem = 0;
-    p.timeouts.firmwareHttp = 0;
-    p.timeouts.logYModem = 0;
-    p.timeouts.logHttp = 0;
-    for (int op = OpNone; op < kOperationSlots; ++op) {
-        p.yModemStarts[op] = KolpStart();
-        p.httpPairs[op] = HttpPair();
-    }
+    p.timeouts = ReplyTimeouts{0, 0, 0, 0, 0, 0, 0, 0};
     p.preparesFirmware = false;
     p.stopCancelsUpgrade = true;
     p.stopClearsPending = false;

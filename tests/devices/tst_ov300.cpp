@@ -108,6 +108,8 @@ public:
     }
 
     QString ours() const { return pair_.a(); }
+    // What the peer wrote on its standard error so far.
+    QByteArray errors() { return process_.readAllStandardError(); }
 
 private:
     PtyPair pair_;
@@ -197,7 +199,8 @@ class TestOV300 : public QObject
         connect(c, &OV300::OnetimeUpgrade, l, [l] { l->add("OnetimeUpgrade", {}); }, q);
     }
 
-    // The flight controller on a new pty pair.
+    // The flight controller on a new pty pair; it sends a heartbeat every
+    // second, when the probe asks and on the control line "heartbeat".
     bool StartFc(const QList<FcLog>& logs = {}, const QStringList& extra = {})
     {
         QStringList args{QStringLiteral("--record"), fcRecord()};
@@ -261,27 +264,10 @@ class TestOV300 : public QObject
         t.pieceWaits = 3;
     }
 
-    bool Try(const QString& port)
-    {
-        bool opened = false;
-        QMetaObject::invokeMethod(controller(), "TrySerialConnect", Qt::BlockingQueuedConnection,
-                                  Q_RETURN_ARG(bool, opened), Q_ARG(QString, port));
-        return opened;
-    }
+    bool Try(const QString& port) { return rig_->TrySerialConnect(port); }
 
     // Polls as the main window does until the answer window has ended.
-    bool PollUntilWindowEnds(bool* connected)
-    {
-        QVariantList got;
-        for (int i = 0; i < 200; ++i) {
-            rig_->invoke("Detacting");
-            if (log().waitFor("SerialConnectCallback", {}, 300, &got)) {
-                *connected = got.value(0).toBool();
-                return true;
-            }
-        }
-        return false;
-    }
+    bool PollUntilWindowEnds(bool* connected) { return rig_->PollUntilWindowEnds(connected); }
 
     bool Connect()
     {
@@ -352,6 +338,12 @@ private slots:
 
     void cleanup()
     {
+        if (QTest::currentTestFailed()) {
+            for (PeerLine* peer : {fc_.get(), bl_.get()}) {
+                if (peer)
+                    qWarning().noquote() << "peer's errors:" << peer->errors();
+            }
+        }
         rig_.reset();
         fc_.reset();
         bl_.reset();
@@ -427,14 +419,19 @@ private slots:
         QVERIFY(!Try(fc_->ours()));
         QVERIFY(DebugCapture::instance().contains(QStringLiteral("OV300 is connecting!Try failed")));
 
-        // Connected: polls write nothing more. The list request behind them
-        // shows where the port's writes stand.
+        // Connected: polls write nothing more, further heartbeats report
+        // nothing. The list request behind them, and the device's answer
+        // (no logs), show where the port's writes and reads stand.
         const int before = probes.size();
+        QVERIFY(fc_->control("heartbeat", "ok heartbeat"));
+        QVERIFY(fc_->control("heartbeat", "ok heartbeat"));
         rig_->invoke("Detacting");
         rig_->invoke("GetGeneral");
         rig_->invoke("StartGetLogList");
-        QVERIFY(FcSaw(QStringLiteral("LOG_REQUEST_LIST")));
+        QVERIFY(log().waitFor("LoglistRecvFinished", {0u}));
         QCOMPARE(Named(Records(fcRecord()), QStringLiteral("COMMAND_LONG")).size(), before);
+        QCOMPARE(log().count("SerialConnectCallback"), 1);
+        QCOMPARE(log().count("ConnectStatus"), 1);
         rig_->invoke("ClearGeneral");
         Settle();
         QCOMPARE(controller()->GeneralInfo().model, QStringLiteral("OV300"));
@@ -456,7 +453,7 @@ private slots:
         SKIP_WITHOUT_NODE_PEER();
         const QList<FcLog> logs = {{3, 100000, 1700000000}, {5, 4321, 1700003600}, {9, 0, 1700007200}};
         QVERIFY(StartFc(logs, {QStringLiteral("--drop"), QStringLiteral("0.25"), QStringLiteral("--seed"),
-                               QStringLiteral("7"), QStringLiteral("--no-heartbeat")}));
+                               QStringLiteral("7")}));
         QVERIFY(Connect());
 
         rig_->invoke("StartGetLogList");
@@ -528,7 +525,7 @@ private slots:
         SKIP_WITHOUT_NODE_PEER();
         QFETCH(QString, how);
         const QList<FcLog> logs = {{1, 500, 1700000000}, {2, 50000, 1700000100}, {4, 90, 1700000200}};
-        QVERIFY(StartFc(logs, {QStringLiteral("--silent-log"), QStringLiteral("2"), QStringLiteral("--no-heartbeat")}));
+        QVERIFY(StartFc(logs, {QStringLiteral("--silent-log"), QStringLiteral("2")}));
         QVERIFY(Connect());
         QList<T_MavLogInfo> infos;
         for (const FcLog& l : logs)

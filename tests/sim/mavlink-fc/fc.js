@@ -17,7 +17,8 @@
 // by --silent-log is listed but its data never comes. --reboot-result is the
 // result its COMMAND_ACK gives a reboot command (246; default 0, accepted).
 // Control lines on stdin: "ack COMMAND RESULT" sends a COMMAND_ACK that
-// nothing asked for; each is answered "ok ack" on stdout once sent.
+// nothing asked for, "heartbeat" one HEARTBEAT; each is answered "ok ack" or
+// "ok heartbeat" on stdout once sent.
 //
 // --drop leaves out that share of the LOG_DATA packets it would send (chosen
 // by a seeded generator, so a run repeats). --hostile mixes in packets a
@@ -199,6 +200,9 @@ function control(line) {
     ack.targetComponent = 11;
     send(ack);
     process.stdout.write('ok ack\n');
+  } else if (words[0] === 'heartbeat') {
+    heartbeat();
+    process.stdout.write('ok heartbeat\n');
   }
 }
 let pending = '';
