@@ -2,6 +2,10 @@
 
 #include <QDebug>
 
+#ifdef Q_OS_UNIX
+#include <poll.h>
+#endif
+
 MySerial::MySerial(QObject* parent)
     : QObject(parent), port_(new QSerialPort(this))
 {
@@ -18,7 +22,6 @@ void MySerial::Publish()
 bool MySerial::Open(QString com_name, int index)
 {
     port_->setPortName(com_name);
-    readErrorPending_ = false;
     const bool ok = port_->open(QIODevice::ReadWrite);
     if (ok) {
         port_->setBaudRate(index, QSerialPort::AllDirections);
@@ -60,10 +63,8 @@ void MySerial::ChangeBaud(int baud)
 void MySerial::OnReadyRead()
 {
     const QByteArray bytes = port_->readAll();
-    if (!bytes.isEmpty()) {
-        readErrorPending_ = false;
+    if (!bytes.isEmpty())
         emit ToDecode(bytes);
-    }
 }
 
 void MySerial::OnError(QSerialPort::SerialPortError error)
@@ -76,17 +77,29 @@ void MySerial::OnError(QSerialPort::SerialPortError error)
     // once, however many errors the driver reports while it dies.
     if (!port_->isOpen())
         return;
-    // Qt reports a read that found nothing as ReadError. That also happens to
-    // a healthy port when a write's wait has already taken the bytes the read
-    // was woken for; a dead port (the adapter pulled, the pty gone) keeps
-    // waking the read and fails again at once. So one ReadError is only
-    // noted, and the port goes down when the next one comes before any data.
-    if (error == QSerialPort::ReadError && !readErrorPending_) {
-        readErrorPending_ = true;
+    // QSerialPort's wait in Write takes in the bytes that arrive meanwhile;
+    // its read notifier, already due, then finds nothing and calls that a
+    // read error. A port that has really gone has hung up.
+    if (error == QSerialPort::ReadError && !HungUp()) {
+        qDebug() << "串口读取为空，端口仍在" << port_->portName();
         port_->clearError();
         return;
     }
     qDebug() << "串口错误" << port_->portName() << error << port_->errorString();
     port_->close();
     Publish();
+}
+
+bool MySerial::HungUp() const
+{
+#ifdef Q_OS_UNIX
+    pollfd p{};
+    p.fd = int(port_->handle());
+    p.events = POLLIN;
+    if (::poll(&p, 1, 0) < 0)
+        return true;
+    return (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+#else
+    return true;
+#endif
 }

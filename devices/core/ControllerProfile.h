@@ -176,9 +176,12 @@ struct ControllerProfile
     int keepAliveMs = 0;
     const char* keepAliveBytes = "";
 
-    // Worker threads: link, decoder, transfer and online always; a separate
-    // HTTP thread for device-hosted transfers when set.
+    // Worker threads: link, decoder and transfer always; a separate HTTP
+    // thread for device-hosted transfers when set.
     bool separateHttpThread = true;
+    // A thread for the online firmware download (models without an online
+    // upgrade have none).
+    bool onlineThread = true;
     // Thread of the online firmware download's client, and the hints its
     // client's Start and MightBeWaiting give.
     WorkerRole onlineDownloadThread = WorkerRole::Online;
@@ -191,6 +194,8 @@ struct ControllerProfile
     // emits StopProcessing (0: at once).
     bool stopClearsPending = true;
     int stopDelayMs = 0;
+    // StopProcess also drops a handed-over firmware's pending verdict.
+    bool stopCancelsUpgrade = false;
 
     // Side effects of an accepted identity reply.
     bool identityResetsHttpPair = true;   // expected 0xF7 pair back to 0xFF 0xFF
@@ -216,6 +221,9 @@ struct ControllerProfile
     // A prepared firmware that cannot take its own name in pctmp is shown in
     // the snackbar as well; otherwise only the debug lines tell.
     bool moveFailedSnack = true;
+    // Whether the chosen file is prepared in pctmp before the hand-over;
+    // without, the transfer gets the chosen file itself.
+    bool preparesFirmware = true;
     // A YModem sender that cannot start is shown in the snackbar as well.
     bool ymodemInitFailSnack = false;
     // The YModem hand-over announces itself in the status bar (PrintBar).

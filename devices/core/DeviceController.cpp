@@ -50,6 +50,8 @@ DeviceController::DeviceController(const ControllerProfile& profile, QObject* pa
                             WorkerRole::Http, WorkerRole::Online}) {
         if (role == WorkerRole::Http && !profile_.separateHttpThread)
             continue;
+        if (role == WorkerRole::Online && !profile_.onlineThread)
+            continue;
         auto* thread = new QThread;
         thread->setObjectName(QStringLiteral("dev%1-%2").arg(profile_.deviceIndex).arg(QLatin1String(RoleName(role))));
         thread->start(QThread::InheritPriority);
@@ -140,6 +142,11 @@ void DeviceController::GetGeneral()
 
 void DeviceController::ClearGeneral()
 {
+    ForgetGeneral();
+}
+
+void DeviceController::ForgetGeneral()
+{
     QMutexLocker lock(&generalMutex_);
     general_ = T_OvuGeneralStruct();
 }
@@ -155,6 +162,8 @@ void DeviceController::StopProcess(QString msg)
         StopHttpServer(server);
     if (profile_.stopClearsPending)
         pendingOp_ = OpNone;
+    if (profile_.stopCancelsUpgrade)
+        upgrading_ = false;
     if (profile_.stopDelayMs > 0)
         QTimer::singleShot(profile_.stopDelayMs, this, [this, msg] { emit StopProcessing(msg); });
     else
@@ -171,6 +180,10 @@ void DeviceController::StartSendFirmware(QString path)
     }
     if (!FirmwareFitsDevice(path))
         return;
+    if (!profile_.preparesFirmware) {
+        StartFirmwareTransfer(path, QFileInfo(path).fileName());
+        return;
+    }
     QString prepared;
     QString name;
     if (!PrepareFirmware(path, &prepared, &name))
@@ -309,16 +322,24 @@ void DeviceController::ReplyTimeoutHandle()
 
 void DeviceController::ApplyGeneral(const T_OvuGeneralStruct& fresh)
 {
-    {
-        QMutexLocker lock(&generalMutex_);
-        general_ = fresh;
-    }
+    SetGeneral(fresh);
+    GiveVerdict(fresh.software_version);
+}
+
+void DeviceController::SetGeneral(const T_OvuGeneralStruct& fresh)
+{
+    QMutexLocker lock(&generalMutex_);
+    general_ = fresh;
+}
+
+void DeviceController::GiveVerdict(const QString& reportedVersion)
+{
     if (!upgrading_.exchange(false))
         return;
-    if (fresh.software_version == targetVersion_)
-        emit FirmwareUpgradeFinished(fresh.software_version);
+    if (reportedVersion == targetVersion_)
+        emit FirmwareUpgradeFinished(reportedVersion);
     else
-        emit FirmwareUpgradeFailed(targetVersion_, fresh.software_version);
+        emit FirmwareUpgradeFailed(targetVersion_, reportedVersion);
 }
 
 QString DeviceController::VersionFromFileName(const QString& fileName)

@@ -143,6 +143,12 @@ protected:
     // Replaces the general information and, while an upgrade waits for it,
     // gives the verdict.
     void ApplyGeneral(const T_OvuGeneralStruct& fresh);
+    // The two halves of ApplyGeneral, for a model that reports something in
+    // between (the general information must be in place before the report).
+    void SetGeneral(const T_OvuGeneralStruct& fresh);
+    void GiveVerdict(const QString& reportedVersion);
+    // What ClearGeneral does; default: the general information is emptied.
+    virtual void ForgetGeneral();
     // The end of a hand-over: version from the file name, upgrading set,
     // FileSendFinished(fileSendText), "发送完成！", FirmwareTransmissionFinished.
     // Call in the controller thread.

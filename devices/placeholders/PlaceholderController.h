@@ -14,7 +14,6 @@
 //   PlaceholderTransferModeController  + transport-mode query
 //   PlaceholderMemoryController        + free memory
 //   PlaceholderAudioController         + music and media list
-// OV300 builds on the base set directly (OV300.h).
 
 #include "DeviceRecords.h"
 #include "FirmwarePattern.h"

@@ -171,6 +171,78 @@
         <source>第%1首无法删除：超出设备可删除的范围！</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>未找到升级端口！请重试</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>正在握手板子...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>握手阶段错误！请重试</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>正在获取板子ID...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>获取ID错误！请重试</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>正在获取板子flash容量...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>获取设备大小错误！请重试</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>正在擦除...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>清除FLASH超时！请重试</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>正在传输...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>传输固件错误！请重试</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>正在校验...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>校验错误！请重试</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>设备重启超时！请重新上电</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>固件传输完成！</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>打开升级端口失败！请重试</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>请将OV300接入PC开始升级...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>日志下载成功</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>DeviceManagerWindow</name>

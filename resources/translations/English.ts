@@ -171,6 +171,78 @@
         <source>第%1首无法删除：超出设备可删除的范围！</source>
         <translation>Item %1 cannot be deleted: it is beyond the range the device can delete!</translation>
     </message>
+    <message>
+        <source>未找到升级端口！请重试</source>
+        <translation>Bootloader port not found! Please retry</translation>
+    </message>
+    <message>
+        <source>正在握手板子...</source>
+        <translation>Syncing with the board...</translation>
+    </message>
+    <message>
+        <source>握手阶段错误！请重试</source>
+        <translation>Sync failed! Please retry</translation>
+    </message>
+    <message>
+        <source>正在获取板子ID...</source>
+        <translation>Getting the board ID...</translation>
+    </message>
+    <message>
+        <source>获取ID错误！请重试</source>
+        <translation>Getting the board ID failed! Please retry</translation>
+    </message>
+    <message>
+        <source>正在获取板子flash容量...</source>
+        <translation>Getting the flash size of the board...</translation>
+    </message>
+    <message>
+        <source>获取设备大小错误！请重试</source>
+        <translation>Getting the flash size failed! Please retry</translation>
+    </message>
+    <message>
+        <source>正在擦除...</source>
+        <translation>Erasing...</translation>
+    </message>
+    <message>
+        <source>清除FLASH超时！请重试</source>
+        <translation>Erasing the flash timed out! Please retry</translation>
+    </message>
+    <message>
+        <source>正在传输...</source>
+        <translation>Transmitting...</translation>
+    </message>
+    <message>
+        <source>传输固件错误！请重试</source>
+        <translation>Firmware transfer failed! Please retry</translation>
+    </message>
+    <message>
+        <source>正在校验...</source>
+        <translation>Verifying...</translation>
+    </message>
+    <message>
+        <source>校验错误！请重试</source>
+        <translation>Verification failed! Please retry</translation>
+    </message>
+    <message>
+        <source>设备重启超时！请重新上电</source>
+        <translation>Device reboot timed out! Please power it off and on again</translation>
+    </message>
+    <message>
+        <source>固件传输完成！</source>
+        <translation>Firmware transfer finished!</translation>
+    </message>
+    <message>
+        <source>打开升级端口失败！请重试</source>
+        <translation>Could not open the bootloader port! Please retry</translation>
+    </message>
+    <message>
+        <source>请将OV300接入PC开始升级...</source>
+        <translation>Please connect the OV300 to the PC to start the upgrade...</translation>
+    </message>
+    <message>
+        <source>日志下载成功</source>
+        <translation>Log Download Success</translation>
+    </message>
 </context>
 <context>
     <name>DeviceManagerWindow</name>

@@ -16,6 +16,7 @@
 #include "DeviceRegistry.h"
 #include "Kolp.h"
 #include "NK80.h"
+#include "OV300.h"
 #include "QJ70.h"
 #include "RX40.h"
 #include "RX55.h"
@@ -114,6 +115,88 @@ const Row kAudio[] = {
     {"GetListFromFile(QString)", Slot, nullptr},
     {"MemoryLeftStatus()", Invokable, "qlonglong"},
 };
+
+// What the main window calls or connects by name on OV300, which has no log
+// upload and no online upgrade but the serial connect and the flight logs.
+const Row kFlightUnit[] = {
+    {"FirmwareUpgradeFinished(QString)", Signal, nullptr},
+    {"FirmwareUpgradeFailed(QString,QString)", Signal, nullptr},
+    {"ConnectStatus(bool,QString,QString)", Signal, nullptr},
+    {"StartProcessing(QString)", Signal, nullptr},
+    {"StopProcessing(QString)", Signal, nullptr},
+    {"StateUpdatePrint(QString)", Signal, nullptr},
+    {"SerialConnectCallback(bool)", Signal, nullptr},
+    {"FirmwareProcessingError()", Signal, nullptr},
+    {"StartGettingLogList()", Signal, nullptr},
+    {"AddLog(T_LogDataStruct)", Signal, nullptr},
+    {"LoglistRecvFinished(uint16_t)", Signal, nullptr},
+    {"LoglistRecvError()", Signal, nullptr},
+    {"StartGettingLog(T_MavLogInfo,int,int)", Signal, nullptr},
+    {"LogRecvBar(double)", Signal, nullptr},
+    {"LogRecvFinished(QString,int,int)", Signal, nullptr},
+    {"FileSendFinished(QString)", Signal, nullptr},
+    {"FileSendBar(int)", Signal, nullptr},
+    {"OnlineDownloadBar(int)", Signal, nullptr},
+    {"OnetimeUpgrade()", Signal, nullptr},
+    {"FirmwareTransmissionFinished()", Signal, nullptr},
+    {"TimeoutError(int)", Signal, nullptr},
+    {"PrintBar(QString,int)", Signal, nullptr},
+    {"SnakeMessage(QString)", Signal, nullptr},
+    {"TrySerialConnect(QString)", Invokable, "bool"},
+    {"Detacting()", Slot, nullptr},
+    {"GetGeneral()", Slot, nullptr},
+    {"ClearGeneral()", Slot, nullptr},
+    {"StopProcess(QString)", Slot, nullptr},
+    {"StopProcessLog()", Slot, nullptr},
+    {"Reboot()", Slot, nullptr},
+    {"StartSendFirmware(QString)", Slot, nullptr},
+    {"StartSendFirmwareOnetime(QString)", Slot, nullptr},
+    {"StartGetLogList()", Slot, nullptr},
+    {"DeleteAllLog()", Slot, nullptr},
+    {"StartDownloadLogList(QList<T_MavLogInfo>,QString)", Slot, nullptr},
+    {"StartDownloadLog(T_MavLogInfo,QString)", Slot, nullptr},
+    {"CheckDownloadLogList(bool,uint16_t,uint32_t,QString)", Slot, nullptr},
+    {"Handle(mavlink_message_t)", Slot, nullptr},
+    {"BLChangeStageHandle(int)", Slot, nullptr},
+    {"BLErrorStageHandle(int)", Slot, nullptr},
+    {"CheckFirmwarePattern(QString)", Invokable, "bool"},
+    {"UpgradingStatus()", Invokable, "bool"},
+};
+
+// Slots that only the controller itself reaches (and that may be private).
+const char* const kPrivateSlots[] = {"Handle(T_kolpCmd)", "CheckSendMusicList(QString)", "GetListFromFile(QString)",
+                                     "Handle(mavlink_message_t)", "BLChangeStageHandle(int)",
+                                     "BLErrorStageHandle(int)"};
+
+// Checks that a method the main window reaches by name exists with its kind,
+// return type and access.
+void CheckMethod(const QMetaObject* meta, const QByteArray& signature, int kind, const QByteArray& returnType)
+{
+    const QByteArray normalized = QMetaObject::normalizedSignature(signature.constData());
+    const int index = meta->indexOfMethod(normalized.constData());
+    QVERIFY2(index >= 0, normalized.constData());
+    const QMetaMethod method = meta->method(index);
+    switch (Kind(kind)) {
+    case Signal:
+        QCOMPARE(method.methodType(), QMetaMethod::Signal);
+        QVERIFY(meta->indexOfSignal(normalized.constData()) >= 0);
+        break;
+    case Slot:
+        QCOMPARE(method.methodType(), QMetaMethod::Slot);
+        QVERIFY(meta->indexOfSlot(normalized.constData()) >= 0);
+        break;
+    case Invokable:
+        QVERIFY(method.methodType() == QMetaMethod::Method || method.methodType() == QMetaMethod::Slot);
+        QCOMPARE(QByteArray(method.typeName()), returnType);
+        break;
+    }
+    bool own = false;
+    for (const char* privateSlot : kPrivateSlots)
+        own = own || signature == privateSlot;
+    // Public slots only: the main window is another object.
+    if (Kind(kind) == Slot && !own)
+        QCOMPARE(method.access(), QMetaMethod::Public);
+}
 
 struct RowSet
 {
@@ -240,32 +323,10 @@ private slots:
     void methodsByName()
     {
         QFETCH(int, model);
-        const QMetaObject* meta = kModels[model].meta;
         QFETCH(QByteArray, signature);
         QFETCH(int, kind);
         QFETCH(QByteArray, returnType);
-        const QByteArray normalized = QMetaObject::normalizedSignature(signature.constData());
-        const int index = meta->indexOfMethod(normalized.constData());
-        QVERIFY2(index >= 0, normalized.constData());
-        const QMetaMethod method = meta->method(index);
-        switch (Kind(kind)) {
-        case Signal:
-            QCOMPARE(method.methodType(), QMetaMethod::Signal);
-            QVERIFY(meta->indexOfSignal(normalized.constData()) >= 0);
-            break;
-        case Slot:
-            QCOMPARE(method.methodType(), QMetaMethod::Slot);
-            QVERIFY(meta->indexOfSlot(normalized.constData()) >= 0);
-            break;
-        case Invokable:
-            QVERIFY(method.methodType() == QMetaMethod::Method || method.methodType() == QMetaMethod::Slot);
-            QCOMPARE(QByteArray(method.typeName()), returnType);
-            break;
-        }
-        // Public slots only: the main window is another object.
-        if (Kind(kind) == Slot && signature != "Handle(T_kolpCmd)" && signature != "CheckSendMusicList(QString)"
-            && signature != "GetListFromFile(QString)")
-            QCOMPARE(method.access(), QMetaMethod::Public);
+        CheckMethod(kModels[model].meta, signature, kind, returnType);
     }
 
     // The main window's own calls, through the meta-object as it makes them.
@@ -801,6 +862,107 @@ private slots:
 
     // The serial KOLP twins: their facts and switches against the running
     // class, and what the main window reaches on them by name.
+    // OV300: what the main window reaches by name, its switches and threads.
+    void ov300MethodsByName_data()
+    {
+        QTest::addColumn<QByteArray>("signature");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QByteArray>("returnType");
+        for (const Row& r : kFlightUnit)
+            QTest::newRow(r.signature) << QByteArray(r.signature) << int(r.kind) << QByteArray(r.returnType);
+    }
+
+    void ov300MethodsByName()
+    {
+        QFETCH(QByteArray, signature);
+        QFETCH(int, kind);
+        QFETCH(QByteArray, returnType);
+        CheckMethod(&OV300::staticMetaObject, signature, kind, returnType);
+    }
+
+    void ov300Constants()
+    {
+        OV300 c;
+        const QMetaObject* meta = c.metaObject();
+        QCOMPARE(QByteArray(meta->className()), QByteArray("OV300"));
+        QCOMPARE(c.DisplayName(), QStringLiteral("OV300"));
+        const ControllerProfile& p = c.profile();
+        QCOMPARE(p.deviceIndex, 16);
+        QCOMPARE(p.serialBaud, 921600);
+        // Serial port, decoder, bootloader client.
+        QCOMPARE(c.WorkerThreadCount(), 3);
+        QVERIFY(!p.preparesFirmware);
+        QVERIFY(p.stopCancelsUpgrade);
+        QCOMPARE(OV300::kBootloaderStartDelayMs, 1000);
+        QCOMPARE(OV300::kBootloaderPortWaitMs, 3000u);
+        QCOMPARE(OV300::kDisconnectDelayMs, 300);
+        QVERIFY(!c.IsTrying() && !c.IsRebooting() && !c.IsDownloadingLogs() && !c.IsReceivingLogList());
+        QVERIFY(!c.UpgradingStatus());
+        for (const char* name : {"", "fw", "flight.px4", "NK80_V01.02.03.04.bin"})
+            QVERIFY2(OV300::CheckFirmwarePattern(QString::fromLatin1(name)), name);
+        for (const char* privateSlot : {"Handle(mavlink_message_t)", "BLChangeStageHandle(int)", "BLErrorStageHandle(int)"})
+            QCOMPARE(meta->method(meta->indexOfSlot(privateSlot)).access(), QMetaMethod::Private);
+        for (const char* absent : {"StartGetLog(QString)", "OnlineUpdate(QString,QString)", "LogRecvBar(int)"})
+            QCOMPARE(meta->indexOfMethod(absent), -1);
+    }
+
+    // The detection probe: a HEARTBEAT request (COMMAND_LONG 512 from system
+    // 4, component 11, to 1/1) numbered on from the last message, then a
+    // ground station's fixed MAVLink 1 HEARTBEAT.
+    void ov300Probe()
+    {
+        // The frame with sequence number seq; with 0 the device's documented bytes.
+        const auto expected = [](char seq) {
+            QByteArray frame = QByteArray::fromHex("fd20000000040b4c0000") + QByteArray(28, 0)
+                               + QByteArray::fromHex("00020101");
+            frame[4] = seq;
+            uint16_t crc = Mavlink::Crc(reinterpret_cast<const uint8_t*>(frame.constData()) + 1, size_t(frame.size() - 1));
+            crc = Mavlink::CrcAccumulate(152, crc);
+            return frame + char(crc & 0xFF) + char(crc >> 8);
+        };
+        QCOMPARE(expected(0).right(2), QByteArray::fromHex("3c27"));
+        const QByteArray heartbeat = QByteArray::fromHex("fe0900ffbe00000000000608c00403901a");
+        const QByteArray first = OV300::BuildHandshake();
+        const QByteArray second = OV300::BuildHandshake();
+        QCOMPARE(first.size(), 61);
+        QCOMPARE(first, expected(first[4]) + heartbeat);
+        QCOMPARE(second, expected(char(first[4] + 1)) + heartbeat);
+    }
+
+    void ov300Handshake_data()
+    {
+        QTest::addColumn<int>("msgid");
+        QTest::addColumn<int>("type");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<int>("device");
+        QTest::newRow("quadrotor") << 0 << 2 << true << 16;
+        QTest::newRow("quadrotor, not decoded") << 0 << 2 << false << 0;
+        QTest::newRow("ground station") << 0 << 6 << true << 0;
+        QTest::newRow("fixed wing") << 0 << 1 << true << 0;
+        QTest::newRow("COMMAND_ACK") << 77 << 2 << true << 0;
+    }
+
+    void ov300Handshake()
+    {
+        QFETCH(int, msgid);
+        QFETCH(int, type);
+        QFETCH(bool, ok);
+        QFETCH(int, device);
+        mavlink_message_t message;
+        if (msgid == 0) {
+            Mavlink::Heartbeat heartbeat;
+            heartbeat.type = uint8_t(type);
+            message = Mavlink::Pack(heartbeat, 1, 1, 0);
+        } else {
+            Mavlink::CommandAck ack;
+            ack.command = uint16_t(type);
+            message = Mavlink::Pack(ack, 1, 1, 0);
+        }
+        bool decoded = ok;
+        QCOMPARE(OV300::CheckHandshake(message, &decoded), device);
+        QCOMPARE(OV300::CheckHandshake(message, nullptr), 0);
+    }
+
     void serialModels_data()
     {
         QTest::addColumn<QString>("model");
