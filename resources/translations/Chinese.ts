@@ -171,6 +171,10 @@
         <source>第%1首无法删除：超出设备可删除的范围！</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>接收目录失败！</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>DeviceManagerWindow</name>
