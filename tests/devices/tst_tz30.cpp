@@ -53,13 +53,6 @@ QString Carried(int mode)
     return mode == 1 ? QStringLiteral("frames") : QStringLiteral("http");
 }
 
-// What ffprobe reads of a song: "codec sample-rate".
-QString Probe(const QString& file)
-{
-    const audiotest::Probe probe = audiotest::FfProbe(file);
-    return probe.codec + QLatin1Char(' ') + QString::number(probe.rate);
-}
-
 // The columns and rows of a table run once in each mode.
 void AddModeColumn()
 {
@@ -79,11 +72,6 @@ private:
     bool Start(const QStringList& opts = {}) { return AudioFamilyFixture::Start(QStringLiteral("TZ30"), opts); }
 
     TZ30* tz30() { return static_cast<TZ30*>(controller()); }
-
-    QString InPctmp(const QString& name) const
-    {
-        return QFileInfo(PctmpPath() + QLatin1Char('/') + name).absoluteFilePath();
-    }
 
     // The device started with opts, connected (with its free memory known
     // unless withMemory is false) and reporting mode.
