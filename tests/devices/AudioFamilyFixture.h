@@ -83,6 +83,19 @@ protected:
 
     bool DeviceCaughtUp() { return SimDeviceFixture::DeviceCaughtUp(sn_); }
 
+    // Connected, the device's free-memory answer shown as text and read as
+    // bytes by the window, and both forgotten when the link goes.
+    bool MemoryShownThenForgotten(const QString& text, qlonglong bytes)
+    {
+        if (!ConnectWithMemory(text) || controller()->MemoryLeftStatus() != bytes) {
+            qWarning() << "free memory read as" << controller()->MemoryLeftStatus();
+            return false;
+        }
+        if (!sim_->control(QStringLiteral("down")) || !log().waitFor("ConnectStatus", {false, QString(), QString()}))
+            return false;
+        return controller()->MemoryLeftStatus() == 0;
+    }
+
     // A file of that name in the program's temporary folder, absolute.
     static QString InPctmp(const QString& name)
     {

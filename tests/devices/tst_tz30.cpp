@@ -356,8 +356,7 @@ private slots:
         rig_->invoke("GetGeneral");
         QTRY_COMPARE_WITH_TIMEOUT(controller()->GeneralInfo().sn, sn_, 20000);
         HttpSim service;
-        QVERIFY(service.start(Path(QString())));
-        AppSettings::SetValue(QStringLiteral("log_service_url"), service.url(QString()).toString());
+        QVERIFY(StartLogService(service));
         const QString archive = Path(QStringLiteral("payload log.tar"));
         QVERIFY(TestFiles::WriteFile(archive, RandomBytes(20000)));
 
@@ -397,11 +396,7 @@ private slots:
         QFETCH(QString, text);
         QFETCH(qlonglong, bytes);
         QVERIFY(Start({QStringLiteral("memory=") + answer}));
-        QVERIFY(ConnectWithMemory(text));
-        QCOMPARE(controller()->MemoryLeftStatus(), bytes);
-        QVERIFY(sim_->control(QStringLiteral("down")));
-        QVERIFY(log().waitFor("ConnectStatus", {false, QString(), QString()}));
-        QCOMPARE(controller()->MemoryLeftStatus(), qlonglong(0));
+        QVERIFY(MemoryShownThenForgotten(text, bytes));
     }
 
     // --- media list and deletion ---------------------------------------------------------
