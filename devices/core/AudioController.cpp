@@ -176,10 +176,15 @@ void AudioController::FinishBatch(const QString& lastSent)
 
 void AudioController::StartGetList()
 {
-    emit StartGettingList();
     EnsurePctmpFolder();
-    if (!FetchFile(OpMediaList, PctmpPath()))
+    // A mode that moves no file leaves the page's list as it is.
+    Carrier carrier;
+    if (!CurrentCarrier(&carrier)) {
         qDebug().noquote() << DisplayName() << "Transport mode:" << EffectiveTransportMode() << "no list transfer";
+        return;
+    }
+    emit StartGettingList();
+    FetchFile(OpMediaList, PctmpPath());
 }
 
 void AudioController::GetListFromFile(QString path)
@@ -257,7 +262,7 @@ void AudioController::StartAccepted(int op, Carrier carrier, bool pending)
         }
     } else if (op == OpMediaList) {
         if (carrier == Carrier::YModem)
-            qDebug() << "接收媒体列表开始！";
+            qDebug().noquote() << profile().ymodemListAcceptedDebug;
     } else {
         MemoryController::StartAccepted(op, carrier, pending);
     }
@@ -272,7 +277,7 @@ void AudioController::StartRefused(int op, Carrier carrier, bool pending)
         }
     } else if (op == OpMediaList) {
         if (carrier == Carrier::YModem) {
-            qDebug() << "接收媒体列表开始失败！";
+            qDebug().noquote() << profile().ymodemListRefusedDebug;
             emit SnakeMessage(DeviceController::tr(profile().ymodemListRefused));
         } else {
             emit SnakeMessage(DeviceController::tr("获取媒体目录失败：负载拒绝"));

@@ -236,6 +236,9 @@ struct ControllerProfile
     ShownText ymodemLogAccepted = {"Waiting", false};
     // The snackbar text when the device refuses a YModem media list.
     const char* ymodemListRefused = QT_TRANSLATE_NOOP("DeviceController", "接收媒体列表开始失败！");
+    // The debug lines when the device accepts or refuses a YModem media list.
+    const char* ymodemListAcceptedDebug = "接收媒体列表开始！";
+    const char* ymodemListRefusedDebug = "接收媒体列表开始失败！";
 
     // --- free memory (models with the memory interface) --------------------
     // A firmware not smaller than the device's free memory is refused.

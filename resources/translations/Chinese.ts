@@ -243,6 +243,10 @@
         <source>日志下载成功</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>接收目录失败！</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>DeviceManagerWindow</name>

@@ -243,6 +243,10 @@
         <source>日志下载成功</source>
         <translation>Log Download Success</translation>
     </message>
+    <message>
+        <source>接收目录失败！</source>
+        <translation>Receive list fail!</translation>
+    </message>
 </context>
 <context>
     <name>DeviceManagerWindow</name>

@@ -22,6 +22,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QtTest>
 
 template <class Info>
@@ -81,6 +82,32 @@ protected:
     }
 
     bool DeviceCaughtUp() { return SimDeviceFixture::DeviceCaughtUp(sn_); }
+
+    // Connected, the device's free-memory answer shown as text and read as
+    // bytes by the window, and both forgotten when the link goes.
+    bool MemoryShownThenForgotten(const QString& text, qlonglong bytes)
+    {
+        if (!ConnectWithMemory(text) || controller()->MemoryLeftStatus() != bytes) {
+            qWarning() << "free memory read as" << controller()->MemoryLeftStatus();
+            return false;
+        }
+        if (!sim_->control(QStringLiteral("down")) || !log().waitFor("ConnectStatus", {false, QString(), QString()}))
+            return false;
+        return controller()->MemoryLeftStatus() == 0;
+    }
+
+    // A file of that name in the program's temporary folder, absolute.
+    static QString InPctmp(const QString& name)
+    {
+        return QFileInfo(PctmpPath() + QLatin1Char('/') + name).absoluteFilePath();
+    }
+
+    // What ffprobe reads of a song: "codec sample-rate".
+    static QString Probe(const QString& file)
+    {
+        const audiotest::Probe probe = audiotest::FfProbe(file);
+        return probe.codec + QLatin1Char(' ') + QString::number(probe.rate);
+    }
 
     QString FirmwareName(const QString& version = QStringLiteral("01.02.03.04")) const
     {

@@ -15,6 +15,7 @@
 #include "AppSettings.h"
 #include "ControllerHarness.h"
 #include "HostUtils.h"
+#include "HttpPeers.h"
 #include "Openssl.h"
 #include "SimProcess.h"
 #include "TestFiles.h"
@@ -204,6 +205,16 @@ protected:
         } else {
             rig_->invoke("StartGetList");
         }
+    }
+
+    // The log service played by service on loopback, from the working folder,
+    // and the program's setting pointed at it.
+    bool StartLogService(HttpSim& service)
+    {
+        if (!service.start(Path(QString())))
+            return false;
+        AppSettings::SetValue(QStringLiteral("log_service_url"), service.url(QString()).toString());
+        return true;
     }
 
     // A file as the technician chose it, in a folder of the test's own.

@@ -21,6 +21,7 @@
 #include "RX40.h"
 #include "RX55.h"
 #include "TZ210.h"
+#include "TZ30.h"
 #include "TZ210V.h"
 #include "TZ230Pro.h"
 #include "YQ6.h"
@@ -215,6 +216,7 @@ struct Model
     const char* name;
     const QMetaObject* meta;
     RowSet extra; // beyond kTransferMode
+    RowSet more = {nullptr, 0}; // a second set, for a model with two
 };
 
 // Later models add their line (and a table of their own where their set
@@ -235,6 +237,7 @@ const Model kModels[] = {
     {"HB90Mini", &HB90Mini::staticMetaObject, {nullptr, 0}},
     {"HB70V2", &HB70V2::staticMetaObject, Set(kMemoryOnly)},
     {"ZOR300", &ZOR300::staticMetaObject, Set(kMemoryOnly)},
+    {"TZ30", &TZ30::staticMetaObject, Set(kAudio), Set(kNegotiated)},
 };
 
 NetworkController* Make(const QString& model)
@@ -269,6 +272,8 @@ NetworkController* Make(const QString& model)
         return new HB70V2;
     if (model == QLatin1String("ZOR300"))
         return new ZOR300;
+    if (model == QLatin1String("TZ30"))
+        return new TZ30;
     return nullptr;
 }
 
@@ -317,6 +322,8 @@ private slots:
                 add(k, r);
             for (int i = 0; i < kModels[k].extra.count; ++i)
                 add(k, kModels[k].extra.rows[i]);
+            for (int i = 0; i < kModels[k].more.count; ++i)
+                add(k, kModels[k].more.rows[i]);
         }
     }
 
@@ -414,6 +421,7 @@ private slots:
         row("HB90Mini", "HB90Mini", 6, "169.254.37.4", 8311, "8QWD", "HB90Mini_V", "hb90minilog.tar");
         row("HB70V2", "HB70V2", 12, "169.254.37.112", 25003, "5QWC", "HB70V2_V", "hb70v2log.tar");
         row("ZOR300", "ZOR300", 19, "192.168.16.160", 25007, "ZOR300TEST", "ZOR300_V", "zor300log.tar", "192.168.16");
+        row("TZ30", "TZ30", 3, "169.254.37.6", 8308, "4QYH", "TZ30_V", "tz30log.tar");
     }
 
     void modelFacts()
@@ -723,6 +731,65 @@ private slots:
         QVERIFY(zor300.profile().connectCondition());
         QVERIFY(!zor300.CheckBeforeConnect());
         deviceRegistry.setEnabled(index, false);
+    // TZ30: every operation in either carrier, the one the device reports;
+    // the start commands and pairs, time-outs, threads, switches and music
+    // chain of the model.
+    void tz30Constants()
+    {
+        TZ30 c;
+        const ControllerProfile& p = c.profile();
+        QCOMPARE(p.transport, TransportKind::Negotiated);
+        const ReplyTimeouts t = c.replyTimeouts();
+        QCOMPARE((QList<int>{t.firmwareYModem, t.logYModem, t.musicYModem, t.mediaListYModem}),
+                 (QList<int>{3000, 25000, 3000, 3000}));
+        QCOMPARE((QList<int>{t.firmwareHttp, t.logHttp, t.musicHttp, t.mediaListHttp}),
+                 (QList<int>{3000, 10000, 3000, 3000}));
+        QList<int> starts;
+        QList<int> pairs;
+        for (int op = OpFirmware; op <= OpMediaList; ++op) {
+            starts << p.yModemStarts[op].command << p.yModemStarts[op].sub;
+            pairs << p.httpPairs[op].type << p.httpPairs[op].sub;
+        }
+        QCOMPARE(starts, (QList<int>{0xF1, 0x01, 0xF3, 0x00, 0xF1, 0x00, 0x30, 0x00}));
+        QCOMPARE(pairs, (QList<int>{2, 0, 3, 2, 2, 1, 3, 3}));
+        QCOMPARE(c.WorkerThreadCount(), 5);
+        QVERIFY(p.separateHttpThread);
+        QCOMPARE(p.onlineDownloadThread, WorkerRole::Online);
+        QVERIFY(!p.onlineDownloadStartHint);
+        QVERIFY(!p.onlineDownloadWaitHint);
+        QVERIFY(p.stopClearsPending);
+        QCOMPARE(p.stopDelayMs, 0);
+        QVERIFY(p.identityResetsHttpPair);
+        QVERIFY(!p.identityClearsPaths);
+        QVERIFY(p.resetsTransportMode);
+        QVERIFY(p.onlineUpdateNeedsLink);
+        QVERIFY(p.getLogNeedsLink);
+        QCOMPARE((QStringList{QString::fromUtf8(p.encryptFailedDebug), QString::fromUtf8(p.moveFailedDebug),
+                              QString::fromUtf8(p.initFailedDebug)}),
+                 (QStringList{"固件加密失败！", "Http move to ", "[Http]发送固件初始化错误！"}));
+        QVERIFY(p.moveFailedSnack);
+        QVERIFY(p.ymodemInitFailSnack);
+        QVERIFY(!p.ymodemSendPrintBar);
+        QCOMPARE(p.ymodemLogRefusal, RefusalReport::TranslatedWithSnack);
+        QCOMPARE(p.httpLogRefusal, RefusalReport::Untranslated);
+        QCOMPARE(QString::fromUtf8(p.ymodemLogAccepted.source), QStringLiteral("Waiting"));
+        QVERIFY(!p.ymodemLogAccepted.translated);
+        QCOMPARE((QStringList{QString::fromUtf8(p.ymodemListRefused), QString::fromUtf8(p.ymodemListAcceptedDebug),
+                              QString::fromUtf8(p.ymodemListRefusedDebug)}),
+                 (QStringList{"接收目录失败！", "接收目录开始！", "接收开始失败！"}));
+        QVERIFY(p.firmwareMemoryCheck);
+        QVERIFY(!p.musicNeedsLink);
+        QVERIFY(p.musicClearsPctmp);
+        QCOMPARE(p.musicEndDelayMs, 0);
+        QCOMPARE(int(p.deleteCommand), 0x32);
+        QStringList steps;
+        for (int i = 0; i < p.musicStepCount; ++i)
+            steps << QStringLiteral("%1 %2 %3")
+                         .arg(AudioEntryName(p.musicSteps[i].run))
+                         .arg(p.musicSteps[i].progressAfter)
+                         .arg(QString::fromUtf8(p.musicSteps[i].failureDebug));
+        QCOMPARE(steps, (QStringList{"ToWAV 23 ToWav错误", "TZ30Algo 46 算法处理错误", "ToMP3 78 ToMP3错误"}));
+        QCOMPARE(c.TransportMode(), 1);
     }
 
     // The free-memory text: two decimals from 1024 bytes on.
@@ -738,6 +805,9 @@ private slots:
         QTest::newRow("1 MiB") << qint64(1048576) << "1.00 MB";
         QTest::newRow("1 GiB") << (qint64(1) << 30) << "1.00 GB";
         QTest::newRow("3 TiB") << (qint64(3) << 40) << "3072.00 GB";
+        QTest::newRow("-1023") << qint64(-1023) << "-1023 byte";
+        QTest::newRow("-2048: the unit by size") << qint64(-2048) << "-2.00 KB";
+        QTest::newRow("-2 GiB") << -(qint64(2) << 30) << "-2.00 GB";
     }
 
     void memoryText()

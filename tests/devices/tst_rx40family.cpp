@@ -120,11 +120,7 @@ private slots:
         QFETCH(QString, text);
         QFETCH(qlonglong, bytes);
         QVERIFY(Start(QStringLiteral("RX40"), {QStringLiteral("memory=") + answer}));
-        QVERIFY(ConnectWithMemory(text));
-        QCOMPARE(controller()->MemoryLeftStatus(), bytes);
-        QVERIFY(sim_->control(QStringLiteral("down")));
-        QVERIFY(log().waitFor("ConnectStatus", {false, QString(), QString()}));
-        QCOMPARE(controller()->MemoryLeftStatus(), qlonglong(0));
+        QVERIFY(MemoryShownThenForgotten(text, bytes));
     }
 
     // --- firmware -------------------------------------------------------------------

@@ -45,13 +45,6 @@ const QString kSn = QStringLiteral("5QWE20240001");
 const QString kFirmwareName = QStringLiteral("RX55_V01.02.03.04.bin");
 const QString kStopText = QStringLiteral("传输已停止");
 
-// What ffprobe reads of a song: "codec sample-rate".
-QString Probe(const QString& file)
-{
-    const audiotest::Probe probe = audiotest::FfProbe(file);
-    return probe.codec + QLatin1Char(' ') + QString::number(probe.rate);
-}
-
 } // namespace
 
 class TestRX55 : public QObject, AudioFamilyFixture<ModelInfo>
@@ -63,8 +56,6 @@ public:
 
 private:
     bool Start(const QStringList& opts = {}) { return AudioFamilyFixture::Start(QStringLiteral("RX55"), opts); }
-
-    QString InPctmp(const QString& name) const { return QFileInfo(PctmpPath() + QLatin1Char('/') + name).absoluteFilePath(); }
 
 private slots:
     void initTestCase() { QVERIFY(SetUpSuite()); }

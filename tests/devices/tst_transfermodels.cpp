@@ -573,8 +573,7 @@ private slots:
         rig_->invoke("GetGeneral");
         QTRY_COMPARE_WITH_TIMEOUT(controller()->GeneralInfo().sn, QString::fromLatin1(info().sn), 10000);
         HttpSim service;
-        QVERIFY(service.start(Path(QString())));
-        AppSettings::SetValue(QStringLiteral("log_service_url"), service.url(QString()).toString());
+        QVERIFY(StartLogService(service));
         const QString archive = Path(QStringLiteral("设备日志 1.tar"));
         const QByteArray content = RandomBytes(120000 + 3);
         QVERIFY(WriteFile(archive, content));
@@ -637,8 +636,7 @@ private slots:
         if (failure == QLatin1String("no sn"))
             rig_->invoke("ClearGeneral");
         HttpSim service;
-        QVERIFY(service.start(Path(QString())));
-        AppSettings::SetValue(QStringLiteral("log_service_url"), service.url(QString()).toString());
+        QVERIFY(StartLogService(service));
         const QByteArray refusal = QStringLiteral("{\"msg\":\"系统异常\",\"code\":500}").toUtf8();
         if (failure == QLatin1String("upload"))
             service.setUploadReply(refusal);

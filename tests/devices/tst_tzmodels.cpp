@@ -460,8 +460,7 @@ private slots:
         rig_->invoke("GetGeneral");
         QTRY_COMPARE_WITH_TIMEOUT(controller()->GeneralInfo().sn, sn_, 20000);
         HttpSim service;
-        QVERIFY(service.start(Path(QString())));
-        AppSettings::SetValue(QStringLiteral("log_service_url"), service.url(QString()).toString());
+        QVERIFY(StartLogService(service));
         const QString archive = Path(QStringLiteral("payload log.tar"));
         QVERIFY(TestFiles::WriteFile(archive, RandomBytes(20000)));
 
