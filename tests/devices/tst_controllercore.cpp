@@ -731,6 +731,8 @@ private slots:
         QVERIFY(zor300.profile().connectCondition());
         QVERIFY(!zor300.CheckBeforeConnect());
         deviceRegistry.setEnabled(index, false);
+    }
+
     // TZ30: every operation in either carrier, the one the device reports;
     // the start commands and pairs, time-outs, threads, switches and music
     // chain of the model.
