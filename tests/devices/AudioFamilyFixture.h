@@ -25,6 +25,18 @@
 #include <QFileInfo>
 #include <QtTest>
 
+#include <functional>
+
+// The row most tests need; a test that knows more of each model has its own.
+struct AudioModelInfo
+{
+    const char* name;
+    const char* simModel; // kolpsim model module; it listens at the model's own address
+    const char* sn;       // the code the simulated payload's serial number begins with
+    const char* firmwarePrefix;
+    std::function<AudioController*()> make;
+};
+
 template <class Info>
 class AudioFamilyFixture : public SimDeviceFixture<AudioController>
 {

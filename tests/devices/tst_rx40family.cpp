@@ -32,14 +32,7 @@ using TestFiles::ReadFile;
 
 // What the test knows of each model, written down here rather than read from
 // the class, so that the class is checked against it.
-struct ModelInfo
-{
-    const char* name;
-    const char* simModel; // kolpsim model module; it listens at the model's own address
-    const char* sn;       // the code the simulated payload's serial number begins with
-    const char* firmwarePrefix;
-    std::function<AudioController*()> make;
-};
+using ModelInfo = AudioModelInfo;
 
 const ModelInfo kModels[] = {
     {"RX40", "rx40", "4QYE", "RX40_V", [] { return new RX40; }},

@@ -30,14 +30,7 @@ namespace {
 
 using TestFiles::ReadFile;
 
-struct ModelInfo
-{
-    const char* name;
-    const char* simModel;
-    const char* sn;
-    const char* firmwarePrefix;
-    std::function<AudioController*()> make;
-};
+using ModelInfo = AudioModelInfo;
 
 const ModelInfo kModels[] = {{"RX55", "rx55", "5QWE", "RX55_V", [] { return new RX55; }}};
 

@@ -33,14 +33,7 @@ namespace {
 
 using TestFiles::ReadFile;
 
-struct ModelInfo
-{
-    const char* name;
-    const char* simModel;
-    const char* sn;
-    const char* firmwarePrefix;
-    std::function<AudioController*()> make;
-};
+using ModelInfo = AudioModelInfo;
 
 const ModelInfo kModels[] = {{"TZ30", "tz30", "4QYH", "TZ30_V", [] { return new TZ30; }}};
 
