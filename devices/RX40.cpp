@@ -2,21 +2,12 @@
 
 ControllerProfile RX40::FamilyProfile(int index)
 {
-    ControllerProfile p = ControllerProfile::ForModel(index);
-    p.transport = TransportKind::DeviceHttp;
+    ControllerProfile p = ControllerProfile::ForDeviceHttpModel(index);
     p.timeouts.firmwareHttp = 20000;
     p.timeouts.logHttp = 10000;
     p.timeouts.SetMusic(3000);
     p.timeouts.SetMediaList(3000);
-    p.separateHttpThread = false;
-    p.onlineDownloadThread = WorkerRole::Transfer;
     p.onlineDownloadWaitHint = true;
-    p.stopClearsPending = false;
-    p.stopDelayMs = 300;
-    p.identityClearsPaths = true;
-    p.onlineUpdateNeedsLink = false;
-    p.getLogNeedsLink = false;
-    p.firmwareMemoryCheck = true;
     return p;
 }
 

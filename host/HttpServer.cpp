@@ -104,6 +104,7 @@ HttpRequestHead ReadHttpRequestHead(const QByteArray& received, int maxBytes)
     head.method = parts.first();
     head.target = parts.mid(1, parts.size() - 2).join(QLatin1Char(' '));
     head.version = parts.last();
+    head.headBytes = end;
     return head;
 }
 
@@ -142,6 +143,11 @@ HttpServer::HttpServer(const QHostAddress& address, QObject* parent)
 HttpServer::~HttpServer()
 {
     delete servedFile;
+    if (uploadFile) {
+        uploadFile->close();
+        uploadFile->remove();
+        delete uploadFile;
+    }
 }
 
 void HttpServer::RegisterFile(const QString& path)
@@ -157,6 +163,19 @@ QString HttpServer::RegisteredPath() const
     return registeredPath;
 }
 
+void HttpServer::AcceptOneUpload(const QString& folder, const QString& defaultName)
+{
+    QMutexLocker lock(&registeredLock);
+    uploadFolder = folder;
+    uploadDefaultName = defaultName;
+}
+
+void HttpServer::RefuseUploads()
+{
+    QMutexLocker lock(&registeredLock);
+    uploadFolder.clear();
+}
+
 void HttpServer::incomingConnection(qintptr socketDescriptor)
 {
     auto* socket = new QTcpSocket(this);
@@ -165,9 +184,9 @@ void HttpServer::incomingConnection(qintptr socketDescriptor)
         return;
     }
     connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-    // A transfer under way is never cut off by someone else's connection (a
-    // second device, a retry, a port probe).
-    if (serving) {
+    // A transfer under way (either way) is never cut off by someone else's
+    // connection (a second device, a retry, a port probe).
+    if (serving || uploadFile) {
         TurnAway(socket);
         return;
     }
@@ -191,6 +210,10 @@ void HttpServer::incomingConnection(qintptr socketDescriptor)
     connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
         if (socket == currentSocket && serving)
             FailTransfer("Error writing to socket");
+    });
+    connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+        if (socket == currentSocket && uploadFile)
+            Stop();
     });
 }
 
@@ -234,6 +257,10 @@ void HttpServer::OnIdle()
 
 void HttpServer::OnReadyRead(QTcpSocket* socket)
 {
+    if (socket == currentSocket && uploadFile) {
+        ReceiveUpload(socket->readAll());
+        return;
+    }
     if (socket != currentSocket || requestHandled) {
         socket->readAll();
         return;
@@ -245,11 +272,13 @@ void HttpServer::OnReadyRead(QTcpSocket* socket)
     if (head.verdict == HttpRequestHead::NeedMore)
         return;
     requestHandled = true;
+    const QByteArray request = requestBuffer.left(head.headBytes);
+    pendingBody = requestBuffer.mid(head.headBytes);
     requestBuffer.clear();
-    HandleRequest(head);
+    HandleRequest(head, request);
 }
 
-void HttpServer::HandleRequest(const HttpRequestHead& head)
+void HttpServer::HandleRequest(const HttpRequestHead& head, const QByteArray& request)
 {
     if (head.verdict != HttpRequestHead::Request) {
         qDebug() << "Invalid request";
@@ -265,6 +294,8 @@ void HttpServer::HandleRequest(const HttpRequestHead& head)
         ServePath(head.target);
         return;
     }
+    if (head.method == QLatin1String("POST") && BeginUpload(head.target, request, pendingBody))
+        return;
     qDebug() << "Method" << head.method << "not surported!";
     Stop();
 }
@@ -391,6 +422,8 @@ void HttpServer::Stop()
 {
     if (serving)
         FailTransfer("Transfer stopped");
+    if (uploadFile)
+        FailUpload("Upload stopped");
     QTcpSocket* socket = currentSocket;
     currentSocket = nullptr;
     idle->stop();
@@ -398,4 +431,149 @@ void HttpServer::Stop()
         return;
     socket->flush();
     socket->disconnectFromHost();
+}
+
+// --- the one upload an owner may arm ------------------------------------------
+
+namespace {
+
+// The length a request header announces: -1 without one, -2 when it is not a
+// plain non-negative number.
+qint64 ContentLength(const QByteArray& header)
+{
+    qint64 length = -1;
+    for (const QByteArray& raw : header.split('\n')) {
+        const QByteArray line = raw.trimmed();
+        const int colon = line.indexOf(':');
+        if (colon <= 0 || line.left(colon).trimmed().toLower() != "content-length")
+            continue;
+        const QByteArray value = line.mid(colon + 1).trimmed();
+        bool ok = false;
+        const qint64 n = value.toLongLong(&ok);
+        const bool digits = !value.isEmpty() && value.at(0) >= '0' && value.at(0) <= '9';
+        if (!ok || !digits || n < 0 || (length >= 0 && n != length))
+            return -2;
+        length = n;
+    }
+    return length;
+}
+
+QByteArray StatusOnly(const char* status)
+{
+    return QByteArray("HTTP/1.1 ") + status + "\r\nContent-Type: text/plain\r\nContent-Length: 0\r\n\r\n";
+}
+
+} // namespace
+
+bool HttpServer::BeginUpload(const QString& target, const QByteArray& header, const QByteArray& bodyStart)
+{
+    QString folder;
+    QString defaultName;
+    {
+        // One upload per arming, whatever becomes of it.
+        QMutexLocker lock(&registeredLock);
+        folder = uploadFolder;
+        defaultName = uploadDefaultName;
+        uploadFolder.clear();
+    }
+    if (folder.isEmpty())
+        return false;
+
+    auto refuse = [this](const char* status, const char* why) {
+        qDebug() << why;
+        if (currentSocket)
+            currentSocket->write(StatusOnly(status));
+        emit Error();
+        Stop();
+        return true;
+    };
+    const qint64 length = ContentLength(header);
+    if (length == -1)
+        return refuse("411 Length Required", "Invalid POST request: No Content-Length header");
+    if (length < 0)
+        return refuse("400 Bad Request", "Invalid POST request: bad Content-Length header");
+
+    // The stored name comes from the device: only a plain base name is taken.
+    QString raw = target;
+    const int cut = raw.indexOf(QRegularExpression(QStringLiteral("[?#]")));
+    if (cut >= 0)
+        raw.truncate(cut);
+    const QString decoded = QUrl::fromPercentEncoding(raw.toUtf8());
+    QString name = decoded.mid(decoded.lastIndexOf(QLatin1Char('/')) + 1);
+    if (name.isEmpty())
+        name = defaultName;
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")
+        || name.contains(QLatin1Char('\\')) || name.contains(QLatin1Char('\0')))
+        return refuse("400 Bad Request", "Filepath error!");
+
+    const QString finalPath = QDir(folder).filePath(name);
+    auto* file = new QFile(finalPath + QStringLiteral(".part"));
+    if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        qDebug() << "Could not open file: " << file->fileName();
+        delete file;
+        return refuse("500 Internal Server Error", "Upload not stored");
+    }
+    uploadFile = file;
+    uploadTarget = finalPath;
+    uploadExpected = length;
+    uploadReceived = 0;
+    lastPercent = 0;
+    emit Start();
+    ReceiveUpload(bodyStart);
+    return true;
+}
+
+void HttpServer::ReceiveUpload(const QByteArray& bytes)
+{
+    if (!uploadFile)
+        return;
+    // Anything past the announced length is not part of the file.
+    const QByteArray take = bytes.left(int(std::min<qint64>(bytes.size(), uploadExpected - uploadReceived)));
+    if (!take.isEmpty()) {
+        if (uploadFile->write(take) != take.size()) {
+            FailUpload("Error writing file");
+            Stop();
+            return;
+        }
+        uploadReceived += take.size();
+        const int percent = static_cast<int>(uploadReceived * 100.0 / uploadExpected);
+        if (percent != lastPercent) {
+            lastPercent = percent;
+            emit Progress(percent);
+        }
+    }
+    if (uploadReceived < uploadExpected)
+        return;
+
+    QFile* file = uploadFile;
+    const QString partPath = file->fileName();
+    const bool written = file->flush() && file->error() == QFileDevice::NoError;
+    file->close();
+    if (!written || (QFile::exists(uploadTarget) && !QFile::remove(uploadTarget))
+        || !QFile::rename(partPath, uploadTarget)) {
+        FailUpload("Upload not stored");
+        Stop();
+        return;
+    }
+    uploadFile = nullptr;
+    delete file;
+    const QString stored = uploadTarget;
+    qDebug() << "Upload stored:" << stored;
+    if (currentSocket)
+        currentSocket->write("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 10\r\n\r\nUpload OK!");
+    Stop();
+    emit Finish(stored);
+}
+
+void HttpServer::FailUpload(const char* why)
+{
+    if (!uploadFile)
+        return;
+    qDebug() << why;
+    QFile* file = uploadFile;
+    uploadFile = nullptr;
+    file->close();
+    file->remove();
+    delete file;
+    emit Error();
 }

@@ -23,6 +23,7 @@ struct HttpRequestHead
     QString method;
     QString target;
     QString version;
+    int headBytes = 0; // the head's length, its blank line included
 };
 // Refused: a request line that is complete and plainly wrong, or no end of
 // the head within maxBytes. How the bytes came in pieces never changes the
@@ -41,11 +42,11 @@ bool HttpPathIsRegistered(const QString& path, const QString& registered);
 // "<address>:<port>/<RegisteredPath()>".
 //
 // Only the registered file is ever served; every other path gets 404 and
-// nothing is read from disk for it. Uploads are refused. One request per
-// connection. A newer connection replaces the current one while that has not
-// asked for anything yet; once a transfer runs, it runs to its end, and a
-// newcomer is answered 503 and closed. A transfer that makes no progress for
-// idleLimitMs ends with Error().
+// nothing is read from disk for it. Uploads are refused unless the owner
+// arms one (AcceptOneUpload). One request per connection. A newer connection
+// replaces the current one while that has not asked for anything yet; once a
+// transfer runs, it runs to its end, and a newcomer is answered 503 and
+// closed. A transfer that makes no progress for idleLimitMs ends with Error().
 //
 // Serving does not block the thread: pieces of kPieceSize bytes are written as
 // the socket drains, so a queued Stop() is handled while a transfer runs, and
@@ -84,6 +85,16 @@ public:
     // The registered file's absolute path, as the device is to ask for it.
     QString RegisteredPath() const;
 
+    // Takes the next POST as an upload, once: its body (Content-Length
+    // required) is stored in folder under the base name of the request path,
+    // or defaultName when the path has none, written to "<name>.part" and
+    // renamed when complete. Progress as for a GET, then Finish with the
+    // stored file's path; a refused or broken upload gives Error and leaves
+    // no file. Callable from any thread.
+    void AcceptOneUpload(const QString& folder, const QString& defaultName);
+    // Takes back an upload not begun yet; callable from any thread.
+    void RefuseUploads();
+
 signals:
     void Progress(int percent);
     void Start();
@@ -102,7 +113,7 @@ private:
     // answered 503, and the running transfer is left alone.
     void TurnAway(QTcpSocket* socket);
     void OnIdle();
-    void HandleRequest(const HttpRequestHead& head);
+    void HandleRequest(const HttpRequestHead& head, const QByteArray& request);
     void ServePath(const QString& target);
     void Refuse404(const QString& path);
     void SendPieces();
@@ -111,6 +122,12 @@ private:
     void FailTransfer(const char* why);
     // Ends the transfer's state (file, stop poll); reports nothing.
     void ReleaseTransfer();
+
+    // An armed upload: its POST header was read (bodyStart: what came with
+    // it); false when the POST is not taken.
+    bool BeginUpload(const QString& target, const QByteArray& header, const QByteArray& bodyStart);
+    void ReceiveUpload(const QByteArray& bytes);
+    void FailUpload(const char* why);
 
     QPointer<QTcpSocket> currentSocket;
     QByteArray requestBuffer;
@@ -127,4 +144,13 @@ private:
     int lastPercent = 0;
     QTimer* stopPoll = nullptr;
     QTimer* idle = nullptr;
+
+    // The upload the owner armed, and the one being received.
+    QString uploadFolder;   // under registeredLock; empty: none armed
+    QString uploadDefaultName;
+    QByteArray pendingBody; // body bytes read with the request's header
+    QFile* uploadFile = nullptr;
+    QString uploadTarget;
+    qint64 uploadExpected = 0;
+    qint64 uploadReceived = 0;
 };

@@ -2,6 +2,10 @@
 
 #include <QDebug>
 
+#ifdef Q_OS_UNIX
+#include <poll.h>
+#endif
+
 MySerial::MySerial(QObject* parent)
     : QObject(parent), port_(new QSerialPort(this))
 {
@@ -86,7 +90,29 @@ void MySerial::OnError(QSerialPort::SerialPortError error)
     // once, however many errors the driver reports while it dies.
     if (!port_->isOpen())
         return;
+    // QSerialPort's wait in Write takes in the bytes that arrive meanwhile;
+    // its read notifier, already due, then finds nothing and calls that a
+    // read error. A port that has really gone has hung up.
+    if (error == QSerialPort::ReadError && !HungUp()) {
+        qDebug() << "串口读取为空，端口仍在" << port_->portName();
+        port_->clearError();
+        return;
+    }
     qDebug() << "串口错误" << port_->portName() << error << port_->errorString();
     port_->close();
     Publish();
+}
+
+bool MySerial::HungUp() const
+{
+#ifdef Q_OS_UNIX
+    pollfd p{};
+    p.fd = int(port_->handle());
+    p.events = POLLIN;
+    if (::poll(&p, 1, 0) < 0)
+        return true;
+    return (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+#else
+    return true;
+#endif
 }

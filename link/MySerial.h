@@ -46,6 +46,8 @@ private slots:
 
 private:
     void Publish();
+    // Whether the open port's line is gone (the other end hung up).
+    bool HungUp() const;
 
     QSerialPort* port_;
     std::atomic<bool> open_{false};

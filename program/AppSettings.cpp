@@ -1,6 +1,7 @@
 #include "AppSettings.h"
 
 #include <QFileInfo>
+#include <QHash>
 #include <QMutex>
 #include <QSettings>
 
@@ -119,9 +120,25 @@ QString Tz210WifiKey()
     return QString::fromUtf8(SecretValue("tz210_wifi_key", "mbv975318"));
 }
 
-QString DebugTerminalPassword()
+QString DebugTerminalPassword(const QString& model)
 {
-    return Value(QStringLiteral("debug_terminal_password")).toString();
+    // What the devices were shipped with; ZOR300's is not known, so it must
+    // be set before its terminal logs in by itself.
+    static const QHash<QString, const char*> kShipped{
+        {QStringLiteral("RX40"), "vandelor"},     {QStringLiteral("HB70"), "vandelor"},
+        {QStringLiteral("HB90Mini"), "vandelor"}, {QStringLiteral("YQ6"), "pume"},
+        {QStringLiteral("TZ210"), "vandelor"},    {QStringLiteral("HB70V2"), "wqe#5719"},
+        {QStringLiteral("TZ230Pro"), "vandelor"}, {QStringLiteral("RX40-K4"), "vandelor"},
+        {QStringLiteral("RX40-K30"), "vandelor"},
+    };
+    const QByteArray key = "debug_password_" + model.toUtf8();
+    return QString::fromUtf8(SecretValue(key.constData(), kShipped.value(model, "")));
+}
+
+QString TerminalProgram()
+{
+    const QString value = Value(QStringLiteral("terminal_program")).toString().trimmed();
+    return value.isEmpty() ? QStringLiteral("x-terminal-emulator") : value;
 }
 
 QString FirmwareServerHost()

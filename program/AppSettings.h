@@ -11,7 +11,7 @@
 // Every call opens its own QSettings, so it is safe from any thread.
 //
 // Secrets that devices rely on (encryption pass phrase and salt, the TZ210
-// pre-decryption secret and Wi-Fi key, the debug terminal's password) live
+// pre-decryption secret and Wi-Fi key, the debug terminal's passwords) live
 // here as settings whose defaults are the values the devices expect. They are
 // never logged, shown or passed on a command line.
 namespace AppSettings {
@@ -40,7 +40,12 @@ QByteArray EncryptionPassPhrase();   // key "encrypt_passphrase"
 QByteArray EncryptionSalt();         // key "encrypt_salt" (8 bytes)
 QByteArray Tz210PreDecryptPassPhrase(); // key "tz210_predecrypt_passphrase"
 QString Tz210WifiKey();              // key "tz210_wifi_key"
-QString DebugTerminalPassword();     // key "debug_terminal_password"
+// The root password of a model's debug terminal (model: its display name),
+// key "debug_password_<model>"; empty when neither set nor known.
+QString DebugTerminalPassword(const QString& model);
+// The terminal emulator the debug terminal opens in, key "terminal_program"
+// (a path or a name on PATH; default "x-terminal-emulator").
+QString TerminalProgram();
 
 // Maker's servers. Unset means "not configured": probes then fail and the
 // workflows report the network as unreachable.

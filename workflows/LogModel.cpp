@@ -12,13 +12,16 @@ LogModel::LogModel(QObject* parent)
 
 int LogModel::rowCount(const QModelIndex& parent) const
 {
-    Q_UNUSED(parent)
+    // A table: its cells have no children.
+    if (parent.isValid())
+        return 0;
     return int(rows.size());
 }
 
 int LogModel::columnCount(const QModelIndex& parent) const
 {
-    Q_UNUSED(parent)
+    if (parent.isValid())
+        return 0;
     return 2;
 }
 

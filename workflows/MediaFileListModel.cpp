@@ -8,7 +8,10 @@ MediaFileListModel::MediaFileListModel(QObject* parent, QStringList* files)
 
 int MediaFileListModel::rowCount(const QModelIndex& parent) const
 {
-    Q_UNUSED(parent)
+    // A list: its rows have no children, or a view would nest the list in
+    // every row.
+    if (parent.isValid())
+        return 0;
     return files ? int(files->size()) : 0;
 }
 

@@ -66,8 +66,9 @@ class RX40K30;
 // MainWindowGeneral.cpp (device information), MainWindowMenus.cpp (language
 // and menus), MainWindowWiring.cpp (controllers), MainWindowDetection.cpp
 // (detection poll), MainWindowSessions.cpp (connect and disconnect),
-// MainWindowLogs.cpp (log fetch, upload and decryption) and
-// MainWindowWorkflows.cpp (the user's other workflows).
+// MainWindowLogs.cpp (log fetch, upload and decryption), MainWindowMedia.cpp
+// (media lists and the music hand-off), MainWindowDrops.cpp (drag and drop
+// and paste) and MainWindowWorkflows.cpp (the user's other workflows).
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
@@ -132,6 +133,8 @@ public slots:
     void TimeoutErrorHandle(int type);
 
 private:
+    // The test-mode hot keys; whether the key was one of them.
+    bool HandleDebugKey(QKeyEvent* event);
     // Construction and shutdown.
     void InitButtonStyles();
     void InitButtonConnections();
@@ -272,9 +275,20 @@ private:
     void CentreOnWindow(QWidget* box) const;
     void HandleOnlineUpdate(int openingIndex, int index, QString version, QString firmwareUrl);
 
-    // Music hand-off from the music upload window.
+    // Music hand-off from the music upload window (MainWindowMedia.cpp).
     void HandleStartUploadMusicList(QStringList paths);
     void HandleSongMoveTips(int duplicates, int rejected, int added);
+    // Sends the delete of a media row to the device it was asked of, while
+    // that device is still the current one.
+    void InvokeDeleteFileByIndex(int device, uint8_t row);
+
+    // Drag and drop and paste on the device pages (MainWindowDrops.cpp).
+    bool IsDevicePageShown() const;
+    void RestoreDragLooks();
+    // Hands the one dropped firmware file to StartSendFirmware, or says why
+    // it does not; true when a file was handed over.
+    bool SelectDroppedFirmware(const QList<QUrl>& urls, bool acceptedWithoutCheck);
+    void HandOverMusicDrop(const QList<QUrl>& urls);
 
     // Handlers of the device pages and of the controllers' workflow signals,
     // one copy per model bound to its device index where they take one

@@ -8,6 +8,7 @@
 #include "DeviceRecords.h"
 #include "DeviceRegistry.h"
 #include "FileDialogs.h"
+#include "FirmwareNameCheck.h"
 #include "Globals.h"
 #include "HostUtils.h"
 #include "HttpClient.h"
@@ -25,9 +26,13 @@ namespace {
 // online list reports the network as unreachable.
 constexpr int kServerProbeMs = 1000;
 
-// Whether the device's controller takes the file name as its firmware,
-// asked by name so that every model's own rule answers. False in *callMade
-// when the controller cannot be asked.
+bool AskYesNo(const QString& title, const QString& text)
+{
+    return QMessageBox::question(nullptr, title, text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+}
+
+} // namespace
+
 bool ControllerAcceptsName(QObject* controller, const QString& fileName, bool* callMade)
 {
     bool accepted = false;
@@ -37,13 +42,6 @@ bool ControllerAcceptsName(QObject* controller, const QString& fileName, bool* c
                                           Q_RETURN_ARG(bool, accepted), Q_ARG(QString, fileName));
     return *callMade && accepted;
 }
-
-bool AskYesNo(const QString& title, const QString& text)
-{
-    return QMessageBox::question(nullptr, title, text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
-}
-
-} // namespace
 
 void MainWindow::SelectFirmwareFile()
 {

@@ -1,5 +1,6 @@
-// The user's workflows on the device pages: firmware upgrade, online list,
-// logs, music hand-off, drag and drop and paste, and the test-mode tools.
+// The user's workflows on the device pages that have no file of their own:
+// the flight-log list, the one-time upgrade, and the keys (paste and the
+// test-mode tools).
 //
 // Still to come here: each workflow's behaviour; until then the slots exist
 // so that the controllers and pages can be wired to them.
@@ -12,97 +13,21 @@
 #include <QDragEnterEvent>
 #include <QKeyEvent>
 
-void MainWindow::HandleStartUploadMusicList(QStringList paths)
-{
-    Q_UNUSED(paths)
-}
-
-void MainWindow::HandleSongMoveTips(int duplicates, int rejected, int added)
-{
-    Q_UNUSED(duplicates)
-    Q_UNUSED(rejected)
-    Q_UNUSED(added)
-}
-
-void MainWindow::handlePaste()
-{
-}
-
-void MainWindow::TryDebugTerminal()
-{
-}
-
-void MainWindow::TryConfigWebsite()
-{
-}
 
 void MainWindow::keyPressEvent(QKeyEvent* event)
 {
+    // Paste, in every mode and on every page (handlePaste decides).
+    if (event->matches(QKeySequence::Paste)) {
+        handlePaste();
+        event->accept();
+        return;
+    }
+    HandleDebugKey(event);
     QMainWindow::keyPressEvent(event);
-}
-
-void MainWindow::dragEnterEvent(QDragEnterEvent* event)
-{
-    QMainWindow::dragEnterEvent(event);
-}
-
-void MainWindow::dragMoveEvent(QDragMoveEvent* event)
-{
-    QMainWindow::dragMoveEvent(event);
-}
-
-void MainWindow::dragLeaveEvent(QDragLeaveEvent* event)
-{
-    QMainWindow::dragLeaveEvent(event);
-}
-
-void MainWindow::dropEvent(QDropEvent* event)
-{
-    QMainWindow::dropEvent(event);
 }
 
 void MainWindow::StartOnetimeUpgrade()
 {
-}
-
-void MainWindow::ShowMusicUpload(int device)
-{
-    Q_UNUSED(device)
-}
-
-void MainWindow::AutoRefreshMediaList(int device)
-{
-    // As the user's click: a button still locked from the last refresh
-    // ignores it.
-    if (auto* button = PageButton("pb_recvlist_", device))
-        QMetaObject::invokeMethod(button, "click");
-}
-
-void MainWindow::RequestMediaList(int device)
-{
-    Q_UNUSED(device)
-}
-
-void MainWindow::HandleStartGettingList(int device)
-{
-    Q_UNUSED(device)
-}
-
-void MainWindow::HandleMediaListRecvFinished(int device, QString path)
-{
-    Q_UNUSED(device)
-    Q_UNUSED(path)
-}
-
-void MainWindow::RequestDeleteMedia(int device)
-{
-    Q_UNUSED(device)
-}
-
-void MainWindow::HandleDelMusic(int device, uint8_t index)
-{
-    Q_UNUSED(device)
-    Q_UNUSED(index)
 }
 
 void MainWindow::HandleAddLog(T_LogDataStruct entry)

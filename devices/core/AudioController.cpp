@@ -176,10 +176,15 @@ void AudioController::FinishBatch(const QString& lastSent)
 
 void AudioController::StartGetList()
 {
-    emit StartGettingList();
     EnsurePctmpFolder();
-    if (!FetchFile(OpMediaList, PctmpPath()))
+    // A mode that moves no file leaves the page's list as it is.
+    Carrier carrier;
+    if (!CurrentCarrier(&carrier)) {
         qDebug().noquote() << DisplayName() << "Transport mode:" << EffectiveTransportMode() << "no list transfer";
+        return;
+    }
+    emit StartGettingList();
+    FetchFile(OpMediaList, PctmpPath());
 }
 
 void AudioController::GetListFromFile(QString path)
@@ -203,29 +208,31 @@ void AudioController::GetListFromFile(QString path)
 
 QByteArray AudioController::DeleteRequest(uint8_t index)
 {
+    qDebug() << "删除下标歌曲：" << index;
     return BuildKolpFrame8(0x00, index, profile().deleteCommand);
 }
 
 void AudioController::DeleteFileByIndex(uint8_t index)
 {
     const QByteArray frame = DeleteRequest(index);
-    if (frame.isEmpty())
-        return;
-    qDebug() << "删除下标歌曲：" << index;
-    Write(frame);
+    if (!frame.isEmpty())
+        Write(frame);
 }
 
 void AudioController::HandleDeleteAnswer(const T_kolpCmd& frame)
 {
-    const uint8_t status = frame.data[0];
-    const uint8_t index = frame.data[2];
+    ReportDeleteAnswer(frame.data[0], frame.data[2], frame.data[2]);
+}
+
+void AudioController::ReportDeleteAnswer(uint8_t status, uint8_t deviceIndex, uint8_t row)
+{
     if (status == 0) {
-        qDebug() << "删除文件成功！index:" << index;
-        emit DelMusic(index);
+        qDebug() << "删除文件成功！index:" << deviceIndex;
+        emit DelMusic(row);
     } else if (status == 1) {
-        qDebug() << "删除文件失败！index:" << index;
+        qDebug() << "删除文件失败！index:" << deviceIndex;
     } else if (status == 3) {
-        qDebug() << "删除文件忙！index:" << index;
+        qDebug() << "删除文件忙！index:" << deviceIndex;
     }
 }
 
@@ -255,7 +262,7 @@ void AudioController::StartAccepted(int op, Carrier carrier, bool pending)
         }
     } else if (op == OpMediaList) {
         if (carrier == Carrier::YModem)
-            qDebug() << "接收媒体列表开始！";
+            qDebug().noquote() << profile().ymodemListAcceptedDebug;
     } else {
         MemoryController::StartAccepted(op, carrier, pending);
     }
@@ -270,7 +277,7 @@ void AudioController::StartRefused(int op, Carrier carrier, bool pending)
         }
     } else if (op == OpMediaList) {
         if (carrier == Carrier::YModem) {
-            qDebug() << "接收媒体列表开始失败！";
+            qDebug().noquote() << profile().ymodemListRefusedDebug;
             emit SnakeMessage(DeviceController::tr(profile().ymodemListRefused));
         } else {
             emit SnakeMessage(DeviceController::tr("获取媒体目录失败：负载拒绝"));

@@ -46,12 +46,16 @@ private slots:
 
 protected:
     // The frame that asks the device to delete the media file at index (the
-    // row of its list); an empty frame sends nothing (the hook has said
-    // why). Default: the profile's delete command with [0x00, index].
+    // row of its list), after its debug line; an empty frame sends nothing
+    // (the hook has said why). Default: the profile's delete command with
+    // [0x00, index].
     virtual QByteArray DeleteRequest(uint8_t index);
     // The device's answer on the delete command. Default: [status, one byte
-    // not read, index]; status 0 confirms with DelMusic(index).
+    // not read, index], reported as it is.
     virtual void HandleDeleteAnswer(const T_kolpCmd& frame);
+    // The outcome of a delete: its debug line with the index as the device
+    // gave it, and for status 0 DelMusic(row), the row of the list.
+    void ReportDeleteAnswer(uint8_t status, uint8_t deviceIndex, uint8_t row);
 
     // The failure of a file's preparation: the status text and
     // MusicProcessingError.

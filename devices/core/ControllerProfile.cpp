@@ -20,6 +20,21 @@ ControllerProfile ControllerProfile::ForModel(int index)
     return p;
 }
 
+ControllerProfile ControllerProfile::ForDeviceHttpModel(int index)
+{
+    ControllerProfile p = ForModel(index);
+    p.transport = TransportKind::DeviceHttp;
+    p.separateHttpThread = false;
+    p.onlineDownloadThread = WorkerRole::Transfer;
+    p.stopClearsPending = false;
+    p.stopDelayMs = 300;
+    p.identityClearsPaths = true;
+    p.onlineUpdateNeedsLink = false;
+    p.getLogNeedsLink = false;
+    p.firmwareMemoryCheck = true;
+    return p;
+}
+
 int ReplyTimeouts::For(int op, Carrier carrier) const
 {
     const bool yModem = carrier == Carrier::YModem;

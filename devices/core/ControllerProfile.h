@@ -28,6 +28,10 @@ enum class Carrier {
     YModem,
     // HTTP served by the device, after a 0xF7 handshake that returns a URL.
     DeviceHttp,
+    // HTTP served by the program's own server, offered to the device in the
+    // 0xF7 handshake: the device pulls an upload with GET and pushes a
+    // download with POST.
+    ProgramHttp,
 };
 
 // How firmware, logs, music and lists move between the PC and the device.
@@ -53,6 +57,16 @@ enum class WorkerRole { Link = 0, Decoder = 1, Transfer = 2, Http = 3, Online = 
 // text in StopProcessing (the same in every language), or the translated text
 // in StopProcessing and in the snackbar.
 enum class RefusalReport { Untranslated, TranslatedWithSnack };
+
+// How the device is asked for its general information, and how it answers.
+enum class GeneralForm {
+    // 0xFF [00], answered with the protobuf message.
+    Protobuf,
+    // 0xFD without payload, answered with model, serial number, software and
+    // hardware version as NUL-separated UTF-8 pieces; the other fields keep
+    // their values. 0xFF answers are applied as well.
+    FourStrings,
+};
 
 // A status text: translated when shown, or shown as written in every language.
 struct ShownText
@@ -114,6 +128,12 @@ struct ControllerProfile
     // codes, archive name, transport-mode reset) and every switch at its
     // default.
     static ControllerProfile ForModel(int index);
+    // The same for a model whose files all move by HTTP served by the device
+    // (the RX40 way): clients on the transfer thread, a stop that keeps the
+    // request pending and ends the page 300 ms later, paths forgotten at each
+    // identity, no link check before a log fetch or an online download, and
+    // firmware checked against the free memory.
+    static ControllerProfile ForDeviceHttpModel(int index);
 
     // Registry index; the display name is always looked up with
     // GetDeviceName(deviceIndex), never stored.
@@ -143,20 +163,39 @@ struct ControllerProfile
     // How each operation starts in each carrier, indexed by Operation.
     KolpStart yModemStarts[kOperationSlots] = {{}, {0xF1, 0x01}, {0xF3, 0x00}, {}, {}};
     HttpPair httpPairs[kOperationSlots] = {{}, {2, 0}, {3, 2}, {2, 1}, {3, 3}};
+    // The pairs with which the program offers its own server (here type 0 is
+    // a pair like any other: the operation's handshake names it).
+    HttpPair serverPairs[kOperationSlots] = {{}, {0, 0}, {1, 2}, {}, {}};
+    // What a negotiated transport mode 3 moves files by.
+    Carrier modeThreeCarrier = Carrier::DeviceHttp;
 
-    // Worker threads: link, decoder, transfer and online always; a separate
-    // HTTP thread for device-hosted transfers when set.
+    // How the general information is asked for and read.
+    GeneralForm general = GeneralForm::Protobuf;
+    // Raw bytes written to the link every keepAliveMs, from construction on,
+    // linked or not (0: none).
+    int keepAliveMs = 0;
+    const char* keepAliveBytes = "";
+
+    // Worker threads: link, decoder and transfer always; a separate HTTP
+    // thread for device-hosted transfers when set.
     bool separateHttpThread = true;
+    // A thread for the online firmware download (models without an online
+    // upgrade have none).
+    bool onlineThread = true;
     // Thread of the online firmware download's client, and the hints its
     // client's Start and MightBeWaiting give.
     WorkerRole onlineDownloadThread = WorkerRole::Online;
     bool onlineDownloadStartHint = false;
     bool onlineDownloadWaitHint = false;
+    // A device-hosted log download shows the transmitting hint once it starts.
+    bool httpLogStartHint = true;
 
     // StopProcess: whether it clears pendingOp, and after how many ms it
     // emits StopProcessing (0: at once).
     bool stopClearsPending = true;
     int stopDelayMs = 0;
+    // StopProcess also drops a handed-over firmware's pending verdict.
+    bool stopCancelsUpgrade = false;
 
     // Side effects of an accepted identity reply.
     bool identityResetsHttpPair = true;   // expected 0xF7 pair back to 0xFF 0xFF
@@ -179,6 +218,12 @@ struct ControllerProfile
     const char* encryptFailedDebug = "设备加密失败！";
     const char* moveFailedDebug = "Http move to ";
     const char* initFailedDebug = "[Http]发送固件初始化错误！";
+    // A prepared firmware that cannot take its own name in pctmp is shown in
+    // the snackbar as well; otherwise only the debug lines tell.
+    bool moveFailedSnack = true;
+    // Whether the chosen file is prepared in pctmp before the hand-over;
+    // without, the transfer gets the chosen file itself.
+    bool preparesFirmware = true;
     // A YModem sender that cannot start is shown in the snackbar as well.
     bool ymodemInitFailSnack = false;
     // The YModem hand-over announces itself in the status bar (PrintBar).
@@ -191,6 +236,9 @@ struct ControllerProfile
     ShownText ymodemLogAccepted = {"Waiting", false};
     // The snackbar text when the device refuses a YModem media list.
     const char* ymodemListRefused = QT_TRANSLATE_NOOP("DeviceController", "接收媒体列表开始失败！");
+    // The debug lines when the device accepts or refuses a YModem media list.
+    const char* ymodemListAcceptedDebug = "接收媒体列表开始！";
+    const char* ymodemListRefusedDebug = "接收媒体列表开始失败！";
 
     // --- free memory (models with the memory interface) --------------------
     // A firmware not smaller than the device's free memory is refused.

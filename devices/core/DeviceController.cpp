@@ -50,6 +50,8 @@ DeviceController::DeviceController(const ControllerProfile& profile, QObject* pa
                             WorkerRole::Http, WorkerRole::Online}) {
         if (role == WorkerRole::Http && !profile_.separateHttpThread)
             continue;
+        if (role == WorkerRole::Online && !profile_.onlineThread)
+            continue;
         auto* thread = new QThread;
         thread->setObjectName(QStringLiteral("dev%1-%2").arg(profile_.deviceIndex).arg(QLatin1String(RoleName(role))));
         thread->start(QThread::InheritPriority);
@@ -76,6 +78,10 @@ void DeviceController::StopEverything()
     if (HttpClient* client = httpClient_.data()) {
         client->stopFlag = true;
         QObject::disconnect(client, nullptr, nullptr, nullptr);
+    }
+    if (HttpServer* server = httpServer_.data()) {
+        QObject::disconnect(server, nullptr, nullptr, nullptr);
+        StopHttpServer(server);
     }
     if (YModem* engine = ymodem_.data()) {
         QObject::disconnect(engine, nullptr, nullptr, nullptr);
@@ -136,6 +142,11 @@ void DeviceController::GetGeneral()
 
 void DeviceController::ClearGeneral()
 {
+    ForgetGeneral();
+}
+
+void DeviceController::ForgetGeneral()
+{
     QMutexLocker lock(&generalMutex_);
     general_ = T_OvuGeneralStruct();
 }
@@ -147,8 +158,12 @@ void DeviceController::StopProcess(QString msg)
         client->stopFlag = true;
     AbortTransferOnLink();
     StopYModem();
+    if (HttpServer* server = httpServer_.data())
+        StopHttpServer(server);
     if (profile_.stopClearsPending)
         pendingOp_ = OpNone;
+    if (profile_.stopCancelsUpgrade)
+        upgrading_ = false;
     if (profile_.stopDelayMs > 0)
         QTimer::singleShot(profile_.stopDelayMs, this, [this, msg] { emit StopProcessing(msg); });
     else
@@ -165,6 +180,10 @@ void DeviceController::StartSendFirmware(QString path)
     }
     if (!FirmwareFitsDevice(path))
         return;
+    if (!profile_.preparesFirmware) {
+        StartFirmwareTransfer(path, QFileInfo(path).fileName());
+        return;
+    }
     QString prepared;
     QString name;
     if (!PrepareFirmware(path, &prepared, &name))
@@ -253,8 +272,10 @@ bool DeviceController::PrepareFirmware(const QString& path, QString* preparedPat
             qDebug().noquote() << profile_.moveFailedDebug << prepared << "failed";
             qDebug().noquote() << profile_.initFailedDebug;
             QFile::remove(content);
-            emit SnakeMessage(tr("固件处理失败！"));
+            if (profile_.moveFailedSnack)
+                emit SnakeMessage(tr("固件处理失败！"));
             // An online upgrade already shows the processing page: end it.
+            // Before a local hand-over no page is up, so nothing shows.
             emit StopProcessing(tr("固件处理失败！"));
             return false;
         }
@@ -291,6 +312,7 @@ void DeviceController::ReplyTimeoutHandle()
     emit TimeoutError(pendingOp_);
     pendingOp_ = OpNone;
     DropYModem();
+    DropHttpServer();
     OnReplyTimeout();
     if (timeoutText_ && *timeoutText_)
         emit StopProcessing(tr(timeoutText_));
@@ -300,16 +322,24 @@ void DeviceController::ReplyTimeoutHandle()
 
 void DeviceController::ApplyGeneral(const T_OvuGeneralStruct& fresh)
 {
-    {
-        QMutexLocker lock(&generalMutex_);
-        general_ = fresh;
-    }
+    SetGeneral(fresh);
+    GiveVerdict(fresh.software_version);
+}
+
+void DeviceController::SetGeneral(const T_OvuGeneralStruct& fresh)
+{
+    QMutexLocker lock(&generalMutex_);
+    general_ = fresh;
+}
+
+void DeviceController::GiveVerdict(const QString& reportedVersion)
+{
     if (!upgrading_.exchange(false))
         return;
-    if (fresh.software_version == targetVersion_)
-        emit FirmwareUpgradeFinished(fresh.software_version);
+    if (reportedVersion == targetVersion_)
+        emit FirmwareUpgradeFinished(reportedVersion);
     else
-        emit FirmwareUpgradeFailed(targetVersion_, fresh.software_version);
+        emit FirmwareUpgradeFailed(targetVersion_, reportedVersion);
 }
 
 QString DeviceController::VersionFromFileName(const QString& fileName)
@@ -430,6 +460,43 @@ void DeviceController::ReleaseHttpClient(HttpClient* client)
                 client->deleteLater();
         },
         Qt::QueuedConnection);
+}
+
+HttpServer* DeviceController::NewHttpServer(const QHostAddress& address)
+{
+    if (HttpServer* previous = httpServer_.data())
+        ReleaseHttpServer(previous);
+    auto* server = new HttpServer(address);
+    MoveToWorker(server, WorkerRole::Transfer);
+    httpServer_ = server;
+    return server;
+}
+
+void DeviceController::StopHttpServer(HttpServer* server)
+{
+    // Ends what it serves or takes now, and serves or takes nothing more: a
+    // device that accepts the stopped request later finds nothing there.
+    server->stopFlag = true;
+    server->RegisterFile(QString());
+    server->RefuseUploads();
+    QMetaObject::invokeMethod(server, "Stop", Qt::AutoConnection);
+}
+
+void DeviceController::DropHttpServer()
+{
+    HttpServer* server = httpServer_.data();
+    httpServer_ = nullptr;
+    if (server)
+        ReleaseHttpServer(server);
+}
+
+void DeviceController::ReleaseHttpServer(HttpServer* server)
+{
+    // The server never blocks its thread, so once the stop has run there it
+    // can go.
+    QObject::disconnect(server, nullptr, nullptr, nullptr);
+    StopHttpServer(server);
+    QMetaObject::invokeMethod(server, "deleteLater", Qt::QueuedConnection);
 }
 
 void DeviceController::HintLater(HttpClient* client, const char* text)

@@ -15,6 +15,7 @@
 #include <functional>
 
 #include "HttpClient.h"
+#include "HttpServer.h"
 class QThread;
 class QTimer;
 #include "YModem.h"
@@ -142,6 +143,12 @@ protected:
     // Replaces the general information and, while an upgrade waits for it,
     // gives the verdict.
     void ApplyGeneral(const T_OvuGeneralStruct& fresh);
+    // The two halves of ApplyGeneral, for a model that reports something in
+    // between (the general information must be in place before the report).
+    void SetGeneral(const T_OvuGeneralStruct& fresh);
+    void GiveVerdict(const QString& reportedVersion);
+    // What ClearGeneral does; default: the general information is emptied.
+    virtual void ForgetGeneral();
     // The end of a hand-over: version from the file name, upgrading set,
     // FileSendFinished(fileSendText), "发送完成！", FirmwareTransmissionFinished.
     // Call in the controller thread.
@@ -179,6 +186,14 @@ protected:
     // bare invokeMethod: a client is only ever released after its request
     // has returned.
     static void RunHttpRequest(HttpClient* client, std::function<void(HttpClient*)> request);
+    // A new server of the program's own on address (the one the device is
+    // told), in the transfer thread, replacing (stopping and releasing) the
+    // previous one. Its port is 0 when it cannot listen there.
+    HttpServer* NewHttpServer(const QHostAddress& address);
+    HttpServer* httpServer() const { return httpServer_.data(); }
+    // Forgets the current server after stopping it (reply time-out).
+    void DropHttpServer();
+
     // A hint 100 ms later, emitted in the client's thread.
     void HintLater(HttpClient* client, const char* text);
     // The hints of transfers, translated when shown.
@@ -204,6 +219,8 @@ private:
     void ReplyTimeoutHandle();
     void ReleaseYModem(YModem* engine);
     static void ReleaseHttpClient(HttpClient* client);
+    static void StopHttpServer(HttpServer* server);
+    static void ReleaseHttpServer(HttpServer* server);
     bool PrepareFirmware(const QString& path, QString* preparedPath, QString* name);
     static QString ScratchPath();
     void StopEverything();
@@ -226,4 +243,5 @@ private:
     QPointer<YModem> ymodem_;
     bool ymodemStopped_ = false;
     QPointer<HttpClient> httpClient_;
+    QPointer<HttpServer> httpServer_;
 };

@@ -10,6 +10,7 @@
 #include <QDebug>
 #include <QFileInfo>
 #include <QMetaObject>
+#include <QNetworkInterface>
 #include <QThread>
 #include <QTimer>
 
@@ -20,6 +21,7 @@ constexpr uint8_t kYModemUp = 0xF2;
 constexpr uint8_t kYModemDown = 0xF4;
 constexpr uint8_t kHttpRequest = 0xF7;
 constexpr uint8_t kTransportMode = 0xF8;
+constexpr uint8_t kGeneralFourStrings = 0xFD;
 constexpr uint8_t kGeneral = 0xFF;
 
 // Per operation (index: Operation), translated when shown: the text when the
@@ -50,6 +52,15 @@ bool ValidOp(int op)
     return op > OpNone && op < kOperationSlots;
 }
 
+// Whether the device's receiver cancels an upload in its first answer: of
+// 'C' (go on) and CAN, CAN comes first. The sender reads it the same way.
+bool CancelsUpload(const QByteArray& answer)
+{
+    const int cancel = answer.indexOf(char(YModem::CAN));
+    const int go = answer.indexOf(char(YModem::CRC_C));
+    return cancel >= 0 && (go < 0 || cancel < go);
+}
+
 } // namespace
 
 KolpController::KolpController(const ControllerProfile& profile, QObject* parent)
@@ -62,6 +73,16 @@ KolpController::KolpController(const ControllerProfile& profile, QObject* parent
             QMetaObject::invokeMethod(link_, "ResumeReading", Qt::QueuedConnection);
         Handle(frame);
     });
+
+    if (profile.keepAliveMs > 0) {
+        // Written whether or not a device is there: the link drops what it
+        // cannot send, and the device hears from us within one interval of
+        // the link coming up.
+        auto* keepAlive = new QTimer(this);
+        const QByteArray bytes(profile.keepAliveBytes);
+        connect(keepAlive, &QTimer::timeout, this, [this, bytes] { Write(bytes); });
+        keepAlive->start(profile.keepAliveMs);
+    }
 }
 
 void KolpController::AttachLink(QObject* link)
@@ -117,7 +138,10 @@ void KolpController::RequestIdentity()
 
 void KolpController::RequestGeneral()
 {
-    Write(BuildKolpFrame7(0x00, kGeneral));
+    if (profile().general == GeneralForm::FourStrings)
+        Write(BuildKolpFrame6(kGeneralFourStrings));
+    else
+        Write(BuildKolpFrame7(0x00, kGeneral));
 }
 
 void KolpController::RequestTransportMode()
@@ -142,7 +166,7 @@ bool KolpController::CurrentCarrier(Carrier* carrier) const
     if (mode == 1)
         *carrier = Carrier::YModem;
     else if (mode == 3)
-        *carrier = Carrier::DeviceHttp;
+        *carrier = profile().transport == TransportKind::Negotiated ? profile().modeThreeCarrier : Carrier::DeviceHttp;
     else
         return false;
     return true;
@@ -172,6 +196,12 @@ void KolpController::Handle(T_kolpCmd frame)
     case kGeneral:
         HandleGeneral(frame);
         return;
+    case kGeneralFourStrings:
+        if (profile().general == GeneralForm::FourStrings) {
+            HandleFourStringGeneral(frame);
+            return;
+        }
+        break;
     case kTransportMode:
         if (profile().transport == TransportKind::Negotiated) {
             HandleTransportMode(frame);
@@ -186,7 +216,8 @@ void KolpController::Handle(T_kolpCmd frame)
         }
         break;
     case kHttpRequest:
-        if (framedCarriers) {
+        // A model that moves everything by YModem never asks for a URL.
+        if (framedCarriers && profile().transport != TransportKind::KolpYModem) {
             HandleHttpAnswer(frame);
             return;
         }
@@ -204,6 +235,17 @@ void KolpController::HandleGeneral(const T_kolpCmd& frame)
     T_OvuGeneralStruct fresh;
     if (fresh.FromProtoBuf(frame.data, frame.len))
         ApplyGeneral(fresh);
+}
+
+void KolpController::HandleFourStringGeneral(const T_kolpCmd& frame)
+{
+    const QList<QByteArray> pieces = Payload(frame).split('\0');
+    T_OvuGeneralStruct fresh = GeneralInfo();
+    fresh.model = QString::fromUtf8(pieces.value(0));
+    fresh.sn = QString::fromUtf8(pieces.value(1));
+    fresh.software_version = QString::fromUtf8(pieces.value(2));
+    fresh.hardware_version = QString::fromUtf8(pieces.value(3));
+    ApplyGeneral(fresh);
 }
 
 bool KolpController::AcceptsIdentity(const T_kolpCmd&, const QString& text) const
@@ -285,9 +327,19 @@ void KolpController::HandleUploadStartAnswer(const T_kolpCmd& frame)
         return;
     }
     const int op = yModemUploadOp_;
-    StartAccepted(op, Carrier::YModem, pendingOp() == op);
+    const bool pending = pendingOp() == op;
     setPendingOp(OpNone);
-    if (profile().transport == TransportKind::RawYModem)
+    const bool raw = profile().transport == TransportKind::RawYModem;
+    // The device refuses the file before its first block (no room, say):
+    // the sender stops on these bytes and reports nothing, so the refusal is
+    // told here rather than left as a page that waits for ever.
+    if (!raw && CancelsUpload(Payload(frame))) {
+        PassToYModem(frame);
+        StartRefused(op, Carrier::YModem, pending);
+        return;
+    }
+    StartAccepted(op, Carrier::YModem, pending);
+    if (raw)
         HandOverLinkToYModem();
     else
         PassToYModem(frame);
@@ -308,7 +360,9 @@ void KolpController::HandleDownloadStartAnswer(const T_kolpCmd& frame)
             if (IsUpload(candidate) || profile().yModemStarts[candidate].command != frame.cmd)
                 continue;
             if (op != OpNone) {
-                qDebug() << "last index error!" << yModemDownloadOp_;
+                // The kind asked for last: its request byte, 255 for none.
+                const int kind = ValidOp(yModemDownloadOp_) ? profile().yModemStarts[yModemDownloadOp_].sub : 0xFF;
+                qDebug() << "last index error!" << kind;
                 return;
             }
             op = candidate;
@@ -369,13 +423,19 @@ void KolpController::HandleHttpAnswer(const T_kolpCmd& frame)
         LogAlreadyTimeout(frame.cmd);
         return;
     }
-    const int op = OperationOfPair(type, sub);
+    // The pair matched what was asked for last: on our own server that names
+    // the operation, on the device's the pair table does.
+    const bool onServer = httpHandshakeCarrier_ == Carrier::ProgramHttp;
+    const Carrier carrier = onServer ? Carrier::ProgramHttp : Carrier::DeviceHttp;
+    const int op = onServer ? httpHandshakeOp_ : OperationOfPair(type, sub);
     const bool pending = pendingOp() == op;
     if (op == OpNone) {
         qDebug().noquote() << DisplayName() << "Http pair without operation:" << type << sub;
     } else if (status == 0) {
-        StartAccepted(op, Carrier::DeviceHttp, pending);
-        if (IsUpload(op)) {
+        StartAccepted(op, carrier, pending);
+        if (onServer) {
+            // The device pulls or pushes on its own now.
+        } else if (IsUpload(op)) {
             const QString file = uploadPath;
             RunHttpRequest(httpClient(), [url, file](HttpClient* c) { c->Post(url, file); });
         } else {
@@ -388,7 +448,7 @@ void KolpController::HandleHttpAnswer(const T_kolpCmd& frame)
             const QString folder = downloadPath;
             RunHttpRequest(httpClient(), [url, folder](HttpClient* c) { c->GetToFile(url, folder); });
         }
-    } else if (op == OpLog && status == 2) {
+    } else if (!onServer && op == OpLog && status == 2) {
         if (pending) {
             // The archive is still being made: wait for the next answer
             // without a time limit.
@@ -398,7 +458,10 @@ void KolpController::HandleHttpAnswer(const T_kolpCmd& frame)
             return;
         }
     } else {
-        StartRefused(op, Carrier::DeviceHttp, pending);
+        // A push the device will not make must not be taken later.
+        if (onServer && httpServer())
+            httpServer()->RefuseUploads();
+        StartRefused(op, carrier, pending);
     }
     setPendingOp(OpNone);
 }
@@ -418,7 +481,9 @@ void KolpController::StartAccepted(int op, Carrier carrier, bool pending)
             emit StartProcessing(DeviceController::tr("日志获取"));
             const ShownText& text = profile().ymodemLogAccepted;
             emit StateUpdatePrint(text.translated ? DeviceController::tr(text.source) : QString::fromUtf8(text.source));
-        } else if (pending) {
+        } else if (pending || carrier == Carrier::ProgramHttp) {
+            if (carrier == Carrier::ProgramHttp)
+                qDebug() << "接收日志开始！";
             emit StartProcessing(DeviceController::tr("日志获取"));
             emit StateUpdatePrint(DeviceController::tr("日志接收中..."));
         }
@@ -435,6 +500,9 @@ void KolpController::StartRefused(int op, Carrier carrier, bool pending)
         if (carrier == Carrier::YModem) {
             qDebug() << "接收日志开始失败！";
             ReportLogRefusal(profile().ymodemLogRefusal);
+        } else if (carrier == Carrier::ProgramHttp) {
+            qDebug() << "接收日志开始失败！";
+            ReportLogRefusal(profile().httpLogRefusal);
         } else if (pending) {
             ReportLogRefusal(profile().httpLogRefusal);
         }
@@ -491,6 +559,8 @@ bool KolpController::SendFile(int op, const QString& path, const QString& remote
         return false;
     if (carrier == Carrier::YModem)
         SendFileByYModem(op, path, remoteName);
+    else if (carrier == Carrier::ProgramHttp)
+        SendFileByProgramHttp(op, path, remoteName);
     else
         SendFileByDeviceHttp(op, path);
     return true;
@@ -503,6 +573,8 @@ bool KolpController::FetchFile(int op, const QString& folder)
         return false;
     if (carrier == Carrier::YModem)
         FetchFileByYModem(op, folder);
+    else if (carrier == Carrier::ProgramHttp)
+        FetchFileByProgramHttp(op, folder);
     else
         FetchFileByDeviceHttp(op, folder);
     return true;
@@ -543,7 +615,7 @@ void KolpController::ConnectTransferHints(HttpClient* client, int op)
 {
     connect(client, &HttpClient::MightBeWaiting, client, [this, client] { HintLater(client, kWaitHint); },
             Qt::DirectConnection);
-    if (op != OpMediaList) {
+    if (op != OpMediaList && (op != OpLog || profile().httpLogStartHint)) {
         connect(client, &HttpClient::Start, client, [this, client] { HintLater(client, kTransmittingHint); },
                 Qt::DirectConnection);
     }
@@ -575,6 +647,99 @@ void KolpController::AskForDeviceHttp(int op)
     const HttpPair& pair = profile().httpPairs[op];
     expectedType = pair.type;
     expectedSubtype = pair.sub;
+    httpHandshakeOp_ = op;
+    httpHandshakeCarrier_ = Carrier::DeviceHttp;
+}
+
+void KolpController::AskForProgramHttp(int op)
+{
+    StartReplyTimer(op, kTimeoutTexts[op], replyTimeouts().For(op, Carrier::ProgramHttp));
+    const HttpPair& pair = profile().serverPairs[op];
+    expectedType = pair.type;
+    expectedSubtype = pair.sub;
+    httpHandshakeOp_ = op;
+    httpHandshakeCarrier_ = Carrier::ProgramHttp;
+}
+
+QHostAddress KolpController::LinkLocalAddress() const
+{
+    const QString prefix = QString::fromLatin1(profile().guardPrefix);
+    for (const QNetworkInterface& iface : QNetworkInterface::allInterfaces()) {
+        if (!iface.isValid() || !(iface.flags() & QNetworkInterface::IsUp))
+            continue;
+        for (const QNetworkAddressEntry& entry : iface.addressEntries()) {
+            if (entry.ip().protocol() == QAbstractSocket::IPv4Protocol && entry.ip().toString().startsWith(prefix))
+                return entry.ip();
+        }
+    }
+    return QHostAddress();
+}
+
+HttpServer* KolpController::NewTransferServer(int op, const QHostAddress& address, const QString& sentPath)
+{
+    if (address.isNull()) {
+        qDebug() << "没有找到对应网卡地址!";
+        emit StopProcessing(DeviceController::tr(TransferErrorText(op)));
+        return nullptr;
+    }
+    HttpServer* server = NewHttpServer(address);
+    if (server->port == 0) {
+        emit StopProcessing(DeviceController::tr(TransferErrorText(op)));
+        return nullptr;
+    }
+    connect(server, &HttpServer::Progress, server,
+            [this, op](int percent) { EmitProgress(op, Carrier::ProgramHttp, percent); }, Qt::DirectConnection);
+    connect(
+        server, &HttpServer::Finish, server,
+        [this, op, sentPath](QString stored) {
+            // A served file is reported without its name; what was sent is ours.
+            const QString path = IsUpload(op) ? sentPath : stored;
+            QMetaObject::invokeMethod(this, [this, op, path] { TransferDone(op, Carrier::ProgramHttp, path); },
+                                      Qt::QueuedConnection);
+        },
+        Qt::DirectConnection);
+    connect(
+        server, &HttpServer::Error, server,
+        [this, op] { emit StopProcessing(DeviceController::tr(TransferErrorText(op))); }, Qt::DirectConnection);
+    return server;
+}
+
+void KolpController::SendFileByProgramHttp(int op, const QString& path, const QString& remoteName)
+{
+    const QHostAddress address = LinkLocalAddress();
+    HttpServer* server = NewTransferServer(op, address, path);
+    if (!server)
+        return;
+    server->RegisterFile(path);
+    emit FileSendBar(0);
+    AskForProgramHttp(op);
+    const QString url =
+        QStringLiteral("%1:%2/%3").arg(address.toString()).arg(server->port).arg(server->RegisteredPath());
+    qDebug().noquote() << url;
+    if (op == OpFirmware)
+        emit PrintBar(DeviceController::tr("开始发送固件：%1").arg(remoteName), 5000);
+    QByteArray payload;
+    payload.append(char(expectedType)).append(char(expectedSubtype)).append(url.toUtf8());
+    Write(BuildKolpFrame(payload, kHttpRequest));
+}
+
+void KolpController::FetchFileByProgramHttp(int op, const QString& folder)
+{
+    const QHostAddress address = LinkLocalAddress();
+    HttpServer* server = NewTransferServer(op, address, QString());
+    if (!server)
+        return;
+    downloadPath = folder;
+    qDebug().noquote() << "path:" << folder;
+    // Taken while this fetch waits for it, and only then.
+    server->AcceptOneUpload(folder, QString::fromUtf8(profile().logArchiveName));
+    FetchStarting(op);
+    AskForProgramHttp(op);
+    const QString text = QStringLiteral("%1:%2").arg(address.toString()).arg(server->port);
+    qDebug().noquote() << text;
+    QByteArray payload;
+    payload.append(char(expectedType)).append(char(expectedSubtype)).append(text.toUtf8());
+    Write(BuildKolpFrame(payload, kHttpRequest));
 }
 
 void KolpController::SendFileByDeviceHttp(int op, const QString& path)

@@ -4,15 +4,18 @@
 #include "RepeatedLineFilter.h"
 
 #include <QByteArray>
+#include <QHostAddress>
 
 class Decode;
 
 // A controller whose device speaks KOLP, over whatever link the layer below
 // the model attaches (a TCP connection, a serial port): the frame decoder,
 // the dispatch of every reply (Handle) and the flows that hang on it:
-// identity (0xF0), general information (0xFF), transport mode (0xF8), file
-// transfers for every operation (firmware, log archive, music, media list)
-// in either carrier, and the online upgrade.
+// identity (0xF0), general information (0xFF, or the four strings of 0xFD),
+// transport mode (0xF8), file transfers for every operation (firmware, log
+// archive, music, media list) in any carrier (YModem in frames, HTTP on the
+// device, HTTP on the program's own server), the online upgrade, and a raw
+// keep-alive where the profile asks for one.
 //
 // Transfers are operation-aware building blocks: SendFile and FetchFile move
 // an operation's file in the carrier the model uses now; the profile's tables
@@ -83,6 +86,11 @@ protected:
     void SendFileByDeviceHttp(int op, const QString& path);
     void FetchFileByYModem(int op, const QString& folder);
     void FetchFileByDeviceHttp(int op, const QString& folder);
+    // The program's own server on the link's local address: the device is
+    // told "<address>:<port>/<path>" and pulls the file, or "<address>:<port>"
+    // and pushes its file, which is stored in folder.
+    void SendFileByProgramHttp(int op, const QString& path, const QString& remoteName);
+    void FetchFileByProgramHttp(int op, const QString& folder);
 
     // --- operation hooks -----------------------------------------------------
     // The device accepted the start of op (pending: op was still the pending
@@ -120,6 +128,10 @@ protected:
     // message and applied (ApplyGeneral); a reply that does not parse is
     // dropped.
     virtual void HandleGeneral(const T_kolpCmd& frame);
+    // The four-string general information (0xFD): model, serial number,
+    // software and hardware version replace those of the record; a missing
+    // piece is empty.
+    void HandleFourStringGeneral(const T_kolpCmd& frame);
     // Frames whose command this layer does not know; return whether handled.
     virtual bool HandleOtherCommand(const T_kolpCmd& frame);
 
@@ -142,6 +154,13 @@ private:
 
     // The reply timer and the expected 0xF7 pair of op's handshake.
     void AskForDeviceHttp(int op);
+    void AskForProgramHttp(int op);
+    // The local address of the link to the device (first with the guard's
+    // prefix); null when there is none.
+    QHostAddress LinkLocalAddress() const;
+    // A new server for op on address, its signals routed by op; null, with
+    // the failure reported, when it cannot listen there.
+    HttpServer* NewTransferServer(int op, const QHostAddress& address, const QString& sentPath);
     // A new client for op's device-hosted transfer, its signals routed by op.
     HttpClient* NewTransferClient(int op);
     // The hints of a device-hosted HTTP transfer for op.
@@ -158,4 +177,8 @@ private:
     // may share.
     int yModemUploadOp_ = OpNone;
     int yModemDownloadOp_ = OpNone;
+    // The operation and carrier of the 0xF7 handshake last asked for: the
+    // program's own server offers pairs that only the asking operation knows.
+    int httpHandshakeOp_ = OpNone;
+    Carrier httpHandshakeCarrier_ = Carrier::DeviceHttp;
 };

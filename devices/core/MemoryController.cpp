@@ -17,11 +17,13 @@ QString MemoryController::MemoryText(qint64 bytes)
 {
     constexpr double kKiB = 1024.0;
     const double value = double(bytes);
-    if (value >= kKiB * kKiB * kKiB)
+    // The unit follows the size whatever its sign: -2048 reads "-2.00 KB".
+    const double size = qAbs(value);
+    if (size >= kKiB * kKiB * kKiB)
         return QString::number(value / (kKiB * kKiB * kKiB), 'f', 2) + QStringLiteral(" GB");
-    if (value >= kKiB * kKiB)
+    if (size >= kKiB * kKiB)
         return QString::number(value / (kKiB * kKiB), 'f', 2) + QStringLiteral(" MB");
-    if (value >= kKiB)
+    if (size >= kKiB)
         return QString::number(value / kKiB, 'f', 2) + QStringLiteral(" KB");
     return QString::number(bytes) + QStringLiteral(" byte");
 }

@@ -19,7 +19,8 @@ public:
     Q_INVOKABLE qlonglong MemoryLeftStatus() const { return memoryLeft_.load(); }
 
     // The free-memory text of a byte count: two decimals and GB, MB or KB
-    // from 1024 on, else the count and "byte" (1048575 gives "1024.00 KB").
+    // from 1024 on (by size, whatever the sign), else the count and "byte"
+    // (1048575 gives "1024.00 KB", -2048 "-2.00 KB").
     static QString MemoryText(qint64 bytes);
 
 signals:

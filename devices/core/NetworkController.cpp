@@ -66,7 +66,8 @@ void NetworkController::LinkStatusHandle(QAbstractSocket::SocketState state)
 
 void NetworkController::EmitProgress(int op, Carrier carrier, int percent)
 {
-    if (op == OpLog && carrier == Carrier::YModem)
+    // Only a log from the device's own server shares the file bar.
+    if (op == OpLog && carrier != Carrier::DeviceHttp)
         emit LogRecvBar(percent);
     else
         KolpController::EmitProgress(op, carrier, percent);

@@ -8,6 +8,7 @@
 #include "Elevation.h"
 #include "FileManager.h"
 #include "SerialPorts.h"
+#include "TerminalLauncher.h"
 #include "UsbNetworkDevices.h"
 #include "Wireless.h"
 
@@ -111,6 +112,25 @@ public:
     QStringList shown;
 };
 
+// Records the terminals it was asked to open instead of opening them.
+class FakeTerminalLauncher : public TerminalLauncher
+{
+public:
+    struct Call
+    {
+        QString terminal;
+        QStringList command;
+        QProcessEnvironment environment;
+    };
+    bool Open(const QString& terminal, const QStringList& command, const QProcessEnvironment& environment) override
+    {
+        calls.append({terminal, command, environment});
+        return true;
+    }
+
+    QList<Call> calls;
+};
+
 // Installs a service for the lifetime of a scope.
 template <class Service, void (*Install)(std::shared_ptr<Service>)>
 class ScopedService
@@ -128,3 +148,4 @@ using ScopedElevation = ScopedService<ElevationService, SetElevationService>;
 using ScopedDriverInstaller = ScopedService<DriverInstaller, SetDriverInstaller>;
 using ScopedWireless = ScopedService<WirelessService, SetWirelessService>;
 using ScopedFileManager = ScopedService<FileManager, SetFileManager>;
+using ScopedTerminalLauncher = ScopedService<TerminalLauncher, SetTerminalLauncher>;

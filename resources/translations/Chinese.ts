@@ -167,6 +167,86 @@
         <source>媒体目录获取失败！</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>第%1首无法删除：超出设备可删除的范围！</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>未找到升级端口！请重试</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>正在握手板子...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>握手阶段错误！请重试</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>正在获取板子ID...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>获取ID错误！请重试</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>正在获取板子flash容量...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>获取设备大小错误！请重试</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>正在擦除...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>清除FLASH超时！请重试</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>正在传输...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>传输固件错误！请重试</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>正在校验...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>校验错误！请重试</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>设备重启超时！请重新上电</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>固件传输完成！</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>打开升级端口失败！请重试</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>请将OV300接入PC开始升级...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>日志下载成功</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>接收目录失败！</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>DeviceManagerWindow</name>
@@ -673,6 +753,62 @@
         <source>没有可连接的设备型号接受命令行给出的固件文件：%1</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>松开上传</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>固件置此</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>音频置此</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>固件格式不正确！</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>固件数量太多！ %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>开始获取媒体目录</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>接收%1 List完成</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>只能删除列表中前 %1 个文件</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>删除音频 %1 成功</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 首歌曲添加成功 </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 个文件格式有误 </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 首歌曲重复添加</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 的调试密码未设置（config.ini 中的 %2）</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>无法打开终端 %1</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>PX4Bootloader</name>
@@ -736,6 +872,42 @@
     <name>musicUploadWidget</name>
     <message>
         <source>请选择要上传的音乐文件...(*.mp3, *.wav, *.flac, *.aac)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>删除</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>确认上传 %1 首音乐吗?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>列表中可能有的文件已不存在，还要上传吗?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>列表中存在名称相同的文件，还要上传吗?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>确认</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>拖拽音乐文件到此处</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>删除选中</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>添加文件</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>开始上传</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

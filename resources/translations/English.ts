@@ -167,6 +167,86 @@
         <source>媒体目录获取失败！</source>
         <translation>Get Media List Failed!</translation>
     </message>
+    <message>
+        <source>第%1首无法删除：超出设备可删除的范围！</source>
+        <translation>Item %1 cannot be deleted: it is beyond the range the device can delete!</translation>
+    </message>
+    <message>
+        <source>未找到升级端口！请重试</source>
+        <translation>Bootloader port not found! Please retry</translation>
+    </message>
+    <message>
+        <source>正在握手板子...</source>
+        <translation>Syncing with the board...</translation>
+    </message>
+    <message>
+        <source>握手阶段错误！请重试</source>
+        <translation>Sync failed! Please retry</translation>
+    </message>
+    <message>
+        <source>正在获取板子ID...</source>
+        <translation>Getting the board ID...</translation>
+    </message>
+    <message>
+        <source>获取ID错误！请重试</source>
+        <translation>Getting the board ID failed! Please retry</translation>
+    </message>
+    <message>
+        <source>正在获取板子flash容量...</source>
+        <translation>Getting the flash size of the board...</translation>
+    </message>
+    <message>
+        <source>获取设备大小错误！请重试</source>
+        <translation>Getting the flash size failed! Please retry</translation>
+    </message>
+    <message>
+        <source>正在擦除...</source>
+        <translation>Erasing...</translation>
+    </message>
+    <message>
+        <source>清除FLASH超时！请重试</source>
+        <translation>Erasing the flash timed out! Please retry</translation>
+    </message>
+    <message>
+        <source>正在传输...</source>
+        <translation>Transmitting...</translation>
+    </message>
+    <message>
+        <source>传输固件错误！请重试</source>
+        <translation>Firmware transfer failed! Please retry</translation>
+    </message>
+    <message>
+        <source>正在校验...</source>
+        <translation>Verifying...</translation>
+    </message>
+    <message>
+        <source>校验错误！请重试</source>
+        <translation>Verification failed! Please retry</translation>
+    </message>
+    <message>
+        <source>设备重启超时！请重新上电</source>
+        <translation>Device reboot timed out! Please power it off and on again</translation>
+    </message>
+    <message>
+        <source>固件传输完成！</source>
+        <translation>Firmware transfer finished!</translation>
+    </message>
+    <message>
+        <source>打开升级端口失败！请重试</source>
+        <translation>Could not open the bootloader port! Please retry</translation>
+    </message>
+    <message>
+        <source>请将OV300接入PC开始升级...</source>
+        <translation>Please connect the OV300 to the PC to start the upgrade...</translation>
+    </message>
+    <message>
+        <source>日志下载成功</source>
+        <translation>Log Download Success</translation>
+    </message>
+    <message>
+        <source>接收目录失败！</source>
+        <translation>Receive list fail!</translation>
+    </message>
 </context>
 <context>
     <name>DeviceManagerWindow</name>
@@ -683,6 +763,62 @@ Set website_url in %1 to the website&apos;s address (beginning with https://).</
         <source>没有可连接的设备型号接受命令行给出的固件文件：%1</source>
         <translation>No device model that can connect takes the firmware file named on the command line: %1</translation>
     </message>
+    <message>
+        <source>松开上传</source>
+        <translation>Upload Droping</translation>
+    </message>
+    <message>
+        <source>固件置此</source>
+        <translation>Drop Firmware</translation>
+    </message>
+    <message>
+        <source>音频置此</source>
+        <translation>Drop Music</translation>
+    </message>
+    <message>
+        <source>固件格式不正确！</source>
+        <translation>Invalid Firmware Format!</translation>
+    </message>
+    <message>
+        <source>固件数量太多！ %1</source>
+        <translation>Too many Firmware File! %1</translation>
+    </message>
+    <message>
+        <source>开始获取媒体目录</source>
+        <translation>Receiving media list</translation>
+    </message>
+    <message>
+        <source>接收%1 List完成</source>
+        <translation>Receiving%1 List Finished</translation>
+    </message>
+    <message>
+        <source>只能删除列表中前 %1 个文件</source>
+        <translation>Only the first %1 files of the list can be deleted</translation>
+    </message>
+    <message>
+        <source>删除音频 %1 成功</source>
+        <translation>Delete music %1 Successed</translation>
+    </message>
+    <message>
+        <source>%1 首歌曲添加成功 </source>
+        <translation>%1 songs add successfully </translation>
+    </message>
+    <message>
+        <source>%1 个文件格式有误 </source>
+        <translation>%1 files in invalid format </translation>
+    </message>
+    <message>
+        <source>%1 首歌曲重复添加</source>
+        <translation>%1 song repeat</translation>
+    </message>
+    <message>
+        <source>%1 的调试密码未设置（config.ini 中的 %2）</source>
+        <translation>The debug password of %1 is not set (%2 in config.ini)</translation>
+    </message>
+    <message>
+        <source>无法打开终端 %1</source>
+        <translation>Could not open the terminal %1</translation>
+    </message>
 </context>
 <context>
     <name>PX4Bootloader</name>
@@ -747,6 +883,42 @@ Set website_url in %1 to the website&apos;s address (beginning with https://).</
     <message>
         <source>请选择要上传的音乐文件...(*.mp3, *.wav, *.flac, *.aac)</source>
         <translation>Select Music File...(*.mp3,*.wav,*.flac,*.aac)</translation>
+    </message>
+    <message>
+        <source>删除</source>
+        <translation>Delete</translation>
+    </message>
+    <message>
+        <source>确认上传 %1 首音乐吗?</source>
+        <translation>Upload %1 music?</translation>
+    </message>
+    <message>
+        <source>列表中可能有的文件已不存在，还要上传吗?</source>
+        <translation>Some file on the list doesn&apos;t exist, continue?</translation>
+    </message>
+    <message>
+        <source>列表中存在名称相同的文件，还要上传吗?</source>
+        <translation>Some file on the list have save filename, continue?</translation>
+    </message>
+    <message>
+        <source>确认</source>
+        <translation>Yes</translation>
+    </message>
+    <message>
+        <source>拖拽音乐文件到此处</source>
+        <translation>Drag and drop musicfile here</translation>
+    </message>
+    <message>
+        <source>删除选中</source>
+        <translation>Delete This</translation>
+    </message>
+    <message>
+        <source>添加文件</source>
+        <translation>Select File</translation>
+    </message>
+    <message>
+        <source>开始上传</source>
+        <translation>Start Upload</translation>
     </message>
 </context>
 <context>

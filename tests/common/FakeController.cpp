@@ -52,6 +52,23 @@ int FakeController::CallCount(const QString& name) const
     return count;
 }
 
+void FakeController::UseFirmwareRuleOf(QObject* controller)
+{
+    SetFirmwareRule([controller](const QString& name) {
+        bool accepted = false;
+        QMetaObject::invokeMethod(controller, "CheckFirmwarePattern", Qt::DirectConnection,
+                                  Q_RETURN_ARG(bool, accepted), Q_ARG(QString, name));
+        return accepted;
+    });
+}
+
+void FakeController::Flush()
+{
+    if (thread() == QThread::currentThread())
+        return;
+    QMetaObject::invokeMethod(this, [] {}, Qt::BlockingQueuedConnection);
+}
+
 void FakeController::ClearCalls()
 {
     QMutexLocker locker(&mutex_);

@@ -54,6 +54,9 @@ public:
         QMutexLocker locker(&mutex_);
         firmwareRule_ = std::move(rule);
     }
+    // Takes firmware names by the rule of another controller (a model's
+    // own, asked by name).
+    void UseFirmwareRuleOf(QObject* controller);
 
     // The direct accessors that some models offer (transport mode, serial
     // answer window, OV300's flags). They are not part of the meta-object:
@@ -72,6 +75,8 @@ public:
     QStringList Calls() const;
     int CallCount(const QString& name) const;
     void ClearCalls();
+    // Returns once every call queued to the fake before has run.
+    void Flush();
     // When each call named `name` arrived, in Now() milliseconds, in order.
     QList<qint64> CallTimes(const QString& name) const;
     // A monotonic clock in milliseconds, the one CallTimes() uses.
@@ -94,6 +99,13 @@ public slots:
     // Recorded as "StartDownloadLogList:<folder>|id,size,time|id,size,time...".
     void StartDownloadLogList(QList<T_MavLogInfo> infos, QString saveDir);
     void StartSendFirmware(QString path) { Record(QStringLiteral("StartSendFirmware"), path); }
+    void StartGetList() { Record(QStringLiteral("StartGetList")); }
+    void DeleteFileByIndex(uint8_t index) { Record(QStringLiteral("DeleteFileByIndex"), QString::number(index)); }
+    // Recorded as "StartSendMusicList:<path>|<path>...".
+    void StartSendMusicList(QStringList paths)
+    {
+        Record(QStringLiteral("StartSendMusicList"), paths.join(QLatin1Char('|')));
+    }
     // Recorded as "OnlineUpdate:<version>|<firmwareUrl>".
     void OnlineUpdate(QString version, QString firmwareUrl)
     {

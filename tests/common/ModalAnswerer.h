@@ -50,6 +50,14 @@ public:
     void handle(Action action);
 
     const QList<Seen>& seen() const { return seen_; }
+    // "title|text" of every dialog seen, in order.
+    QStringList titlesAndTexts() const
+    {
+        QStringList out;
+        for (const Seen& s : seen_)
+            out << s.title + QLatin1Char('|') + s.text;
+        return out;
+    }
     int unexpectedCount() const;
 
     static QString WithoutMnemonic(QString text);

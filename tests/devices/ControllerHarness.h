@@ -177,6 +177,31 @@ public:
         QMetaObject::invokeMethod(controller, slot, Qt::QueuedConnection, args...);
     }
 
+    // A serial model: TrySerialConnect as the main window calls it, blocking.
+    bool TrySerialConnect(const QString& port)
+    {
+        bool opened = false;
+        QMetaObject::invokeMethod(controller, "TrySerialConnect", Qt::BlockingQueuedConnection,
+                                  Q_RETURN_ARG(bool, opened), Q_ARG(QString, port));
+        return opened;
+    }
+
+    // A serial model: polls with Detacting as the main window does until the
+    // answer window has ended (SerialConnectCallback, which the log must
+    // record); whether it ended with the device connected.
+    bool PollUntilWindowEnds(bool* connected)
+    {
+        QVariantList got;
+        for (int i = 0; i < 200; ++i) {
+            invoke("Detacting");
+            if (log.waitFor("SerialConnectCallback", {}, 300, &got)) {
+                *connected = got.value(0).toBool();
+                return true;
+            }
+        }
+        return false;
+    }
+
     Controller* controller = nullptr;
     QThread thread;
     SignalLog log;

@@ -15,6 +15,7 @@
 #include "AppSettings.h"
 #include "ControllerHarness.h"
 #include "HostUtils.h"
+#include "HttpPeers.h"
 #include "Openssl.h"
 #include "SimProcess.h"
 #include "TestFiles.h"
@@ -51,17 +52,22 @@ protected:
     QString Path(const QString& name) const { return work_.filePath(name); }
     SignalLog& log() { return rig_->log; }
 
-    // The simulated payload of the given kolpsim model, listening at endpoint.
-    bool StartSim(const QString& endpoint, const QString& model, const QStringList& opts)
+    // The simulated payload of the given kolpsim model, listening at endpoint;
+    // greetHex: bytes it sends first on every connection.
+    bool StartSim(const QString& endpoint, const QString& model, const QStringList& opts,
+                  const QString& greetHex = QString())
     {
-        return StartSimOn({QStringLiteral("--tcp"), endpoint}, model, opts);
+        return StartSimOn({QStringLiteral("--tcp"), endpoint}, model, opts, greetHex);
     }
 
     // The same on the carrier that where names ("--tcp" ENDPOINT, "--pty" PATH).
-    bool StartSimOn(const QStringList& where, const QString& model, const QStringList& opts)
+    bool StartSimOn(const QStringList& where, const QString& model, const QStringList& opts,
+                    const QString& greetHex = QString())
     {
         sim_ = std::make_unique<SimProcess>();
         QStringList args = where + QStringList{"--model", model, "--folder", simFolder_};
+        if (!greetHex.isEmpty())
+            args << "--greet" << greetHex;
         for (const QString& o : opts)
             args << "--opt" << o;
         if (!sim_->start(args)) {
@@ -125,6 +131,30 @@ protected:
         rig_->controller->setReplyTimeouts(t);
     }
 
+    // Waits for the next signal written "Name" or "Name=argument" (a number
+    // for the bars and TimeoutError, a text otherwise); names what is missing.
+    bool Expect(const QString& spec, int timeoutMs = 20000)
+    {
+        static const QStringList numeric = {"TimeoutError", "FileSendBar", "LogRecvBar", "OnlineUploadBar",
+                                            "OnlineDownloadBar"};
+        const int eq = spec.indexOf(QLatin1Char('='));
+        const QString name = eq < 0 ? spec : spec.left(eq);
+        QVariantList args;
+        if (eq >= 0)
+            args << (numeric.contains(name) ? QVariant(spec.mid(eq + 1).toInt()) : QVariant(spec.mid(eq + 1)));
+        if (log().waitFor(name, args, timeoutMs))
+            return true;
+        qWarning().noquote() << "missing" << spec;
+        return false;
+    }
+
+    // Every slot invoked so far has run, and what it emitted has arrived.
+    void Sync()
+    {
+        Upgrading();
+        QCoreApplication::processEvents();
+    }
+
     // Polls as the main window does until the device is accepted.
     bool ConnectDevice(const QString& sn)
     {
@@ -134,6 +164,57 @@ protected:
                 return true;
         }
         return false;
+    }
+
+    // Every reply time-out, in both carriers, at ms.
+    void SetAllReplyTimeouts(int ms)
+    {
+        ReplyTimeouts t;
+        t.firmwareYModem = t.firmwareHttp = t.logYModem = t.logHttp = ms;
+        t.SetMusic(ms);
+        t.SetMediaList(ms);
+        rig_->controller->setReplyTimeouts(t);
+    }
+
+    // Waits for each signal in turn: "Name", or "Name=text" for a signal
+    // with that one argument. Says which one did not come.
+    bool WaitForAll(const QStringList& expected)
+    {
+        for (const QString& spec : expected) {
+            const int eq = spec.indexOf(QLatin1Char('='));
+            if (!(eq < 0 ? log().waitFor(spec) : log().waitFor(spec.left(eq), {spec.mid(eq + 1)}))) {
+                qWarning().noquote() << "missing" << spec;
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // Starts an operation named as the simulator names it: "firmware" (a
+    // chosen file of that name), "log" (into a fresh folder), "music" (a
+    // batch of that one song), anything else the media list.
+    void StartOperation(const QString& operation, const QString& firmwareName, const QString& song)
+    {
+        if (operation == QLatin1String("firmware")) {
+            const QString firmware = WriteChosenFile(firmwareName, TestFiles::RandomBytes(2000, 2000));
+            rig_->invoke("StartSendFirmware", Q_ARG(QString, firmware));
+        } else if (operation == QLatin1String("log")) {
+            rig_->invoke("StartGetLog", Q_ARG(QString, NewFolder(QStringLiteral("logs"))));
+        } else if (operation == QLatin1String("music")) {
+            rig_->invoke("StartSendMusicList", Q_ARG(QStringList, QStringList{song}));
+        } else {
+            rig_->invoke("StartGetList");
+        }
+    }
+
+    // The log service played by service on loopback, from the working folder,
+    // and the program's setting pointed at it.
+    bool StartLogService(HttpSim& service)
+    {
+        if (!service.start(Path(QString())))
+            return false;
+        AppSettings::SetValue(QStringLiteral("log_service_url"), service.url(QString()).toString());
+        return true;
     }
 
     // A file as the technician chose it, in a folder of the test's own.

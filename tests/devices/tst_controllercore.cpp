@@ -6,22 +6,30 @@
 // detection probe; the accessors across threads; the version taken
 // from a firmware file name.
 
+#include "AudioProcess.h"
 #include "ControllerHarness.h"
 #include "DW51.h"
 #include "DW52.h"
+#include "HB70.h"
+#include "HB70V2.h"
+#include "HB90Mini.h"
 #include "DeviceRegistry.h"
 #include "Kolp.h"
 #include "NK80.h"
-#include "AudioProcess.h"
+#include "OV300.h"
 #include "QJ70.h"
 #include "RX40.h"
+#include "RX55.h"
 #include "TZ210.h"
+#include "TZ30.h"
 #include "TZ210V.h"
 #include "TZ230Pro.h"
 #include "YQ6.h"
 #include "ZE70.h"
+#include "ZOR300.h"
 
 #include <QMetaMethod>
+#include <QRegularExpression>
 #include <QtTest>
 
 #include <memory>
@@ -78,6 +86,15 @@ const Row kNegotiated[] = {
     {"GetTransportMode()", Slot, nullptr},
 };
 
+// What the models with free memory but no music add.
+const Row kMemoryOnly[] = {
+    {"UpdateMemory(QString)", Signal, nullptr},
+    {"StartGettingList()", Signal, nullptr},
+    {"MemoryError()", Signal, nullptr},
+    {"GetMemoryLeft()", Slot, nullptr},
+    {"MemoryLeftStatus()", Invokable, "qlonglong"},
+};
+
 // What the audio payloads add: free memory, music, media list.
 const Row kAudio[] = {
     {"UpdateMemory(QString)", Signal, nullptr},
@@ -100,6 +117,88 @@ const Row kAudio[] = {
     {"MemoryLeftStatus()", Invokable, "qlonglong"},
 };
 
+// What the main window calls or connects by name on OV300, which has no log
+// upload and no online upgrade but the serial connect and the flight logs.
+const Row kFlightUnit[] = {
+    {"FirmwareUpgradeFinished(QString)", Signal, nullptr},
+    {"FirmwareUpgradeFailed(QString,QString)", Signal, nullptr},
+    {"ConnectStatus(bool,QString,QString)", Signal, nullptr},
+    {"StartProcessing(QString)", Signal, nullptr},
+    {"StopProcessing(QString)", Signal, nullptr},
+    {"StateUpdatePrint(QString)", Signal, nullptr},
+    {"SerialConnectCallback(bool)", Signal, nullptr},
+    {"FirmwareProcessingError()", Signal, nullptr},
+    {"StartGettingLogList()", Signal, nullptr},
+    {"AddLog(T_LogDataStruct)", Signal, nullptr},
+    {"LoglistRecvFinished(uint16_t)", Signal, nullptr},
+    {"LoglistRecvError()", Signal, nullptr},
+    {"StartGettingLog(T_MavLogInfo,int,int)", Signal, nullptr},
+    {"LogRecvBar(double)", Signal, nullptr},
+    {"LogRecvFinished(QString,int,int)", Signal, nullptr},
+    {"FileSendFinished(QString)", Signal, nullptr},
+    {"FileSendBar(int)", Signal, nullptr},
+    {"OnlineDownloadBar(int)", Signal, nullptr},
+    {"OnetimeUpgrade()", Signal, nullptr},
+    {"FirmwareTransmissionFinished()", Signal, nullptr},
+    {"TimeoutError(int)", Signal, nullptr},
+    {"PrintBar(QString,int)", Signal, nullptr},
+    {"SnakeMessage(QString)", Signal, nullptr},
+    {"TrySerialConnect(QString)", Invokable, "bool"},
+    {"Detacting()", Slot, nullptr},
+    {"GetGeneral()", Slot, nullptr},
+    {"ClearGeneral()", Slot, nullptr},
+    {"StopProcess(QString)", Slot, nullptr},
+    {"StopProcessLog()", Slot, nullptr},
+    {"Reboot()", Slot, nullptr},
+    {"StartSendFirmware(QString)", Slot, nullptr},
+    {"StartSendFirmwareOnetime(QString)", Slot, nullptr},
+    {"StartGetLogList()", Slot, nullptr},
+    {"DeleteAllLog()", Slot, nullptr},
+    {"StartDownloadLogList(QList<T_MavLogInfo>,QString)", Slot, nullptr},
+    {"StartDownloadLog(T_MavLogInfo,QString)", Slot, nullptr},
+    {"CheckDownloadLogList(bool,uint16_t,uint32_t,QString)", Slot, nullptr},
+    {"Handle(mavlink_message_t)", Slot, nullptr},
+    {"BLChangeStageHandle(int)", Slot, nullptr},
+    {"BLErrorStageHandle(int)", Slot, nullptr},
+    {"CheckFirmwarePattern(QString)", Invokable, "bool"},
+    {"UpgradingStatus()", Invokable, "bool"},
+};
+
+// Slots that only the controller itself reaches (and that may be private).
+const char* const kPrivateSlots[] = {"Handle(T_kolpCmd)", "CheckSendMusicList(QString)", "GetListFromFile(QString)",
+                                     "Handle(mavlink_message_t)", "BLChangeStageHandle(int)",
+                                     "BLErrorStageHandle(int)"};
+
+// Checks that a method the main window reaches by name exists with its kind,
+// return type and access.
+void CheckMethod(const QMetaObject* meta, const QByteArray& signature, int kind, const QByteArray& returnType)
+{
+    const QByteArray normalized = QMetaObject::normalizedSignature(signature.constData());
+    const int index = meta->indexOfMethod(normalized.constData());
+    QVERIFY2(index >= 0, normalized.constData());
+    const QMetaMethod method = meta->method(index);
+    switch (Kind(kind)) {
+    case Signal:
+        QCOMPARE(method.methodType(), QMetaMethod::Signal);
+        QVERIFY(meta->indexOfSignal(normalized.constData()) >= 0);
+        break;
+    case Slot:
+        QCOMPARE(method.methodType(), QMetaMethod::Slot);
+        QVERIFY(meta->indexOfSlot(normalized.constData()) >= 0);
+        break;
+    case Invokable:
+        QVERIFY(method.methodType() == QMetaMethod::Method || method.methodType() == QMetaMethod::Slot);
+        QCOMPARE(QByteArray(method.typeName()), returnType);
+        break;
+    }
+    bool own = false;
+    for (const char* privateSlot : kPrivateSlots)
+        own = own || signature == privateSlot;
+    // Public slots only: the main window is another object.
+    if (Kind(kind) == Slot && !own)
+        QCOMPARE(method.access(), QMetaMethod::Public);
+}
+
 struct RowSet
 {
     const Row* rows;
@@ -117,6 +216,7 @@ struct Model
     const char* name;
     const QMetaObject* meta;
     RowSet extra; // beyond kTransferMode
+    RowSet more = {nullptr, 0}; // a second set, for a model with two
 };
 
 // Later models add their line (and a table of their own where their set
@@ -129,9 +229,15 @@ const Model kModels[] = {
     {"RX40", &RX40::staticMetaObject, Set(kAudio)},
     {"RX40K30", &RX40K30::staticMetaObject, Set(kAudio)},
     {"RX40K4", &RX40K4::staticMetaObject, Set(kAudio)},
+    {"RX55", &RX55::staticMetaObject, Set(kAudio)},
     {"TZ210", &TZ210::staticMetaObject, Set(kAudio)},
     {"TZ210V", &TZ210V::staticMetaObject, Set(kAudio)},
     {"TZ230Pro", &TZ230Pro::staticMetaObject, Set(kAudio)},
+    {"HB70", &HB70::staticMetaObject, Set(kNegotiated)},
+    {"HB90Mini", &HB90Mini::staticMetaObject, {nullptr, 0}},
+    {"HB70V2", &HB70V2::staticMetaObject, Set(kMemoryOnly)},
+    {"ZOR300", &ZOR300::staticMetaObject, Set(kMemoryOnly)},
+    {"TZ30", &TZ30::staticMetaObject, Set(kAudio), Set(kNegotiated)},
 };
 
 NetworkController* Make(const QString& model)
@@ -150,12 +256,24 @@ NetworkController* Make(const QString& model)
         return new RX40K30;
     if (model == QLatin1String("RX40-K4"))
         return new RX40K4;
+    if (model == QLatin1String("RX55"))
+        return new RX55;
     if (model == QLatin1String("TZ210"))
         return new TZ210;
     if (model == QLatin1String("TZ210V"))
         return new TZ210V;
     if (model == QLatin1String("TZ230Pro"))
         return new TZ230Pro;
+    if (model == QLatin1String("HB70"))
+        return new HB70;
+    if (model == QLatin1String("HB90Mini"))
+        return new HB90Mini;
+    if (model == QLatin1String("HB70V2"))
+        return new HB70V2;
+    if (model == QLatin1String("ZOR300"))
+        return new ZOR300;
+    if (model == QLatin1String("TZ30"))
+        return new TZ30;
     return nullptr;
 }
 
@@ -204,38 +322,18 @@ private slots:
                 add(k, r);
             for (int i = 0; i < kModels[k].extra.count; ++i)
                 add(k, kModels[k].extra.rows[i]);
+            for (int i = 0; i < kModels[k].more.count; ++i)
+                add(k, kModels[k].more.rows[i]);
         }
     }
 
     void methodsByName()
     {
         QFETCH(int, model);
-        const QMetaObject* meta = kModels[model].meta;
         QFETCH(QByteArray, signature);
         QFETCH(int, kind);
         QFETCH(QByteArray, returnType);
-        const QByteArray normalized = QMetaObject::normalizedSignature(signature.constData());
-        const int index = meta->indexOfMethod(normalized.constData());
-        QVERIFY2(index >= 0, normalized.constData());
-        const QMetaMethod method = meta->method(index);
-        switch (Kind(kind)) {
-        case Signal:
-            QCOMPARE(method.methodType(), QMetaMethod::Signal);
-            QVERIFY(meta->indexOfSignal(normalized.constData()) >= 0);
-            break;
-        case Slot:
-            QCOMPARE(method.methodType(), QMetaMethod::Slot);
-            QVERIFY(meta->indexOfSlot(normalized.constData()) >= 0);
-            break;
-        case Invokable:
-            QVERIFY(method.methodType() == QMetaMethod::Method || method.methodType() == QMetaMethod::Slot);
-            QCOMPARE(QByteArray(method.typeName()), returnType);
-            break;
-        }
-        // Public slots only: the main window is another object.
-        if (Kind(kind) == Slot && signature != "Handle(T_kolpCmd)" && signature != "CheckSendMusicList(QString)"
-            && signature != "GetListFromFile(QString)")
-            QCOMPARE(method.access(), QMetaMethod::Public);
+        CheckMethod(kModels[model].meta, signature, kind, returnType);
     }
 
     // The main window's own calls, through the meta-object as it makes them.
@@ -315,9 +413,15 @@ private slots:
         row("RX40", "RX40", 4, "169.254.37.7", 24999, "4QYE", "RX40_V", "rx40log.tar");
         row("RX40-K30", "RX40K30", 20, "169.254.37.116", 25008, "4Q5E", "RX40-K30_V", "rx40k30log.tar");
         row("RX40-K4", "RX40K4", 18, "169.254.37.115", 25006, "4Q6E", "RX40-K4_V", "rx40k4log.tar");
+        row("RX55", "RX55", 2, "169.254.37.5", 8305, "5QWE", "RX55_V", "rx55log.tar");
         row("TZ210", "TZ210", 11, "192.168.88.1", 25001, "4KWG", "TZ210_V", "OVU_LOG_TZ210.tar", "192.168.88");
         row("TZ210V", "TZ210V", 13, "169.254.37.113", 25004, "4QWH", "TZ210V_V", "OVU_LOG_TZ210V.tar");
         row("TZ230Pro", "TZ230Pro", 15, "169.254.37.114", 25005, "5KSJ", "TZ230Pro_V", "tz230prolog.tar");
+        row("HB70", "HB70", 5, "169.254.37.3", 8310, "3QWC", "HB70_V", "hb70log.tar");
+        row("HB90Mini", "HB90Mini", 6, "169.254.37.4", 8311, "8QWD", "HB90Mini_V", "hb90minilog.tar");
+        row("HB70V2", "HB70V2", 12, "169.254.37.112", 25003, "5QWC", "HB70V2_V", "hb70v2log.tar");
+        row("ZOR300", "ZOR300", 19, "192.168.16.160", 25007, "ZOR300TEST", "ZOR300_V", "zor300log.tar", "192.168.16");
+        row("TZ30", "TZ30", 3, "169.254.37.6", 8308, "4QYH", "TZ30_V", "tz30log.tar");
     }
 
     void modelFacts()
@@ -447,6 +551,249 @@ private slots:
         QCOMPARE(p.httpLogRefusal, RefusalReport::TranslatedWithSnack);
     }
 
+    // RX55: every operation by YModem inside KOLP frames, with the start
+    // commands, time-outs, threads, switches and music chain of the model.
+    void rx55Constants()
+    {
+        RX55 c;
+        const ControllerProfile& p = c.profile();
+        QCOMPARE(p.transport, TransportKind::KolpYModem);
+        const ReplyTimeouts t = c.replyTimeouts();
+        QCOMPARE((QList<int>{t.firmwareYModem, t.logYModem, t.musicYModem, t.mediaListYModem}),
+                 (QList<int>{3000, 10000, 3000, 3000}));
+        auto start = [&p](int op) { return QList<int>{p.yModemStarts[op].command, p.yModemStarts[op].sub}; };
+        QCOMPARE(start(OpFirmware), (QList<int>{0xF1, 0x01}));
+        QCOMPARE(start(OpLog), (QList<int>{0xF3, 0x00}));
+        QCOMPARE(start(OpMusic), (QList<int>{0xF1, 0x00}));
+        QCOMPARE(start(OpMediaList), (QList<int>{0xF3, 0x02}));
+        QCOMPARE(c.WorkerThreadCount(), 4);
+        QCOMPARE(p.onlineDownloadThread, WorkerRole::Online);
+        QVERIFY(!p.onlineDownloadStartHint);
+        QVERIFY(!p.onlineDownloadWaitHint);
+        QVERIFY(!p.stopClearsPending);
+        QCOMPARE(p.stopDelayMs, 0);
+        QVERIFY(!p.identityResetsHttpPair);
+        QVERIFY(!p.identityClearsPaths);
+        QVERIFY(!p.resetsTransportMode);
+        QVERIFY(p.onlineUpdateNeedsLink);
+        QVERIFY(p.getLogNeedsLink);
+        QCOMPARE((QStringList{QString::fromUtf8(p.encryptFailedDebug), QString::fromUtf8(p.moveFailedDebug),
+                              QString::fromUtf8(p.initFailedDebug)}),
+                 (QStringList{"固件加密失败！", "Move to ", "发送固件初始化错误！"}));
+        QVERIFY(!p.moveFailedSnack);
+        QVERIFY(p.ymodemInitFailSnack);
+        QVERIFY(p.ymodemSendPrintBar);
+        QCOMPARE(p.ymodemLogRefusal, RefusalReport::TranslatedWithSnack);
+        QCOMPARE(QString::fromUtf8(p.ymodemLogAccepted.source), QStringLiteral("日志接收中..."));
+        QVERIFY(p.ymodemLogAccepted.translated);
+        QVERIFY(p.firmwareMemoryCheck);
+        QVERIFY(!p.musicNeedsLink);
+        QVERIFY(p.musicClearsPctmp);
+        QCOMPARE(p.musicEndDelayMs, 0);
+        QCOMPARE(int(p.deleteCommand), 0x23);
+        QList<int> progress;
+        QStringList failures;
+        for (int i = 0; i < p.musicStepCount; ++i) {
+            progress << p.musicSteps[i].progressAfter;
+            failures << QString::fromUtf8(p.musicSteps[i].failureDebug);
+        }
+        QCOMPARE(progress, (QList<int>{23, 46, 78}));
+        QCOMPARE(failures, (QStringList{"ToWav错误", "算法处理错误", "ToMP3错误"}));
+        QVERIFY(p.musicSteps[0].run == &AudioProcess::ToWAV);
+        QVERIFY(p.musicSteps[1].run == &AudioProcess::RX55Algo);
+        QVERIFY(p.musicSteps[2].run == &AudioProcess::ToMP3);
+    }
+
+    // HB70, HB90Mini, HB70V2 and ZOR300: each one's switches, written as
+    // "name=value" so that a row reads as the model's list of differences
+    // and a failure names the switch.
+    void fixedTransportSwitches_data()
+    {
+        QTest::addColumn<QString>("model");
+        QTest::addColumn<QStringList>("switches");
+        const QStringList httpPair{"pairs=fw 2/0 log 3/2"};
+        QTest::newRow("HB70") << "HB70" << QStringList{
+            "transport=negotiated", "mode3=own server", "timeouts=3000 3000 3000 10000", "threads=4",
+            "stop=keeps pending, at once", "identity=pair reset", "resets mode=yes", "link checks=online, log",
+            "online thread=online", "online hints=none", "log start hint=yes", "memory check=no",
+            "general=FF", "keep-alive=none", "guard=169.254", "encrypt debug=固件加密失败！",
+            "move debug=Move to |发送固件初始化错误！", "ymodem=print bar", "ymodem log=Waiting, refusal plain",
+            "server pairs=fw 0/0 log 1/2"};
+        QTest::newRow("HB90Mini") << "HB90Mini" << QStringList{
+            "transport=YModem", "mode3=device HTTP", "timeouts=3000 3000 10000 5000", "threads=4",
+            "stop=keeps pending, at once", "identity=-", "resets mode=no", "link checks=online, log",
+            "online thread=online", "online hints=none", "log start hint=yes", "memory check=no",
+            "general=FF", "keep-alive=none", "guard=169.254", "encrypt debug=设备加密失败！",
+            "move debug=Move to |发送固件初始化错误！", "ymodem=print bar, snack when it cannot start",
+            "ymodem log=日志接收中... translated, refusal translated with snack", "server pairs=fw 0/0 log 1/2"};
+        QTest::newRow("HB70V2") << "HB70V2" << QStringList{
+            "transport=device HTTP", "mode3=device HTTP", "timeouts=3000 3000 10000 10000", "threads=4",
+            "stop=keeps pending, 300 ms", "identity=pair reset, paths cleared", "resets mode=no", "link checks=-",
+            "online thread=transfer", "online hints=none", "log start hint=yes", "memory check=yes",
+            "general=FF", "keep-alive=none", "guard=169.254", "encrypt debug=固件加密失败！",
+            "move debug=Http move to |[Http]发送固件初始化错误！", "ymodem=print bar",
+            "ymodem log=Waiting, refusal plain", "server pairs=fw 0/0 log 1/2"};
+        QTest::newRow("ZOR300") << "ZOR300" << QStringList{
+            "transport=device HTTP", "mode3=device HTTP", "timeouts=3000 3000 10000 10000", "threads=4",
+            "stop=keeps pending, 300 ms", "identity=pair reset, paths cleared", "resets mode=no", "link checks=-",
+            "online thread=transfer", "online hints=start", "log start hint=no", "memory check=yes",
+            "general=FD", "keep-alive=PING\\n every 1000 ms", "guard=192.168.16 and the registry entry",
+            "encrypt debug=固件加密失败！", "move debug=Http move to |[Http]发送固件初始化错误！",
+            "ymodem=print bar", "ymodem log=Waiting, refusal plain", "server pairs=fw 0/0 log 1/2"};
+    }
+
+    void fixedTransportSwitches()
+    {
+        QFETCH(QString, model);
+        QFETCH(QStringList, switches);
+        std::unique_ptr<NetworkController> c(Make(model));
+        QVERIFY(c);
+        const ControllerProfile& p = c->profile();
+        const ReplyTimeouts t = c->replyTimeouts();
+        auto yes = [](bool b) { return QString::fromLatin1(b ? "yes" : "no"); };
+        auto join = [](const QStringList& parts) { return parts.isEmpty() ? QStringLiteral("-") : parts.join(", "); };
+        QStringList got;
+        got << QStringLiteral("transport=")
+                   + (p.transport == TransportKind::Negotiated ? "negotiated"
+                      : p.transport == TransportKind::DeviceHttp ? "device HTTP"
+                      : p.transport == TransportKind::KolpYModem ? "YModem"
+                                                                  : "raw");
+        got << QStringLiteral("mode3=") + (p.modeThreeCarrier == Carrier::ProgramHttp ? "own server" : "device HTTP");
+        got << QStringLiteral("timeouts=%1 %2 %3 %4").arg(t.firmwareYModem).arg(t.firmwareHttp).arg(t.logYModem).arg(t.logHttp);
+        got << QStringLiteral("threads=%1").arg(c->WorkerThreadCount());
+        got << QStringLiteral("stop=%1, %2")
+                   .arg(p.stopClearsPending ? "clears pending" : "keeps pending",
+                        p.stopDelayMs ? QStringLiteral("%1 ms").arg(p.stopDelayMs) : QStringLiteral("at once"));
+        QStringList identity;
+        if (p.identityResetsHttpPair)
+            identity << QStringLiteral("pair reset");
+        if (p.identityClearsPaths)
+            identity << QStringLiteral("paths cleared");
+        got << QStringLiteral("identity=") + join(identity);
+        got << QStringLiteral("resets mode=") + yes(p.resetsTransportMode);
+        QStringList links;
+        if (p.onlineUpdateNeedsLink)
+            links << QStringLiteral("online");
+        if (p.getLogNeedsLink)
+            links << QStringLiteral("log");
+        got << QStringLiteral("link checks=") + join(links);
+        got << QStringLiteral("online thread=") + (p.onlineDownloadThread == WorkerRole::Online ? "online" : "transfer");
+        QStringList hints;
+        if (p.onlineDownloadStartHint)
+            hints << QStringLiteral("start");
+        if (p.onlineDownloadWaitHint)
+            hints << QStringLiteral("wait");
+        got << QStringLiteral("online hints=") + (hints.isEmpty() ? QStringLiteral("none") : hints.join(", "));
+        got << QStringLiteral("log start hint=") + yes(p.httpLogStartHint);
+        got << QStringLiteral("memory check=") + yes(p.firmwareMemoryCheck);
+        got << QStringLiteral("general=") + (p.general == GeneralForm::FourStrings ? "FD" : "FF");
+        got << QStringLiteral("keep-alive=")
+                   + (p.keepAliveMs ? QString::fromLatin1(p.keepAliveBytes).replace(QLatin1Char('\n'), QStringLiteral("\\n"))
+                                          + QStringLiteral(" every %1 ms").arg(p.keepAliveMs)
+                                    : QStringLiteral("none"));
+        got << QStringLiteral("guard=") + QString::fromLatin1(p.guardPrefix)
+                   + (p.connectCondition ? QStringLiteral(" and the registry entry") : QString());
+        got << QStringLiteral("encrypt debug=") + QString::fromUtf8(p.encryptFailedDebug);
+        got << QStringLiteral("move debug=") + QString::fromUtf8(p.moveFailedDebug) + QLatin1Char('|')
+                   + QString::fromUtf8(p.initFailedDebug);
+        got << QStringLiteral("ymodem=")
+                   + join(QStringList{p.ymodemSendPrintBar ? QStringLiteral("print bar") : QString(),
+                                      p.ymodemInitFailSnack ? QStringLiteral("snack when it cannot start") : QString()}
+                              .filter(QRegularExpression(QStringLiteral("."))));
+        got << QStringLiteral("ymodem log=%1%2, refusal %3")
+                   .arg(QString::fromUtf8(p.ymodemLogAccepted.source),
+                        p.ymodemLogAccepted.translated ? QStringLiteral(" translated") : QString(),
+                        p.ymodemLogRefusal == RefusalReport::Untranslated ? "plain" : "translated with snack");
+        got << QStringLiteral("server pairs=fw %1/%2 log %3/%4")
+                   .arg(p.serverPairs[OpFirmware].type)
+                   .arg(p.serverPairs[OpFirmware].sub)
+                   .arg(p.serverPairs[OpLog].type)
+                   .arg(p.serverPairs[OpLog].sub);
+        QCOMPARE(got, switches);
+        // What every one of the four shares.
+        QCOMPARE(p.httpLogRefusal, RefusalReport::TranslatedWithSnack);
+        QCOMPARE(int(p.httpPairs[OpFirmware].type), 2);
+        QCOMPARE(int(p.httpPairs[OpLog].type), 3);
+        QCOMPARE(int(p.httpPairs[OpLog].sub), 2);
+        QCOMPARE(c->TransportMode(), 1);
+    }
+
+    // ZOR300's guard asks its registry entry, which the extended test mode
+    // switches on; there is no 192.168.16 address here, so it holds neither
+    // way.
+    void zor300GuardAsksTheRegistry()
+    {
+        ZOR300 zor300;
+        const int index = int(E_OVUDevice::ZOR300);
+        QVERIFY(!deviceRegistry.value(index).enabled);
+        QVERIFY(!zor300.profile().connectCondition());
+        deviceRegistry.setEnabled(index, true);
+        QVERIFY(zor300.profile().connectCondition());
+        QVERIFY(!zor300.CheckBeforeConnect());
+        deviceRegistry.setEnabled(index, false);
+    }
+
+    // TZ30: every operation in either carrier, the one the device reports;
+    // the start commands and pairs, time-outs, threads, switches and music
+    // chain of the model.
+    void tz30Constants()
+    {
+        TZ30 c;
+        const ControllerProfile& p = c.profile();
+        QCOMPARE(p.transport, TransportKind::Negotiated);
+        const ReplyTimeouts t = c.replyTimeouts();
+        QCOMPARE((QList<int>{t.firmwareYModem, t.logYModem, t.musicYModem, t.mediaListYModem}),
+                 (QList<int>{3000, 25000, 3000, 3000}));
+        QCOMPARE((QList<int>{t.firmwareHttp, t.logHttp, t.musicHttp, t.mediaListHttp}),
+                 (QList<int>{3000, 10000, 3000, 3000}));
+        QList<int> starts;
+        QList<int> pairs;
+        for (int op = OpFirmware; op <= OpMediaList; ++op) {
+            starts << p.yModemStarts[op].command << p.yModemStarts[op].sub;
+            pairs << p.httpPairs[op].type << p.httpPairs[op].sub;
+        }
+        QCOMPARE(starts, (QList<int>{0xF1, 0x01, 0xF3, 0x00, 0xF1, 0x00, 0x30, 0x00}));
+        QCOMPARE(pairs, (QList<int>{2, 0, 3, 2, 2, 1, 3, 3}));
+        QCOMPARE(c.WorkerThreadCount(), 5);
+        QVERIFY(p.separateHttpThread);
+        QCOMPARE(p.onlineDownloadThread, WorkerRole::Online);
+        QVERIFY(!p.onlineDownloadStartHint);
+        QVERIFY(!p.onlineDownloadWaitHint);
+        QVERIFY(p.stopClearsPending);
+        QCOMPARE(p.stopDelayMs, 0);
+        QVERIFY(p.identityResetsHttpPair);
+        QVERIFY(!p.identityClearsPaths);
+        QVERIFY(p.resetsTransportMode);
+        QVERIFY(p.onlineUpdateNeedsLink);
+        QVERIFY(p.getLogNeedsLink);
+        QCOMPARE((QStringList{QString::fromUtf8(p.encryptFailedDebug), QString::fromUtf8(p.moveFailedDebug),
+                              QString::fromUtf8(p.initFailedDebug)}),
+                 (QStringList{"固件加密失败！", "Http move to ", "[Http]发送固件初始化错误！"}));
+        QVERIFY(p.moveFailedSnack);
+        QVERIFY(p.ymodemInitFailSnack);
+        QVERIFY(!p.ymodemSendPrintBar);
+        QCOMPARE(p.ymodemLogRefusal, RefusalReport::TranslatedWithSnack);
+        QCOMPARE(p.httpLogRefusal, RefusalReport::Untranslated);
+        QCOMPARE(QString::fromUtf8(p.ymodemLogAccepted.source), QStringLiteral("Waiting"));
+        QVERIFY(!p.ymodemLogAccepted.translated);
+        QCOMPARE((QStringList{QString::fromUtf8(p.ymodemListRefused), QString::fromUtf8(p.ymodemListAcceptedDebug),
+                              QString::fromUtf8(p.ymodemListRefusedDebug)}),
+                 (QStringList{"接收目录失败！", "接收目录开始！", "接收开始失败！"}));
+        QVERIFY(p.firmwareMemoryCheck);
+        QVERIFY(!p.musicNeedsLink);
+        QVERIFY(p.musicClearsPctmp);
+        QCOMPARE(p.musicEndDelayMs, 0);
+        QCOMPARE(int(p.deleteCommand), 0x32);
+        QStringList steps;
+        for (int i = 0; i < p.musicStepCount; ++i)
+            steps << QStringLiteral("%1 %2 %3")
+                         .arg(AudioEntryName(p.musicSteps[i].run))
+                         .arg(p.musicSteps[i].progressAfter)
+                         .arg(QString::fromUtf8(p.musicSteps[i].failureDebug));
+        QCOMPARE(steps, (QStringList{"ToWAV 23 ToWav错误", "TZ30Algo 46 算法处理错误", "ToMP3 78 ToMP3错误"}));
+        QCOMPARE(c.TransportMode(), 1);
+    }
+
     // The free-memory text: two decimals from 1024 bytes on.
     void memoryText_data()
     {
@@ -460,6 +807,9 @@ private slots:
         QTest::newRow("1 MiB") << qint64(1048576) << "1.00 MB";
         QTest::newRow("1 GiB") << (qint64(1) << 30) << "1.00 GB";
         QTest::newRow("3 TiB") << (qint64(3) << 40) << "3072.00 GB";
+        QTest::newRow("-1023") << qint64(-1023) << "-1023 byte";
+        QTest::newRow("-2048: the unit by size") << qint64(-2048) << "-2.00 KB";
+        QTest::newRow("-2 GiB") << -(qint64(2) << 30) << "-2.00 GB";
     }
 
     void memoryText()
@@ -584,6 +934,107 @@ private slots:
 
     // The serial KOLP twins: their facts and switches against the running
     // class, and what the main window reaches on them by name.
+    // OV300: what the main window reaches by name, its switches and threads.
+    void ov300MethodsByName_data()
+    {
+        QTest::addColumn<QByteArray>("signature");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QByteArray>("returnType");
+        for (const Row& r : kFlightUnit)
+            QTest::newRow(r.signature) << QByteArray(r.signature) << int(r.kind) << QByteArray(r.returnType);
+    }
+
+    void ov300MethodsByName()
+    {
+        QFETCH(QByteArray, signature);
+        QFETCH(int, kind);
+        QFETCH(QByteArray, returnType);
+        CheckMethod(&OV300::staticMetaObject, signature, kind, returnType);
+    }
+
+    void ov300Constants()
+    {
+        OV300 c;
+        const QMetaObject* meta = c.metaObject();
+        QCOMPARE(QByteArray(meta->className()), QByteArray("OV300"));
+        QCOMPARE(c.DisplayName(), QStringLiteral("OV300"));
+        const ControllerProfile& p = c.profile();
+        QCOMPARE(p.deviceIndex, 16);
+        QCOMPARE(p.serialBaud, 921600);
+        // Serial port, decoder, bootloader client.
+        QCOMPARE(c.WorkerThreadCount(), 3);
+        QVERIFY(!p.preparesFirmware);
+        QVERIFY(p.stopCancelsUpgrade);
+        QCOMPARE(OV300::kBootloaderStartDelayMs, 1000);
+        QCOMPARE(OV300::kBootloaderPortWaitMs, 3000u);
+        QCOMPARE(OV300::kDisconnectDelayMs, 300);
+        QVERIFY(!c.IsTrying() && !c.IsRebooting() && !c.IsDownloadingLogs() && !c.IsReceivingLogList());
+        QVERIFY(!c.UpgradingStatus());
+        for (const char* name : {"", "fw", "flight.px4", "NK80_V01.02.03.04.bin"})
+            QVERIFY2(OV300::CheckFirmwarePattern(QString::fromLatin1(name)), name);
+        for (const char* privateSlot : {"Handle(mavlink_message_t)", "BLChangeStageHandle(int)", "BLErrorStageHandle(int)"})
+            QCOMPARE(meta->method(meta->indexOfSlot(privateSlot)).access(), QMetaMethod::Private);
+        for (const char* absent : {"StartGetLog(QString)", "OnlineUpdate(QString,QString)", "LogRecvBar(int)"})
+            QCOMPARE(meta->indexOfMethod(absent), -1);
+    }
+
+    // The detection probe: a HEARTBEAT request (COMMAND_LONG 512 from system
+    // 4, component 11, to 1/1) numbered on from the last message, then a
+    // ground station's fixed MAVLink 1 HEARTBEAT.
+    void ov300Probe()
+    {
+        // The frame with sequence number seq; with 0 the device's documented bytes.
+        const auto expected = [](char seq) {
+            QByteArray frame = QByteArray::fromHex("fd20000000040b4c0000") + QByteArray(28, 0)
+                               + QByteArray::fromHex("00020101");
+            frame[4] = seq;
+            uint16_t crc = Mavlink::Crc(reinterpret_cast<const uint8_t*>(frame.constData()) + 1, size_t(frame.size() - 1));
+            crc = Mavlink::CrcAccumulate(152, crc);
+            return frame + char(crc & 0xFF) + char(crc >> 8);
+        };
+        QCOMPARE(expected(0).right(2), QByteArray::fromHex("3c27"));
+        const QByteArray heartbeat = QByteArray::fromHex("fe0900ffbe00000000000608c00403901a");
+        const QByteArray first = OV300::BuildHandshake();
+        const QByteArray second = OV300::BuildHandshake();
+        QCOMPARE(first.size(), 61);
+        QCOMPARE(first, expected(first[4]) + heartbeat);
+        QCOMPARE(second, expected(char(first[4] + 1)) + heartbeat);
+    }
+
+    void ov300Handshake_data()
+    {
+        QTest::addColumn<int>("msgid");
+        QTest::addColumn<int>("type");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<int>("device");
+        QTest::newRow("quadrotor") << 0 << 2 << true << 16;
+        QTest::newRow("quadrotor, not decoded") << 0 << 2 << false << 0;
+        QTest::newRow("ground station") << 0 << 6 << true << 0;
+        QTest::newRow("fixed wing") << 0 << 1 << true << 0;
+        QTest::newRow("COMMAND_ACK") << 77 << 2 << true << 0;
+    }
+
+    void ov300Handshake()
+    {
+        QFETCH(int, msgid);
+        QFETCH(int, type);
+        QFETCH(bool, ok);
+        QFETCH(int, device);
+        mavlink_message_t message;
+        if (msgid == 0) {
+            Mavlink::Heartbeat heartbeat;
+            heartbeat.type = uint8_t(type);
+            message = Mavlink::Pack(heartbeat, 1, 1, 0);
+        } else {
+            Mavlink::CommandAck ack;
+            ack.command = uint16_t(type);
+            message = Mavlink::Pack(ack, 1, 1, 0);
+        }
+        bool decoded = ok;
+        QCOMPARE(OV300::CheckHandshake(message, &decoded), device);
+        QCOMPARE(OV300::CheckHandshake(message, nullptr), 0);
+    }
+
     void serialModels_data()
     {
         QTest::addColumn<QString>("model");

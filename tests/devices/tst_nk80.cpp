@@ -517,8 +517,7 @@ private slots:
         rig_->invoke("GetGeneral");
         QTRY_COMPARE_WITH_TIMEOUT(nk80()->GeneralInfo().sn, kSn, 10000);
         HttpSim service;
-        QVERIFY(service.start(Path(QString())));
-        AppSettings::SetValue(QStringLiteral("log_service_url"), service.url(QString()).toString());
+        QVERIFY(StartLogService(service));
         const QString archive = Path(QStringLiteral("some-name.tar"));
         QVERIFY(WriteFile(archive, RandomBytes(20000)));
 

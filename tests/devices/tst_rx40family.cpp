@@ -32,14 +32,7 @@ using TestFiles::ReadFile;
 
 // What the test knows of each model, written down here rather than read from
 // the class, so that the class is checked against it.
-struct ModelInfo
-{
-    const char* name;
-    const char* simModel; // kolpsim model module; it listens at the model's own address
-    const char* sn;       // the code the simulated payload's serial number begins with
-    const char* firmwarePrefix;
-    std::function<AudioController*()> make;
-};
+using ModelInfo = AudioModelInfo;
 
 const ModelInfo kModels[] = {
     {"RX40", "rx40", "4QYE", "RX40_V", [] { return new RX40; }},
@@ -120,11 +113,7 @@ private slots:
         QFETCH(QString, text);
         QFETCH(qlonglong, bytes);
         QVERIFY(Start(QStringLiteral("RX40"), {QStringLiteral("memory=") + answer}));
-        QVERIFY(ConnectWithMemory(text));
-        QCOMPARE(controller()->MemoryLeftStatus(), bytes);
-        QVERIFY(sim_->control(QStringLiteral("down")));
-        QVERIFY(log().waitFor("ConnectStatus", {false, QString(), QString()}));
-        QCOMPARE(controller()->MemoryLeftStatus(), qlonglong(0));
+        QVERIFY(MemoryShownThenForgotten(text, bytes));
     }
 
     // --- firmware -------------------------------------------------------------------
@@ -353,10 +342,7 @@ private slots:
         const QString path = name.isEmpty() ? Path(QStringLiteral("gone.mp3"))
                                             : WriteChosenFile(name, RandomBytes(1000));
         rig_->invoke("StartSendMusicList", Q_ARG(QStringList, QStringList{path}));
-        for (const QString& spec : expected) {
-            const int eq = spec.indexOf(QLatin1Char('='));
-            QVERIFY2(eq < 0 ? log().waitFor(spec) : log().waitFor(spec.left(eq), {spec.mid(eq + 1)}), qPrintable(spec));
-        }
+        QVERIFY(WaitForAll(expected));
         QVERIFY(DeviceCaughtUp());
         QVERIFY(!SimSaw(QStringLiteral("FRAME f7")));
     }
@@ -455,10 +441,7 @@ private slots:
         QVERIFY(Start(QStringLiteral("RX40"), {QStringLiteral("refuse=") + operation}));
         QVERIFY(ConnectWithMemory());
         StartOperation(operation);
-        for (const QString& spec : expected) {
-            const int eq = spec.indexOf(QLatin1Char('='));
-            QVERIFY2(log().waitFor(spec.left(eq), {spec.mid(eq + 1)}), qPrintable(spec));
-        }
+        QVERIFY(WaitForAll(expected));
         QCOMPARE(Sim(QStringLiteral("REFUSED")).value(1), operation);
         QVERIFY(DeviceCaughtUp());
         QCOMPARE(log().count("TimeoutError"), 0);
@@ -516,16 +499,8 @@ private:
     // Starts the operation named as the simulator names it.
     void StartOperation(const QString& operation)
     {
-        if (operation == QLatin1String("firmware")) {
-            rig_->invoke("StartSendFirmware", Q_ARG(QString, WriteChosenFile(FirmwareName(), RandomBytes(2000))));
-        } else if (operation == QLatin1String("log")) {
-            rig_->invoke("StartGetLog", Q_ARG(QString, NewFolder(QStringLiteral("logs"))));
-        } else if (operation == QLatin1String("music")) {
-            const QString path = WriteChosenFile(QStringLiteral("a.mp3"), RandomBytes(2000));
-            rig_->invoke("StartSendMusicList", Q_ARG(QStringList, QStringList{path}));
-        } else {
-            rig_->invoke("StartGetList");
-        }
+        SimDeviceFixture::StartOperation(operation, FirmwareName(),
+                                         WriteChosenFile(QStringLiteral("a.mp3"), RandomBytes(2000)));
     }
 };
 

@@ -90,31 +90,14 @@ class TestSerialKolp : public QObject, SimDeviceFixture<SerialKolpController>
     }
 
     // TrySerialConnect as the main window calls it: blocking.
-    bool Try(const QString& port)
-    {
-        bool opened = false;
-        QMetaObject::invokeMethod(controller(), "TrySerialConnect", Qt::BlockingQueuedConnection,
-                                  Q_RETURN_ARG(bool, opened), Q_ARG(QString, port));
-        return opened;
-    }
+    bool Try(const QString& port) { return rig_->TrySerialConnect(port); }
 
     // The port handed over and the device identified in its answer window.
     bool Connect() { return Try(pair_->a()) && ConnectDevice(sn_); }
 
     // Polls as the main window does until the answer window has ended;
     // whether it ended with the device connected.
-    bool PollUntilWindowEnds(bool* connected)
-    {
-        QVariantList got;
-        for (int i = 0; i < 200; ++i) {
-            rig_->invoke("Detacting");
-            if (log().waitFor("SerialConnectCallback", {}, 300, &got)) {
-                *connected = got.value(0).toBool();
-                return true;
-            }
-        }
-        return false;
-    }
+    bool PollUntilWindowEnds(bool* connected) { return rig_->PollUntilWindowEnds(connected); }
 
     // Every slot invoked before has run, and what it emitted has arrived.
     void Settle()

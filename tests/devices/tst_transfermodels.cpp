@@ -81,26 +81,6 @@ constexpr int kLateMs = 300;
 constexpr int kPreparedMs = 1000;
 const QString kYq6Hint = QStringLiteral("正在准备日志，请耐心等待...");
 
-// One expected signal written as "Name" or "Name=argument".
-struct Expected
-{
-    QString name;
-    QVariantList args;
-};
-
-Expected Parse(const QString& spec)
-{
-    const int eq = spec.indexOf(QLatin1Char('='));
-    if (eq < 0)
-        return {spec, {}};
-    const QString name = spec.left(eq);
-    const QString arg = spec.mid(eq + 1);
-    static const QStringList intSignals = {"TimeoutError", "FileSendBar", "LogRecvBar", "OnlineUploadBar"};
-    if (intSignals.contains(name))
-        return {name, {arg.toInt()}};
-    return {name, {arg}};
-}
-
 // The multipart body of a form upload: its one part's headers and content.
 struct FormPart
 {
@@ -157,28 +137,12 @@ class TestTransferModels : public QObject, SimDeviceFixture<NetworkController>
         return SimDeviceFixture::ConnectDevice(sn.isEmpty() ? QString::fromLatin1(info().sn) : sn);
     }
 
-    // Every slot invoked so far has run, and what it emitted has arrived.
-    void Sync()
-    {
-        Upgrading();
-        QCoreApplication::processEvents();
-    }
-
     // Every reply time-out at ms, so that a test waits briefly for one.
     void ShortenTimeouts(int ms)
     {
         ReplyTimeouts t = controller()->replyTimeouts();
         t.firmwareYModem = t.firmwareHttp = t.logYModem = t.logHttp = ms;
         controller()->setReplyTimeouts(t);
-    }
-
-    bool Expect(const QString& spec, int timeoutMs = 20000)
-    {
-        const Expected e = Parse(spec);
-        if (log().waitFor(e.name, e.args, timeoutMs))
-            return true;
-        qWarning().noquote() << "missing" << spec;
-        return false;
     }
 
     QString WriteFirmware(const QString& name, const QByteArray& content) { return WriteChosenFile(name, content); }
@@ -609,8 +573,7 @@ private slots:
         rig_->invoke("GetGeneral");
         QTRY_COMPARE_WITH_TIMEOUT(controller()->GeneralInfo().sn, QString::fromLatin1(info().sn), 10000);
         HttpSim service;
-        QVERIFY(service.start(Path(QString())));
-        AppSettings::SetValue(QStringLiteral("log_service_url"), service.url(QString()).toString());
+        QVERIFY(StartLogService(service));
         const QString archive = Path(QStringLiteral("设备日志 1.tar"));
         const QByteArray content = RandomBytes(120000 + 3);
         QVERIFY(WriteFile(archive, content));
@@ -673,8 +636,7 @@ private slots:
         if (failure == QLatin1String("no sn"))
             rig_->invoke("ClearGeneral");
         HttpSim service;
-        QVERIFY(service.start(Path(QString())));
-        AppSettings::SetValue(QStringLiteral("log_service_url"), service.url(QString()).toString());
+        QVERIFY(StartLogService(service));
         const QByteArray refusal = QStringLiteral("{\"msg\":\"系统异常\",\"code\":500}").toUtf8();
         if (failure == QLatin1String("upload"))
             service.setUploadReply(refusal);

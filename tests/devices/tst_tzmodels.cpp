@@ -69,20 +69,6 @@ const ModelInfo kModels[] = {
 const QString kPreDecrypted = QStringLiteral("tmppredec.bin");
 const QString kScratch = QStringLiteral("tmpenc.bin");
 
-// Expected signals written "Name" or "Name=text argument".
-bool WaitForAll(SignalLog& log, const QStringList& expected)
-{
-    for (const QString& spec : expected) {
-        const int eq = spec.indexOf(QLatin1Char('='));
-        const bool ok = eq < 0 ? log.waitFor(spec) : log.waitFor(spec.left(eq), {spec.mid(eq + 1)});
-        if (!ok) {
-            qWarning().noquote() << "missing" << spec;
-            return false;
-        }
-    }
-    return true;
-}
-
 bool IsTimeoutLine(const QString& line)
 {
     return line == QLatin1String("timeout");
@@ -146,37 +132,6 @@ private:
         QDir().mkpath(folder);
         const QString path = folder + QLatin1Char('/') + name;
         return TestFiles::WriteFile(path, plain) ? path : QString();
-    }
-
-    // A song as the technician chose it: seconds of a tone made by sox
-    // (44.1 kHz stereo), in the format its name says (ffmpeg makes the MP3
-    // and AAC files).
-    QString ChosenSong(const QString& name, int seconds = 1)
-    {
-        const QString folder = Path(QStringLiteral("chosen"));
-        QDir().mkpath(folder);
-        const QString path = folder + QLatin1Char('/') + name;
-        const QString tone = Path(QStringLiteral("tone-%1.wav").arg(seconds));
-        QString error;
-        if (!QFile::exists(tone)
-            && !RunTool(QStringLiteral("sox"), {"-n", "-r", "44100", "-c", "2", "-b", "16", tone, "synth",
-                                                QString::number(seconds), "sine", "440"},
-                        nullptr, &error)) {
-            qWarning().noquote() << error;
-            return QString();
-        }
-        QFile::remove(path);
-        bool made = false;
-        if (name.endsWith(QLatin1String(".wav"), Qt::CaseInsensitive))
-            made = QFile::copy(tone, path);
-        else if (name.endsWith(QLatin1String(".flac")))
-            made = RunTool(QStringLiteral("sox"), {tone, path}, nullptr, &error);
-        else
-            made = RunTool(QStringLiteral("ffmpeg"), {"-v", "error", "-nostdin", "-y", "-i", tone, path}, nullptr,
-                           &error);
-        if (!made)
-            qWarning().noquote() << name << error;
-        return made ? path : QString();
     }
 
     QList<int> MusicProgress() const
@@ -389,7 +344,7 @@ private slots:
         QVERIFY(TestFiles::WriteFile(InPctmp(kPreDecrypted), "plain firmware of an earlier try"));
         DebugCapture::instance().clear();
         rig_->invoke("StartSendFirmware", Q_ARG(QString, chosen));
-        QVERIFY(WaitForAll(log(), expected));
+        QVERIFY(WaitForAll(expected));
         QVERIFY(DeviceCaughtUp());
         QCOMPARE(DebugCapture::instance().contains(QStringLiteral("设备预解密失败！")), !opens);
         QCOMPARE(DebugCapture::instance().contains(QStringLiteral("[DEC]")), !opens);
@@ -420,7 +375,7 @@ private slots:
         // A folder where the encrypted file should go.
         QVERIFY(QDir().mkpath(InPctmp(kScratch)));
         rig_->invoke("StartSendFirmware", Q_ARG(QString, chosen));
-        QVERIFY(WaitForAll(log(), {"FirmwareProcessingError", "SnakeMessage=固件处理失败！",
+        QVERIFY(WaitForAll({"FirmwareProcessingError", "SnakeMessage=固件处理失败！",
                                    "StateUpdatePrint=固件处理失败！"}));
         QVERIFY(DeviceCaughtUp());
         QVERIFY(DebugCapture::instance().contains(QString::fromUtf8(info().encryptFailure)));
@@ -505,8 +460,7 @@ private slots:
         rig_->invoke("GetGeneral");
         QTRY_COMPARE_WITH_TIMEOUT(controller()->GeneralInfo().sn, sn_, 20000);
         HttpSim service;
-        QVERIFY(service.start(Path(QString())));
-        AppSettings::SetValue(QStringLiteral("log_service_url"), service.url(QString()).toString());
+        QVERIFY(StartLogService(service));
         const QString archive = Path(QStringLiteral("payload log.tar"));
         QVERIFY(TestFiles::WriteFile(archive, RandomBytes(20000)));
 
@@ -655,7 +609,7 @@ private slots:
         const QString second = ChosenSong(QStringLiteral("b.wav"));
         DebugCapture::instance().clear();
         rig_->invoke("StartSendMusicList", Q_ARG(QStringList, (QStringList{first, second})));
-        QVERIFY(WaitForAll(log(), {"StateUpdatePrint=音乐文件处理失败!", "MusicProcessingError"}));
+        QVERIFY(WaitForAll({"StateUpdatePrint=音乐文件处理失败!", "MusicProcessingError"}));
         QVERIFY(DeviceCaughtUp());
         QVERIFY(DebugCapture::instance().contains(progress.isEmpty() ? QStringLiteral("不支持该音乐文件格式")
                                                                      : QString::fromUtf8(info().musicFailure)));
@@ -689,7 +643,7 @@ private slots:
             QVERIFY(QFileInfo(simFolder_ + QStringLiteral("/long.mp3")).size() < memory);
             return;
         }
-        QVERIFY(WaitForAll(log(), {"SnakeMessage=设备内存不足！", "StateUpdatePrint=设备内存不足!", "MemoryError"}));
+        QVERIFY(WaitForAll({"SnakeMessage=设备内存不足！", "StateUpdatePrint=设备内存不足!", "MemoryError"}));
         QCOMPARE(MusicProgress(), (QList<int>{0, 46, 100}));
         QVERIFY(QFileInfo(InPctmp(QStringLiteral("long.mp3"))).size() > memory);
         QVERIFY(DeviceCaughtUp());

@@ -566,6 +566,160 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(ev.finishes, 2, 5000);
         QCOMPARE(ev.errors, 0);
     }
+
+    // --- the one upload an owner may arm ------------------------------------------
+
+    void uploadStored_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("stored"); // the name in the folder
+        QTest::addColumn<int>("size");
+        QTest::newRow("named") << "/hb70-20240101.tar" << "hb70-20240101.tar" << 70000;
+        QTest::newRow("under a path") << "/var/log/dev.tar" << "dev.tar" << 5000;
+        QTest::newRow("percent escapes, query") << "/a%20b.tar?x=1" << "a b.tar" << 100;
+        QTest::newRow("no name") << "/" << "hb70log.tar" << 3000;
+        QTest::newRow("empty body") << "/empty.tar" << "empty.tar" << 0;
+        QTest::newRow("climbing names only the base") << "/../../etc/log.tar" << "log.tar" << 10;
+    }
+    // curl plays the device pushing its log: the body arrives byte for byte
+    // under the request's base name, nothing else is left in the folder, and
+    // Finish names the file.
+    void uploadStored()
+    {
+        QFETCH(QString, target);
+        QFETCH(QString, stored);
+        QFETCH(int, size);
+        const QString folder = work.filePath(QStringLiteral("uploads-") + QString::fromUtf8(QTest::currentDataTag()));
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(WriteFile(folder + QLatin1Char('/') + stored, "an older archive of that name"));
+        const QByteArray data = RandomBytes(size, quint32(size) + 3);
+        const QString source = work.filePath(QStringLiteral("source.tar"));
+        QVERIFY(WriteFile(source, data));
+
+        HttpServer server(QHostAddress::LocalHost);
+        server.AcceptOneUpload(folder, QStringLiteral("hb70log.tar"));
+        Events ev;
+        ev.attach(&server);
+        Curl curl;
+        curl.start(UrlFor(server, target),
+                   {QStringLiteral("-H"), QStringLiteral("Content-Type: application/octet-stream"),
+                    QStringLiteral("--data-binary"), QLatin1Char('@') + source});
+        QVERIFY(curl.wait());
+        QCOMPARE(curl.httpCode(), 200);
+        QCOMPARE(ReadFile(curl.bodyPath()), QByteArray("Upload OK!"));
+        QTRY_COMPARE_WITH_TIMEOUT(ev.finishes, 1, 5000);
+        QCOMPARE(ev.finishText, folder + QLatin1Char('/') + stored);
+        QVERIFY(ReadFile(ev.finishText) == data);
+        QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{stored});
+        QCOMPARE(ev.order, (QStringList{"Start", "Finish"}));
+        if (size > 0)
+            QCOMPARE(ev.progress.last(), 100);
+        QCOMPARE(ev.errors, 0);
+    }
+
+    void uploadRefused_data()
+    {
+        QTest::addColumn<bool>("armed");
+        QTest::addColumn<QByteArray>("request");
+        QTest::addColumn<QByteArray>("answer"); // its status line; empty: closed without one
+        const QByteArray body = "POST /x.tar HTTP/1.1\r\nHost: d\r\n";
+        QTest::newRow("not armed") << false << body + "Content-Length: 3\r\n\r\nabc" << QByteArray();
+        QTest::newRow("no Content-Length") << true << body + "\r\nabc" << QByteArray("HTTP/1.1 411 Length Required");
+        QTest::newRow("chunked") << true << body + "Transfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n0\r\n\r\n"
+                                 << QByteArray("HTTP/1.1 411 Length Required");
+        QTest::newRow("negative length") << true << body + "Content-Length: -3\r\n\r\nabc"
+                                         << QByteArray("HTTP/1.1 400 Bad Request");
+        QTest::newRow("two lengths") << true << body + "Content-Length: 3\r\nContent-Length: 4\r\n\r\nabc"
+                                     << QByteArray("HTTP/1.1 400 Bad Request");
+        QTest::newRow("name ..") << true << QByteArray("POST /x/.. HTTP/1.1\r\nContent-Length: 3\r\n\r\nabc")
+                                 << QByteArray("HTTP/1.1 400 Bad Request");
+        QTest::newRow("backslash in the name")
+            << true << QByteArray("POST /..\\..\\x.tar HTTP/1.1\r\nContent-Length: 3\r\n\r\nabc")
+            << QByteArray("HTTP/1.1 400 Bad Request");
+    }
+    // What is not the one armed upload stores nothing; a refused armed
+    // upload is an Error its owner hears of, an upload never armed is not.
+    void uploadRefused()
+    {
+        QFETCH(bool, armed);
+        QFETCH(QByteArray, request);
+        QFETCH(QByteArray, answer);
+        const QString folder = work.filePath(QStringLiteral("refused"));
+        QDir(folder).removeRecursively();
+        QVERIFY(QDir().mkpath(folder));
+        HttpServer server(QHostAddress::LocalHost);
+        if (armed)
+            server.AcceptOneUpload(folder, QStringLiteral("hb70log.tar"));
+        Events ev;
+        ev.attach(&server);
+        bool closed = false;
+        const QByteArray got = RawExchange(server.port, {request}, &closed);
+        QVERIFY(closed);
+        if (answer.isEmpty())
+            QCOMPARE(got, QByteArray());
+        else
+            QVERIFY2(got.startsWith(answer + "\r\n"), got.constData());
+        QCOMPARE(ev.order, armed ? QStringList{"Error"} : QStringList());
+        QVERIFY(QDir(folder).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    }
+
+    // Armed once, taken once: a second push, or one after the owner took
+    // the arming back, is closed without an answer.
+    void uploadOnlyOnce()
+    {
+        const QString folder = work.filePath(QStringLiteral("once"));
+        QVERIFY(QDir().mkpath(folder));
+        const QByteArray request = "POST /a.tar HTTP/1.1\r\nContent-Length: 3\r\n\r\nabc";
+        HttpServer server(QHostAddress::LocalHost);
+        server.AcceptOneUpload(folder, QString());
+        Events ev;
+        ev.attach(&server);
+        bool closed = false;
+        QVERIFY(RawExchange(server.port, {request}, &closed).startsWith("HTTP/1.1 200 OK\r\n"));
+        QCOMPARE(RawExchange(server.port, {request}, &closed), QByteArray());
+        QVERIFY(closed);
+        QCOMPARE(ev.finishes, 1);
+
+        HttpServer other(QHostAddress::LocalHost);
+        other.AcceptOneUpload(folder, QString());
+        other.RefuseUploads();
+        QCOMPARE(RawExchange(other.port, {"POST /b.tar HTTP/1.1\r\nContent-Length: 3\r\n\r\nabc"}, &closed), QByteArray());
+        QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{"a.tar"});
+    }
+
+    void uploadBrokenOff_data()
+    {
+        QTest::addColumn<bool>("ownerStops"); // false: the device goes away
+        QTest::newRow("device goes away") << false;
+        QTest::newRow("owner stops") << true;
+    }
+    // A push that does not arrive whole leaves no file, not even its .part,
+    // and ends in Error.
+    void uploadBrokenOff()
+    {
+        QFETCH(bool, ownerStops);
+        const QString folder = work.filePath(QStringLiteral("broken"));
+        QDir(folder).removeRecursively();
+        QVERIFY(QDir().mkpath(folder));
+        ThreadedServer ts{QString()};
+        ts.server->AcceptOneUpload(folder, QString());
+        QTcpSocket device;
+        device.connectToHost(QHostAddress::LocalHost, ts.server->port);
+        QVERIFY(device.waitForConnected(10000));
+        device.write("POST /big.tar HTTP/1.1\r\nContent-Length: 100000\r\n\r\n" + QByteArray(30000, 'x'));
+        QVERIFY(device.waitForBytesWritten(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(!ts.events.progress.isEmpty(), 20000);
+        QVERIFY(QFile::exists(folder + QStringLiteral("/big.tar.part")));
+        if (ownerStops) {
+            ts.server->stopFlag = true;
+            QMetaObject::invokeMethod(ts.server, "Stop", Qt::QueuedConnection);
+        } else {
+            device.abort();
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(ts.events.errors, 1, 20000);
+        QCOMPARE(ts.events.finishes, 0);
+        QVERIFY(QDir(folder).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    }
 };
 
 QTEST_MAIN(TstHttpServer)

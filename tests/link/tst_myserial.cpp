@@ -113,6 +113,36 @@ private slots:
         QCOMPARE(States(status), (QList<bool>{true, false}));
     }
 
+    // A read error while the line is still there (QSerialPort reports one
+    // when its wait in Write has taken in the bytes its read notifier was
+    // due for) keeps the port and its bytes flowing; the same report once
+    // the line is gone closes it.
+    void readErrorOnLivePort()
+    {
+        PtyPair pair;
+        QVERIFY(pair.start());
+        MySerial serial;
+        auto* port = serial.findChild<QSerialPort*>();
+        QSignalSpy status(&serial, &MySerial::SerialStatusChanged);
+        QByteArray received;
+        connect(&serial, &MySerial::ToDecode, this, [&](QByteArray b) { received += b; });
+        QVERIFY(serial.Open(pair.a(), 115200));
+        emit port->errorOccurred(QSerialPort::ReadError);
+        QVERIFY(serial.IsOpen());
+        QCOMPARE(States(status), QList<bool>{true});
+
+        QSerialPort peer(pair.b());
+        QVERIFY(peer.open(QIODevice::ReadWrite));
+        peer.write("still here");
+        QVERIFY(peer.waitForBytesWritten(5000));
+        QTRY_COMPARE_WITH_TIMEOUT(received, QByteArray("still here"), 10000);
+
+        peer.close();
+        pair.stop();
+        QTRY_VERIFY_WITH_TIMEOUT(!serial.IsOpen(), 10000);
+        QCOMPARE(States(status), (QList<bool>{true, false}));
+    }
+
     void failedOpen()
     {
         MySerial serial;

@@ -4,6 +4,7 @@
 #include "MediaFileListModel.h"
 #include "ScopedTimeZone.h"
 
+#include <QAbstractItemModelTester>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -39,6 +40,7 @@ private slots:
     void logColumns_data();
     void logColumns();
     void logHeadersFlagsAndLookups();
+    void modelsPassTheModelTester();
 };
 
 void TstListModels::mediaRowsAndLookups()
@@ -160,6 +162,36 @@ void TstListModels::logHeadersFlagsAndLookups()
     QCOMPARE(reset.count(), 1);
     QCOMPARE(model.rowCount(), 0);
     QVERIFY(!model.idAt(model.At(0, 0)).isValid());
+}
+
+void TstListModels::modelsPassTheModelTester()
+{
+    // The tester checks each model's structure now and after every change
+    // it announces, and fails the test at the first inconsistency.
+    using Tester = QAbstractItemModelTester;
+    QStringList files;
+    MediaFileListModel media(nullptr, &files);
+    Tester mediaTester(&media, Tester::FailureReportingMode::QtTest);
+    for (const char* name : {"a.mp3", "b.wav", "c.flac"})
+        media.addData(QString::fromLatin1(name));
+    QCOMPARE(media.rowCount(media.index(0, 0)), 0);
+    QVERIFY(media.setData(media.index(1, 0), QStringLiteral("d.aac")));
+    media.delData_index(1);
+    media.delData_index(7);
+    media.delData_index(0);
+    QCOMPARE(files, QStringList{"c.flac"});
+    media.clearData();
+    media.addData(QStringLiteral("e.mp3"));
+
+    LogModel logs;
+    Tester logTester(&logs, Tester::FailureReportingMode::QtTest);
+    logs.addData(Row(10, 20, 1));
+    logs.addData(Row(11, 2048, 2));
+    QCOMPARE(logs.rowCount(logs.index(0, 0)), 0);
+    QCOMPARE(logs.columnCount(logs.index(1, 1)), 0);
+    logs.clearData();
+    logs.addData(Row(12, 4096, 3));
+    QCOMPARE(logs.rowCount(), 1);
 }
 
 QTEST_GUILESS_MAIN(TstListModels)

@@ -35,37 +35,12 @@ namespace {
 
 const int kNK80 = int(E_OVUDevice::NK80);
 
-void Flush(FakeController* fake)
-{
-    QMetaObject::invokeMethod(fake, [] {}, Qt::BlockingQueuedConnection);
-}
-
-// The fake takes firmware names by the rule of the controller the window
-// wired for the model: the real one where it exists, else its stand-in.
-void UseModelRule(FakeController* fake, QObject* wired)
-{
-    fake->SetFirmwareRule([wired](const QString& name) {
-        bool accepted = false;
-        QMetaObject::invokeMethod(wired, "CheckFirmwarePattern", Qt::DirectConnection, Q_RETURN_ARG(bool, accepted),
-                                  Q_ARG(QString, name));
-        return accepted;
-    });
-}
-
 T_OvuGeneralStruct General(const QString& model, const QString& version)
 {
     T_OvuGeneralStruct info;
     info.model = model;
     info.software_version = version;
     return info;
-}
-
-QStringList BoxTexts(const ModalAnswerer& answerer)
-{
-    QStringList out;
-    for (const ModalAnswerer::Seen& box : answerer.seen())
-        out << box.title + QLatin1Char('|') + box.text;
-    return out;
 }
 
 QString ConfirmText(const QString& path)
@@ -179,7 +154,7 @@ std::unique_ptr<ScopedFakeDevice> TstFirmwareWorkflow::Connect(MainWindow& w, in
                                                                const T_OvuGeneralStruct& general)
 {
     auto fake = std::make_unique<ScopedFakeDevice>(index);
-    UseModelRule(fake->get(), Access::WiredController(w, index));
+    (*fake)->UseFirmwareRuleOf(Access::WiredController(w, index));
     (*fake)->SetGeneral(general);
     Access::CurrentDevice(w) = index;
     return fake;
@@ -221,8 +196,8 @@ void TstFirmwareWorkflow::fileSelection()
     QCOMPARE(request.caption, QStringLiteral("请选择升级的固件"));
     QCOMPARE(request.directory, QStringLiteral("."));
     QCOMPARE(request.filter, filter);
-    QCOMPARE(BoxTexts(answerer), QStringList{ConfirmText(path)});
-    Flush(fake->get());
+    QCOMPARE(answerer.titlesAndTexts(), QStringList{ConfirmText(path)});
+    (*fake)->Flush();
     QCOMPARE((*fake)->Calls().filter("StartSendFirmware"), QStringList{"StartSendFirmware:" + path});
 }
 
@@ -305,9 +280,9 @@ void TstFirmwareWorkflow::questions()
         else
             expected << MinimumText(target);
     }
-    QCOMPARE(BoxTexts(answerer), expected);
+    QCOMPARE(answerer.titlesAndTexts(), expected);
     QCOMPARE(answerer.unexpectedCount(), 0);
-    Flush(fake->get());
+    (*fake)->Flush();
     QCOMPARE((*fake)->Calls().filter("StartSendFirmware"),
              handedOver ? QStringList{"StartSendFirmware:" + path} : QStringList());
     QVERIFY(Access::SnackbarTexts(w).isEmpty());
@@ -343,7 +318,7 @@ void TstFirmwareWorkflow::refusedBeforeAnyQuestion()
 
     QCOMPARE(answerer.seen().size(), 0);
     QCOMPARE(Access::SnackbarTexts(w), QStringList{message});
-    Flush(fake->get());
+    (*fake)->Flush();
     QCOMPARE((*fake)->CallCount("StartSendFirmware"), 0);
     // A refused request leaves a pending command-line upgrade alone.
     QCOMPARE(autoUpgradeIndex, int(E_OVUDevice::DW51));
@@ -364,12 +339,12 @@ void TstFirmwareWorkflow::versionStillUnknown()
     w.StartSendFirmware(path);
     QCOMPARE(Access::SnackbarTexts(w),
              (QStringList{"正在读取当前版本信息...", "正在读取当前版本信息..."}));
-    Flush(fake->get());
+    (*fake)->Flush();
     QCOMPARE((*fake)->CallCount("StartSendFirmware"), 0);
 
     w.StartSendFirmware(path);
-    QCOMPARE(BoxTexts(answerer), (QStringList{ConfirmText(path), ConfirmText(path), ConfirmText(path)}));
-    Flush(fake->get());
+    QCOMPARE(answerer.titlesAndTexts(), (QStringList{ConfirmText(path), ConfirmText(path), ConfirmText(path)}));
+    (*fake)->Flush();
     QCOMPARE((*fake)->CallCount("StartSendFirmware"), 1);
 }
 
@@ -384,7 +359,7 @@ void TstFirmwareWorkflow::commandLineUpgradeAsksNothingAndRunsOnce()
     QCOMPARE(autoUpgradeIndex, kNK80);
 
     ScopedFakeDevice fake(kNK80);
-    UseModelRule(fake.get(), Access::WiredController(w, kNK80));
+    fake->UseFirmwareRuleOf(Access::WiredController(w, kNK80));
     fake->SetGeneral(General("NK80", "01.00.00.00"));
     ModalAnswerer answerer;
 
@@ -396,7 +371,7 @@ void TstFirmwareWorkflow::commandLineUpgradeAsksNothingAndRunsOnce()
     // While queries are still to go out, the poll waits.
     while (Access::TransportModeQueriesPending(w) > 0) {
         w.DetactForDevice();
-        Flush(fake.get());
+        fake->Flush();
         QCOMPARE(fake->CallCount("StartSendFirmware"), 0);
         QTest::qWait(50);
     }
@@ -404,7 +379,7 @@ void TstFirmwareWorkflow::commandLineUpgradeAsksNothingAndRunsOnce()
 
     for (int tick = 0; tick < 5; ++tick)
         w.DetactForDevice();
-    Flush(fake.get());
+    fake->Flush();
     QCOMPARE(fake->Calls().filter("StartSendFirmware"), QStringList{"StartSendFirmware:" + path});
     QCOMPARE(fake->CallCount("GetTransportMode"), 3);
     QCOMPARE(autoUpgradeIndex, 0);
@@ -430,7 +405,7 @@ void TstFirmwareWorkflow::commandLineFileGone()
     QCOMPARE(Access::SnackbarTexts(w), QStringList{"文件不存在！"});
     QCOMPARE(autoUpgradeIndex, 0);
     QCOMPARE(answerer.seen().size(), 0);
-    Flush(fake->get());
+    (*fake)->Flush();
     QCOMPARE((*fake)->CallCount("StartSendFirmware"), 0);
 }
 
@@ -456,9 +431,9 @@ void TstFirmwareWorkflow::manualRequestTakesThePendingUpgrade()
 
     w.StartSendFirmware(path);
 
-    QCOMPARE(BoxTexts(answerer), QStringList{ConfirmText(path)});
+    QCOMPARE(answerer.titlesAndTexts(), QStringList{ConfirmText(path)});
     QCOMPARE(autoUpgradeIndex, 0);
-    Flush(fake->get());
+    (*fake)->Flush();
     QCOMPARE((*fake)->CallCount("StartSendFirmware"), 1);
 }
 
@@ -479,9 +454,9 @@ void TstFirmwareWorkflow::deviceGoneDuringTheQuestion()
 
     w.StartSendFirmware(path);
 
-    QCOMPARE(BoxTexts(answerer), (QStringList{ConfirmText(path), DowngradeText("01.00.00.00", "02.00.00.00")}));
-    Flush(nk80->get());
-    Flush(dw51.get());
+    QCOMPARE(answerer.titlesAndTexts(), (QStringList{ConfirmText(path), DowngradeText("01.00.00.00", "02.00.00.00")}));
+    (*nk80)->Flush();
+    dw51->Flush();
     QCOMPARE((*nk80)->CallCount("StartSendFirmware"), 0);
     QCOMPARE(dw51->CallCount("StartSendFirmware"), 0);
 }
@@ -681,7 +656,7 @@ void TstFirmwareWorkflow::onlineListDisconnectBeforeChoice()
 
     QCOMPARE(answerer.seen().size(), 2);
     QCOMPARE(answerer.unexpectedCount(), 0);
-    Flush(fake->get());
+    (*fake)->Flush();
     QCOMPARE((*fake)->CallCount("OnlineUpdate"), 0);
 }
 

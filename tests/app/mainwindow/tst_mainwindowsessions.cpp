@@ -741,6 +741,9 @@ void TstMainWindowSessions::connectAndDisconnect()
         expected << "ResetTransportMode";
     if (serial)
         expected << "ClearTrying";
+    // Music devices refresh their list 300 ms after the connect.
+    if (media)
+        expected << "StartGetList";
     QStringList calls = fake->Calls();
     calls.removeAll(QStringLiteral("GetTransportMode"));
     // The direct accessors run in the window's thread, the rest in the

@@ -3,13 +3,22 @@
 // one end of a pty pair and
 //   - sends a HEARTBEAT (type 2, quadrotor) every second and in answer to a
 //     COMMAND_LONG "request message" for it,
-//   - answers LOG_REQUEST_LIST with one LOG_ENTRY per log,
+//   - answers LOG_REQUEST_LIST with one LOG_ENTRY per log (one with
+//     num_logs 0 when it has none),
 //   - serves LOG_DATA for LOG_REQUEST_DATA from the files it was given,
 //   - answers COMMAND_LONG with COMMAND_ACK and LOG_ERASE by forgetting its logs,
 //   - records every message it receives as one JSON line.
 //
 //   fc.js --port PATH [--log ID:SIZE_OR_FILE[:TIME]]... [--drop FRACTION]
 //         [--seed N] [--hostile] [--record FILE] [--no-heartbeat]
+//         [--type N] [--silent-log ID]... [--reboot-result N]
+//
+// --type sets the vehicle type its HEARTBEAT reports (default 2). A log named
+// by --silent-log is listed but its data never comes. --reboot-result is the
+// result its COMMAND_ACK gives a reboot command (246; default 0, accepted).
+// Control lines on stdin: "ack COMMAND RESULT" sends a COMMAND_ACK that
+// nothing asked for, "heartbeat" one HEARTBEAT; each is answered "ok ack" or
+// "ok heartbeat" on stdout once sent.
 //
 // --drop leaves out that share of the LOG_DATA packets it would send (chosen
 // by a seeded generator, so a run repeats). --hostile mixes in packets a
@@ -26,7 +35,8 @@ const { MavLinkProtocolV2, MavLinkPacketSplitter, MavLinkPacketParser,
 const REGISTRY = { ...minimal.REGISTRY, ...common.REGISTRY };
 
 function parseArgs(argv) {
-  const opts = { logs: [], drop: 0, seed: 1, hostile: false, heartbeat: true };
+  const opts = { logs: [], drop: 0, seed: 1, hostile: false, heartbeat: true, type: 2, silent: [],
+                 rebootResult: 0 };
   for (let i = 0; i < argv.length; i++) {
     const a = argv[i];
     if (a === '--port') opts.port = argv[++i];
@@ -36,6 +46,9 @@ function parseArgs(argv) {
     else if (a === '--hostile') opts.hostile = true;
     else if (a === '--record') opts.record = argv[++i];
     else if (a === '--no-heartbeat') opts.heartbeat = false;
+    else if (a === '--type') opts.type = Number(argv[++i]);
+    else if (a === '--silent-log') opts.silent.push(Number(argv[++i]));
+    else if (a === '--reboot-result') opts.rebootResult = Number(argv[++i]);
     else throw new Error(`unknown argument ${a}`);
   }
   if (!opts.port) throw new Error('--port is required');
@@ -83,7 +96,7 @@ const record = opts.record ? fs.openSync(opts.record, 'w') : null;
 
 function heartbeat() {
   const hb = new minimal.Heartbeat();
-  hb.type = 2;
+  hb.type = opts.type;
   hb.autopilot = 12;
   hb.baseMode = 0x51;
   hb.customMode = 0;
@@ -105,7 +118,7 @@ function logData(id, ofs, count, bytes) {
 
 function serve(req) {
   const log = logs.find(l => l.id === req.id);
-  if (!log) return;
+  if (!log || opts.silent.includes(log.id)) return;
   const end = Math.min(log.data.length, req.ofs + req.count);
   for (let ofs = req.ofs; ofs < end; ofs += 90) {
     const n = Math.min(90, end - ofs);
@@ -146,6 +159,11 @@ function handle(packet) {
 
   if (cls === common.LogRequestList) {
     const last = logs.length ? logs[logs.length - 1].id : 0;
+    if (!logs.length) {
+      // The published protocol's answer when there is no log.
+      const e = new common.LogEntry();
+      send(e);
+    }
     for (const log of logs) {
       const e = new common.LogEntry();
       e.id = log.id;
@@ -162,7 +180,7 @@ function handle(packet) {
   } else if (cls === common.CommandLong) {
     const ack = new common.CommandAck();
     ack.command = data.command;
-    ack.result = 0;
+    ack.result = data.command === 246 ? opts.rebootResult : 0;
     ack.targetSystem = packet.header.sysid;
     ack.targetComponent = packet.header.compid;
     send(ack);
@@ -171,6 +189,31 @@ function handle(packet) {
 }
 
 input.pipe(new MavLinkPacketSplitter()).pipe(new MavLinkPacketParser()).on('data', handle);
+
+function control(line) {
+  const words = line.trim().split(/\s+/);
+  if (words[0] === 'ack' && words.length === 3) {
+    const ack = new common.CommandAck();
+    ack.command = Number(words[1]);
+    ack.result = Number(words[2]);
+    ack.targetSystem = 1;
+    ack.targetComponent = 11;
+    send(ack);
+    process.stdout.write('ok ack\n');
+  } else if (words[0] === 'heartbeat') {
+    heartbeat();
+    process.stdout.write('ok heartbeat\n');
+  }
+}
+let pending = '';
+process.stdin.on('data', chunk => {
+  pending += chunk.toString();
+  let at;
+  while ((at = pending.indexOf('\n')) >= 0) {
+    control(pending.slice(0, at));
+    pending = pending.slice(at + 1);
+  }
+});
 
 if (opts.heartbeat) setInterval(heartbeat, 1000);
 process.on('SIGTERM', () => {

@@ -1,0 +1,86 @@
+#include "RX55.h"
+
+#include "AudioProcess.h"
+#include "Kolp.h"
+
+#include <QDebug>
+
+#include <iterator>
+
+namespace {
+
+constexpr uint8_t kDelete = 0x23;
+
+const MusicStep kMusicSteps[] = {
+    {&AudioProcess::ToWAV, 23, "ToWav错误"},
+    {&AudioProcess::RX55Algo, 46, "算法处理错误"},
+    {&AudioProcess::ToMP3, 78, "ToMP3错误"},
+};
+
+ControllerProfile MakeProfile()
+{
+    ControllerProfile p = ControllerProfile::ForModel(2);
+    p.transport = TransportKind::KolpYModem;
+    p.timeouts.firmwareYModem = 3000;
+    p.timeouts.logYModem = 10000;
+    p.timeouts.SetMusic(3000);
+    p.timeouts.SetMediaList(3000);
+    p.yModemStarts[OpMusic] = {0xF1, 0x00};
+    p.yModemStarts[OpMediaList] = {0xF3, 0x02};
+    // Link, decoder, transfer (the sending engines) and online.
+    p.separateHttpThread = false;
+    p.stopClearsPending = false;
+    p.identityResetsHttpPair = false;
+    p.encryptFailedDebug = "固件加密失败！";
+    p.moveFailedDebug = "Move to ";
+    p.initFailedDebug = "发送固件初始化错误！";
+    p.moveFailedSnack = false;
+    p.ymodemInitFailSnack = true;
+    p.ymodemLogRefusal = RefusalReport::TranslatedWithSnack;
+    p.ymodemLogAccepted = {QT_TRANSLATE_NOOP("DeviceController", "日志接收中..."), true};
+    p.firmwareMemoryCheck = true;
+    p.musicSteps = kMusicSteps;
+    p.musicStepCount = int(std::size(kMusicSteps));
+    p.musicNeedsLink = false;
+    p.musicClearsPctmp = true;
+    p.musicEndDelayMs = 0;
+    p.deleteCommand = kDelete;
+    return p;
+}
+
+} // namespace
+
+const ControllerProfile& RX55::Profile()
+{
+    static const ControllerProfile profile = MakeProfile();
+    return profile;
+}
+
+RX55::RX55(QObject* parent)
+    : AudioController(Profile(), parent)
+{
+}
+
+QByteArray RX55::DeleteRequest(uint8_t index)
+{
+    // The device numbers its songs from 1 in one byte: the 256th row would
+    // go out as 0, which names no song, so it is not asked for at all.
+    if (index == 0xFF) {
+        qDebug() << "删除下标超出范围：" << index;
+        emit SnakeMessage(DeviceController::tr("第%1首无法删除：超出设备可删除的范围！").arg(int(index) + 1));
+        return QByteArray();
+    }
+    const uint8_t number = uint8_t(index + 1);
+    qDebug() << "删除下标歌曲：" << number;
+    return BuildKolpFrame7(number, kDelete);
+}
+
+void RX55::HandleDeleteAnswer(const T_kolpCmd& frame)
+{
+    if (frame.len != 2) {
+        qDebug() << "返回数据长度错误！" << frame.len;
+        return;
+    }
+    const uint8_t number = frame.data[1];
+    ReportDeleteAnswer(frame.data[0], number, uint8_t(number - 1));
+}

@@ -1,0 +1,57 @@
+#include "TZ30.h"
+
+#include "AudioProcess.h"
+
+#include <iterator>
+
+namespace {
+
+const MusicStep kMusicSteps[] = {
+    {&AudioProcess::ToWAV, 23, "ToWav错误"},
+    {&AudioProcess::TZ30Algo, 46, "算法处理错误"},
+    {&AudioProcess::ToMP3, 78, "ToMP3错误"},
+};
+
+ControllerProfile MakeProfile()
+{
+    ControllerProfile p = ControllerProfile::ForModel(3);
+    p.transport = TransportKind::Negotiated;
+    p.timeouts.firmwareYModem = 3000;
+    p.timeouts.firmwareHttp = 3000;
+    p.timeouts.logYModem = 25000;
+    p.timeouts.logHttp = 10000;
+    p.timeouts.SetMusic(3000);
+    p.timeouts.SetMediaList(3000);
+    p.yModemStarts[OpMusic] = {0xF1, 0x00};
+    p.yModemStarts[OpMediaList] = {0x30, 0x00};
+    // Link, decoder, YModem senders, device-hosted HTTP and online work.
+    p.separateHttpThread = true;
+    p.encryptFailedDebug = "固件加密失败！";
+    p.ymodemInitFailSnack = true;
+    p.ymodemSendPrintBar = false;
+    p.ymodemLogRefusal = RefusalReport::TranslatedWithSnack;
+    p.httpLogRefusal = RefusalReport::Untranslated;
+    p.ymodemListRefused = QT_TRANSLATE_NOOP("DeviceController", "接收目录失败！");
+    p.ymodemListAcceptedDebug = "接收目录开始！";
+    p.ymodemListRefusedDebug = "接收开始失败！";
+    p.firmwareMemoryCheck = true;
+    p.musicSteps = kMusicSteps;
+    p.musicStepCount = int(std::size(kMusicSteps));
+    p.musicNeedsLink = false;
+    p.musicClearsPctmp = true;
+    p.musicEndDelayMs = 0;
+    return p;
+}
+
+} // namespace
+
+const ControllerProfile& TZ30::Profile()
+{
+    static const ControllerProfile profile = MakeProfile();
+    return profile;
+}
+
+TZ30::TZ30(QObject* parent)
+    : AudioController(Profile(), parent)
+{
+}
