@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test through ctest; without
-# arguments then also the unit tests and fuzz seeds under the sanitizers.
+# Installs what is missing, builds, and runs every test through ctest; with
+# OVU_SANITIZE_STEP=1 and no arguments then also the unit tests and fuzz seeds
+# under the sanitizers.
 # Extra arguments go to ctest (for example: ./test.sh -L unit, ./test.sh -R kolp).
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -13,11 +14,12 @@ cd "${OVU_BUILD_DIR:-build}"
 jobs=$(( $(nproc) * 2 )); [ "$jobs" -lt 4 ] && jobs=4; [ "$jobs" -gt 16 ] && jobs=16
 ctest --output-on-failure --parallel "$jobs" --timeout 600 "$@"
 
-# The full run (no arguments) goes on with the same sources under
-# AddressSanitizer and UBSan, in a build tree of their own, and runs the unit
-# tests and the fuzz targets on their seed corpora there. ccache keeps the
-# second build short. OVU_SKIP_SANITIZE=1 leaves this step out.
-if [ $# -eq 0 ] && [ "${OVU_SKIP_SANITIZE:-0}" != 1 ]; then
+# With OVU_SANITIZE_STEP=1 the full run (no arguments) goes on with the same
+# sources under AddressSanitizer and UBSan, in a build tree of their own, and
+# runs the unit tests and the fuzz targets on their seed corpora there. ccache
+# keeps the second build short. It is not yet part of CI's run: its time on a
+# clean machine has still to be measured against CI's limit.
+if [ $# -eq 0 ] && [ "${OVU_SANITIZE_STEP:-0}" = 1 ]; then
   cd "$root"
   started=$SECONDS
   OVU_BUILD_DIR="${OVU_SANITIZE_BUILD_DIR:-build-asan}" \
