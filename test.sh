@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test through ctest.
+# Installs what is missing, builds, and runs every test through ctest; with
+# OVU_SANITIZE_STEP=1 and no arguments then also the unit tests and fuzz seeds
+# under the sanitizers.
 # Extra arguments go to ctest (for example: ./test.sh -L unit, ./test.sh -R kolp).
 set -euo pipefail
 cd "$(dirname "$0")"
+root=$PWD
 scripts/install-deps.sh
 scripts/build.sh -DOVU_WERROR=ON
 cd "${OVU_BUILD_DIR:-build}"
@@ -10,3 +13,18 @@ cd "${OVU_BUILD_DIR:-build}"
 # more of them at once than there are cores.
 jobs=$(( $(nproc) * 2 )); [ "$jobs" -lt 4 ] && jobs=4; [ "$jobs" -gt 16 ] && jobs=16
 ctest --output-on-failure --parallel "$jobs" --timeout 600 "$@"
+
+# With OVU_SANITIZE_STEP=1 the full run (no arguments) goes on with the same
+# sources under AddressSanitizer and UBSan, in a build tree of their own, and
+# runs the unit tests and the fuzz targets on their seed corpora there. ccache
+# keeps the second build short. It is not yet part of CI's run: its time on a
+# clean machine has still to be measured against CI's limit.
+if [ $# -eq 0 ] && [ "${OVU_SANITIZE_STEP:-0}" = 1 ]; then
+  cd "$root"
+  started=$SECONDS
+  OVU_BUILD_DIR="${OVU_SANITIZE_BUILD_DIR:-build-asan}" \
+    scripts/build.sh -DOVU_WERROR=ON -DOVU_SANITIZE=ON -DOVU_BUILD_BENCHMARKS=OFF
+  cd "${OVU_SANITIZE_BUILD_DIR:-build-asan}"
+  ctest --output-on-failure --parallel "$jobs" --timeout 600 -L 'unit|fuzz'
+  echo "sanitizer build and run: $(( SECONDS - started )) s"
+fi

@@ -21,6 +21,7 @@
 #include <QUrlQuery>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace {
 
@@ -194,11 +195,23 @@ void HttpClient::AbortForStop()
     reply->abort();
 }
 
-void HttpClient::RunUntilFinished(QNetworkReply* reply)
+bool HttpClient::RunUntilFinished(QNetworkReply* reply, int idleLimitMs)
 {
     activeReply = reply;
     QEventLoop loop;
     connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    bool idleExpired = false;
+    QTimer idle;
+    idle.setSingleShot(true);
+    connect(&idle, &QTimer::timeout, this, [&] {
+        idleExpired = true;
+        if (reply->isRunning())
+            reply->abort();
+    });
+    if (idleLimitMs > 0) {
+        connect(reply, &QNetworkReply::downloadProgress, &idle, [&] { idle.start(idleLimitMs); });
+        idle.start(idleLimitMs);
+    }
     QTimer stopPoll;
     stopPoll.setInterval(kStopPollMs);
     connect(&stopPoll, &QTimer::timeout, this, [this] {
@@ -218,7 +231,9 @@ void HttpClient::RunUntilFinished(QNetworkReply* reply)
         AbortForStop();
     }
     stopPoll.stop();
+    idle.stop();
     activeReply = nullptr;
+    return !idleExpired;
 }
 
 void HttpClient::GetToFile(QString url, QString savePath)
@@ -247,13 +262,6 @@ void HttpClient::GetToFile(QString url, QString savePath)
     finalPath += name;
     const QString partPath = finalPath + kPartSuffix;
 
-    // An older file under the final name goes first, so that a failed download
-    // never leaves something there that could pass for this one.
-    if (QFileInfo::exists(finalPath) && !QFile::remove(finalPath)) {
-        qDebug() << "文件打开失败" << finalPath;
-        emit Error();
-        return;
-    }
     // Declared before the manager, so the reply goes before the file does.
     QFile file(partPath);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
@@ -302,7 +310,7 @@ void HttpClient::GetToFile(QString url, QString savePath)
             qDebug() << "Download percent:" << lastPercent;
     });
 
-    RunUntilFinished(reply);
+    const bool inTime = RunUntilFinished(reply, downloadIdleLimitMs);
 
     // Whatever is still buffered belongs to the file too.
     drain();
@@ -312,6 +320,10 @@ void HttpClient::GetToFile(QString url, QString savePath)
 
     QString errorText;
     bool failed = ReplyFailed(reply, &errorText);
+    if (!inTime) {
+        failed = true;
+        errorText = QStringLiteral("no data for %1 s, download given up").arg(downloadIdleLimitMs / 1000.0);
+    }
     if (!failed && writeFailed) {
         failed = true;
         errorText = QStringLiteral("file write failed");
@@ -329,7 +341,9 @@ void HttpClient::GetToFile(QString url, QString savePath)
         failed = true;
         errorText = QStringLiteral("stopped");
     }
-    if (!failed && !QFile::rename(partPath, finalPath)) {
+    // rename(2) puts the complete file in place of an older one in one step:
+    // a failed download never costs the good copy the user already had.
+    if (!failed && std::rename(QFile::encodeName(partPath).constData(), QFile::encodeName(finalPath).constData()) != 0) {
         failed = true;
         errorText = QStringLiteral("cannot rename %1").arg(partPath);
     }

@@ -27,6 +27,12 @@ public:
     // not data is flowing.
     std::atomic<bool> stopFlag{false};
 
+    // A download on which nothing arrives for this long ends with Error()
+    // (a device that stalls would otherwise hold the transfer forever).
+    // Set before the request slot runs.
+    static constexpr int kDownloadIdleLimitMs = 30000;
+    int downloadIdleLimitMs = kDownloadIdleLimitMs;
+
     // Text sent as "appVersion" with every log registration.
     static constexpr const char* kAppVersion = "1.2.5";
     static constexpr const char* kUploadPath = "/web/oss/uploadFileLogProduct";
@@ -42,7 +48,8 @@ signals:
 public slots:
     void Stop();
     // Downloads url into the folder savePath. The file is written as
-    // "<name>.part" and renamed to <name> once complete.
+    // "<name>.part" and renamed to <name> once complete; an older <name>
+    // stays untouched until then.
     void GetToFile(QString url, QString savePath);
     // Sends the file as the raw body of a POST to url + "/" + file name.
     void Post(QString url, QString filePath);
@@ -54,7 +61,9 @@ public slots:
 private:
     // Runs the local loop until the reply has finished. A timer watches
     // stopFlag so that a stop also ends a request on which nothing arrives.
-    void RunUntilFinished(QNetworkReply* reply);
+    // With idleLimitMs > 0 the request is aborted once no byte arrived for
+    // that long; the return value then is false.
+    bool RunUntilFinished(QNetworkReply* reply, int idleLimitMs = 0);
     void AbortForStop();
     // Emits Progress when the whole percent changed; returns whether it did.
     bool EmitProgress(qint64 done, qint64 total);

@@ -11,6 +11,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -31,13 +32,21 @@ QString WithoutLeadingSlashes(QString path)
     return path.mid(i);
 }
 
+const QByteArray k503 = QByteArrayLiteral(
+    "HTTP/1.1 503 Service Unavailable\r\nContent-Type: text/plain\r\nContent-Length: 0\r\n"
+    "Connection: close\r\n\r\n");
+
+// The end of the header: the first empty line, whether the lines end in CRLF
+// or in a bare LF (some device firmware sends those), or in a mix of both.
 int HeaderEnd(const QByteArray& buffer)
 {
-    const int crlf = buffer.indexOf("\r\n\r\n");
-    if (crlf >= 0)
-        return crlf + 4;
-    const int lf = buffer.indexOf("\n\n");
-    return lf >= 0 ? lf + 2 : -1;
+    for (int i = buffer.indexOf('\n'); i >= 0; i = buffer.indexOf('\n', i + 1)) {
+        if (i + 1 < buffer.size() && buffer.at(i + 1) == '\n')
+            return i + 2;
+        if (i + 2 < buffer.size() && buffer.at(i + 1) == '\r' && buffer.at(i + 2) == '\n')
+            return i + 3;
+    }
+    return -1;
 }
 
 // The request line as the request handler checks it; false when the line is
@@ -58,18 +67,68 @@ QString DecodeRequest(const QByteArray& bytes)
 
 QStringList RequestLineParts(const QString& text)
 {
-    const QStringList lines = text.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    const QStringList lines = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     if (lines.isEmpty())
         return QStringList();
-    return lines.first().split(QLatin1Char(' '), Qt::KeepEmptyParts);
+    QString first = lines.first();
+    if (first.endsWith(QLatin1Char('\r')))
+        first.chop(1);
+    return first.split(QLatin1Char(' '), Qt::KeepEmptyParts);
 }
 
 } // namespace
 
+HttpRequestHead ReadHttpRequestHead(const QByteArray& received, int maxBytes)
+{
+    HttpRequestHead head;
+    // A request line that is already complete and plainly wrong is refused at
+    // once; otherwise the whole head is read first, so that closing the
+    // connection never throws away unread bytes (which would reset it and
+    // could cut off our answer).
+    const int firstLineEnd = received.indexOf('\n');
+    if (firstLineEnd >= 0 && !RequestLineValid(RequestLineParts(DecodeRequest(received.left(firstLineEnd))))) {
+        head.verdict = HttpRequestHead::Refused;
+        return head;
+    }
+    const int end = HeaderEnd(received);
+    if (end < 0 || end > maxBytes) {
+        head.verdict = end < 0 && received.size() <= maxBytes ? HttpRequestHead::NeedMore : HttpRequestHead::Refused;
+        return head;
+    }
+    const QStringList parts = RequestLineParts(DecodeRequest(received.left(end)));
+    if (!RequestLineValid(parts)) {
+        head.verdict = HttpRequestHead::Refused;
+        return head;
+    }
+    head.verdict = HttpRequestHead::Request;
+    head.method = parts.first();
+    head.target = parts.mid(1, parts.size() - 2).join(QLatin1Char(' '));
+    head.version = parts.last();
+    head.headBytes = end;
+    return head;
+}
+
+QString HttpTargetPath(const QString& target)
+{
+    QString raw = target;
+    const int cut = raw.indexOf(QRegularExpression(QStringLiteral("[?#]")));
+    if (cut >= 0)
+        raw.truncate(cut);
+    return QUrl::fromPercentEncoding(raw.toUtf8());
+}
+
+bool HttpPathIsRegistered(const QString& path, const QString& registered)
+{
+    return !registered.isEmpty() && WithoutLeadingSlashes(path) == WithoutLeadingSlashes(registered);
+}
+
 HttpServer::HttpServer(const QHostAddress& address, QObject* parent)
     : QTcpServer(parent)
     , stopPoll(new QTimer(this))
+    , idle(new QTimer(this))
 {
+    idle->setSingleShot(true);
+    connect(idle, &QTimer::timeout, this, &HttpServer::OnIdle);
     stopPoll->setInterval(kStopPollMs);
     connect(stopPoll, &QTimer::timeout, this, [this] {
         if (serving && stopFlag)
@@ -124,17 +183,29 @@ void HttpServer::incomingConnection(qintptr socketDescriptor)
         delete socket;
         return;
     }
-    // Only the newest connection is served; an older one still open is closed.
+    connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    // A transfer under way (either way) is never cut off by someone else's
+    // connection (a second device, a retry, a port probe).
+    if (serving || uploadFile) {
+        TurnAway(socket);
+        return;
+    }
+    // Otherwise the newest connection is served; an older one still open,
+    // which has asked for nothing, is closed.
     if (currentSocket)
         Stop();
     currentSocket = socket;
     requestBuffer.clear();
     requestHandled = false;
+    idle->start(idleLimitMs);
 
     connect(socket, &QTcpSocket::readyRead, this, [this, socket] { OnReadyRead(socket); });
     connect(socket, &QTcpSocket::bytesWritten, this, [this, socket](qint64 count) {
-        if (socket == currentSocket)
+        if (socket == currentSocket) {
+            if (serving)
+                idle->start(idleLimitMs);
             OnBytesWritten(count);
+        }
     });
     connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
         if (socket == currentSocket && serving)
@@ -144,7 +215,44 @@ void HttpServer::incomingConnection(qintptr socketDescriptor)
         if (socket == currentSocket && uploadFile)
             Stop();
     });
-    connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+}
+
+void HttpServer::TurnAway(QTcpSocket* socket)
+{
+    qDebug() << "HttpServer busy, turning a connection away";
+    // Read its request first: closing on unread bytes would reset the
+    // connection and could lose the answer.
+    struct Request
+    {
+        QByteArray head;
+        bool answered = false;
+    };
+    auto request = std::make_shared<Request>();
+    connect(socket, &QTcpSocket::readyRead, socket, [socket, request] {
+        const QByteArray bytes = socket->readAll();
+        if (request->answered)
+            return;
+        request->head += bytes;
+        if (ReadHttpRequestHead(request->head, kMaxRequestBytes).verdict == HttpRequestHead::NeedMore)
+            return;
+        request->answered = true;
+        request->head.clear();
+        socket->write(k503);
+        socket->disconnectFromHost();
+    });
+}
+
+void HttpServer::OnIdle()
+{
+    if (serving) {
+        qDebug() << "Transfer stalled: no progress for" << idleLimitMs / 1000.0 << "s";
+        FailTransfer("Transfer stalled");
+        return;
+    }
+    if (currentSocket && !requestHandled) {
+        qDebug() << "No request within" << idleLimitMs / 1000.0 << "s, closing";
+        Stop();
+    }
 }
 
 void HttpServer::OnReadyRead(QTcpSocket* socket)
@@ -158,56 +266,37 @@ void HttpServer::OnReadyRead(QTcpSocket* socket)
         return;
     }
     requestBuffer += socket->readAll();
+    idle->start(idleLimitMs);
 
-    // A request line that is already complete and plainly wrong is refused at
-    // once; otherwise the whole header is read first, so that closing the
-    // connection never throws away unread bytes (which would reset it and
-    // could cut off our answer).
-    const int firstLineEnd = requestBuffer.indexOf('\n');
-    if (firstLineEnd >= 0) {
-        const QStringList parts = RequestLineParts(DecodeRequest(requestBuffer.left(firstLineEnd)));
-        if (!RequestLineValid(parts)) {
-            requestHandled = true;
-            HandleRequest(requestBuffer);
-            return;
-        }
-    }
-    const int end = HeaderEnd(requestBuffer);
-    if (end < 0 && requestBuffer.size() <= kMaxRequestBytes)
+    const HttpRequestHead head = ReadHttpRequestHead(requestBuffer, kMaxRequestBytes);
+    if (head.verdict == HttpRequestHead::NeedMore)
         return;
     requestHandled = true;
-    const QByteArray request = end < 0 ? QByteArray() : requestBuffer.left(end);
-    pendingBody = end < 0 ? QByteArray() : requestBuffer.mid(end);
+    const QByteArray request = requestBuffer.left(head.headBytes);
+    pendingBody = requestBuffer.mid(head.headBytes);
     requestBuffer.clear();
-    HandleRequest(request);
+    HandleRequest(head, request);
 }
 
-void HttpServer::HandleRequest(const QByteArray& request)
+void HttpServer::HandleRequest(const HttpRequestHead& head, const QByteArray& request)
 {
-    const QString text = DecodeRequest(request);
-    qDebug() << text;
-    const QStringList parts = RequestLineParts(text);
-    if (!RequestLineValid(parts)) {
-        qDebug() << "Invalid request line:" << text.section(QStringLiteral("\r\n"), 0, 0);
+    if (head.verdict != HttpRequestHead::Request) {
+        qDebug() << "Invalid request";
         Stop();
         return;
     }
-    qDebug() << parts;
-    const QString method = parts.first();
-    const QString path = parts.mid(1, parts.size() - 2).join(QLatin1Char(' '));
-    const QString version = parts.last();
-    qDebug() << "mmm:" << method;
-    qDebug() << "uuu:" << path;
-    qDebug() << "vvv:" << version;
+    qDebug() << "mmm:" << head.method;
+    qDebug() << "uuu:" << head.target;
+    qDebug() << "vvv:" << head.version;
 
-    if (method == QLatin1String("GET")) {
+    if (head.method == QLatin1String("GET")) {
         stopFlag = false;
-        ServePath(path);
+        ServePath(head.target);
         return;
     }
-    if (method == QLatin1String("POST") && BeginUpload(path, request, pendingBody))
+    if (head.method == QLatin1String("POST") && BeginUpload(head.target, request, pendingBody))
         return;
-    qDebug() << "Method" << method << "not surported!";
+    qDebug() << "Method" << head.method << "not surported!";
     Stop();
 }
 
@@ -222,16 +311,12 @@ void HttpServer::Refuse404(const QString& path)
 
 void HttpServer::ServePath(const QString& target)
 {
-    QString raw = target;
-    const int cut = raw.indexOf(QRegularExpression(QStringLiteral("[?#]")));
-    if (cut >= 0)
-        raw.truncate(cut);
-    const QString path = QUrl::fromPercentEncoding(raw.toUtf8());
+    const QString path = HttpTargetPath(target);
 
     // The request names a file only by being exactly the registered one;
     // nothing the device sends is ever opened as a path of its own.
     const QString registered = RegisteredPath();
-    if (registered.isEmpty() || WithoutLeadingSlashes(path) != WithoutLeadingSlashes(registered)) {
+    if (!HttpPathIsRegistered(path, registered)) {
         Refuse404(path);
         return;
     }
@@ -311,6 +396,7 @@ void HttpServer::ReleaseTransfer()
 {
     serving = false;
     stopPoll->stop();
+    idle->stop();
     delete servedFile;
     servedFile = nullptr;
 }
@@ -340,6 +426,7 @@ void HttpServer::Stop()
         FailUpload("Upload stopped");
     QTcpSocket* socket = currentSocket;
     currentSocket = nullptr;
+    idle->stop();
     if (!socket)
         return;
     socket->flush();

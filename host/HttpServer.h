@@ -12,6 +12,30 @@ class QFile;
 class QTcpSocket;
 class QTimer;
 
+// How the server reads what a connection has sent so far: the head of one
+// request, whose lines may end in CRLF or in a bare LF.
+struct HttpRequestHead
+{
+    enum Verdict { NeedMore, Refused, Request };
+    Verdict verdict = NeedMore;
+    // For a Request: "GET" or "POST", the target as sent (spaces inside
+    // kept), and a version beginning "HTTP".
+    QString method;
+    QString target;
+    QString version;
+    int headBytes = 0; // the head's length, its blank line included
+};
+// Refused: a request line that is complete and plainly wrong, or no end of
+// the head within maxBytes. How the bytes came in pieces never changes the
+// verdict.
+HttpRequestHead ReadHttpRequestHead(const QByteArray& received, int maxBytes);
+// The file path a request target names: query and fragment cut off, then
+// percent-decoded.
+QString HttpTargetPath(const QString& target);
+// Whether a request's path names the registered file (leading slashes aside;
+// see HttpServer). Nothing else is ever served.
+bool HttpPathIsRegistered(const QString& path, const QString& registered);
+
 // The program's own small HTTP server, from which a device on the USB link
 // pulls one file with GET. The owner creates it for one transfer on the
 // address it announces to the device, registers the file, and tells the device
@@ -19,8 +43,10 @@ class QTimer;
 //
 // Only the registered file is ever served; every other path gets 404 and
 // nothing is read from disk for it. Uploads are refused unless the owner
-// arms one (AcceptOneUpload). One request per connection; a newer connection
-// replaces the current one.
+// arms one (AcceptOneUpload). One request per connection. A newer connection
+// replaces the current one while that has not asked for anything yet; once a
+// transfer runs, it runs to its end, and a newcomer is answered 503 and
+// closed. A transfer that makes no progress for idleLimitMs ends with Error().
 //
 // Serving does not block the thread: pieces of kPieceSize bytes are written as
 // the socket drains, so a queued Stop() is handled while a transfer runs, and
@@ -41,6 +67,11 @@ public:
     static constexpr int kMaxRequestBytes = 16384;
     // Delay between the last piece and Finish().
     static constexpr int kFinishDelayMs = 500;
+    // A transfer on which the device takes no byte for this long has
+    // stalled; so has a connection whose request does not come in this time.
+    static constexpr int kIdleLimitMs = 30000;
+    // Set before the connection comes.
+    int idleLimitMs = kIdleLimitMs;
 
     quint16 port = 0;
     // Set by the owner, from any thread, to end a running transfer; accepting
@@ -78,7 +109,11 @@ protected:
 
 private:
     void OnReadyRead(QTcpSocket* socket);
-    void HandleRequest(const QByteArray& request);
+    // A connection that came while a transfer runs: its request is read and
+    // answered 503, and the running transfer is left alone.
+    void TurnAway(QTcpSocket* socket);
+    void OnIdle();
+    void HandleRequest(const HttpRequestHead& head, const QByteArray& request);
     void ServePath(const QString& target);
     void Refuse404(const QString& path);
     void SendPieces();
@@ -108,6 +143,7 @@ private:
     qint64 queuedBody = 0;
     int lastPercent = 0;
     QTimer* stopPoll = nullptr;
+    QTimer* idle = nullptr;
 
     // The upload the owner armed, and the one being received.
     QString uploadFolder;   // under registeredLock; empty: none armed

@@ -112,6 +112,25 @@ void Decode::KOLPDecode(QByteArray chunk)
     }
 }
 
+bool Decode::FrameTaken()
+{
+    // Resume at half the limit, so that the link does not wake for every
+    // single frame taken.
+    return waiting_->fetch_sub(1) == kMaxFramesWaiting / 2 + 1;
+}
+
+std::function<bool()> Decode::ReadGate() const
+{
+    const std::shared_ptr<std::atomic<int>> waiting = waiting_;
+    return [waiting] { return waiting->load() < kMaxFramesWaiting; };
+}
+
+void Decode::Reset()
+{
+    fill_ = 0;
+    mavlinkParser_ = MavlinkParser();
+}
+
 int Decode::ScanBuffer(int n)
 {
     int i = 0;
@@ -124,6 +143,7 @@ int Decode::ScanBuffer(int n)
             return n - i;
         case Candidate::Frame:
             Fill(&scratch_, buffer_ + i, L);
+            waiting_->fetch_add(1);
             emit toHandle(scratch_);
             i += L;
             break;

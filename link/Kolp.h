@@ -6,6 +6,10 @@
 #include <QByteArray>
 #include <QObject>
 
+#include <atomic>
+#include <functional>
+#include <memory>
+
 // KOLP frame: '$', 16-bit big-endian total length L (<= 2048, counting from '$'
 // to '#'), command byte, L-6 payload bytes, 0x00, '#'. No escaping, no checksum.
 namespace Kolp {
@@ -36,6 +40,20 @@ public:
 
     static constexpr int kBufferSize = 5120;
 
+    // Frames delivered by toHandle and not yet taken by their receiver. Each
+    // queued frame holds a whole record (over 2 KiB, however short the frame),
+    // so a peer that floods short frames would otherwise grow the program
+    // without bound; the link stops reading once this many wait.
+    static constexpr int kMaxFramesWaiting = 1024;
+    // The receiver calls this as it takes each frame, from its own thread.
+    // true: the backlog has just fallen low enough for the link to read
+    // again (its ResumeReading is due).
+    bool FrameTaken();
+    // Whether the link may read more; safe from any thread, and valid for
+    // as long as the returned gate is held (it outlives the decoder).
+    std::function<bool()> ReadGate() const;
+    int FramesWaiting() const { return waiting_->load(); }
+
 signals:
     void toHandle(T_kolpCmd cmd);
     void toHandle_Mavlink(mavlink_message_t message);
@@ -43,12 +61,17 @@ signals:
 public slots:
     void KOLPDecode(QByteArray chunk);
     void MavlinkDecode(QByteArray chunk);   // defined in Mavlink.cpp
+    // A new connection starts a new stream: whatever was left of a frame from
+    // the last one (a device that restarted mid-frame) must not swallow the
+    // first frames of the next.
+    void Reset();
 
 private:
     // Scans buffer[0, n) and delivers every whole frame; keeps the tail of an
     // incomplete one at the front and returns its length.
     int ScanBuffer(int n);
 
+    std::shared_ptr<std::atomic<int>> waiting_ = std::make_shared<std::atomic<int>>(0);
     T_kolpCmd scratch_;
     uint8_t buffer_[kBufferSize];
     int fill_ = 0;

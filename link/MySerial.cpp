@@ -10,6 +10,7 @@ MySerial::MySerial(QObject* parent)
     : QObject(parent), port_(new QSerialPort(this))
 {
     connect(port_, &QSerialPort::readyRead, this, &MySerial::OnReadyRead);
+    port_->setReadBufferSize(kReadBufferBytes);
     connect(port_, &QSerialPort::errorOccurred, this, &MySerial::OnError);
 }
 
@@ -29,6 +30,7 @@ bool MySerial::Open(QString com_name, int index)
         port_->setFlowControl(QSerialPort::NoFlowControl);
         port_->setParity(QSerialPort::NoParity);
         port_->setStopBits(QSerialPort::OneStop);
+        emit StreamRestarted();
     } else {
         qDebug() << "串口" << com_name << "打开失败!";
     }
@@ -62,9 +64,20 @@ void MySerial::ChangeBaud(int baud)
 
 void MySerial::OnReadyRead()
 {
-    const QByteArray bytes = port_->readAll();
-    if (!bytes.isEmpty())
+    // Read until a read finds nothing: only that one reaches past the
+    // device's buffer, and so lets it take from the system again once a
+    // full buffer had stopped it.
+    while (MayRead("MySerial")) {
+        const QByteArray bytes = port_->read(kReadPieceBytes);
+        if (bytes.isEmpty())
+            break;
         emit ToDecode(bytes);
+    }
+}
+
+void MySerial::ResumeReading()
+{
+    OnReadyRead();
 }
 
 void MySerial::OnError(QSerialPort::SerialPortError error)

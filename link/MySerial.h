@@ -5,12 +5,15 @@
 #include <QSerialPort>
 #include <QString>
 
+#include "ReadGate.h"
+
 #include <atomic>
 
-// A serial port that hands every received chunk on unchanged as ToDecode.
+// A serial port that hands every received chunk on unchanged as ToDecode
+// (in pieces, while its read gate is open).
 // Lives in a worker thread of its owner; the slots are invoked by name from
 // other threads, IsOpen() is read directly from them.
-class MySerial : public QObject
+class MySerial : public QObject, public ReadGate
 {
     Q_OBJECT
 public:
@@ -25,6 +28,8 @@ public:
 signals:
     void ToDecode(QByteArray data);
     void SerialStatusChanged(bool open);
+    // The port was opened; emitted before any of its bytes.
+    void StreamRestarted();
 
 public slots:
     // index is the baud rate.
@@ -32,6 +37,8 @@ public slots:
     void Close();
     void Write(QByteArray data);
     void ChangeBaud(int baud);
+    // The read gate may be open again: reads what waits.
+    void ResumeReading();
 
 private slots:
     void OnReadyRead();

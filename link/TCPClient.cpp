@@ -17,6 +17,9 @@ TCPClient::TCPClient(QObject* parent, QString ip, int port, ConnectGuard canConn
     // The reader is attached once for the life of the socket, so each
     // arrival is emitted exactly once however often the link comes back.
     connect(socket_, &QTcpSocket::readyRead, this, &TCPClient::OnReadyRead);
+    // Bounded, so that bytes left unread while the gate is shut stay in the
+    // kernel, and TCP holds the peer back.
+    socket_->setReadBufferSize(kReadBufferBytes);
     connect(socket_, &QAbstractSocket::stateChanged, this, &TCPClient::OnStateChanged);
     reconnect_->setInterval(kReconnectIntervalMs);
     connect(reconnect_, &QTimer::timeout, this, &TCPClient::Tick);
@@ -53,15 +56,27 @@ void TCPClient::OnStateChanged(QAbstractSocket::SocketState state)
         // set while there was none, so set them on every new connection.
         socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         socket_->setSocketOption(QAbstractSocket::KeepAliveOption, 1);
+        emit StreamRestarted();
     }
     emit StatusChanged(state);
 }
 
 void TCPClient::OnReadyRead()
 {
-    const QByteArray bytes = socket_->readAll();
-    if (!bytes.isEmpty())
+    // Read until a read finds nothing: only that one reaches past the
+    // socket's buffer, and so lets it take from the system again once a
+    // full buffer had stopped it.
+    while (MayRead("TCPClient")) {
+        const QByteArray bytes = socket_->read(kReadPieceBytes);
+        if (bytes.isEmpty())
+            break;
         emit ToDecode(bytes);
+    }
+}
+
+void TCPClient::ResumeReading()
+{
+    OnReadyRead();
 }
 
 void RegisterLinkMetaTypes()

@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QString>
 
+#include "ReadGate.h"
+
 #include <atomic>
 #include <functional>
 
@@ -13,10 +15,11 @@ class QTimer;
 
 // A TCP connection to one device that keeps itself up: every 300 ms, while
 // the socket is unconnected and the connect guard allows, it tries again.
-// Every received chunk is handed on unchanged as ToDecode. Lives in a worker
-// thread of its owner; Write is invoked by name, GetSocketState() is read
-// directly from other threads.
-class TCPClient : public QObject
+// Every received chunk is handed on unchanged as ToDecode, in pieces of at
+// most kReadPieceBytes, and only while the read gate is open. Lives in a
+// worker thread of its owner; Write and ResumeReading are invoked by name,
+// GetSocketState() is read directly from other threads.
+class TCPClient : public QObject, public ReadGate
 {
     Q_OBJECT
 public:
@@ -37,9 +40,14 @@ public:
 signals:
     void ToDecode(QByteArray data);
     void StatusChanged(QAbstractSocket::SocketState state);
+    // A connection came up; emitted before any of its bytes, so whoever
+    // decodes them can start afresh.
+    void StreamRestarted();
 
 public slots:
     void Write(QByteArray data);
+    // The gate may be open again: reads what waits.
+    void ResumeReading();
 
 private slots:
     void Tick();

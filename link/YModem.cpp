@@ -228,8 +228,7 @@ void YModem::stop()
 {
     qDebug() << "Ymodem停止";
     SetState(HS_STOPPED);
-    if (outputFile.isOpen())
-        outputFile.close();
+    DiscardOutput();
     fileData.clear();
     fileData.squeeze();
 }
@@ -471,9 +470,11 @@ YModem::BlockCheck YModem::CheckHeader(const QByteArray& data)
     if (!filePath.endsWith(QLatin1Char('/')))
         filePath += QLatin1Char('/');
     filePath += fileName;
-    outputFile.setFileName(filePath);
-    if (!outputFile.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
+    DiscardOutput();
+    outputFile = std::make_unique<QSaveFile>(filePath);
+    if (!outputFile->open(QIODevice::WriteOnly)) {
         qDebug() << "Open File error!";
+        DiscardOutput();
         return BlockCheck::Fatal;
     }
     blockIndex = 0;
@@ -482,12 +483,20 @@ YModem::BlockCheck YModem::CheckHeader(const QByteArray& data)
     return BlockCheck::Accepted;
 }
 
+void YModem::DiscardOutput()
+{
+    // Without a commit the temporary file goes with its writer.
+    if (outputFile)
+        outputFile->cancelWriting();
+    outputFile.reset();
+}
+
 bool YModem::WritePayload(const char* data, qint64 count)
 {
     if (count <= 0)
         return true;
-    if (outputFile.write(data, count) != count) {
-        qDebug() << "文件写入失败:" << outputFile.errorString();
+    if (!outputFile || outputFile->write(data, count) != count) {
+        qDebug() << "文件写入失败:" << (outputFile ? outputFile->errorString() : QString());
         return false;
     }
     receivedBytes += count;
@@ -588,7 +597,7 @@ void YModem::ReceiveStep(const QByteArray& data)
         if (errorBudget <= 0 || result == BlockCheck::Fatal) {
             errorBudget = kErrorBudget;
             SetState(HS_STOPPED);
-            outputFile.close();
+            DiscardOutput();
         }
         emit ymodemSend(QByteArray(1, char(NAK)));
         return;
@@ -623,7 +632,16 @@ void YModem::ReceiveStep(const QByteArray& data)
             return;
         }
         qDebug() << "YModem 最后空包，回复A";
-        outputFile.close();
+        // The file takes its name now, complete; a disk that fails here
+        // ends the receive as a failure, not a success.
+        if (!outputFile || !outputFile->commit()) {
+            qDebug() << "文件保存失败:" << filePath << (outputFile ? outputFile->errorString() : QString());
+            outputFile.reset();
+            SetState(HS_STOPPED);
+            emit ymodemSend(QByteArray(1, char(ACK)));
+            return;
+        }
+        outputFile.reset();
         SetState(HS_FINISHED);
         emit ymodemSend(QByteArray(1, char(ACK)));
         emit ymodemRecvPercent(100);

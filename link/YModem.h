@@ -4,10 +4,12 @@
 #include <QFile>
 #include <QMetaType>
 #include <QObject>
+#include <QSaveFile>
 #include <QString>
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 // Step results of a YModem engine. 0..7 belong to a sender, 8..12 to a
 // receiver; 13 and 14 are final in both directions.
@@ -48,7 +50,9 @@ class YModem : public QObject
 public:
     // mode 0: send the file at path (remoteName, when not empty, is the name
     // announced in block 0). Any other mode: receive one file into the folder
-    // path. Read handlerStatus right after construction: a usable sender is in
+    // path; it is written under a temporary name beside its own and takes its
+    // name only when the batch's end block came, so a receive that dies never
+    // leaves a partial file that looks complete, nor spoils an older one. Read handlerStatus right after construction: a usable sender is in
     // HS_SEND_WAIT_START, a usable receiver in HS_RECV_WAIT_HEADER.
     YModem(QObject* parent, QString path, int mode, QString remoteName = QString());
 
@@ -83,6 +87,8 @@ public:
     // Counters, exposed for the owner's progress text and for tests.
     qint64 FileSize() const { return fileSize; }
     qint64 ReceivedBytes() const { return receivedBytes; }
+    // The name the received file will have in the folder (from block 0).
+    QString ReceivedName() const { return mode != 0 ? fileName : QString(); }
 
 signals:
     void ymodemSend(QByteArray data);
@@ -108,6 +114,7 @@ private:
     BlockCheck CheckHeader(const QByteArray& data);
     BlockCheck CheckData(const QByteArray& data);
     bool WritePayload(const char* data, qint64 count);
+    void DiscardOutput();
     void SetState(E_HandlerStatus s) { handlerStatus.store(s); }
     E_HandlerStatus State() const { return handlerStatus.load(); }
 
@@ -118,7 +125,7 @@ private:
     QString filePath;
     QByteArray sizeText;
     QString folder;
-    QFile outputFile;
+    std::unique_ptr<QSaveFile> outputFile;
     QByteArray fileData;
     qint64 blockIndex = 0;
     qint64 totalBlocks = 0;     // sender only

@@ -69,6 +69,20 @@ void SetValue(const QString& key, const QVariant& value)
     CheckWritten(settings);
 }
 
+QSize StoredWindowSize(const QString& widthKey, const QString& heightKey, const QSize& defaults,
+                       const QSize& available)
+{
+    auto side = [](const QString& key, int fallback, int room) {
+        bool ok = false;
+        const int value = Value(key).toString().trimmed().toInt(&ok);
+        if (!ok || value <= 0)
+            return fallback;
+        return room > 0 ? qMin(value, room) : value;
+    };
+    return QSize(side(widthKey, defaults.width(), available.isValid() ? available.width() : 0),
+                 side(heightKey, defaults.height(), available.isValid() ? available.height() : 0));
+}
+
 void Remove(const QString& key)
 {
     QSettings settings(ConfigPath(), QSettings::IniFormat);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QSize>
 #include <QString>
 #include <QVariant>
 
@@ -26,6 +27,14 @@ void Remove(const QString& key);
 // handler (or none) starts the count anew.
 using WriteFailureHandler = std::function<void(const QString& path)>;
 void SetWriteFailureHandler(WriteFailureHandler handler);
+
+// A window size kept under two keys, as the window is to take it: a value
+// that is not a positive whole number gives that side's default, and a stored
+// side never exceeds what the screen has room for (available, when valid), so
+// a hand-edited or foreign config.ini never makes a window larger than the
+// screen or shrinks it to nothing.
+QSize StoredWindowSize(const QString& widthKey, const QString& heightKey, const QSize& defaults,
+                       const QSize& available);
 
 QByteArray EncryptionPassPhrase();   // key "encrypt_passphrase"
 QByteArray EncryptionSalt();         // key "encrypt_salt" (8 bytes)

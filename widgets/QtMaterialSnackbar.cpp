@@ -58,16 +58,22 @@ QColor QtMaterialSnackbar::textColor() const
     return QtMaterialStyle::instance().themeColor(QStringLiteral("canvas"));
 }
 
+QStringList QtMaterialSnackbar::pendingMessages() const
+{
+    return m_instant.isEmpty() ? m_queue : QStringList{m_instant} + m_queue;
+}
+
 void QtMaterialSnackbar::addMessage(const QString& message)
 {
-    m_queue.append(message);
+    if (!m_queue.contains(message))
+        m_queue.append(message);
     if (m_phase == Phase::Idle)
         showNext();
 }
 
 void QtMaterialSnackbar::addInstantMessage(const QString& message)
 {
-    m_queue.prepend(message);
+    m_instant = message;
     switch (m_phase) {
     case Phase::Idle:
         showNext();
@@ -77,20 +83,26 @@ void QtMaterialSnackbar::addInstantMessage(const QString& message)
         startHiding();
         break;
     case Phase::Leaving:
-        // Already on its way out; the new message is next in line.
+        // Already on its way out; the new message is next in line, in place
+        // of any instant one that was waiting there.
         break;
     }
 }
 
 void QtMaterialSnackbar::showNext()
 {
-    if (m_queue.isEmpty()) {
+    if (m_instant.isEmpty() && m_queue.isEmpty()) {
         m_phase = Phase::Idle;
         m_current.clear();
         hide();
         return;
     }
-    m_current = m_queue.takeFirst();
+    if (!m_instant.isEmpty()) {
+        m_current = m_instant;
+        m_instant.clear();
+    } else {
+        m_current = m_queue.takeFirst();
+    }
     m_phase = Phase::Entering;
     if (parentWidget())
         setGeometry(overlayGeometry());

@@ -10,8 +10,12 @@ class QVariantAnimation;
 
 // Short messages at the bottom of the parent window. A message slides in,
 // stays for autoHideDuration() and slides out; messages added meanwhile wait
-// their turn. addInstantMessage cuts the current message short and shows the
-// new one next. The snackbar lets mouse events through to the window.
+// their turn (one waiting copy of a text is enough). addInstantMessage cuts
+// the current message short and shows the new one next; it tells the state of
+// now, so it replaces an instant message still waiting rather than queueing
+// behind it: a device that comes and goes every few seconds leaves one
+// current notice, not a backlog of stale ones. The snackbar lets mouse events
+// through to the window.
 //
 // It may be created without a parent and given one later; it always covers
 // its parent and is hidden while no message is showing.
@@ -31,8 +35,8 @@ public:
 
     // The message on screen (also while it slides in or out), empty when none.
     QString currentMessage() const { return m_current; }
-    // Messages waiting behind the current one.
-    QStringList pendingMessages() const { return m_queue; }
+    // Messages waiting behind the current one, in the order they will show.
+    QStringList pendingMessages() const;
     // The area the message box takes at the moment, in this widget's coordinates.
     QRect messageRect() const;
 
@@ -57,6 +61,7 @@ private:
     void onSlideFinished();
     QSize boxSize() const;
 
+    QString m_instant; // shown next when not empty
     QStringList m_queue;
     QString m_current;
     Phase m_phase = Phase::Idle;

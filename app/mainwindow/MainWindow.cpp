@@ -19,6 +19,7 @@
 #include <QDebug>
 #include <QDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QGroupBox>
 #include <QIcon>
 #include <QLabel>
@@ -27,12 +28,25 @@
 #include <QMovie>
 #include <QNetworkProxyFactory>
 #include <QPushButton>
+#include <QScreen>
 #include <QSslSocket>
 #include <QStackedWidget>
 #include <QThread>
 #include <QTimer>
 
 MainWindow* mainWindowInstance = nullptr;
+
+namespace {
+
+QSize PrimaryScreenRoom()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableSize() : QSize();
+}
+
+} // namespace
+
+QSize (*MainWindow::availableScreenSize)() = PrimaryScreenRoom;
 
 MainWindow::MainWindow(QWidget* parent)
     : QMainWindow(parent)
@@ -49,8 +63,12 @@ MainWindow::MainWindow(QWidget* parent)
     setWindowTitle(QObject::tr("欧武助手"));
     setAcceptDrops(true);
     setStyleSheet(QStringLiteral("QMainWindow {background-color:rgb(255, 255, 255);}"));
-    resize(AppSettings::Value(QStringLiteral("mainwindow_width"), 800).toInt(),
-           AppSettings::Value(QStringLiteral("mainwindow_height"), 700).toInt());
+    const QString widthKey = QStringLiteral("mainwindow_width"), heightKey = QStringLiteral("mainwindow_height");
+    resize(AppSettings::StoredWindowSize(widthKey, heightKey, QSize(800, 700), availableScreenSize()));
+    // A stored size this screen had to cut stays stored for a larger one,
+    // unless the user sizes the window here.
+    if (size() != AppSettings::StoredWindowSize(widthKey, heightKey, QSize(800, 700), QSize()))
+        cutToScreen = size();
 
     ClearPctmpFolder();
     InitButtonStyles();
@@ -346,6 +364,8 @@ void MainWindow::closeEvent(QCloseEvent* event)
 
 void MainWindow::SaveWindowSize()
 {
+    if (cutToScreen.isValid() && size() == cutToScreen)
+        return;
     if (width() > 800 && height() > 700) {
         AppSettings::SetValue(QStringLiteral("mainwindow_width"), width());
         AppSettings::SetValue(QStringLiteral("mainwindow_height"), height());

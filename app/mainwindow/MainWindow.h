@@ -417,6 +417,10 @@ private:
     bool threadsStopped = false;
 
     friend class MainWindowTestAccess;
+    // The room the window has on the screen; tests stand in a screen size.
+    static QSize (*availableScreenSize)();
+    // The size the screen cut a stored one to at start; invalid when none.
+    QSize cutToScreen;
 };
 
 // The main window, for code that centres its boxes on it; null before it is

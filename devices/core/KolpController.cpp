@@ -4,6 +4,7 @@
 #include "HostUtils.h"
 #include "HttpClient.h"
 #include "Kolp.h"
+#include "ReadGate.h"
 #include "YModem.h"
 
 #include <QDebug>
@@ -65,9 +66,13 @@ bool CancelsUpload(const QByteArray& answer)
 KolpController::KolpController(const ControllerProfile& profile, QObject* parent)
     : DeviceController(profile, parent)
 {
+    // The decoder joins its link's thread in AttachLink.
     decoder_ = new Decode(nullptr);
-    MoveToWorker(decoder_, WorkerRole::Decoder);
-    connect(decoder_, &Decode::toHandle, this, &KolpController::Handle);
+    connect(decoder_, &Decode::toHandle, this, [this](T_kolpCmd frame) {
+        if (decoder_->FrameTaken() && link_)
+            QMetaObject::invokeMethod(link_, "ResumeReading", Qt::QueuedConnection);
+        Handle(frame);
+    });
 
     if (profile.keepAliveMs > 0) {
         // Written whether or not a device is there: the link drops what it
@@ -83,7 +88,17 @@ KolpController::KolpController(const ControllerProfile& profile, QObject* parent
 void KolpController::AttachLink(QObject* link)
 {
     link_ = link;
+    // Bytes are decoded where they arrive, so no queue of raw chunks builds
+    // up between two threads; the decoded frames are bounded by the link's
+    // read gate (see Decode::kMaxFramesWaiting).
+    if (auto* gated = dynamic_cast<ReadGate*>(link))
+        gated->SetReadGate(decoder_->ReadGate());
+    MoveToWorker(decoder_, WorkerRole::Link);
     MoveToWorker(link, WorkerRole::Link);
+    // The decoder shares the link's thread: the reset runs before the new
+    // connection's first bytes are decoded.
+    if (link->metaObject()->indexOfSignal("StreamRestarted()") >= 0)
+        connect(link, SIGNAL(StreamRestarted()), decoder_, SLOT(Reset()));
     RouteLinkToDecoder();
 }
 
@@ -248,9 +263,16 @@ void KolpController::HandleIdentity(const T_kolpCmd& frame)
 {
     const QString text = PayloadText(frame.data, frame.len);
     if (!AcceptsIdentity(frame, text)) {
-        qDebug().noquote() << DisplayName() << " SN Start Error:" << text;
+        const QString line = DisplayName() + QStringLiteral("  SN Start Error: ") + text;
+        if (const qint64 times = refusalLog_.Pass(line)) {
+            if (times == 1)
+                qDebug().noquote() << DisplayName() << " SN Start Error:" << text;
+            else
+                qDebug().noquote() << DisplayName() << " SN Start Error:" << text << QStringLiteral("(%1 times in a row)").arg(times);
+        }
         return;
     }
+    refusalLog_.Reset();
     acceptedSn = text;
     if (profile().identityResetsHttpPair) {
         expectedType = 0xFF;

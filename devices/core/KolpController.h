@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DeviceController.h"
+#include "RepeatedLineFilter.h"
 
 #include <QByteArray>
 #include <QHostAddress>
@@ -47,7 +48,8 @@ public slots:
 protected:
     // The link layer's link, attached once from its constructor: an object
     // without parent with a slot Write(QByteArray) and a signal
-    // ToDecode(QByteArray). It moves into the link thread.
+    // ToDecode(QByteArray); with a signal StreamRestarted() each new
+    // connection resets the decoder. It moves into the link thread.
     void AttachLink(QObject* link);
 
     void RequestIdentity() override;
@@ -168,6 +170,8 @@ private:
 
     QObject* link_ = nullptr;
     Decode* decoder_ = nullptr;
+    // Repeated refusals of the same identity are logged sparingly.
+    RepeatedLineFilter refusalLog_;
     // The operations of the YModem transfers last started in each
     // direction; their answers come on commands that several operations
     // may share.

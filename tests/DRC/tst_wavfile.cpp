@@ -5,6 +5,7 @@
 #include "WavFile.h"
 
 #include <QTemporaryDir>
+#include <QProcess>
 #include <QtTest>
 
 #include <sys/resource.h>
@@ -291,11 +292,6 @@ void TstWavFile::declaredSizeBeyondFileKeepsTheBytesThere()
 
 void TstWavFile::hugeDeclaredSizeAllocatesNoMore()
 {
-#if defined(__SANITIZE_ADDRESS__) || defined(__has_feature)
-#if defined(__SANITIZE_ADDRESS__) || __has_feature(address_sanitizer)
-    QSKIP("an address-space limit cannot be set under AddressSanitizer");
-#endif
-#endif
     WavBytes huge;
     huge.riffSize = 0xFFFFFFFF;
     huge.dataSize = 0xFFFFFFF0;
@@ -303,13 +299,21 @@ void TstWavFile::hugeDeclaredSizeAllocatesNoMore()
     const QString path = Path("huge.wav");
     QVERIFY(WriteFile(path, huge.Build()));
 
-    // In a process whose address space cannot take the declared 4 GiB the
-    // read must still succeed with the 1000 bytes that are there.
-    QByteArray out;
-    QString error;
-    QVERIFY2(RunTool(OVU_BINARY_DIR "/tests/DRC/wav_read_probe", { path, "512" }, &out, &error),
-             qPrintable(error));
-    QCOMPARE(out.trimmed(), QByteArray("1000"));
+    // In a process that cannot take the declared 4 GiB the read must still
+    // succeed with the 1000 bytes that are there. The probe limits its
+    // address space; under AddressSanitizer, which reserves far more address
+    // space than that, the sanitizer's own allocation limit stands in.
+    QProcess probe;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
+    env.insert(QStringLiteral("ASAN_OPTIONS"), (asan.isEmpty() ? QString() : asan + QLatin1Char(':'))
+                                                   + QStringLiteral("max_allocation_size_mb=512:allocator_may_return_null=0"));
+    probe.setProcessEnvironment(env);
+    probe.start(QStringLiteral(OVU_BINARY_DIR "/tests/DRC/wav_read_probe"), { path, QStringLiteral("512") });
+    QVERIFY(probe.waitForFinished(120000));
+    QVERIFY2(probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0,
+             probe.readAllStandardError().right(2000).constData());
+    QCOMPARE(probe.readAllStandardOutput().trimmed(), QByteArray("1000"));
 }
 
 void TstWavFile::findsTagAfterStrayD()

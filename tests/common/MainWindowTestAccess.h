@@ -26,6 +26,13 @@ public:
     static int& CurrentDevice(MainWindow& w) { return w.currentDevice; }
     static bool IsRunning(MainWindow& w) { return w.isRunning; }
     static QtMaterialSnackbar* Snackbar(MainWindow& w) { return w.snackbar; }
+    // The screen room windows made from now on see; returns the one before.
+    static QSize (*SetScreenRoom(QSize (*room)()))()
+    {
+        QSize (*before)() = MainWindow::availableScreenSize;
+        MainWindow::availableScreenSize = room;
+        return before;
+    }
     // Every message the snackbar shows or holds.
     static QStringList SnackbarTexts(MainWindow& w)
     {

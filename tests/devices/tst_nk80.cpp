@@ -24,7 +24,21 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTranslator>
+#include <QSemaphore>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QtTest>
+
+#include <atomic>
+#include <cerrno>
+#include <thread>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -38,6 +52,51 @@ using TestFiles::WriteFile;
 QByteArray RandomBytes(int size)
 {
     return TestFiles::RandomBytes(size, quint32(size) * 2654435761u);
+}
+
+// A line of /proc/self/status in KiB (VmRSS, VmHWM); -1 when missing.
+qint64 StatusKb(const char* key)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray prefix = QByteArray(key) + ':';
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(prefix))
+            return line.mid(prefix.size()).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
+// This process's TCP socket whose own port is local and whose peer's is
+// remote; -1 when there is none.
+int SocketConnectedTo(quint16 local, quint16 remote)
+{
+    for (int fd = 0; fd < 4096; ++fd) {
+        sockaddr_in own{}, peer{};
+        socklen_t ownSize = sizeof own, peerSize = sizeof peer;
+        if (::getsockname(fd, reinterpret_cast<sockaddr*>(&own), &ownSize) != 0 || own.sin_family != AF_INET)
+            continue;
+        if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerSize) != 0)
+            continue;
+        if (ntohs(own.sin_port) == local && ntohs(peer.sin_port) == remote)
+            return fd;
+    }
+    return -1;
+}
+
+// Bytes the kernel holds for the socket that nobody has read yet.
+int UnreadBytes(int fd)
+{
+    int n = -1;
+    return ::ioctl(fd, FIONREAD, &n) == 0 ? n : -1;
+}
+
+// Starts the peak resident size (VmHWM) anew from the current one.
+bool ResetPeakRss()
+{
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    return refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
 }
 
 } // namespace
@@ -118,12 +177,25 @@ private slots:
             QVERIFY2(!e.args.at(0).toBool() || e.args.at(1) == QStringLiteral("8QWA999"), qPrintable(log().dump()));
     }
 
+    void linkLossReportsDisconnect_data()
+    {
+        QTest::addColumn<QString>("lastWords"); // hex the device sends before it goes
+        QTest::newRow("clean drop") << QString();
+        // A device restarting mid-frame (an upgrade does): the stale start
+        // announces the longest frame, which would swallow the identity
+        // answers of the next connection.
+        QTest::newRow("frame cut short") << QStringLiteral("240800f0");
+    }
+
     void linkLossReportsDisconnect()
     {
+        QFETCH(QString, lastWords);
         QVERIFY(StartSim());
         QVERIFY(ConnectDevice());
         rig_->invoke("GetGeneral");
         QTRY_COMPARE_WITH_TIMEOUT(nk80()->GeneralInfo().sn, kSn, 10000);
+        if (!lastWords.isEmpty())
+            QVERIFY(sim_->control(QStringLiteral("send ") + lastWords));
         QVERIFY(sim_->control(QStringLiteral("drop")));
         QVERIFY(log().waitFor("ConnectStatus", {false, QString(), QString()}));
         // The general information stays until the main window clears it.
@@ -132,6 +204,82 @@ private slots:
         QTRY_VERIFY(nk80()->GeneralInfo().sn.isEmpty());
         // The link comes back by itself and the device is accepted again.
         QVERIFY(ConnectDevice());
+    }
+
+    // A hostile peer floods short frames (refused identities) while the
+    // controller is busy: the link stops taking bytes once enough frames wait,
+    // so the program grows by a bounded amount for a fixed amount of input,
+    // however fast the peer is. The refusals are logged sparingly, and the
+    // frame after the flood is still handled. (bench/kolp-flood.sh runs it
+    // longer.)
+    void floodOfShortFrames()
+    {
+        QTcpServer peer;
+        QVERIFY(peer.listen(QHostAddress(QStringLiteral("169.254.37.10")), 8320));
+        QVERIFY(peer.waitForNewConnection(30000)); // the controller comes by itself
+        QTcpSocket* link = peer.nextPendingConnection();
+
+        // 250 000 refused identity frames of 7 bytes (bench/kolp-flood.sh
+        // sends more), then an accepted one.
+        const int frames = qEnvironmentVariableIsSet("OVU_FLOOD_FRAMES")
+                               ? qEnvironmentVariableIntValue("OVU_FLOOD_FRAMES")
+                               : 250000;
+        const QByteArray refused = QByteArray::fromHex("240007f05800") + '#';
+        QByteArray flood;
+        flood.reserve(frames * refused.size() + 64);
+        for (int i = 0; i < frames; ++i)
+            flood += refused;
+        const QByteArray sn = QByteArray(kSn.toLatin1());
+        flood += '$';
+        flood += char(0);
+        flood += char(sn.size() + 6);
+        flood += char(0xF0);
+        flood += sn;
+        flood += QByteArray(1, '\0') + '#';
+
+        QVERIFY(ResetPeakRss());
+        const qint64 before = StatusKb("VmRSS");
+        // The controller's thread is held while the flood arrives.
+        QSemaphore hold;
+        QMetaObject::invokeMethod(nk80(), [&hold] { hold.acquire(); }, Qt::QueuedConnection);
+        const int fd = ::dup(int(link->socketDescriptor()));
+        QVERIFY(fd >= 0);
+        std::atomic<bool> written{false};
+        std::thread writer([&] {
+            // The descriptor is Qt's, non-blocking: wait for room when full.
+            for (qint64 at = 0; at < flood.size();) {
+                const ssize_t n = ::send(fd, flood.constData() + at, size_t(flood.size() - at), MSG_NOSIGNAL);
+                if (n > 0) {
+                    at += n;
+                    continue;
+                }
+                if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
+                    pollfd room{fd, POLLOUT, 0};
+                    ::poll(&room, 1, -1);
+                    continue;
+                }
+                break;
+            }
+            written = true;
+        });
+        // Until the link holds back, or, without that, has taken it all from
+        // the kernel (its socket, in this process, has nothing left to read).
+        const int controllerFd = SocketConnectedTo(link->peerPort(), link->localPort());
+        QVERIFY(controllerFd >= 0);
+        QTRY_VERIFY_WITH_TIMEOUT(DebugCapture::instance().contains(QStringLiteral("reading held back"))
+                                     || (written && UnreadBytes(controllerFd) == 0),
+                                 60000);
+        hold.release();
+        QVERIFY(log().waitFor("ConnectStatus", {true, kSn, QString()}, 60000));
+        writer.join();
+        ::close(fd);
+
+        const qint64 grownKb = StatusKb("VmHWM") - before;
+        QVERIFY2(grownKb < 64 * 1024, qPrintable(QStringLiteral("grew by %1 KiB").arg(grownKb)));
+        const int lines = DebugCapture::instance().count(QStringLiteral("SN Start Error:"));
+        QVERIFY2(lines >= 1 && lines <= 20, qPrintable(QString::number(lines)));
+        if (frames >= 100000)
+            QVERIFY(DebugCapture::instance().contains(QStringLiteral("(100000 times in a row)")));
     }
 
     // --- upgrade -----------------------------------------------------------

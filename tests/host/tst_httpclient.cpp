@@ -289,16 +289,57 @@ private slots:
     void downloadFails()
     {
         QFETCH(QString, path);
+        // Into an empty folder, and over a good copy from an earlier download,
+        // which must survive the failed one.
+        for (const bool older : {false, true}) {
+            const QString folder = NewFolder();
+            const QString name = QUrl(path).path().section(QLatin1Char('/'), -1);
+            if (older)
+                QVERIFY(TestFiles::WriteFile(folder + QLatin1Char('/') + name, "the good copy"));
+            HttpClient client;
+            Events ev(&client);
+            client.GetToFile(sim.url(path).toString(), folder);
+
+            QCOMPARE(ev.errors, 1);
+            QCOMPARE(ev.finishes, 0);
+            QCOMPARE(ev.order.first(), QStringLiteral("Start"));
+            QVERIFY2(ev.progressSane(), qPrintable(ev.order.join(',')));
+            QCOMPARE(FilesIn(folder), older ? QStringList{name} : QStringList());
+            if (older)
+                QCOMPARE(TestFiles::ReadFile(folder + QLatin1Char('/') + name), QByteArray("the good copy"));
+        }
+    }
+
+    // A peer that falls silent ends the download after the idle limit, with
+    // no part file left and an older copy kept; a slow but steady one does
+    // not, however long it takes in all.
+    void idleLimit_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("completes");
+        QTest::newRow("silent after a first chunk") << "/stall?length=10485760&send=65536" << false;
+        QTest::newRow("silent before the first byte") << "/stall?length=10485760&send=0" << false;
+        QTest::newRow("steady, longer than the limit") << "/trickle?length=2097152" << true;
+    }
+    void idleLimit()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, completes);
         const QString folder = NewFolder();
+        const QString name = QUrl(path).path().section(QLatin1Char('/'), -1);
+        QVERIFY(TestFiles::WriteFile(folder + QLatin1Char('/') + name, "the good copy"));
         HttpClient client;
+        // Above the trickle's 10 ms gaps by far, below its 5 s in all.
+        client.downloadIdleLimitMs = 2000;
         Events ev(&client);
         client.GetToFile(sim.url(path).toString(), folder);
-
-        QCOMPARE(ev.errors, 1);
-        QCOMPARE(ev.finishes, 0);
-        QCOMPARE(ev.order.first(), QStringLiteral("Start"));
-        QVERIFY2(ev.progressSane(), qPrintable(ev.order.join(',')));
-        QVERIFY2(FilesIn(folder).isEmpty(), qPrintable(FilesIn(folder).join(',')));
+        QCOMPARE(ev.ends(), 1);
+        QCOMPARE(ev.finishes, completes ? 1 : 0);
+        QCOMPARE(FilesIn(folder), QStringList{name});
+        if (completes)
+            QCOMPARE(QFileInfo(folder + QLatin1Char('/') + name).size(), qint64(2097152));
+        else
+            QCOMPARE(TestFiles::ReadFile(folder + QLatin1Char('/') + name), QByteArray("the good copy"));
     }
 
     void stopDuringDownload_data()

@@ -164,9 +164,10 @@ struct ThreadedServer
     HttpServer* server;
     Events events;
 
-    explicit ThreadedServer(const QString& file)
+    explicit ThreadedServer(const QString& file, int idleLimitMs = HttpServer::kIdleLimitMs)
         : server(new HttpServer(QHostAddress::LocalHost))
     {
+        server->idleLimitMs = idleLimitMs;
         server->RegisterFile(file);
         events.attach(server);
         server->moveToThread(&thread);
@@ -327,8 +328,21 @@ private slots:
         QCOMPARE(ev.starts, 0);
     }
 
+    // Split in two, with a space in the path, and with the line ends devices
+    // send: CRLF, a bare LF (some firmware), or a mix.
+    void pathWithSpaceAndSplitRequest_data()
+    {
+        QTest::addColumn<QByteArray>("eol");
+        QTest::addColumn<QByteArray>("lastEol");
+        QTest::newRow("CRLF") << QByteArray("\r\n") << QByteArray("\r\n");
+        QTest::newRow("bare LF") << QByteArray("\n") << QByteArray("\n");
+        QTest::newRow("CRLF lines, bare LF end") << QByteArray("\r\n") << QByteArray("\n");
+        QTest::newRow("bare LF lines, CRLF end") << QByteArray("\n") << QByteArray("\r\n");
+    }
     void pathWithSpaceAndSplitRequest()
     {
+        QFETCH(QByteArray, eol);
+        QFETCH(QByteArray, lastEol);
         const QString path = pctmp + QStringLiteral("/a b.bin");
         const QByteArray data = RandomBytes(5000, 8);
         QVERIFY(WriteFile(path, data));
@@ -336,7 +350,7 @@ private slots:
         server.RegisterFile(path);
         Events ev;
         ev.attach(&server);
-        const QByteArray line = "GET /" + path.toUtf8() + " HTTP/1.1\r\nHost: x\r\n\r\n";
+        const QByteArray line = "GET /" + path.toUtf8() + " HTTP/1.1" + eol + "Host: x" + eol + lastEol;
         bool closed = false;
         const QByteArray answer = RawExchange(server.port, {line.left(9), line.mid(9)}, &closed);
         QVERIFY(closed);
@@ -450,6 +464,88 @@ private slots:
         QVERIFY(device.drain(&announced) < announced);
         QTRY_COMPARE_WITH_TIMEOUT(ts.events.errors, 1, 20000);
         QCOMPARE(ts.events.finishes, 0);
+    }
+
+    // Someone else connects while a device is being served: the transfer
+    // runs to its end, and the newcomer gets a clear "busy" or just a close.
+    void secondConnectionLeavesTransferAlone_data()
+    {
+        QTest::addColumn<QByteArray>("request"); // empty: connects and leaves
+        QTest::newRow("the same GET") << QByteArray("GET /x HTTP/1.1\r\nHost: y\r\n\r\n");
+        QTest::newRow("bare-LF GET") << QByteArray("GET /x HTTP/1.1\n\n");
+        QTest::newRow("garbage") << QByteArray("GARBAGE\r\n\r\n");
+        QTest::newRow("endless header") << QByteArray(20000, 'A');
+        QTest::newRow("connects and leaves") << QByteArray();
+    }
+    void secondConnectionLeavesTransferAlone()
+    {
+        QFETCH(QByteArray, request);
+        const qint64 size = qint64(64) * 1024 * 1024;
+        const QString path = pctmp + QStringLiteral("/shared.bin");
+        QVERIFY(MakeLargeFile(path, size));
+        ThreadedServer ts(path);
+        SlowDevice device;
+        QVERIFY(device.request(ts.server->port, path));
+        QTRY_VERIFY_WITH_TIMEOUT(!ts.events.progress.isEmpty(), 20000);
+
+        if (request.isEmpty()) {
+            QTcpSocket other;
+            other.connectToHost(QHostAddress::LocalHost, ts.server->port);
+            QVERIFY(other.waitForConnected(10000));
+            other.abort();
+        } else {
+            bool closed = false;
+            const QByteArray answer = RawExchange(ts.server->port, {request}, &closed);
+            QVERIFY(closed);
+            QVERIFY2(answer.startsWith("HTTP/1.1 503 "), answer.left(80).constData());
+        }
+        qint64 announced = 0;
+        QCOMPARE(device.drain(&announced), size);
+        QCOMPARE(announced, size);
+        QTRY_COMPARE_WITH_TIMEOUT(ts.events.finishes, 1, 10000);
+        QCOMPARE(ts.events.errors, 0);
+        QCOMPARE(ts.events.starts, 1);
+    }
+
+    // A device that stops taking bytes ends the transfer with Error() once
+    // the idle limit passed; a connection that never asks is closed, and
+    // reports nothing, since no transfer began.
+    void idleLimit_data()
+    {
+        QTest::addColumn<bool>("asks");
+        QTest::newRow("stalls mid-body") << true;
+        QTest::newRow("never asks") << false;
+    }
+    void idleLimit()
+    {
+        QFETCH(bool, asks);
+        const QString path = pctmp + QStringLiteral("/stalled.bin");
+        QVERIFY(MakeLargeFile(path, qint64(256) * 1024 * 1024));
+        ThreadedServer ts(path, 1000);
+        SlowDevice device;
+        // It really stops taking bytes: what its socket may buffer is bounded.
+        device.socket.setReadBufferSize(64 * 1024);
+        if (asks) {
+            QVERIFY(device.request(ts.server->port, path));
+            QTRY_COMPARE_WITH_TIMEOUT(ts.events.errors, 1, 30000);
+            QCOMPARE(ts.events.order, (QStringList{"Start", "Error"}));
+            qint64 announced = 0;
+            QVERIFY(device.drain(&announced) < announced); // and the device can tell
+        } else {
+            device.socket.connectToHost(QHostAddress::LocalHost, ts.server->port);
+            QVERIFY(device.socket.waitForConnected(10000));
+            QTRY_COMPARE_WITH_TIMEOUT(device.socket.state(), QAbstractSocket::UnconnectedState, 30000);
+            QCOMPARE(ts.events.order, QStringList());
+        }
+        // The server serves the next request as before.
+        const QString small = pctmp + QStringLiteral("/small.bin");
+        QVERIFY(WriteFile(small, "next"));
+        ts.server->RegisterFile(small);
+        Curl curl;
+        curl.start(AnnouncedUrl(*ts.server));
+        QVERIFY(curl.wait());
+        QCOMPARE(curl.httpCode(), 200);
+        QCOMPARE(ReadFile(curl.bodyPath()), QByteArray("next"));
     }
 
     void laterConnectionServesAgain()

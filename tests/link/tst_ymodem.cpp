@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <memory>
+
 namespace {
 
 using TestFiles::RandomBytes;
@@ -472,9 +474,12 @@ private slots:
         QCOMPARE(int(r.CommonHandler(Header(info) + trailer)), state);
         QCOMPARE(p.Take(), QStringList{state == HS_RECV_DATA ? "ACK C" : "C"});
         QCOMPARE(Entries(root.path()), QStringList{"in"});
-        QCOMPARE(Entries(folder), file.isEmpty() ? QStringList() : QStringList{file});
-        if (state == HS_RECV_DATA)
+        // Nothing carries the name before the file is complete.
+        QCOMPARE(Entries(folder), QStringList());
+        if (state == HS_RECV_DATA) {
+            QCOMPARE(r.ReceivedName(), file);
             QCOMPARE(r.FileSize(), size);
+        }
     }
 
     void receiverHeaderFormat_data()
@@ -583,7 +588,7 @@ private slots:
         r.CommonHandler(Header(QByteArray("empty.txt\0", 10)));
         QCOMPARE(r.CommonHandler(RefBlock(1, RandomBytes(1024, 3), 1024, '\x1A')), HS_RECV_WAIT_EOT1);
         QCOMPARE(p.recvPct, (QList<int>{99, 99}));
-        QCOMPARE(QFileInfo(dir.filePath("empty.txt")).size(), qint64(0));
+        QVERIFY(!QFileInfo::exists(dir.filePath("empty.txt"))); // only at the end
         QCOMPARE(r.CommonHandler(B("x")), HS_RECV_WAIT_EOT1);
         QCOMPARE(r.CommonHandler(kCan), HS_RECV_WAIT_EOT1);
         QCOMPARE(r.CommonHandler(kEot), HS_RECV_WAIT_EOT2);
@@ -627,7 +632,10 @@ private slots:
         QCOMPARE(r.CommonHandler(block), ends ? HS_FINISHED : HS_RECV_WAIT_END);
         QCOMPARE(p.Take(), QStringList{ends ? "ACK" : "C"});
         QCOMPARE(p.recvDone, ends ? QStringList{dir.filePath("one.bin")} : QStringList());
-        QCOMPARE(TestFiles::ReadFile(dir.filePath("one.bin")), QByteArray("x"));
+        if (ends)
+            QCOMPARE(TestFiles::ReadFile(dir.filePath("one.bin")), QByteArray("x"));
+        else
+            QVERIFY(!QFileInfo::exists(dir.filePath("one.bin")));
     }
 
     void recvStartOnlyAtTheStart()
@@ -671,7 +679,74 @@ private slots:
         r.stop();
         QCOMPARE(r.CommonHandler(RefBlock(2, RandomBytes(1024, 3), 1024, '\x1A')), HS_STOPPED);
         QVERIFY(pr.sent.isEmpty() && pr.recvPct.isEmpty());
-        QCOMPARE(TestFiles::ReadFile(dir.filePath("in/part")), RandomBytes(1024, 5)); // what came stays
+        // A stopped receive leaves nothing, not even its temporary file.
+        QCOMPARE(Entries(dir.filePath("in")), QStringList());
+    }
+
+    // However a receive dies before the batch's end block, nothing appears
+    // under the file's name and an older file of that name stays as it was.
+    void failedReceiveKeepsTheOldFile_data()
+    {
+        QTest::addColumn<QString>("death");
+        QTest::newRow("stopped") << "stopped";
+        QTest::newRow("engine destroyed") << "destroyed";
+        QTest::newRow("error budget spent") << "budget";
+        QTest::newRow("short block not last") << "fatal";
+        QTest::newRow("end block never came") << "no end";
+    }
+    void failedReceiveKeepsTheOldFile()
+    {
+        QFETCH(QString, death);
+        for (const bool older : {false, true}) {
+            QTemporaryDir dir;
+            const QString target = dir.filePath("log.tar");
+            if (older)
+                Written(target, "the good copy");
+            auto r = std::make_unique<YModem>(nullptr, dir.path(), 1);
+            Probe p(*r);
+            r->CommonHandler(Header(QByteArray("log.tar\0" "3000\0", 13)));
+            QCOMPARE(r->CommonHandler(RefBlock(1, RandomBytes(1024, 5), 1024, '\x1A')), HS_RECV_DATA);
+            // Data under way: the name still belongs to what was there.
+            QCOMPARE(QFileInfo::exists(target), older);
+            if (death == "stopped") {
+                r->stop();
+            } else if (death == "destroyed") {
+                r.reset();
+            } else if (death == "budget") {
+                for (int i = 0; i < 100; ++i)
+                    r->CommonHandler(QByteArray(1029, '\x02'));
+                QCOMPARE(r->handlerStatus.load(), HS_STOPPED);
+            } else if (death == "fatal") {
+                QCOMPARE(r->CommonHandler(RefBlock(2, RandomBytes(128, 3), 128, '\x1A')), HS_STOPPED);
+            } else {
+                r->CommonHandler(RefBlock(2, RandomBytes(1024, 6), 1024, '\x1A'));
+                QCOMPARE(r->CommonHandler(RefBlock(3, RandomBytes(952, 7), 1024, '\x1A')), HS_RECV_WAIT_EOT1);
+                r->CommonHandler(kEot);
+                QCOMPARE(r->CommonHandler(kEot), HS_RECV_WAIT_END);
+            }
+            QVERIFY(p.recvDone.isEmpty());
+            if (older)
+                QCOMPARE(TestFiles::ReadFile(target), QByteArray("the good copy"));
+            else
+                QVERIFY(!QFileInfo::exists(target));
+            if (death != "no end")
+                QCOMPARE(Entries(dir.path()), older ? QStringList{"log.tar"} : QStringList());
+        }
+    }
+
+    // A complete receive replaces an older file of the same name.
+    void receiveReplacesTheOldFile()
+    {
+        QTemporaryDir dir;
+        Written(dir.filePath("one.bin"), "older and longer");
+        YModem r(nullptr, dir.path(), 1);
+        r.CommonHandler(Header(QByteArray("one.bin\0" "1\0", 10)));
+        r.CommonHandler(RefBlock(1, "x", 128, '\x1A'));
+        r.CommonHandler(kEot);
+        r.CommonHandler(kEot);
+        QCOMPARE(r.CommonHandler(YModem::EndBlock()), HS_FINISHED);
+        QCOMPARE(TestFiles::ReadFile(dir.filePath("one.bin")), QByteArray("x"));
+        QCOMPARE(Entries(dir.path()), QStringList{"one.bin"});
     }
 
     // Random input in every state: no crash, nothing outside the folder.

@@ -44,6 +44,7 @@ private slots:
     void themeColours();
     void snackbarShowsAndHides();
     void snackbarQueueAndInstantMessages();
+    void snackbarInstantMessagesDoNotPileUp();
     void snackbarFollowsItsParent();
     void iconButton();
     void rippleOnPress();
@@ -124,6 +125,15 @@ void TstMaterialKit::snackbarShowsAndHides()
     QCOMPARE(Count(Grab(window), Over(Theme("text"), Qt::white, 0.9), QRect(), 10), 0);
 }
 
+// The texts a snackbar signal carried, in order.
+static QStringList FirstArguments(const QSignalSpy& spy)
+{
+    QStringList texts;
+    for (const auto& args : spy)
+        texts << args.at(0).toString();
+    return texts;
+}
+
 void TstMaterialKit::snackbarQueueAndInstantMessages()
 {
     QWidget window;
@@ -141,15 +151,34 @@ void TstMaterialKit::snackbarQueueAndInstantMessages()
     // An instant message cuts "one" short and goes before "two".
     snackbar.addInstantMessage(QStringLiteral("now"));
     QTRY_COMPARE_WITH_TIMEOUT(hidden.count(), 3, 10000);
-    QStringList order;
-    for (const auto& args : qAsConst(hidden))
-        order << args.at(0).toString();
-    QCOMPARE(order, (QStringList{"one", "now", "two"}));
-    QStringList seen;
-    for (const auto& args : qAsConst(shown))
-        seen << args.at(0).toString();
-    QCOMPARE(seen, (QStringList{"now", "two"}));
+    QCOMPARE(FirstArguments(hidden), (QStringList{"one", "now", "two"}));
+    QCOMPARE(FirstArguments(shown), (QStringList{"now", "two"}));
     QVERIFY(!snackbar.isVisible());
+    QVERIFY(snackbar.pendingMessages().isEmpty());
+}
+
+// A device that connects and drops every few seconds: its notices come
+// faster than one can slide out. Only the latest state waits; the ordinary
+// message keeps its place, once.
+void TstMaterialKit::snackbarInstantMessagesDoNotPileUp()
+{
+    QWidget window;
+    window.resize(400, 300);
+    QtMaterialSnackbar snackbar(&window);
+    snackbar.setAutoHideDuration(200);
+    QSignalSpy shown(&snackbar, &QtMaterialSnackbar::messageShown);
+    QSignalSpy hidden(&snackbar, &QtMaterialSnackbar::messageHidden);
+
+    snackbar.addMessage(QStringLiteral("one"));
+    snackbar.addMessage(QStringLiteral("saved"));
+    snackbar.addMessage(QStringLiteral("saved"));
+    for (int i = 0; i < 500; ++i)
+        snackbar.addInstantMessage(i % 2 ? QStringLiteral("X 已连接") : QStringLiteral("X 已断开"));
+    QCOMPARE(snackbar.pendingMessages(), (QStringList{"X 已连接", "saved"}));
+
+    QTRY_COMPARE_WITH_TIMEOUT(hidden.count(), 3, 10000);
+    QCOMPARE(FirstArguments(hidden), (QStringList{"one", "X 已连接", "saved"}));
+    QCOMPARE(FirstArguments(shown), (QStringList{"X 已连接", "saved"}));
     QVERIFY(snackbar.pendingMessages().isEmpty());
 }
 

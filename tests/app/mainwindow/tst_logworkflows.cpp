@@ -212,12 +212,14 @@ void TstLogWorkflows::logButtonsNameTheirDevice()
             ScriptedFileDialogs dialogs;
             dialogs.Answer({chosen});
             const QString expected = button.second + QStringLiteral("未连接!");
-            const QStringList before = Access::SnackbarTexts(w);
             widget->click();
             QCOMPARE(dialogs.Requests().size(), 1);
-            const QStringList after = Access::SnackbarTexts(w);
-            QVERIFY2(after.size() == before.size() + 1 && after.count(expected) == before.count(expected) + 1,
-                     qPrintable(button.first + QLatin1Char(' ') + after.join(QLatin1Char(','))));
+            // The notice shows now, or next in place of an older one.
+            QtMaterialSnackbar* snackbar = Access::Snackbar(w);
+            const QStringList pending = snackbar->pendingMessages();
+            const QString next = pending.isEmpty() ? snackbar->currentMessage() : pending.first();
+            QVERIFY2(next == expected,
+                     qPrintable(button.first + QLatin1Char(' ') + Access::SnackbarTexts(w).join(QLatin1Char(','))));
         }
     }
 }

@@ -16,6 +16,7 @@
 #include "musicUploadWidget.h"
 
 #include <QAction>
+#include <QScopeGuard>
 #include <QDialog>
 #include <QGroupBox>
 #include <QEvent>
@@ -258,16 +259,36 @@ void TstMainWindow::windowSizeFromAndToConfig_data()
     QTest::addColumn<QSize>("startSize");
     QTest::addColumn<QSize>("resizeTo");   // invalid: keep
     QTest::addColumn<QSize>("storedSize"); // invalid: keys removed
+    QTest::addColumn<QSize>("screen");     // the room the screen has
 
-    QTest::newRow("fresh start") << QVariantMap() << QSize(800, 700) << QSize() << QSize();
+    const QSize hd(1920, 1080);
+    QTest::newRow("fresh start") << QVariantMap() << QSize(800, 700) << QSize() << QSize() << hd;
     QTest::newRow("stored size") << QVariantMap{{"mainwindow_width", 1024}, {"mainwindow_height", 768}}
-                                 << QSize(1024, 768) << QSize() << QSize(1024, 768);
-    QTest::newRow("resized larger") << QVariantMap() << QSize(800, 700) << QSize(1024, 768) << QSize(1024, 768);
+                                 << QSize(1024, 768) << QSize() << QSize(1024, 768) << hd;
+    QTest::newRow("resized larger") << QVariantMap() << QSize(800, 700) << QSize(1024, 768) << QSize(1024, 768) << hd;
     QTest::newRow("taller only") << QVariantMap{{"mainwindow_width", 1024}, {"mainwindow_height", 768}}
-                                 << QSize(1024, 768) << QSize(800, 900) << QSize();
-    QTest::newRow("wider only") << QVariantMap() << QSize(800, 700) << QSize(1200, 700) << QSize();
+                                 << QSize(1024, 768) << QSize(800, 900) << QSize() << hd;
+    QTest::newRow("wider only") << QVariantMap() << QSize(800, 700) << QSize(1200, 700) << QSize() << hd;
     QTest::newRow("other stored size") << QVariantMap{{"mainwindow_width", 900}, {"mainwindow_height", 750}}
-                                       << QSize(900, 750) << QSize() << QSize(900, 750);
+                                       << QSize(900, 750) << QSize() << QSize(900, 750) << hd;
+    // Sizes no screen can take, and values that are no sizes at all. A size
+    // the screen cut stays stored for a larger screen unless the user sizes
+    // the window.
+    QTest::newRow("larger than any screen") << QVariantMap{{"mainwindow_width", 20000}, {"mainwindow_height", 20000}}
+                                            << hd << QSize() << QSize(20000, 20000) << hd;
+    QTest::newRow("larger than this screen") << QVariantMap{{"mainwindow_width", 2560}, {"mainwindow_height", 1440}}
+                                             << QSize(1366, 728) << QSize() << QSize(2560, 1440) << QSize(1366, 728);
+    QTest::newRow("wider than this screen") << QVariantMap{{"mainwindow_width", 2560}, {"mainwindow_height", 900}}
+                                            << QSize(1366, 900) << QSize() << QSize(2560, 900) << QSize(1366, 1000);
+    QTest::newRow("cut, then sized by the user") << QVariantMap{{"mainwindow_width", 2560}, {"mainwindow_height", 1440}}
+                                                 << QSize(1366, 728) << QSize(1200, 720) << QSize(1200, 720)
+                                                 << QSize(1366, 728);
+    QTest::newRow("not numbers") << QVariantMap{{"mainwindow_width", "abc"}, {"mainwindow_height", "7x"}}
+                                 << QSize(800, 700) << QSize() << QSize() << hd;
+    QTest::newRow("width not a number") << QVariantMap{{"mainwindow_width", "abc"}, {"mainwindow_height", 900}}
+                                        << QSize(800, 900) << QSize() << QSize() << hd;
+    QTest::newRow("zero and negative") << QVariantMap{{"mainwindow_width", 0}, {"mainwindow_height", -5}}
+                                       << QSize(800, 700) << QSize() << QSize() << hd;
 }
 
 void TstMainWindow::windowSizeFromAndToConfig()
@@ -276,7 +297,12 @@ void TstMainWindow::windowSizeFromAndToConfig()
     QFETCH(QSize, startSize);
     QFETCH(QSize, resizeTo);
     QFETCH(QSize, storedSize);
+    QFETCH(QSize, screen);
 
+    static QSize room;
+    room = screen;
+    const auto screenBefore = MainWindowTestAccess::SetScreenRoom([] { return room; });
+    const auto restore = qScopeGuard([screenBefore] { MainWindowTestAccess::SetScreenRoom(screenBefore); });
     QVERIFY(folder_.WriteConfig(config));
     MainWindow& w = Make();
     QCOMPARE(w.size(), startSize);

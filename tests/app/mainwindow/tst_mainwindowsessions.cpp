@@ -866,27 +866,35 @@ void TstMainWindowSessions::transportQueriesStopWithTheSession()
     QObject* controller = Access::WiredController(w, index);
     ScopedFakeDevice fake(index);
     Access::BindAccessTo(w, index, fake.get());
-
-    QVERIFY(EmitConnectStatus(controller, true));
-    QTRY_COMPARE(fake->CallCount("GetTransportMode"), 1);
-    QVERIFY(EmitConnectStatus(controller, false));
-    QTRY_COMPARE(Access::CurrentDevice(w), 0);
-    QVERIFY(RunTimersDueWithin(&w, 1500)); // past the session's last query
-    Flush(fake.get());
-    QCOMPARE(fake->CallCount("GetTransportMode"), 1);
-
-    // A device without the query that became current meanwhile is left alone
-    // (HB90Mini has no GetTransportMode).
     QObject* hb90 = Access::WiredController(w, int(E_OVUDevice::HB90Mini));
-    QVERIFY(EmitConnectStatus(controller, true));
-    QTRY_COMPARE(fake->CallCount("GetTransportMode"), 2);
-    QVERIFY(EmitConnectStatus(controller, false));
-    QTRY_COMPARE(Access::CurrentDevice(w), 0);
-    QVERIFY(EmitConnectStatus(hb90, true));
-    QTRY_COMPARE(Access::CurrentDevice(w), int(E_OVUDevice::HB90Mini));
-    QVERIFY(RunTimersDueWithin(&w, 1500));
-    Flush(fake.get());
-    QCOMPARE(fake->CallCount("GetTransportMode"), 2);
+
+    // How many queries a session sends depends on how fast the machine runs
+    // it; none may follow its end. The count is taken right when the window
+    // has handled the disconnect: the window's thread runs nothing while the
+    // fake's thread catches up, so no query of the session can slip in.
+    // The second time a device that has no such query (HB90Mini) becomes
+    // current meanwhile and is left alone.
+    for (QObject* next : {static_cast<QObject*>(nullptr), hb90}) {
+        const int before = fake->CallCount("GetTransportMode");
+        QVERIFY(EmitConnectStatus(controller, true));
+        QTRY_VERIFY(fake->CallCount("GetTransportMode") > before);
+        QVERIFY(EmitConnectStatus(controller, false));
+        QTRY_COMPARE(Access::CurrentDevice(w), 0);
+        Flush(fake.get());
+        const int asked = fake->CallCount("GetTransportMode") - before;
+        QVERIFY2(asked >= 1 && asked <= 3, qPrintable(QString::number(asked)));
+        if (next) {
+            QVERIFY(EmitConnectStatus(next, true));
+            QTRY_COMPARE(Access::CurrentDevice(w), int(E_OVUDevice::HB90Mini));
+        }
+        QVERIFY(RunTimersDueWithin(&w, 1500)); // past the session's last query
+        Flush(fake.get());
+        QCOMPARE(fake->CallCount("GetTransportMode") - before, asked);
+        if (next) {
+            QVERIFY(EmitConnectStatus(next, false));
+            QTRY_COMPARE(Access::CurrentDevice(w), 0);
+        }
+    }
 }
 
 // -------------------------------------------------- connected housekeeping

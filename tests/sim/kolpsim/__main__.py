@@ -15,6 +15,8 @@ Then reads control lines on stdin:
   pty PATH             speak on another pty as well (after the PC's side of
                        the last one closed, say)
   release              let the answers held back so far go out (hold=1)
+  send HEX             write these raw bytes on every link (a frame cut
+                       short before a drop, say)
   quit                 exit (so does end of input)
 --raw-recv / --raw-send FILE make the pty a raw YModem receiver / sender at
 once (no frames), as the serial payloads are while they take a file.
@@ -83,6 +85,8 @@ def main(argv=None):
             device.drop_links()
         elif cmd == "release":
             device.release()
+        elif cmd == "send" and len(words) == 2:
+            device.send_raw(bytes.fromhex(words[1]))
         elif cmd == "failure" and len(words) == 2:
             device.failure = words[1]
         elif cmd == "opt" and len(words) == 2:

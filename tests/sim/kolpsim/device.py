@@ -263,6 +263,12 @@ class Device:
         if self._listener is None and self._addr is not None:
             self.listen(*self._addr)
 
+    def send_raw(self, data):
+        with self._lock:
+            links = list(self.links)
+        for link in links:
+            link.write(data)
+
     def drop_links(self):
         with self._lock:
             links = list(self.links)
