@@ -296,6 +296,9 @@ private:
     // one copy per model bound to its device index where they take one
     // (MainWindowFirmware.cpp, MainWindowMedia.cpp, MainWindowFlightLogs.cpp).
     void SelectFirmwareFile();
+    // The firmware file dialog of the device pages and the one-time upgrade;
+    // empty when the user cancels.
+    QString ChooseFirmwareFile();
     void ShowMusicUpload(int device);
     void AutoRefreshMediaList(int device);
     void RequestMediaList(int device);

@@ -5,8 +5,6 @@
 #include "MainWindow.h"
 
 #include "DeviceRegistry.h"
-#include "FileDialogs.h"
-#include "Globals.h"
 #include "HostUtils.h"
 #include "LogModel.h"
 #include "MavLogGetter.h"
@@ -167,10 +165,7 @@ void MainWindow::StartOnetimeUpgrade()
         snackbar->addInstantMessage(disconnectFirst);
         return;
     }
-    QString filter = tr("bin文件 (*.bin)");
-    if (debugMode)
-        filter.prepend(tr("所有文件 (*);;"));
-    const QString path = ChooseOpenFile(this, tr("请选择升级的固件"), QStringLiteral("."), filter);
+    const QString path = ChooseFirmwareFile();
     if (path.isEmpty())
         return;
     const DeviceRecord record = deviceRegistry.value(kOV300);

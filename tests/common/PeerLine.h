@@ -4,12 +4,16 @@
 // of a socat pty pair, and the JSON-lines record files such peers write.
 
 #include "PtyPair.h"
+#include "TestFiles.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QList>
+#include <QMap>
 #include <QProcess>
 #include <QString>
 
@@ -113,4 +117,38 @@ inline QList<QJsonObject> Named(const QList<QJsonObject>& records, const QString
         if (r.value("name").toString() == name)
             out << r;
     return out;
+}
+
+// One log the simulated flight controller (tests/sim/mavlink-fc/fc.js) holds.
+struct FcLog
+{
+    uint16_t id;
+    int size;
+    uint32_t time;
+};
+
+// Writes each log's content (random bytes fixed by its id) into folder and
+// returns fc.js's "--log" arguments for them, the contents by id in
+// *contents; an empty list when a file could not be written.
+inline QStringList WriteFcLogs(const QList<FcLog>& logs, const QString& folder, QMap<uint16_t, QByteArray>* contents)
+{
+    QStringList args;
+    contents->clear();
+    for (const FcLog& l : logs) {
+        const QByteArray content = TestFiles::RandomBytes(l.size, l.id * 7919u + 1);
+        const QString file = QDir(folder).filePath(QStringLiteral("fc-log-%1.bin").arg(l.id));
+        if (!TestFiles::WriteFile(file, content))
+            return {};
+        (*contents)[l.id] = content;
+        args << QStringLiteral("--log") << QStringLiteral("%1:%2:%3").arg(l.id).arg(file).arg(l.time);
+    }
+    return args;
+}
+
+// The name a downloaded flight log is saved under.
+inline QString FlightLogFileName(uint16_t id, uint32_t time)
+{
+    return QStringLiteral("%1_%2.ulg")
+        .arg(id)
+        .arg(QDateTime::fromSecsSinceEpoch(time).toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss")));
 }

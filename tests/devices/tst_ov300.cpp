@@ -44,20 +44,6 @@ QByteArray Image(int size)
     return TestFiles::RandomBytes(size, quint32(size) + 11);
 }
 
-QString LogFileName(uint16_t id, uint32_t time)
-{
-    return QStringLiteral("%1_%2.ulg")
-        .arg(id)
-        .arg(QDateTime::fromSecsSinceEpoch(time).toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss")));
-}
-
-struct FcLog
-{
-    uint16_t id;
-    int size;
-    uint32_t time;
-};
-
 } // namespace
 
 class TestOV300 : public QObject
@@ -102,16 +88,10 @@ class TestOV300 : public QObject
     // second, when the probe asks and on the control line "heartbeat".
     bool StartFc(const QList<FcLog>& logs = {}, const QStringList& extra = {})
     {
-        QStringList args{QStringLiteral("--record"), fcRecord()};
-        fcLogs_.clear();
-        for (const FcLog& l : logs) {
-            const QByteArray content = TestFiles::RandomBytes(l.size, l.id * 7919u + 1);
-            const QString file = dir_.filePath(QStringLiteral("fc-log-%1.bin").arg(l.id));
-            if (!TestFiles::WriteFile(file, content))
-                return false;
-            fcLogs_[l.id] = content;
-            args << QStringLiteral("--log") << QStringLiteral("%1:%2:%3").arg(l.id).arg(file).arg(l.time);
-        }
+        const QStringList logArgs = WriteFcLogs(logs, dir_.path(), &fcLogs_);
+        if (logArgs.isEmpty() && !logs.isEmpty())
+            return false;
+        const QStringList args = QStringList{QStringLiteral("--record"), fcRecord()} + logArgs;
         fc_ = std::make_unique<PeerLine>();
         const QString why = fc_->start([&](QProcess& p, const QString& end) {
             NodePeer::Prepare(p, QStringLiteral("fc.js"), QStringList{QStringLiteral("--port"), end} + args + extra);
@@ -380,11 +360,11 @@ private slots:
             if (i + 1 < logs.size())
                 QVERIFY(log().waitFor("PrintBar", {QStringLiteral("日志下载成功:%1/3").arg(i + 1), 2000}, 120000));
         }
-        const QString last = folder + QLatin1Char('/') + LogFileName(9, 1700007200);
+        const QString last = folder + QLatin1Char('/') + FlightLogFileName(9, 1700007200);
         QVERIFY(log().waitFor("LogRecvFinished", {last, 3, 3}, 120000));
         QVERIFY(!controller()->IsDownloadingLogs());
         for (const FcLog& l : logs) {
-            const QString path = folder + QLatin1Char('/') + LogFileName(l.id, l.time);
+            const QString path = folder + QLatin1Char('/') + FlightLogFileName(l.id, l.time);
             QVERIFY2(QFile::exists(path), qPrintable(path));
             QVERIFY2(TestFiles::ReadFile(path) == fcLogs_[l.id], qPrintable(path));
         }
@@ -462,9 +442,9 @@ private slots:
         if (how == "unplug")
             QCOMPARE(log().count("LogRecvFinished"), 0);
         // The first file is whole; the second never got a final name.
-        QCOMPARE(TestFiles::ReadFile(folder + QLatin1Char('/') + LogFileName(1, 1700000000)), fcLogs_[1]);
-        QVERIFY(!QFile::exists(folder + QLatin1Char('/') + LogFileName(2, 1700000100)));
-        QVERIFY(!QFile::exists(folder + QLatin1Char('/') + LogFileName(4, 1700000200)));
+        QCOMPARE(TestFiles::ReadFile(folder + QLatin1Char('/') + FlightLogFileName(1, 1700000000)), fcLogs_[1]);
+        QVERIFY(!QFile::exists(folder + QLatin1Char('/') + FlightLogFileName(2, 1700000100)));
+        QVERIFY(!QFile::exists(folder + QLatin1Char('/') + FlightLogFileName(4, 1700000200)));
     }
 
     // --- firmware ------------------------------------------------------------------------

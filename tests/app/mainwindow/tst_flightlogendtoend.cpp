@@ -39,13 +39,6 @@ namespace {
 
 constexpr int kOV300 = int(E_OVUDevice::OV300);
 
-struct FcLog
-{
-    uint16_t id;
-    int size;
-    uint32_t time;
-};
-
 } // namespace
 
 class TstFlightLogEndToEnd : public QObject
@@ -83,10 +76,7 @@ private:
     }
     QString Saved(const FcLog& l) const
     {
-        return QDir(saveDir_).filePath(
-            QStringLiteral("%1_%2.ulg")
-                .arg(l.id)
-                .arg(QDateTime::fromSecsSinceEpoch(l.time).toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss"))));
+        return QDir(saveDir_).filePath(FlightLogFileName(l.id, l.time));
     }
 
     ProgramFolder folder_;
@@ -135,15 +125,10 @@ void TstFlightLogEndToEnd::cleanup()
 
 bool TstFlightLogEndToEnd::Open(const QList<FcLog>& logs, const QStringList& extra)
 {
-    QStringList args{QStringLiteral("--record"), Record()};
-    for (const FcLog& l : logs) {
-        const QByteArray content = TestFiles::RandomBytes(l.size, l.id * 7919u + 3);
-        const QString file = folder_.filePath(QStringLiteral("fc-log-%1.bin").arg(l.id));
-        if (!TestFiles::WriteFile(file, content))
-            return false;
-        contents_[l.id] = content;
-        args << QStringLiteral("--log") << QStringLiteral("%1:%2:%3").arg(l.id).arg(file).arg(l.time);
-    }
+    const QStringList logArgs = WriteFcLogs(logs, folder_.filePath(QString()), &contents_);
+    if (logArgs.isEmpty() && !logs.isEmpty())
+        return false;
+    const QStringList args = QStringList{QStringLiteral("--record"), Record()} + logArgs;
     fc_ = std::make_unique<PeerLine>();
     const QString why = fc_->start([&](QProcess& p, const QString& end) {
         NodePeer::Prepare(p, QStringLiteral("fc.js"), QStringList{QStringLiteral("--port"), end} + args + extra);
