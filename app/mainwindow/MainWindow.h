@@ -68,7 +68,9 @@ class RX40K30;
 // (detection poll), MainWindowSessions.cpp (connect and disconnect),
 // MainWindowLogs.cpp (log fetch, upload and decryption), MainWindowMedia.cpp
 // (media lists and the music hand-off), MainWindowDrops.cpp (drag and drop
-// and paste) and MainWindowWorkflows.cpp (the user's other workflows).
+// and paste), MainWindowFlightLogs.cpp (OV300's flight logs and one-time
+// upgrade), MainWindowDebugTools.cpp (test-mode tools) and MainWindowKeys.cpp
+// (the window's keys).
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
@@ -292,8 +294,11 @@ private:
 
     // Handlers of the device pages and of the controllers' workflow signals,
     // one copy per model bound to its device index where they take one
-    // (MainWindowWorkflows.cpp).
+    // (MainWindowFirmware.cpp, MainWindowMedia.cpp, MainWindowFlightLogs.cpp).
     void SelectFirmwareFile();
+    // The firmware file dialog of the device pages and the one-time upgrade;
+    // empty when the user cancels.
+    QString ChooseFirmwareFile();
     void ShowMusicUpload(int device);
     void AutoRefreshMediaList(int device);
     void RequestMediaList(int device);
@@ -313,6 +318,9 @@ private:
     void ToggleLogDownload();
     void RequestDeleteAllLog();
     void ShowLogCellTip(const QModelIndex& index);
+    // The end of an OV300 download batch: the result box or the stop notice.
+    void ShowLogDownloadResult(const QString& path, int cur, int total);
+    bool OV300IsDownloadingLogs() const;
 
     // What the window reads and resets directly on a controller, from its
     // own thread: the controllers' thread-safe accessors, bound to the

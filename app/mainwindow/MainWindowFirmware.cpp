@@ -43,12 +43,17 @@ bool ControllerAcceptsName(QObject* controller, const QString& fileName, bool* c
     return *callMade && accepted;
 }
 
-void MainWindow::SelectFirmwareFile()
+QString MainWindow::ChooseFirmwareFile()
 {
     QString filter = tr("bin文件 (*.bin)");
     if (debugMode)
         filter.prepend(tr("所有文件 (*);;"));
-    const QString path = ChooseOpenFile(this, tr("请选择升级的固件"), QStringLiteral("."), filter);
+    return ChooseOpenFile(this, tr("请选择升级的固件"), QStringLiteral("."), filter);
+}
+
+void MainWindow::SelectFirmwareFile()
+{
+    const QString path = ChooseFirmwareFile();
     if (path.isEmpty())
         return;
     StartSendFirmware(path);

@@ -809,6 +809,46 @@
         <source>无法打开终端 %1</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>开始获取日志目录</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>开始接收%1 LogList</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>日志列表接收完成</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>日志列表接收错误</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>日志</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>进度</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>日志接收停止</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>日志下载停止！[%1/%2]</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>确认要擦除所有日志吗？</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>设备升级中</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>PX4Bootloader</name>

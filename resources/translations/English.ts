@@ -819,6 +819,46 @@ Set website_url in %1 to the website&apos;s address (beginning with https://).</
         <source>无法打开终端 %1</source>
         <translation>Could not open the terminal %1</translation>
     </message>
+    <message>
+        <source>开始获取日志目录</source>
+        <translation>Start recv loglist</translation>
+    </message>
+    <message>
+        <source>开始接收%1 LogList</source>
+        <translation>Start receiving %1 LogList</translation>
+    </message>
+    <message>
+        <source>日志列表接收完成</source>
+        <translation>LogList Recv Finished</translation>
+    </message>
+    <message>
+        <source>日志列表接收错误</source>
+        <translation>LogList Recv Error</translation>
+    </message>
+    <message>
+        <source>日志</source>
+        <translation>Log</translation>
+    </message>
+    <message>
+        <source>进度</source>
+        <translation>Percent</translation>
+    </message>
+    <message>
+        <source>日志接收停止</source>
+        <translation>Log recv stop</translation>
+    </message>
+    <message>
+        <source>日志下载停止！[%1/%2]</source>
+        <translation>Log recv stop! [%1/%2]</translation>
+    </message>
+    <message>
+        <source>确认要擦除所有日志吗？</source>
+        <translation>Delete all log?</translation>
+    </message>
+    <message>
+        <source>设备升级中</source>
+        <translation>Device Upgrading</translation>
+    </message>
 </context>
 <context>
     <name>PX4Bootloader</name>

@@ -18,23 +18,20 @@
 #include "NodePeer.h"
 #include "OV300.h"
 #include "PX4Bootloader.h"
+#include "PeerLine.h"
 #include "PlatformFakes.h"
-#include "PtyPair.h"
 #include "TestFiles.h"
 #include "TimerOrder.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <fcntl.h>
 #include <memory>
-#include <unistd.h>
 
 namespace {
 
@@ -42,122 +39,10 @@ const QString kVid = QStringLiteral("3163");
 const QString kPid = QStringLiteral("004C");
 const QString kStopText = QStringLiteral("传输已停止");
 
-// A peer program on the far end of a socat pty pair. A second handle on our
-// end keeps socat running while the controller closes and reopens the port.
-class PeerLine
-{
-public:
-    PeerLine() = default;
-    PeerLine(const PeerLine&) = delete;
-    PeerLine& operator=(const PeerLine&) = delete;
-    ~PeerLine() { stop(); }
-
-    // Empty on success, otherwise what went wrong. The peer must print
-    // "ready" once its end is open.
-    QString start(const std::function<void(QProcess&, const QString& peerEnd)>& prepare)
-    {
-        if (!pair_.start())
-            return QStringLiteral("socat pty pair did not start");
-        keepOpen_ = ::open(QFile::encodeName(pair_.a()).constData(), O_RDWR | O_NOCTTY);
-        prepare(process_, pair_.b());
-        process_.setProcessChannelMode(QProcess::SeparateChannels);
-        process_.start();
-        if (!process_.waitForStarted(10000))
-            return QStringLiteral("peer did not start");
-        QElapsedTimer t;
-        t.start();
-        // Generous: a loaded machine can take long to start an interpreter.
-        while (!process_.canReadLine() && t.elapsed() < 30000 && process_.state() == QProcess::Running)
-            process_.waitForReadyRead(200);
-        if (!process_.canReadLine() || process_.readLine().trimmed() != "ready")
-            return QStringLiteral("peer did not come up: ") + QString::fromUtf8(process_.readAllStandardError());
-        return QString();
-    }
-
-    // Sends a control line and waits for its answer line.
-    bool control(const QByteArray& line, const QByteArray& answer)
-    {
-        process_.write(line + '\n');
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < 20000) {
-            while (process_.canReadLine()) {
-                if (process_.readLine().trimmed() == answer)
-                    return true;
-            }
-            process_.waitForReadyRead(100);
-        }
-        return false;
-    }
-
-    // The peer and both ptys go, as when the cable is pulled.
-    void stop()
-    {
-        if (process_.state() != QProcess::NotRunning) {
-            process_.terminate();
-            if (!process_.waitForFinished(5000)) {
-                process_.kill();
-                process_.waitForFinished(5000);
-            }
-        }
-        pair_.stop();
-        if (keepOpen_ >= 0) {
-            ::close(keepOpen_);
-            keepOpen_ = -1;
-        }
-    }
-
-    QString ours() const { return pair_.a(); }
-    // What the peer wrote on its standard error so far.
-    QByteArray errors() { return process_.readAllStandardError(); }
-
-private:
-    PtyPair pair_;
-    QProcess process_;
-    int keepOpen_ = -1;
-};
-
-// The lines of a JSON-lines record file.
-QList<QJsonObject> Records(const QString& path)
-{
-    QList<QJsonObject> out;
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return out;
-    for (const QByteArray& line : f.readAll().split('\n')) {
-        if (!line.trimmed().isEmpty())
-            out << QJsonDocument::fromJson(line).object();
-    }
-    return out;
-}
-
-QList<QJsonObject> Named(const QList<QJsonObject>& records, const QString& name)
-{
-    QList<QJsonObject> out;
-    for (const QJsonObject& r : records)
-        if (r.value("name").toString() == name)
-            out << r;
-    return out;
-}
-
 QByteArray Image(int size)
 {
     return TestFiles::RandomBytes(size, quint32(size) + 11);
 }
-
-QString LogFileName(uint16_t id, uint32_t time)
-{
-    return QStringLiteral("%1_%2.ulg")
-        .arg(id)
-        .arg(QDateTime::fromSecsSinceEpoch(time).toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss")));
-}
-
-struct FcLog
-{
-    uint16_t id;
-    int size;
-    uint32_t time;
-};
 
 } // namespace
 
@@ -203,16 +88,10 @@ class TestOV300 : public QObject
     // second, when the probe asks and on the control line "heartbeat".
     bool StartFc(const QList<FcLog>& logs = {}, const QStringList& extra = {})
     {
-        QStringList args{QStringLiteral("--record"), fcRecord()};
-        fcLogs_.clear();
-        for (const FcLog& l : logs) {
-            const QByteArray content = TestFiles::RandomBytes(l.size, l.id * 7919u + 1);
-            const QString file = dir_.filePath(QStringLiteral("fc-log-%1.bin").arg(l.id));
-            if (!TestFiles::WriteFile(file, content))
-                return false;
-            fcLogs_[l.id] = content;
-            args << QStringLiteral("--log") << QStringLiteral("%1:%2:%3").arg(l.id).arg(file).arg(l.time);
-        }
+        const QStringList logArgs = WriteFcLogs(logs, dir_.path(), &fcLogs_);
+        if (logArgs.isEmpty() && !logs.isEmpty())
+            return false;
+        const QStringList args = QStringList{QStringLiteral("--record"), fcRecord()} + logArgs;
         fc_ = std::make_unique<PeerLine>();
         const QString why = fc_->start([&](QProcess& p, const QString& end) {
             NodePeer::Prepare(p, QStringLiteral("fc.js"), QStringList{QStringLiteral("--port"), end} + args + extra);
@@ -481,11 +360,11 @@ private slots:
             if (i + 1 < logs.size())
                 QVERIFY(log().waitFor("PrintBar", {QStringLiteral("日志下载成功:%1/3").arg(i + 1), 2000}, 120000));
         }
-        const QString last = folder + QLatin1Char('/') + LogFileName(9, 1700007200);
+        const QString last = folder + QLatin1Char('/') + FlightLogFileName(9, 1700007200);
         QVERIFY(log().waitFor("LogRecvFinished", {last, 3, 3}, 120000));
         QVERIFY(!controller()->IsDownloadingLogs());
         for (const FcLog& l : logs) {
-            const QString path = folder + QLatin1Char('/') + LogFileName(l.id, l.time);
+            const QString path = folder + QLatin1Char('/') + FlightLogFileName(l.id, l.time);
             QVERIFY2(QFile::exists(path), qPrintable(path));
             QVERIFY2(TestFiles::ReadFile(path) == fcLogs_[l.id], qPrintable(path));
         }
@@ -563,9 +442,9 @@ private slots:
         if (how == "unplug")
             QCOMPARE(log().count("LogRecvFinished"), 0);
         // The first file is whole; the second never got a final name.
-        QCOMPARE(TestFiles::ReadFile(folder + QLatin1Char('/') + LogFileName(1, 1700000000)), fcLogs_[1]);
-        QVERIFY(!QFile::exists(folder + QLatin1Char('/') + LogFileName(2, 1700000100)));
-        QVERIFY(!QFile::exists(folder + QLatin1Char('/') + LogFileName(4, 1700000200)));
+        QCOMPARE(TestFiles::ReadFile(folder + QLatin1Char('/') + FlightLogFileName(1, 1700000000)), fcLogs_[1]);
+        QVERIFY(!QFile::exists(folder + QLatin1Char('/') + FlightLogFileName(2, 1700000100)));
+        QVERIFY(!QFile::exists(folder + QLatin1Char('/') + FlightLogFileName(4, 1700000200)));
     }
 
     // --- firmware ------------------------------------------------------------------------
