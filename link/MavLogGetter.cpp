@@ -114,7 +114,9 @@ void MavLogGetter::Handle(mavlink_message_t message)
         GetNextChunk();
         return;
     }
-    // Data is flowing: only silence counts as loss.
+    // Data is flowing, so only silence counts as loss. After the end of the
+    // latest request nothing more is on its way: what is missing then was
+    // lost, and a short wait is enough.
     lossTimer->start(packet.ofs == askedLast ? kTailWaitMs : kLossIntervalMs);
 }
 
@@ -122,11 +124,6 @@ void MavLogGetter::getLossPackage()
 {
     if (!running)
         return;
-    AskForMissing();
-}
-
-void MavLogGetter::AskForMissing()
-{
     const int packets = packetMap.size();
     bool asked = false;
     for (int i = 0; i < packets; ++i) {

@@ -89,12 +89,10 @@ public slots:
 private slots:
     void GetNextChunk();
     void GetLogData(uint16_t id, uint32_t ofs, uint32_t count);
+    // Asks for every run of missing packets of the open chunk.
     void getLossPackage();
 
 private:
-    // Asks for every run of missing packets of the open chunk.
-    void AskForMissing();
-
     // Ends the download with a failure result; what was written stays in the
     // .part file.
     void Fail();
