@@ -78,7 +78,8 @@ void MavLogGetter::GetNextChunk()
     packetMap = QBitArray(packets, false);
     emit Progress(chunkStart * 100.0 / logSize);
     GetLogData(logId, chunkStart, chunkLength);
-    lossTimer->start();
+    askedLast = chunkStart + kPacketSize * uint32_t(packets - 1);
+    lossTimer->start(kLossIntervalMs);
 }
 
 void MavLogGetter::Handle(mavlink_message_t message)
@@ -111,21 +112,36 @@ void MavLogGetter::Handle(mavlink_message_t message)
     if (packetMap.count(true) == packetMap.size()) {
         chunkStart = chunkEnd;
         GetNextChunk();
+        return;
     }
+    // Data is flowing, so only silence counts as loss. After the end of the
+    // latest request nothing more is on its way: what is missing then was
+    // lost, and a short wait is enough.
+    lossTimer->start(packet.ofs == askedLast ? kTailWaitMs : kLossIntervalMs);
 }
 
 void MavLogGetter::getLossPackage()
 {
     if (!running)
         return;
-    for (int i = 0; i < packetMap.size(); ++i) {
+    const int packets = packetMap.size();
+    bool asked = false;
+    for (int i = 0; i < packets; ++i) {
         if (packetMap.testBit(i))
             continue;
+        int end = i + 1;
+        while (end < packets && !packetMap.testBit(end))
+            ++end;
         const uint32_t ofs = chunkStart + kPacketSize * uint32_t(i);
-        const uint32_t count = std::min(kPacketSize, logSize - ofs);
+        const uint32_t count = std::min(chunkStart + kPacketSize * uint32_t(end), chunkEnd) - ofs;
         qDebug() << "getting lost package: ofs:" << ofs << "len:" << count;
         GetLogData(logId, ofs, count);
+        askedLast = chunkStart + kPacketSize * uint32_t(end - 1);
+        asked = true;
+        i = end;
     }
+    if (asked)
+        lossTimer->start(kLossIntervalMs);
 }
 
 void MavLogGetter::GetLogData(uint16_t id, uint32_t ofs, uint32_t count)

@@ -38,9 +38,20 @@ Q_DECLARE_METATYPE(T_LogDataStruct)
 //
 // The log is fetched in chunks of 512 packets of 90 bytes (46080 bytes): one
 // LOG_REQUEST_DATA asks for the whole chunk, every LOG_DATA of the chunk is
-// written straight to its offset and ticked off in a bit map, and every 500 ms
-// each packet still missing is asked for on its own. When the chunk is whole
-// the next one is asked for; after the last one the file is complete.
+// written straight to its offset and ticked off in a bit map. When the chunk
+// is whole the next one is asked for at once; after the last one the file is
+// complete.
+//
+// Lost packets are asked for again, each run of consecutive missing packets
+// as one request, when nothing of the chunk arrived for 500 ms: the loss timer
+// restarts on every packet and every request, so a chunk that takes longer
+// than 500 ms on a slow line is never asked for again while it is still
+// coming. Once the packet that ends the latest request is in, the device has
+// sent all it was asked for (devices send a range in order), so the wait for
+// what is still missing is only 50 ms.
+// Devices either serve requests one after the other or let a new request
+// replace the one they are serving (PX4); both end up sending every run, since
+// each end of the latest request asks again for what is left.
 //
 // The data goes to "<savePath>.part", which is renamed to savePath only when
 // the whole log is on disk, so a stopped or failed download never leaves a
@@ -56,6 +67,7 @@ public:
     static constexpr uint32_t kChunkPackets = 512;
     static constexpr uint32_t kChunkSize = kPacketSize * kChunkPackets;   // 46080
     static constexpr int kLossIntervalMs = 500;
+    static constexpr int kTailWaitMs = 50;
     static constexpr uint8_t kSysId = 4;
     static constexpr uint8_t kCompId = 11;
 
@@ -77,6 +89,7 @@ public slots:
 private slots:
     void GetNextChunk();
     void GetLogData(uint16_t id, uint32_t ofs, uint32_t count);
+    // Asks for every run of missing packets of the open chunk.
     void getLossPackage();
 
 private:
@@ -92,6 +105,8 @@ private:
     uint32_t chunkStart = 0;
     uint32_t chunkEnd = 0;
     uint32_t chunkLength = 0;
+    // Offset of the last packet the latest request asked for.
+    uint32_t askedLast = 0;
     QTimer* lossTimer = nullptr;
     QElapsedTimer downloadClock;
     bool running = false;

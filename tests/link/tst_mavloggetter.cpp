@@ -6,8 +6,10 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 #include <csignal>
@@ -82,6 +84,60 @@ struct Rig
     QByteArray saved() const
     {
         return ReadFile(path());
+    }
+};
+
+// A flight controller played in this thread, on a slow line: it serves each
+// LOG_REQUEST_DATA from `log`, a few packets every 10 ms, either one request
+// after the other or, like PX4, letting a new request replace the one it is
+// serving. Packets at the offsets in `lose` are lost the first time they are
+// sent. Its timer is far shorter than the loss timer, so the line is never
+// silent while it has something to send, however late the timers fire.
+struct SlowDevice
+{
+    struct Range
+    {
+        uint32_t next;
+        uint32_t end;
+    };
+    MavLogGetter& getter;
+    QByteArray log;
+    bool replacing = false;
+    int perTick = 8;
+    QSet<int> lose;
+    QList<Range> pending;
+    QTimer tick;
+
+    SlowDevice(MavLogGetter& g, const QByteArray& bytes) : getter(g), log(bytes)
+    {
+        QObject::connect(&getter, &MavLogGetter::Send, &tick, [this](const QByteArray& frame) {
+            MavlinkParser parser;
+            bool ok = false;
+            const Mavlink::LogRequestData r = Mavlink::LogRequestData::Read(MavlinkDecodeOnce(parser, frame, &ok));
+            if (replacing)
+                pending.clear();
+            pending.append({r.ofs, qMin<uint32_t>(uint32_t(log.size()), r.ofs + r.count)});
+        });
+        tick.setTimerType(Qt::PreciseTimer);
+        tick.setInterval(10);
+        QObject::connect(&tick, &QTimer::timeout, [this] { step(); });
+        tick.start();
+    }
+
+    void step()
+    {
+        for (int n = 0; n < perTick && !pending.isEmpty(); ++n) {
+            const Range r = pending.first();
+            if (r.next + 90 >= r.end)
+                pending.removeFirst();
+            else
+                pending.first().next += 90;
+            if (lose.remove(int(r.next)))
+                continue;
+            const int length = int(qMin<uint32_t>(90, r.end - r.next));
+            // May send requests, which change `pending`.
+            getter.Handle(LogDataMessage(7, r.next, uint8_t(length), log.mid(int(r.next), length)));
+        }
     }
 };
 
@@ -162,8 +218,9 @@ private slots:
         QCOMPARE(rig.result.count(), 1);
     }
 
-    // Missing packets are asked for one by one, with the bytes still missing,
-    // at their offsets in the log, whichever chunk is open.
+    // Missing packets are asked for again, each run of consecutive ones as one
+    // request, with the bytes still missing, at their offsets in the log,
+    // whichever chunk is open.
     void lossRequests_data()
     {
         QTest::addColumn<int>("size");
@@ -172,10 +229,13 @@ private slots:
         QTest::addColumn<QList<int>>("asked");    // offset, count of each re-request
         QTest::newRow("short log, its tail") << 100 << 90 << QList<int>{} << QList<int>{90, 10};
         QTest::newRow("end of the first chunk")
-            << 46080 * 2 << 46080 - 180 << QList<int>{} << QList<int>{46080 - 180, 90, 46080 - 90, 90};
+            << 46080 * 2 << 46080 - 180 << QList<int>{} << QList<int>{46080 - 180, 180};
         QTest::newRow("inside the second chunk, and its short end")
             << 46080 + 1000 << 46080 + 1000 << QList<int>{46080 + 180, 46080 + 990}
             << QList<int>{46080 + 180, 90, 46080 + 990, 10};
+        QTest::newRow("runs at the start, inside and at the end")
+            << 46080 * 2 << 46080 - 90 << QList<int>{0, 900, 990, 1080, 2700}
+            << QList<int>{0, 90, 900, 270, 2700, 90, 46080 - 90, 90};
     }
 
     void lossRequests()
@@ -216,7 +276,10 @@ private slots:
         Rig rig;
         rig.start(46080 + 90);
         rig.getter.Handle(LogDataMessage(uint16_t(id), uint32_t(ofs), 90, QByteArray(90, char(0xEE))));
-        QCOMPARE(rig.lossRequests().size(), 512);
+        const QList<Mavlink::LogRequestData> asked = rig.lossRequests();
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(asked[0].ofs, 0u);
+        QCOMPARE(asked[0].count, 46080u);
         rig.getter.stop();
         QCOMPARE(ReadFile(MavLogGetter::PartPath(rig.path())), QByteArray());
     }
@@ -340,6 +403,57 @@ private slots:
         QVERIFY(clock.elapsed() >= 900);
         QCOMPARE(rig.requests[1].ofs, 90u);
         rig.getter.stop();
+    }
+
+    // A slow line: a chunk takes longer than the loss timer's 500 ms but the
+    // data never pauses that long, so each chunk is asked for once. Lost
+    // packets are asked for again as runs once the device has sent what it
+    // was asked for; a device that lets each request replace the last one
+    // gets the runs it dropped asked for again.
+    void slowLine_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<bool>("replacing");
+        QTest::addColumn<QList<int>>("lost");   // offsets lost the first time
+        QTest::addColumn<QList<int>>("asked");  // offset, count of every request
+        const QList<int> clean{0, 46080, 46080, 46080, 92160, 7840};
+        QTest::newRow("clean, device serves requests in turn") << 100000 << false << QList<int>{} << clean;
+        QTest::newRow("clean, each request replaces the last") << 100000 << true << QList<int>{} << clean;
+        QTest::newRow("a lost run") << 46980 << false << QList<int>{900, 990, 1080}
+                                    << QList<int>{0, 46080, 900, 270, 46080, 900};
+        QTest::newRow("two lost runs, served in turn")
+            << 46980 << false << QList<int>{900, 990, 1080, 27000}
+            << QList<int>{0, 46080, 900, 270, 27000, 90, 46080, 900};
+        QTest::newRow("two lost runs, each request replaces the last")
+            << 46980 << true << QList<int>{900, 990, 1080, 27000}
+            << QList<int>{0, 46080, 900, 270, 27000, 90, 900, 270, 46080, 900};
+        QTest::newRow("the chunk's last packet lost")
+            << 46980 << false << QList<int>{45990} << QList<int>{0, 46080, 45990, 90, 46080, 900};
+        QTest::newRow("lost in the short last chunk, and its end")
+            << 46980 << true << QList<int>{46170, 46890}
+            << QList<int>{0, 46080, 46080, 900, 46170, 90, 46890, 90, 46170, 90};
+    }
+
+    void slowLine()
+    {
+        QFETCH(int, size);
+        QFETCH(bool, replacing);
+        QFETCH(QList<int>, lost);
+        QFETCH(QList<int>, asked);
+        const QByteArray log = RandomBytes(size, 12);
+        Rig rig;
+        SlowDevice device(rig.getter, log);
+        device.replacing = replacing;
+        device.lose = QSet<int>(lost.begin(), lost.end());
+        rig.start(uint32_t(size));
+        QTRY_COMPARE_WITH_TIMEOUT(rig.result.count(), 1, 60000);
+        QVERIFY(rig.result[0][0].toBool());
+        QVERIFY(rig.saved() == log);
+        QList<int> got;
+        for (const Mavlink::LogRequestData& r : rig.requests)
+            got << int(r.ofs) << int(r.count);
+        QCOMPARE(got, asked);
+        QVERIFY(device.pending.isEmpty());
     }
 
     // ---- Against the Node flight controller over a pty.
