@@ -594,11 +594,12 @@ def idle(work, seconds, runs):
     os.close(w)
     display = ':' + os.read(r, 64).decode().strip()
     os.close(r)
-    home = tempfile.mkdtemp(dir=work)
+    # A runtime folder of its own: the single-instance lock lives there, so a
+    # program another session runs does not turn this one away. HOME stays,
+    # so that fonts come from the usual caches, as for a user.
     runtime = tempfile.mkdtemp(dir=work)
     os.chmod(runtime, 0o700)
-    env = dict(os.environ, DISPLAY=display, HOME=home, XDG_RUNTIME_DIR=runtime, QT_QPA_PLATFORM='xcb',
-               XDG_CONFIG_HOME=os.path.join(home, '.config'), XDG_CACHE_HOME=os.path.join(home, '.cache'))
+    env = dict(os.environ, DISPLAY=display, XDG_RUNTIME_DIR=runtime, QT_QPA_PLATFORM='xcb')
     env.pop('WAYLAND_DISPLAY', None)
 
     def first_window(args, cwd, keep=False):
