@@ -85,8 +85,9 @@ int main(int argc, char** argv)
     });
     QObject::connect(serial, &MySerial::SerialStatusChanged, &app, [&](bool open) {
         if (!open) {
-            std::fprintf(stderr, "mavlog_tool: %s %s\n", clock.isValid() ? "lost the port" : "cannot open",
-                         qPrintable(args[1]));
+            std::fprintf(stderr, "mavlog_tool: %s\n",
+                         clock.isValid() ? "the serial port closed itself during the download (a port error)"
+                                         : qPrintable(QStringLiteral("cannot open ") + args[1]));
             QCoreApplication::exit(1);
             return;
         }

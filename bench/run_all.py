@@ -401,15 +401,24 @@ def encryption(work, size, pairs):
     ours_c, ref_c = os.path.join(work, 'ours.enc'), os.path.join(work, 'ref.enc')
     back = os.path.join(work, 'back.bin')
 
-    def timed(args):
+    def timed(args, durable=None):
+        """Runs args; with durable, then `sync -d durable`: our file functions
+        write through QSaveFile, whose commit waits until the data is on disk,
+        so openssl's output must be on disk too before its time ends."""
         start = time.monotonic()
         rc, cpu, end = reap(spawn(args, env=env, stderr=DEVNULL), 120)
         if rc != 0:
             raise Failed(f'{os.path.basename(args[0])} failed ({rc})')
+        if durable:
+            rc, more, end = reap(spawn(['sync', '-d', durable]), 120)
+            if rc != 0:
+                raise Failed(f'sync -d failed ({rc})')
+            cpu += more
         return end - start, {'CPU': cpu}
 
     for what in ('encrypt', 'decrypt'):
-        row = Row(f'file encryption, {what} (whole process)', '`openssl enc -aes-256-cbc -md sha256` (whole process)',
+        row = Row(f'file encryption, {what} (whole process)', '`openssl enc -aes-256-cbc -md sha256`, then `sync -d` '
+                  'on its output (whole processes)',
                   size, '≥ 1.0x')
         rows.append(row)
         if not prog or not openssl:
@@ -426,7 +435,7 @@ def encryption(work, size, pairs):
                 return result
 
             def reference():
-                result = timed(ossl + ['-in', plain, '-out', ref_c])
+                result = timed(ossl + ['-in', plain, '-out', ref_c], ref_c)
                 if not same(ours_c, ref_c):
                     raise Failed('openssl and our cipher texts differ')
                 return result
@@ -438,7 +447,7 @@ def encryption(work, size, pairs):
                 return result
 
             def reference():
-                result = timed(ossl + ['-d', '-in', ours_c, '-out', back])
+                result = timed(ossl + ['-d', '-in', ours_c, '-out', back], back)
                 if not same(plain, back):
                     raise Failed('openssl decryption differs from the plain text')
                 return result
@@ -731,7 +740,7 @@ def main():
             rows += encryption(work, env_int('OVU_BENCH_CRYPT_MIB', 256, 64) * MiB, pairs)
         if wanted('dynamics'):
             log('== dynamics chain')
-            rows.append(dynamics(work, env_int('OVU_BENCH_DRC_SECONDS', 600, 120), pairs))
+            rows.append(dynamics(work, env_int('OVU_BENCH_DRC_SECONDS', 180, 60), pairs))
         if wanted('http'):
             log('== HTTP')
             rows += http(work, env_int('OVU_BENCH_HTTP_MIB', 256, 64) * MiB, pairs)
