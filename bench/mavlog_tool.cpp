@@ -13,35 +13,14 @@
 #include "MavLogGetter.h"
 #include "Mavlink.h"
 #include "MySerial.h"
+#include "WorkerThread.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QLoggingCategory>
-#include <QThread>
 #include <QTimer>
 
 #include <cstdio>
-
-namespace {
-
-class Thread : public QThread
-{
-public:
-    ~Thread() override
-    {
-        quit();
-        wait();
-    }
-    template <class T>
-    T* adopt(T* object)
-    {
-        object->moveToThread(this);
-        connect(this, &QThread::finished, object, &QObject::deleteLater);
-        return object;
-    }
-};
-
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -63,8 +42,8 @@ int main(int argc, char** argv)
     if (!limitSet || giveUpMs <= 0)
         giveUpMs = 600000;
 
-    Thread linkThread;
-    Thread decoderThread;
+    WorkerThread linkThread;
+    WorkerThread decoderThread;
     auto* serial = linkThread.adopt(new MySerial);
     auto* decoder = decoderThread.adopt(new Decode);
     QObject::connect(serial, &MySerial::ToDecode, decoder, &Decode::MavlinkDecode);

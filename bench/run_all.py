@@ -158,6 +158,17 @@ def wait_listening(port, timeout=10):
     raise Failed(f'nothing listens on port {port}')
 
 
+def finish_transfer(start, send, recv, limit, src, out, what):
+    """Waits for a sender and its receiver, checks the file the receiver left
+    in out, and returns (seconds since start, CPU seconds per side)."""
+    rc_s, cpu_s, end_s = reap(send, limit)
+    rc_r, cpu_r, end_r = reap(recv, limit)
+    if rc_s != 0 or rc_r != 0 or not same(src, os.path.join(out, os.path.basename(src))):
+        raise Failed(f'{what} failed (sender {rc_s}, receiver {rc_r})')
+    shutil.rmtree(out)
+    return max(end_s, end_r) - start, {'sender CPU': cpu_s, 'receiver CPU': cpu_r, 'CPU': cpu_s + cpu_r}
+
+
 # ---------------------------------------------------------------- results
 
 class Row:
@@ -235,13 +246,7 @@ def ymodem_kolp(work, size, pairs):
             raise Failed('receiver did not start')
         start = time.monotonic()
         send = spawn([prog, 'kolp-send', port, src])
-        rc_s, cpu_s, end_s = reap(send, limit)
-        rc_r, cpu_r, end_r = reap(recv, limit)
-        got = os.path.join(out, 'payload.bin')
-        if rc_s != 0 or rc_r != 0 or not same(src, got):
-            raise Failed(f'our transfer failed (sender {rc_s}, receiver {rc_r})')
-        shutil.rmtree(out)
-        return max(end_s, end_r) - start, {'sender CPU': cpu_s, 'receiver CPU': cpu_r, 'CPU': cpu_s + cpu_r}
+        return finish_transfer(start, send, recv, limit, src, out, 'our transfer')
 
     def reference():
         out = tempfile.mkdtemp(dir=work)
@@ -253,13 +258,7 @@ def ymodem_kolp(work, size, pairs):
         wait_listening(port)
         start = time.monotonic()
         send = spawn(['socat', f'TCP:127.0.0.1:{port}', f'EXEC:sz --ymodem -k -q {src},nofork'], stderr=DEVNULL)
-        rc_s, cpu_s, end_s = reap(send, limit)
-        rc_r, cpu_r, end_r = reap(recv, limit)
-        got = os.path.join(out, 'payload.bin')
-        if rc_s != 0 or rc_r != 0 or not same(src, got):
-            raise Failed(f'lrzsz transfer failed (sz {rc_s}, rz {rc_r})')
-        shutil.rmtree(out)
-        return max(end_s, end_r) - start, {'sender CPU': cpu_s, 'receiver CPU': cpu_r, 'CPU': cpu_s + cpu_r}
+        return finish_transfer(start, send, recv, limit, src, out, 'lrzsz transfer')
 
     try:
         interleave(row, pairs, ours, reference)
@@ -291,13 +290,7 @@ def ymodem_pty(work, size, pairs):
             time.sleep(0.002)
         start = time.monotonic()
         send = spawn([prog, 'pty-send', link, src])
-        rc_s, cpu_s, end_s = reap(send, limit)
-        rc_r, _, end_r = reap(rb, limit)
-        got = os.path.join(out, 'payload.bin')
-        if rc_s != 0 or rc_r != 0 or not same(src, got):
-            raise Failed(f'our pty transfer failed (sender {rc_s}, rb {rc_r})')
-        shutil.rmtree(out)
-        return max(end_s, end_r) - start, {'sender CPU': cpu_s}
+        return finish_transfer(start, send, rb, limit, src, out, 'our pty transfer into rb')
 
     def reference():
         out = tempfile.mkdtemp(dir=work)

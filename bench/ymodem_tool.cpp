@@ -16,6 +16,7 @@
 
 #include "Kolp.h"
 #include "MySerial.h"
+#include "WorkerThread.h"
 #include "TCPClient.h"
 #include "YModem.h"
 
@@ -23,7 +24,6 @@
 #include <QLoggingCategory>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QThread>
 #include <QTimer>
 
 #include <cstdio>
@@ -33,23 +33,6 @@ namespace {
 constexpr int kUpload = 0xF1;      // the program asks the device to take a file
 constexpr int kYModemBlock = 0xF2; // YModem bytes inside a frame, both ways
 constexpr int kGiveUpMs = 600000;
-
-class Thread : public QThread
-{
-public:
-    ~Thread() override
-    {
-        quit();
-        wait();
-    }
-    template <class T>
-    T* adopt(T* object)
-    {
-        object->moveToThread(this);
-        connect(this, &QThread::finished, object, &QObject::deleteLater);
-        return object;
-    }
-};
 
 int Fail(const char* why)
 {
@@ -105,8 +88,8 @@ int KolpReceive(const QString& folder)
 // The program's side of an upload over TCP.
 int KolpSend(quint16 port, const QString& file)
 {
-    Thread linkThread;
-    Thread transferThread;
+    WorkerThread linkThread;
+    WorkerThread transferThread;
     auto* client = linkThread.adopt(new TCPClient(nullptr, QStringLiteral("127.0.0.1"), port, {}));
     client->SetUseProxy(false);
     auto* decoder = linkThread.adopt(new Decode);
@@ -144,8 +127,8 @@ int KolpSend(quint16 port, const QString& file)
 // controllers keep it.
 int PtySend(const QString& tty, const QString& file)
 {
-    Thread linkThread;
-    Thread transferThread;
+    WorkerThread linkThread;
+    WorkerThread transferThread;
     auto* serial = linkThread.adopt(new MySerial);
     auto* ymodem = transferThread.adopt(new YModem(nullptr, file, 0));
     if (ymodem->handlerStatus != HS_SEND_WAIT_START)
