@@ -406,7 +406,8 @@ bool HttpServer::SendPiecesInKernel()
         });
     }
     socketWritable->setEnabled(false);
-    // A few pieces at a time, then back to the event loop, so that a queued
+    // Each call offers the kernel several pieces (it takes what fits in the
+    // socket); after a few calls the event loop has its turn, so that a queued
     // Stop() or a newcomer is seen while a fast reader takes the file.
     for (int i = 0; i < kPiecesInFlight && queuedBody < fileBytes; ++i) {
         if (stopFlag) {
@@ -415,7 +416,7 @@ bool HttpServer::SendPiecesInKernel()
         }
         off_t offset = off_t(queuedBody);
         const ssize_t n = SendFileQuietly(int(currentSocket->socketDescriptor()), servedFile->handle(), &offset,
-                                          size_t(std::min(kPieceSize, fileBytes - queuedBody)));
+                                          size_t(std::min(kPiecesInFlight * kPieceSize, fileBytes - queuedBody)));
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
             break;
         if (n < 0 && queuedBody == 0 && (errno == EINVAL || errno == ENOSYS)) {
@@ -432,15 +433,22 @@ bool HttpServer::SendPiecesInKernel()
             FailTransfer("Error reading file");
             return true;
         }
+        const qint64 before = queuedBody;
         queuedBody += n;
         idle->start(idleLimitMs);
-        // The kernel may take part of a piece; progress still counts whole
-        // pieces, as the other way does.
-        const qint64 counted = queuedBody == fileBytes ? fileBytes : queuedBody / kPieceSize * kPieceSize;
-        const int percent = static_cast<int>(counted * 100.0 / fileBytes);
-        if (percent != lastPercent) {
-            lastPercent = percent;
-            emit Progress(percent);
+        // The kernel takes any number of bytes; progress still steps once per
+        // whole piece (and at the end), as the other way does.
+        for (qint64 edge = (before / kPieceSize + 1) * kPieceSize;; edge += kPieceSize) {
+            const qint64 at = std::min(edge, fileBytes);
+            if (at > queuedBody)
+                break;
+            const int percent = static_cast<int>(at * 100.0 / fileBytes);
+            if (percent != lastPercent) {
+                lastPercent = percent;
+                emit Progress(percent);
+            }
+            if (at == fileBytes)
+                break;
         }
     }
     if (queuedBody == fileBytes)
