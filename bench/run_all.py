@@ -605,9 +605,15 @@ def idle(work, seconds, runs):
     env.pop('WAYLAND_DISPLAY', None)
 
     def first_window(args, cwd, keep=False):
-        watch = spawn([watcher, '30'], env=env, stdout=subprocess.PIPE, text=True)
-        if watch.stdout.readline().strip() != 'ready':
-            raise Failed('first_map did not start')
+        # A loaded X server may not take the watcher's connection at once.
+        for _ in range(10):
+            watch = spawn([watcher, '30'], env=env, stdout=subprocess.PIPE, text=True)
+            if watch.stdout.readline().strip() == 'ready':
+                break
+            watch.wait()
+            time.sleep(0.5)
+        else:
+            raise Failed(f'first_map cannot watch display {display}')
         start = time.monotonic()
         # No network inside: the program sends nothing anywhere.
         proc = spawn(['unshare', '-rn'] + args, env=env, cwd=cwd, stdout=DEVNULL, stderr=DEVNULL)
