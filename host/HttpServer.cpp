@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QMutexLocker>
 #include <QRegularExpression>
+#include <QSocketNotifier>
 #include <QTcpSocket>
 #include <QTimer>
 #include <QUrl>
@@ -13,7 +14,43 @@
 #include <algorithm>
 #include <memory>
 
+#ifdef Q_OS_LINUX
+#include <cerrno>
+#include <csignal>
+#include <pthread.h>
+#include <sys/sendfile.h>
+#endif
+
 namespace {
+
+#ifdef Q_OS_LINUX
+// sendfile on a socket the peer has closed raises SIGPIPE, which would end
+// the program; unlike send it has no flag against that. The signal is held
+// back in this thread for the call and taken if the call raised it.
+ssize_t SendFileQuietly(int socket, int file, off_t* offset, size_t count)
+{
+    sigset_t pipe;
+    sigset_t old;
+    sigset_t pending;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    sigpending(&pending);
+    const bool alreadyPending = sigismember(&pending, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe, &old);
+    ssize_t n;
+    do {
+        n = ::sendfile(socket, file, offset, count);
+    } while (n < 0 && errno == EINTR);
+    const int error = errno;
+    if (n < 0 && error == EPIPE && !alreadyPending) {
+        const timespec now = {0, 0};
+        sigtimedwait(&pipe, nullptr, &now);
+    }
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    errno = error;
+    return n;
+}
+#endif
 
 // How often a running transfer looks at stopFlag while the socket is stalled.
 constexpr int kStopPollMs = 100;
@@ -332,6 +369,7 @@ void HttpServer::ServePath(const QString& target)
     fileBytes = file->size();
     queuedBody = 0;
     lastPercent = 0;
+    kernelCopy = true;
 
     emit Start();
     const QByteArray header = "HTTP/1.1 200 OK\r\n"
@@ -351,8 +389,82 @@ void HttpServer::ServePath(const QString& target)
     SendPieces();
 }
 
+bool HttpServer::SendPiecesInKernel()
+{
+#ifdef Q_OS_LINUX
+    if (!kernelCopy)
+        return false;
+    // The header goes first, through the socket's own buffer.
+    if (currentSocket->bytesToWrite() > 0)
+        return true;
+    if (!socketWritable) {
+        socketWritable = new QSocketNotifier(currentSocket->socketDescriptor(), QSocketNotifier::Write, this);
+        connect(socketWritable, &QSocketNotifier::activated, this, [this] {
+            socketWritable->setEnabled(false);
+            if (serving && currentSocket)
+                SendPieces();
+        });
+    }
+    socketWritable->setEnabled(false);
+    // Each call offers the kernel several pieces (it takes what fits in the
+    // socket); after a few calls the event loop has its turn, so that a queued
+    // Stop() or a newcomer is seen while a fast reader takes the file.
+    for (int i = 0; i < kPiecesInFlight && queuedBody < fileBytes; ++i) {
+        if (stopFlag) {
+            FailTransfer("Transfer stopped");
+            return true;
+        }
+        off_t offset = off_t(queuedBody);
+        const ssize_t n = SendFileQuietly(int(currentSocket->socketDescriptor()), servedFile->handle(), &offset,
+                                          size_t(std::min(kPiecesInFlight * kPieceSize, fileBytes - queuedBody)));
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            break;
+        if (n < 0 && queuedBody == 0 && (errno == EINVAL || errno == ENOSYS)) {
+            // This file or socket is not for sendfile: read and write instead.
+            kernelCopy = false;
+            return false;
+        }
+        if (n < 0) {
+            FailTransfer("Error writing to socket");
+            return true;
+        }
+        if (n == 0) {
+            // The file shrank: the device would wait for bytes that never come.
+            FailTransfer("Error reading file");
+            return true;
+        }
+        const qint64 before = queuedBody;
+        queuedBody += n;
+        idle->start(idleLimitMs);
+        // The kernel takes any number of bytes; progress still steps once per
+        // whole piece (and at the end), as the other way does.
+        for (qint64 edge = (before / kPieceSize + 1) * kPieceSize;; edge += kPieceSize) {
+            const qint64 at = std::min(edge, fileBytes);
+            if (at > queuedBody)
+                break;
+            const int percent = static_cast<int>(at * 100.0 / fileBytes);
+            if (percent != lastPercent) {
+                lastPercent = percent;
+                emit Progress(percent);
+            }
+            if (at == fileBytes)
+                break;
+        }
+    }
+    if (queuedBody == fileBytes)
+        EndTransfer();
+    else if (serving && socketWritable)
+        socketWritable->setEnabled(true);
+    return true;
+#else
+    return false;
+#endif
+}
+
 void HttpServer::SendPieces()
 {
+    if (SendPiecesInKernel())
+        return;
     while (serving && currentSocket && queuedBody < fileBytes
            && currentSocket->bytesToWrite() < kPiecesInFlight * kPieceSize) {
         if (stopFlag) {
@@ -397,6 +509,8 @@ void HttpServer::ReleaseTransfer()
     serving = false;
     stopPoll->stop();
     idle->stop();
+    delete socketWritable;
+    socketWritable = nullptr;
     delete servedFile;
     servedFile = nullptr;
 }

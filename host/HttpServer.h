@@ -9,6 +9,7 @@
 #include <atomic>
 
 class QFile;
+class QSocketNotifier;
 class QTcpSocket;
 class QTimer;
 
@@ -50,7 +51,9 @@ bool HttpPathIsRegistered(const QString& path, const QString& registered);
 //
 // Serving does not block the thread: pieces of kPieceSize bytes are written as
 // the socket drains, so a queued Stop() is handled while a transfer runs, and
-// stopFlag is checked before every piece.
+// stopFlag is checked before every piece. On Linux the kernel moves the pieces
+// from the file to the socket (sendfile) without copying them through the
+// program; elsewhere, or where the file system cannot, they are read and written.
 class HttpServer : public QTcpServer
 {
     Q_OBJECT
@@ -60,9 +63,12 @@ public:
     explicit HttpServer(const QHostAddress& address, QObject* parent = nullptr);
     ~HttpServer() override;
 
-    static constexpr qint64 kPieceSize = 4096;
+    // Large pieces keep the cost per byte down (one read and one hand-over
+    // per piece); the limit on what waits in the socket's buffer keeps memory
+    // bounded and lets a slow reader hold the sender back.
+    static constexpr qint64 kPieceSize = 256 * 1024;
     // Pieces that may wait in the socket's buffer at once.
-    static constexpr int kPiecesInFlight = 16;
+    static constexpr int kPiecesInFlight = 4;
     // A request whose header is not complete within this many bytes is refused.
     static constexpr int kMaxRequestBytes = 16384;
     // Delay between the last piece and Finish().
@@ -117,6 +123,9 @@ private:
     void ServePath(const QString& target);
     void Refuse404(const QString& path);
     void SendPieces();
+    // The kernel's copy from file to socket; false when it is not to be used
+    // (then SendPieces reads and writes), otherwise it has done its part.
+    bool SendPiecesInKernel();
     void OnBytesWritten(qint64);
     void EndTransfer();
     void FailTransfer(const char* why);
@@ -142,6 +151,9 @@ private:
     qint64 fileBytes = 0;
     qint64 queuedBody = 0;
     int lastPercent = 0;
+    bool kernelCopy = false;
+    // Tells when the socket takes more after the kernel's copy filled it.
+    QSocketNotifier* socketWritable = nullptr;
     QTimer* stopPoll = nullptr;
     QTimer* idle = nullptr;
 

@@ -204,8 +204,10 @@ private slots:
     {
         QTest::addColumn<int>("size");
         QTest::addColumn<QList<int>>("progress"); // empty: only checked for sanity
-        QTest::newRow("10000 bytes") << 10000 << QList<int>{40, 81, 100};
-        QTest::newRow("one piece") << 4096 << QList<int>{100};
+        // One progress step per piece handed to the socket.
+        const int piece = int(HttpServer::kPieceSize);
+        QTest::newRow("two and a half pieces") << piece * 5 / 2 << QList<int>{40, 80, 100};
+        QTest::newRow("one piece") << piece << QList<int>{100};
         QTest::newRow("empty") << 0 << QList<int>{};
         QTest::newRow("5 MiB + 1") << 5 * 1024 * 1024 + 1 << QList<int>{};
     }
