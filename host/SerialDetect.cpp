@@ -99,10 +99,10 @@ SerialDetect::SerialDetect(QObject* parent)
     handshakeTimer_ = MakeTimer(this, kHandshakeIntervalMs, false);
     probeTimer_ = MakeTimer(this, kProbeIntervalMs, false);
     connect(stepTimer_, &QTimer::timeout, this, &SerialDetect::OnStepTimeout);
-    connect(scanTimer_, &QTimer::timeout, this, &SerialDetect::DetactForDevice);
+    connect(scanTimer_, &QTimer::timeout, this, &SerialDetect::OnScanTick);
     connect(handshakeTimer_, &QTimer::timeout, this, &SerialDetect::DeviceHandshake);
     connect(probeTimer_, &QTimer::timeout, this, &SerialDetect::OnProbeTick);
-    scanTimer_->start();
+    // The scan timer is paced by StartAll and the change notices.
     handshakeTimer_->start();
     probeTimer_->start();
 }
@@ -177,6 +177,16 @@ bool SerialDetect::TypeEnabled(int type) const
     return !itemLists_[type].empty();
 }
 
+bool SerialDetect::AnyTypeEnabled() const
+{
+    QMutexLocker lock(&itemsMutex_);
+    for (const auto& items : itemLists_) {
+        if (!items.empty())
+            return true;
+    }
+    return false;
+}
+
 bool SerialDetect::PortListed(const QString& port) const
 {
     const auto ports = CurrentSerialPortLister()->Ports();
@@ -205,16 +215,66 @@ void SerialDetect::StartAll()
 {
     ResetLists();
     enabled_ = true;
+    EnsureWatch();
+    // The ports present now are queued at once.
+    DetactForDevice();
+    ScheduleScans();
 }
 
 void SerialDetect::StopAll()
 {
     enabled_ = false;
+    ScheduleScans();
+}
+
+void SerialDetect::EnsureWatch()
+{
+    // Tests may put another lister in place; the watch follows it.
+    std::shared_ptr<const SerialPortLister> lister = CurrentSerialPortLister();
+    if (lister == watchedLister_)
+        return;
+    watch_ = lister->Watch();
+    watchedLister_ = std::move(lister);
+    if (watch_)
+        connect(watch_.get(), &SerialPortWatch::Changed, this, &SerialDetect::OnPortsChanged);
+}
+
+void SerialDetect::ScheduleScans()
+{
+    if (!enabled_) {
+        scanTimer_->stop();
+        return;
+    }
+    const bool settling = !watch_ || !settleDeadline_.hasExpired();
+    const int interval = settling ? kScanIntervalMs : rescanIntervalMs_;
+    if (interval <= 0) {
+        scanTimer_->stop();
+        return;
+    }
+    if (!scanTimer_->isActive() || scanTimer_->interval() != interval)
+        scanTimer_->start(interval);
+}
+
+void SerialDetect::OnPortsChanged()
+{
+    // A new port can be listed before its USB ids are known; listing on for
+    // a while finds them once they are.
+    settleDeadline_.setRemainingTime(kSettleScanMs);
+    DetactForDevice();
+    ScheduleScans();
+}
+
+void SerialDetect::OnScanTick()
+{
+    EnsureWatch();
+    DetactForDevice();
+    ScheduleScans();
 }
 
 void SerialDetect::DetactForDevice()
 {
-    if (!enabled_)
+    // Without a registered item no port could be queued.
+    if (!enabled_ || !AnyTypeEnabled())
         return;
     QStringList present;
     QStringList fresh;
