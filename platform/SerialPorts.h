@@ -41,9 +41,12 @@ public:
 };
 
 // Watches a device folder ("/dev" on Linux) for serial device nodes (tty*,
-// rfcomm*) appearing and disappearing; other entries are no concern of it.
-// nullptr when the folder cannot be watched.
-std::unique_ptr<SerialPortWatch> WatchSerialDeviceFolder(const QString& folder);
+// rfcomm*) appearing and disappearing, and, when given, udev's folder of
+// device records ("/run/udev/data") for records of character devices ("c*")
+// being written or removed; other entries are no concern of it. nullptr
+// when the device folder cannot be watched.
+std::unique_ptr<SerialPortWatch> WatchSerialDeviceFolder(const QString& folder,
+                                                         const QString& recordFolder = QString());
 
 // The lister in use: by default one over QSerialPortInfo. Tests install their
 // own (for example one that maps a pty to a VID/PID); nullptr restores the
