@@ -177,16 +177,6 @@ bool SerialDetect::TypeEnabled(int type) const
     return !itemLists_[type].empty();
 }
 
-bool SerialDetect::AnyTypeEnabled() const
-{
-    QMutexLocker lock(&itemsMutex_);
-    for (const auto& items : itemLists_) {
-        if (!items.empty())
-            return true;
-    }
-    return false;
-}
-
 bool SerialDetect::PortListed(const QString& port) const
 {
     const auto ports = CurrentSerialPortLister()->Ports();
@@ -273,8 +263,7 @@ void SerialDetect::OnScanTick()
 
 void SerialDetect::DetactForDevice()
 {
-    // Without a registered item no port could be queued.
-    if (!enabled_ || !AnyTypeEnabled())
+    if (!enabled_)
         return;
     QStringList present;
     QStringList fresh;

@@ -52,8 +52,7 @@ using SerialDetectItem = std::variant<KolpDetectItem, MavlinkDetectItem>;
 // The ports are listed when the lister's watch says they changed, then every
 // 250 ms for a few seconds (a new port may be listed before its USB ids are
 // known), and otherwise only every few seconds in case a notice was missed.
-// A lister without a watch is listed every 250 ms. Nothing is listed while no
-// item is registered, since no port could be probed.
+// A lister without a watch is listed every 250 ms.
 //
 // Lives in a thread of its own; the port it probes with lives in a second
 // thread that it creates. Its timers are its children and run in its thread,
@@ -113,7 +112,6 @@ private:
     void AddItem(SerialDetectItem item);
     bool ItemAt(int type, size_t index, SerialDetectItem* item) const;
     bool TypeEnabled(int type) const;
-    bool AnyTypeEnabled() const;
     void EnsureWatch();
     void ScheduleScans();
     bool PortListed(const QString& port) const;

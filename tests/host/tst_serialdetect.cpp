@@ -372,8 +372,6 @@ void TestSerialDetect::unregisteredTypesAreNeverOpened()
     KolpDetectItem stray = KolpItem(115200, '\0', "Q3QF", 14, 0);
     stray.vid = QStringLiteral("ABCD");
     run->AddDetectItem(stray);
-    // Another type is registered, so that the ports are looked at at all.
-    run->AddDetectItem(MavlinkItem(0));
     run.Start();
 
     // Many passes over the ports, each on a change notice.
