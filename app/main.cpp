@@ -10,6 +10,12 @@
 
 int main(int argc, char* argv[])
 {
+    // The program draws nothing with OpenGL, yet on X11 Qt would load the
+    // system's OpenGL driver with the first window: tens of MB and a good
+    // part of the time to that window.
+    const bool glChosen = qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION");
+    if (!glChosen)
+        qputenv("QT_XCB_GL_INTEGRATION", "none");
     QApplication app(argc, argv);
 
     if (!AcquireSingleInstance(QStringLiteral("OvuAssistant"))) {
@@ -29,6 +35,10 @@ int main(int argc, char* argv[])
 
     MainWindow window;
     window.show();
+    // Qt has made its choice with the first window; programs started from
+    // here get the user's setting.
+    if (!glChosen)
+        qunsetenv("QT_XCB_GL_INTEGRATION");
 
     // OVU_AUTO_CLOSE_MS=<ms> closes the window that long after start, as the
     // user would, so that automated runs see the whole shutdown.

@@ -23,6 +23,14 @@
 
 #include <qrencode.h>
 
+#ifdef Q_OS_LINUX
+#include <linux/netlink.h>
+#include <linux/rtnetlink.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <cerrno>
+#endif
+
 #include <memory>
 
 namespace {
@@ -108,17 +116,92 @@ void ClearPctmpFolder()
     }
 }
 
-bool HasLocalAddressWithPrefix(const QString& prefix)
+namespace {
+
+// The text of every address on an interface that is up.
+QStringList UpAddresses()
 {
+    QStringList addresses;
     const QList<QNetworkInterface> interfaces = QNetworkInterface::allInterfaces();
     for (const QNetworkInterface& interface : interfaces) {
         if (!interface.isValid() || !interface.flags().testFlag(QNetworkInterface::IsUp))
             continue;
         const QList<QNetworkAddressEntry> entries = interface.addressEntries();
-        for (const QNetworkAddressEntry& entry : entries) {
-            if (entry.ip().toString().startsWith(prefix, Qt::CaseSensitive))
-                return true;
+        for (const QNetworkAddressEntry& entry : entries)
+            addresses.append(entry.ip().toString());
+    }
+    return addresses;
+}
+
+// The kernel's reports of links and addresses that changed. The guard is
+// asked several times a second by every network model; while no report
+// came, the addresses read last still hold, and reading them again (a full
+// dump of every interface) would be wasted.
+class AddressChanges
+{
+public:
+    AddressChanges()
+    {
+#ifdef Q_OS_LINUX
+        fd_ = ::socket(AF_NETLINK, SOCK_RAW | SOCK_NONBLOCK | SOCK_CLOEXEC, NETLINK_ROUTE);
+        if (fd_ < 0)
+            return;
+        sockaddr_nl address{};
+        address.nl_family = AF_NETLINK;
+        address.nl_groups = RTMGRP_LINK | RTMGRP_IPV4_IFADDR | RTMGRP_IPV6_IFADDR;
+        if (::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+            ::close(fd_);
+            fd_ = -1;
         }
+#endif
+    }
+
+    bool usable() const { return fd_ >= 0; }
+
+    // Takes in what was reported; true when anything was, or reports were
+    // lost.
+    bool Take()
+    {
+        bool any = false;
+#ifdef Q_OS_LINUX
+        char buffer[8192];
+        for (;;) {
+            const ssize_t got = ::recv(fd_, buffer, sizeof buffer, 0);
+            if (got > 0 || (got < 0 && errno == ENOBUFS)) {
+                any = true;
+                continue;
+            }
+            if (got < 0 && errno == EINTR)
+                continue;
+            break;
+        }
+#endif
+        return any;
+    }
+
+private:
+    int fd_ = -1;
+};
+
+} // namespace
+
+bool HasLocalAddressWithPrefix(const QString& prefix)
+{
+    static QMutex mutex;
+    static AddressChanges changes;
+    static QStringList addresses;
+    static bool read = false;
+
+    QMutexLocker lock(&mutex);
+    // The reports are taken in before the addresses are read, so that a
+    // change while they are read is reported to the next call.
+    if (!changes.usable() || changes.Take() || !read) {
+        addresses = UpAddresses();
+        read = true;
+    }
+    for (const QString& address : qAsConst(addresses)) {
+        if (address.startsWith(prefix, Qt::CaseSensitive))
+            return true;
     }
     return false;
 }

@@ -24,7 +24,9 @@ void EnsurePctmpFolder();
 void ClearPctmpFolder();
 
 // Connect guard: true when an interface that is up holds an address whose
-// text begins with prefix ("169.254"). Asks the system afresh every time.
+// text begins with prefix ("169.254"). Answers for the system as it is: the
+// addresses are read again whenever the system has reported a change of its
+// links or addresses since the last call. Safe from any thread.
 bool HasLocalAddressWithPrefix(const QString& prefix);
 
 // Whether a TCP connection to host:port is made within timeoutMs. Nothing is

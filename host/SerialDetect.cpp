@@ -99,10 +99,10 @@ SerialDetect::SerialDetect(QObject* parent)
     handshakeTimer_ = MakeTimer(this, kHandshakeIntervalMs, false);
     probeTimer_ = MakeTimer(this, kProbeIntervalMs, false);
     connect(stepTimer_, &QTimer::timeout, this, &SerialDetect::OnStepTimeout);
-    connect(scanTimer_, &QTimer::timeout, this, &SerialDetect::DetactForDevice);
+    connect(scanTimer_, &QTimer::timeout, this, &SerialDetect::OnScanTick);
     connect(handshakeTimer_, &QTimer::timeout, this, &SerialDetect::DeviceHandshake);
     connect(probeTimer_, &QTimer::timeout, this, &SerialDetect::OnProbeTick);
-    scanTimer_->start();
+    // The scan timer is paced by StartAll and the change notices.
     handshakeTimer_->start();
     probeTimer_->start();
 }
@@ -205,11 +205,60 @@ void SerialDetect::StartAll()
 {
     ResetLists();
     enabled_ = true;
+    EnsureWatch();
+    // The ports present now are queued at once.
+    DetactForDevice();
+    ScheduleScans();
 }
 
 void SerialDetect::StopAll()
 {
     enabled_ = false;
+    ScheduleScans();
+}
+
+void SerialDetect::EnsureWatch()
+{
+    // Tests may put another lister in place; the watch follows it.
+    std::shared_ptr<const SerialPortLister> lister = CurrentSerialPortLister();
+    if (lister == watchedLister_)
+        return;
+    watch_ = lister->Watch();
+    watchedLister_ = std::move(lister);
+    if (watch_)
+        connect(watch_.get(), &SerialPortWatch::Changed, this, &SerialDetect::OnPortsChanged);
+}
+
+void SerialDetect::ScheduleScans()
+{
+    if (!enabled_) {
+        scanTimer_->stop();
+        return;
+    }
+    const bool settling = !watch_ || !settleDeadline_.hasExpired();
+    const int interval = settling ? kScanIntervalMs : rescanIntervalMs_;
+    if (interval <= 0) {
+        scanTimer_->stop();
+        return;
+    }
+    if (!scanTimer_->isActive() || scanTimer_->interval() != interval)
+        scanTimer_->start(interval);
+}
+
+void SerialDetect::OnPortsChanged()
+{
+    // A new port can be listed before its USB ids are known; listing on for
+    // a while finds them once they are.
+    settleDeadline_.setRemainingTime(kSettleScanMs);
+    DetactForDevice();
+    ScheduleScans();
+}
+
+void SerialDetect::OnScanTick()
+{
+    EnsureWatch();
+    DetactForDevice();
+    ScheduleScans();
 }
 
 void SerialDetect::DetactForDevice()

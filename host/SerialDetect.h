@@ -2,8 +2,10 @@
 
 #include "DeviceRecords.h"
 #include "Mavlink.h"
+#include "SerialPorts.h"
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QMap>
 #include <QMutex>
 #include <QObject>
@@ -14,6 +16,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 #include <variant>
 #include <vector>
 
@@ -46,6 +49,11 @@ using SerialDetectItem = std::variant<KolpDetectItem, MavlinkDetectItem>;
 // reported as DetectNewSerial(port, device); the controller of that device
 // then opens the port itself.
 //
+// The ports are listed when the lister's watch says they changed, then every
+// 250 ms for a few seconds (a new port may be listed before its USB ids are
+// known), and otherwise only every few seconds in case a notice was missed.
+// A lister without a watch is listed every 250 ms.
+//
 // Lives in a thread of its own; the port it probes with lives in a second
 // thread that it creates. Its timers are its children and run in its thread,
 // so it is deleted there too (deleteLater on that thread's finished signal).
@@ -60,6 +68,10 @@ public:
     static constexpr int kTypeCount = 3;
 
     static constexpr int kScanIntervalMs = 250;
+    // After a change notice the ports are listed every kScanIntervalMs for
+    // this long; otherwise every kRescanIntervalMs.
+    static constexpr int kSettleScanMs = 3000;
+    static constexpr int kRescanIntervalMs = 10000;
     static constexpr int kHandshakeIntervalMs = 500;
     static constexpr int kProbeIntervalMs = 200;
     static constexpr int kItemWindowMs = 1000;
@@ -71,6 +83,10 @@ public:
     // is dropped.
     void AddDetectItem(KolpDetectItem item);
     void AddDetectItem(MavlinkDetectItem item);
+
+    // The interval of the listing while no change was noticed; 0 lists only
+    // on notices. For tests, before detection is first switched on.
+    void SetRescanInterval(int ms) { rescanIntervalMs_ = ms; }
 
     // (vid, pid) -> device type, the same for every detector.
     static const QMap<QPair<QString, QString>, int>& vidPidTypeTable();
@@ -84,6 +100,8 @@ signals:
 
 private slots:
     void DetactForDevice();
+    void OnScanTick();
+    void OnPortsChanged();
     void DeviceHandshake();
     void RefreshSerialType();
     void DataHandle(QByteArray bytes);
@@ -94,6 +112,8 @@ private:
     void AddItem(SerialDetectItem item);
     bool ItemAt(int type, size_t index, SerialDetectItem* item) const;
     bool TypeEnabled(int type) const;
+    void EnsureWatch();
+    void ScheduleScans();
     bool PortListed(const QString& port) const;
     void ResetLists();
 
@@ -114,6 +134,12 @@ private:
     QString currentPort_;
     int currentType_ = TYPE_NONE;
     size_t itemIndex_ = 0;
+
+    // The watch on the lister in use, made in the detector's thread.
+    std::shared_ptr<const SerialPortLister> watchedLister_;
+    std::unique_ptr<SerialPortWatch> watch_;
+    int rescanIntervalMs_ = kRescanIntervalMs;
+    QDeadlineTimer settleDeadline_; // expired: no change is settling
 
     QObject* serialPort_ = nullptr;
     QThread portThread_;

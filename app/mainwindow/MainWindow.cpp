@@ -6,6 +6,7 @@
 #include "Globals.h"
 #include "HostUtils.h"
 #include "InvokeAndWait.h"
+#include "LabelMovie.h"
 #include "QtMaterialProgressOvu.h"
 #include "QtMaterialRaisedButtonOvu.h"
 #include "QtMaterialSnackbar.h"
@@ -200,8 +201,10 @@ void MainWindow::InitAnimations()
     ui->lb_gif->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     lazyMovie = new QMovie(QStringLiteral(":/lazy.gif"), QByteArray(), this);
     lazyMovie->setSpeed(100);
+    KeepMovieFrames(lazyMovie);
     lazyWaitingMovie = new QMovie(QStringLiteral(":/lazy_waiting.gif"), QByteArray(), this);
     lazyWaitingMovie->setSpeed(70);
+    KeepMovieFrames(lazyWaitingMovie);
     ui->lb_gif->setAlignment(Qt::AlignCenter);
     ui->lb_gif->setScaledContents(false);
     UIMainWindowGifSet(0);
@@ -209,10 +212,11 @@ void MainWindow::InitAnimations()
     ui->lb_gif_TR->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     transMovie = new QMovie(QStringLiteral(":/trans.gif"), QByteArray(), this);
     transMovie->setSpeed(90);
+    KeepMovieFrames(transMovie);
     ui->lb_gif_TR->setAlignment(Qt::AlignCenter);
     ui->lb_gif_TR->setScaledContents(false);
     ui->lb_gif_TR->setMovie(transMovie);
-    transMovie->start();
+    PlayLabelMovie(ui->lb_gif_TR);
 
     ui->page->layout()->activate();
     ui->page_2->layout()->activate();
@@ -255,9 +259,10 @@ void MainWindow::InitHelpTip()
                                              Qt::SmoothTransformation));
     tipsLabel->hide();
     tipsMovie = new QMovie(QStringLiteral(":/tips.gif"), QByteArray(), this);
+    KeepMovieFrames(tipsMovie);
     tipsMovie->setScaledSize(tipsLabel->size());
     tipsLabel->setMovie(tipsMovie);
-    tipsMovie->start();
+    PlayLabelMovie(tipsLabel);
 
     helpHover = new mouseHover(this);
     connect(helpHover, &mouseHover::MouseInside, this, &MainWindow::ShowHelpTip, Qt::DirectConnection);

@@ -4,6 +4,7 @@
 
 #include "DeviceRegistry.h"
 #include "Globals.h"
+#include "LabelMovie.h"
 #include "OV300.h"
 #include "QtMaterialRaisedButtonOvu.h"
 #include "QtMaterialSnackbar.h"
@@ -37,7 +38,7 @@ void FitMovie(QMovie* movie, const QLabel* label)
         return;
     const QSize target = native.scaled(label->size(), Qt::KeepAspectRatio);
     if (!target.isEmpty())
-        movie->setScaledSize(target);
+        SetMovieFrameSize(movie, target);
 }
 
 } // namespace
@@ -169,10 +170,14 @@ void MainWindow::UIMainWindowGifSet(int index)
     QMovie* movie = index == 1 ? lazyWaitingMovie : index == 0 ? lazyMovie : nullptr;
     if (!movie)
         return;
+    // The movie it replaces rests where it was until it is shown again.
+    QMovie* previous = ui->lb_gif->movie();
+    if (previous && previous != movie && previous->state() == QMovie::Running)
+        previous->setPaused(true);
     ui->lb_gif->setMovie(movie);
     FitMovie(movie, ui->lb_gif);
     ui->lb_gif->setMovie(movie);
-    movie->start();
+    PlayLabelMovie(ui->lb_gif);
 }
 
 void MainWindow::UIGifResize()

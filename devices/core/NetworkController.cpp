@@ -51,6 +51,16 @@ bool NetworkController::IsLinkConnected() const
     return tcpClient_->GetSocketState() == QAbstractSocket::ConnectedState;
 }
 
+void NetworkController::RequestIdentity()
+{
+    // The link drops what it is given while unconnected, which is nearly
+    // always while the program waits for a device; handing it the request
+    // would only wake its thread on every detection tick.
+    if (!IsLinkConnected())
+        return;
+    KolpController::RequestIdentity();
+}
+
 void NetworkController::LinkStatusHandle(QAbstractSocket::SocketState state)
 {
     // The device counts as present only once its identity reply came.

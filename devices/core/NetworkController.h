@@ -39,6 +39,7 @@ public slots:
 
 protected:
     bool IsLinkConnected() const override;
+    void RequestIdentity() override;
     void EmitProgress(int op, Carrier carrier, int percent) override;
     void FetchStarting(int op) override;
     void TransferDone(int op, Carrier carrier, const QString& path) override;

@@ -17,14 +17,30 @@
 
 #include <atomic>
 
+// Tells the watches of a FakeSerialPortLister of its changes; its signal
+// reaches each watch in the watch's own thread.
+class FakeSerialPortNotices : public QObject
+{
+    Q_OBJECT
+signals:
+    void Changed();
+};
+
 // Serial ports that a test can plug and unplug while detection runs in
-// another thread.
+// another thread. Plugging and unplugging tell the watches, as the system's
+// device folder would, unless a test turns the notices off to play a missed
+// one.
 class FakeSerialPortLister : public SerialPortLister
 {
 public:
     QList<SerialPortEntry> Ports() const override;
+    std::unique_ptr<SerialPortWatch> Watch() const override;
     void Plug(const QString& portName, const QString& vid, const QString& pid);
     void Unplug(const QString& portName);
+    // A notice without a change, as the system gives while it is still
+    // describing a new port.
+    void Notify();
+    void SetNotices(bool on) { notices_ = on; }
     // How often the ports were listed: a test waits on it to know that the
     // code under test has looked again.
     int queries() const { return queries_.load(); }
@@ -33,6 +49,8 @@ private:
     mutable QMutex mutex_;
     QList<SerialPortEntry> ports_;
     mutable std::atomic<int> queries_{0};
+    std::atomic<bool> notices_{true};
+    FakeSerialPortNotices noticeBoard_;
 };
 
 class FakeUsbNetworkDevices : public UsbNetworkDeviceSource

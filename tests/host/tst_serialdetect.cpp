@@ -141,6 +141,8 @@ private slots:
     void nothingAfterStopAll();
     void restartDuringHandshakeReleasesPort();
     void unregisteredTypesAreNeverOpened();
+    void newPortFoundWithoutPeriodicListing_data();
+    void newPortFoundWithoutPeriodicListing();
 
 private:
     std::shared_ptr<FakeSerialPortLister> lister_;
@@ -372,11 +374,63 @@ void TestSerialDetect::unregisteredTypesAreNeverOpened()
     run->AddDetectItem(stray);
     run.Start();
 
-    const int seen = lister_->queries();
-    QTRY_VERIFY_WITH_TIMEOUT(lister_->queries() >= seen + 12, kDetectTimeoutMs); // three seconds of scans
+    // Many passes over the ports, each on a change notice.
+    for (int pass = 0; pass < 12; ++pass) {
+        const int seen = lister_->queries();
+        lister_->Notify();
+        QTRY_VERIFY_WITH_TIMEOUT(lister_->queries() > seen, kDetectTimeoutMs);
+    }
     QVERIFY(answering.Probes().isEmpty());
     QVERIFY(run.detections.isEmpty());
     QVERIFY(!Logged("Checking port:"));
+}
+
+void TestSerialDetect::newPortFoundWithoutPeriodicListing_data()
+{
+    QTest::addColumn<bool>("notices");
+    QTest::addColumn<bool>("idsLate");
+    QTest::addColumn<int>("rescanMs");
+
+    // Listed on the notice of the new port alone.
+    QTest::newRow("notice") << true << false << 0;
+    // Noticed while the system still describes it: listed on until its ids
+    // are known.
+    QTest::newRow("ids known after the notice") << true << true << 0;
+    // No notice: the slow listing finds it all the same.
+    QTest::newRow("notice missed") << false << false << 300;
+}
+
+void TestSerialDetect::newPortFoundWithoutPeriodicListing()
+{
+    QFETCH(bool, notices);
+    QFETCH(bool, idsLate);
+    QFETCH(int, rescanMs);
+
+    PtyPair pair;
+    QVERIFY(pair.start());
+    ProbeResponder responder;
+    QVERIFY(responder.Start({"--port", pair.b(), "--kolp-sn", "Q3QF42"}));
+
+    DetectorRun run;
+    run->SetRescanInterval(rescanMs);
+    run->AddDetectItem(KolpItem(115200, '\0', "Q3QF", 14, 0));
+    run.Start();
+    // The pass of the start is over before the port comes.
+    QTRY_VERIFY_WITH_TIMEOUT(lister_->queries() >= 1, kDetectTimeoutMs);
+    QVERIFY(!Logged("Checking port:"));
+
+    lister_->SetNotices(notices);
+    if (idsLate) {
+        lister_->Plug(pair.a(), QString(), QString());
+        const int seen = lister_->queries();
+        QTRY_VERIFY_WITH_TIMEOUT(lister_->queries() > seen, kDetectTimeoutMs);
+        lister_->SetNotices(false);
+    }
+    lister_->Plug(pair.a(), QStringLiteral("10C4"), QStringLiteral("EA60"));
+
+    QTRY_COMPARE_WITH_TIMEOUT(run.detections.size(), 1, kDetectTimeoutMs);
+    QCOMPARE(run.detections.at(0).port, pair.a());
+    QCOMPARE(run.detections.at(0).device, 14);
 }
 
 QTEST_GUILESS_MAIN(TestSerialDetect)

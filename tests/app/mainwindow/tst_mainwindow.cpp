@@ -89,6 +89,7 @@ private slots:
     void wifiWindowClosedByAnnouncingSwitchOnly();
     void debugArrowsWrapAround();
     void animationsFitTheirLabels();
+    void animationsPlayOnlyWhileShown();
     void processingViewAndStopButtonOverTime();
     void stopAsksUnlessTestMode_data();
     void stopAsksUnlessTestMode();
@@ -573,6 +574,44 @@ void TstMainWindow::animationsFitTheirLabels()
     QCOMPARE(Access::LazyWaitingMovie(w)->state(), QMovie::Running);
     w.UIMainWindowGifSet(0);
     QCOMPARE(ui->lb_gif->movie(), Access::LazyMovie(w));
+}
+
+void TstMainWindow::animationsPlayOnlyWhileShown()
+{
+    MainWindow& w = Make();
+    Ui_MainWindow* ui = Access::Ui(w);
+    QMovie* lazy = Access::LazyMovie(w);
+    QMovie* trans = Access::TransMovie(w);
+    // The no-device page shows the lazy animation; the processing page's
+    // animation waits until its page is shown.
+    QCOMPARE(lazy->state(), QMovie::Running);
+    QVERIFY(trans->state() != QMovie::Running);
+
+    w.UISwitching_Procressing();
+    QCOMPARE(trans->state(), QMovie::Running);
+    QCOMPARE(lazy->state(), QMovie::Paused);
+    const int frame = lazy->currentFrameNumber();
+
+    // Back on its page it goes on from where it stood.
+    Access::UISwitchingQuiet(w, 0);
+    QCOMPARE(lazy->state(), QMovie::Running);
+    QCOMPARE(lazy->currentFrameNumber(), frame);
+    QCOMPARE(trans->state(), QMovie::Paused);
+
+    // A minimised window animates nothing.
+    w.showMinimized();
+    QTRY_COMPARE(lazy->state(), QMovie::Paused);
+    w.showNormal();
+    QTRY_COMPARE(lazy->state(), QMovie::Running);
+
+    // A resize scales the frames afresh and keeps the frame shown.
+    lazy->setPaused(true);
+    const int shown = lazy->currentFrameNumber();
+    w.resize(1200, 900);
+    QTRY_VERIFY(ui->lb_gif->width() > 700);
+    QTRY_COMPARE(lazy->currentPixmap().size(), lazy->scaledSize());
+    QCOMPARE(lazy->currentFrameNumber(), shown);
+    QCOMPARE(lazy->state(), QMovie::Paused);
 }
 
 void TstMainWindow::processingViewAndStopButtonOverTime()

@@ -95,9 +95,13 @@ void TstSerialSession::detection()
 
     const QString probe = QString::fromLatin1(SerialKolpController::BuildHandshake().toHex());
     if (!enabled) {
-        // The detector scans the ports again and again and never takes this one.
-        const int seen = lister->queries();
-        QTRY_VERIFY_WITH_TIMEOUT(lister->queries() >= seen + 12, 30000);
+        // The detector scans the ports again and again, on each change
+        // notice, and never takes this one.
+        for (int pass = 0; pass < 12; ++pass) {
+            const int seen = lister->queries();
+            lister->Notify();
+            QTRY_VERIFY_WITH_TIMEOUT(lister->queries() > seen, 30000);
+        }
         QVERIFY(!DebugCapture::instance().contains(QStringLiteral("Checking port:")));
         QVERIFY2(responder.Probes().isEmpty(), qPrintable(responder.Probes().join(", ")));
         QCOMPARE(Access::CurrentDevice(w), 0);
