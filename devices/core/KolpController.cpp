@@ -47,6 +47,23 @@ QByteArray Payload(const T_kolpCmd& frame)
     return QByteArray(reinterpret_cast<const char*>(frame.data), qMin<int>(frame.len, int(sizeof(frame.data))));
 }
 
+// The engine reports progress with every block; report hears of each new
+// percentage once (in the engine's thread), so that a transfer does not wake
+// other threads for every block.
+template <typename Signal, typename Report>
+void OnNewPercentage(YModem* engine, Signal signal, Report report)
+{
+    QObject::connect(
+        engine, signal, engine,
+        [report, shown = -1](int percent) mutable {
+            if (percent == shown)
+                return;
+            shown = percent;
+            report(percent);
+        },
+        Qt::DirectConnection);
+}
+
 bool ValidOp(int op)
 {
     return op > OpNone && op < kOperationSlots;
@@ -625,20 +642,11 @@ void KolpController::SendFileByYModem(int op, const QString& path, const QString
     }
     qDebug() << (op == OpMusic ? "[YModem]发送音乐初始化成功" : "[YModem]发送固件初始化成功");
     CarryYModem(engine, kYModemUp);
-    // The engine reports progress with every block; the page hears of each
-    // new percentage once, so a transfer does not wake two more threads per
-    // block.
-    connect(
-        engine, &YModem::ymodemSendPercent, engine,
-        [this, op, shown = -1](int percent) mutable {
-            if (percent == shown)
-                return;
-            shown = percent;
-            EmitProgress(op, Carrier::YModem, percent);
-            QMetaObject::invokeMethod(this, [this] { emit StateUpdatePrint(DeviceController::tr(kTransmittingHint)); },
-                                      Qt::QueuedConnection);
-        },
-        Qt::DirectConnection);
+    OnNewPercentage(engine, &YModem::ymodemSendPercent, [this, op](int percent) {
+        EmitProgress(op, Carrier::YModem, percent);
+        QMetaObject::invokeMethod(this, [this] { emit StateUpdatePrint(DeviceController::tr(kTransmittingHint)); },
+                                  Qt::QueuedConnection);
+    });
     connect(engine, &YModem::ymodemSendFinished, this,
             [this, op](QString sent) { TransferDone(op, Carrier::YModem, sent); });
 
@@ -805,17 +813,11 @@ void KolpController::FetchFileByYModem(int op, const QString& folder)
     }
     qDebug() << "[YModem]接收初始化成功";
     CarryYModem(engine, kYModemDown);
-    // Each new percentage once, in the controller thread, ahead of the end.
-    connect(
-        engine, &YModem::ymodemRecvPercent, engine,
-        [this, op, shown = -1](int percent) mutable {
-            if (percent == shown)
-                return;
-            shown = percent;
-            QMetaObject::invokeMethod(this, [this, op, percent] { EmitProgress(op, Carrier::YModem, percent); },
-                                      Qt::QueuedConnection);
-        },
-        Qt::DirectConnection);
+    // In the controller thread, ahead of the end.
+    OnNewPercentage(engine, &YModem::ymodemRecvPercent, [this, op](int percent) {
+        QMetaObject::invokeMethod(this, [this, op, percent] { EmitProgress(op, Carrier::YModem, percent); },
+                                  Qt::QueuedConnection);
+    });
     connect(engine, &YModem::ymodemRecvFinished, this,
             [this, op](QString path) { TransferDone(op, Carrier::YModem, path); });
 
