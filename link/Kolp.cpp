@@ -1,5 +1,7 @@
 #include "Kolp.h"
 
+#include <QMetaMethod>
+
 #include <cstring>
 
 QByteArray BuildKolpFrame(const QByteArray& payload, int cmd)
@@ -125,6 +127,22 @@ std::function<bool()> Decode::ReadGate() const
     return [waiting] { return waiting->load() < kMaxFramesWaiting; };
 }
 
+void Decode::SetTunnel(const QByteArray& commands)
+{
+    tunnel_.reset();
+    for (char c : commands)
+        tunnel_.set(uint8_t(c));
+}
+
+bool Decode::Tunnelled(const uint8_t* p, int L)
+{
+    static const QMetaMethod tunnelSignal = QMetaMethod::fromSignal(&Decode::toTunnel);
+    if (!tunnel_.test(p[3]) || !isSignalConnected(tunnelSignal))
+        return false;
+    emit toTunnel(QByteArray(reinterpret_cast<const char*>(p) + 4, L - Kolp::kMinFrameLength));
+    return true;
+}
+
 void Decode::Reset()
 {
     fill_ = 0;
@@ -142,9 +160,11 @@ int Decode::ScanBuffer(int n)
             std::memmove(buffer_, buffer_ + i, size_t(n - i));
             return n - i;
         case Candidate::Frame:
-            Fill(&scratch_, buffer_ + i, L);
-            waiting_->fetch_add(1);
-            emit toHandle(scratch_);
+            if (!Tunnelled(buffer_ + i, L)) {
+                Fill(&scratch_, buffer_ + i, L);
+                waiting_->fetch_add(1);
+                emit toHandle(scratch_);
+            }
             i += L;
             break;
         default:

@@ -7,6 +7,7 @@
 #include <QObject>
 
 #include <atomic>
+#include <bitset>
 #include <functional>
 #include <memory>
 
@@ -54,9 +55,21 @@ public:
     std::function<bool()> ReadGate() const;
     int FramesWaiting() const { return waiting_->load(); }
 
+    // Frames of these commands (one byte each; none when empty) leave by
+    // toTunnel instead of toHandle from now on, whenever something is
+    // connected to toTunnel; with nothing connected they go on by toHandle.
+    // Call in the decoder's thread (queue it from elsewhere), so that the
+    // switch falls between two definite frames of the stream. Meant for a
+    // byte stream carried inside frames (YModem) whose consumer lives in
+    // this thread too: it is then served without a queue or a thread
+    // change, which is also why tunnel frames do not count as waiting.
+    void SetTunnel(const QByteArray& commands);
+
 signals:
     void toHandle(T_kolpCmd cmd);
     void toHandle_Mavlink(mavlink_message_t message);
+    // The payload of a frame of a tunnel command (see SetTunnel).
+    void toTunnel(QByteArray payload);
 
 public slots:
     void KOLPDecode(QByteArray chunk);
@@ -70,8 +83,11 @@ private:
     // Scans buffer[0, n) and delivers every whole frame; keeps the tail of an
     // incomplete one at the front and returns its length.
     int ScanBuffer(int n);
+    // Whether the frame at p (length L) goes out by toTunnel, and sends it.
+    bool Tunnelled(const uint8_t* p, int L);
 
     std::shared_ptr<std::atomic<int>> waiting_ = std::make_shared<std::atomic<int>>(0);
+    std::bitset<256> tunnel_;
     T_kolpCmd scratch_;
     uint8_t buffer_[kBufferSize];
     int fill_ = 0;

@@ -52,9 +52,24 @@ void MySerial::Write(QByteArray data)
         return;
     }
     port_->write(data);
-    // A slow drain is not a failure: the wait's outcome is deliberately
-    // ignored (its TimeoutError report is filtered in OnError).
+    // To the driver now rather than on a later turn of the event loop, when
+    // it takes them: QSerialPort's flush calls a full line a write error.
+    if (Writable())
+        port_->flush();
+    // A writer that waits for its peer's answer anyway (a request, a YModem
+    // block) never waits here; one that outruns the line is held back once
+    // its backlog passes the bound. A slow drain is not a failure: the
+    // wait's outcome is deliberately ignored (its TimeoutError report is
+    // filtered in OnError).
+    if (port_->bytesToWrite() <= kWriteBacklogBytes)
+        return;
+    waiting_ = true;
     port_->waitForBytesWritten(kWriteWaitMs);
+    waiting_ = false;
+    if (readDeferred_) {
+        readDeferred_ = false;
+        QMetaObject::invokeMethod(this, &MySerial::ResumeReading, Qt::QueuedConnection);
+    }
 }
 
 void MySerial::ChangeBaud(int baud)
@@ -64,6 +79,13 @@ void MySerial::ChangeBaud(int baud)
 
 void MySerial::OnReadyRead()
 {
+    // The wait in Write takes in what arrives meanwhile and says so at once;
+    // handed on from there, the bytes would reach whoever is writing, in the
+    // middle of its write. They are read on the next turn instead.
+    if (waiting_) {
+        readDeferred_ = true;
+        return;
+    }
     // Read until a read finds nothing: only that one reaches past the
     // device's buffer, and so lets it take from the system again once a
     // full buffer had stopped it.
@@ -101,6 +123,18 @@ void MySerial::OnError(QSerialPort::SerialPortError error)
     qDebug() << "串口错误" << port_->portName() << error << port_->errorString();
     port_->close();
     Publish();
+}
+
+bool MySerial::Writable() const
+{
+#ifdef Q_OS_UNIX
+    pollfd p{};
+    p.fd = int(port_->handle());
+    p.events = POLLOUT;
+    return ::poll(&p, 1, 0) == 1 && p.revents == POLLOUT;
+#else
+    return false;
+#endif
 }
 
 bool MySerial::HungUp() const

@@ -22,7 +22,9 @@ public:
     // Safe from any thread.
     bool IsOpen() const { return open_.load(); }
 
-    // How long Write waits for its bytes to drain.
+    // Write waits for the port to drain only while more than this many
+    // bytes are still unwritten, and then for at most kWriteWaitMs.
+    static constexpr qint64 kWriteBacklogBytes = 16 * 1024;
     static constexpr int kWriteWaitMs = 500;
 
 signals:
@@ -48,7 +50,12 @@ private:
     void Publish();
     // Whether the open port's line is gone (the other end hung up).
     bool HungUp() const;
+    // Whether the open port's line takes bytes now.
+    bool Writable() const;
 
     QSerialPort* port_;
     std::atomic<bool> open_{false};
+    // Inside Write's wait, and whether bytes came in during it.
+    bool waiting_ = false;
+    bool readDeferred_ = false;
 };

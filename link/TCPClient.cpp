@@ -33,8 +33,12 @@ void TCPClient::SetUseProxy(bool use)
 
 void TCPClient::Write(QByteArray data)
 {
-    if (socket_->state() == QAbstractSocket::ConnectedState)
-        socket_->write(data);
+    if (socket_->state() != QAbstractSocket::ConnectedState)
+        return;
+    socket_->write(data);
+    // Out now rather than on the next turn of the event loop: an answer
+    // written while its question is handled (a YModem block) leaves at once.
+    socket_->flush();
 }
 
 void TCPClient::Tick()

@@ -221,7 +221,10 @@ void YModem::SendDataBlock()
         qDebug() << "[YModem]最后一包！";
     // The last block holds what is left and is padded like every other.
     const uint8_t number = uint8_t((blockIndex + 1) & 0xFF);
-    emit ymodemSend(BuildBlock(number, fileData.mid(int(blockIndex * kLargeBlock), kLargeBlock), char(SUB)));
+    // A view of the file's bytes, not a copy: BuildBlock copies them once.
+    const qint64 offset = blockIndex * kLargeBlock;
+    const int count = int(qBound<qint64>(0, fileData.size() - offset, kLargeBlock));
+    emit ymodemSend(BuildBlock(number, QByteArray::fromRawData(fileData.constData() + offset, count), char(SUB)));
 }
 
 void YModem::stop()

@@ -165,9 +165,9 @@ protected:
 
     // The current YModem engine; null when none.
     YModem* ymodem() const { return ymodem_.data(); }
-    // Makes engine the current one (a sender is moved to the transfer
-    // thread, a receiver stays here). The previous engine is told to stop and
-    // released in its own thread.
+    // Makes engine the current one (the KOLP layer then moves it into the
+    // link thread). The previous engine is told to stop and released in its
+    // own thread.
     void SetYModem(YModem* engine);
     // Forgets the current engine after stopping it (reply time-out).
     void DropYModem();

@@ -47,6 +47,23 @@ QByteArray Payload(const T_kolpCmd& frame)
     return QByteArray(reinterpret_cast<const char*>(frame.data), qMin<int>(frame.len, int(sizeof(frame.data))));
 }
 
+// The engine reports progress with every block; report hears of each new
+// percentage once (in the engine's thread), so that a transfer does not wake
+// other threads for every block.
+template <typename Signal, typename Report>
+void OnNewPercentage(YModem* engine, Signal signal, Report report)
+{
+    QObject::connect(
+        engine, signal, engine,
+        [report, shown = -1](int percent) mutable {
+            if (percent == shown)
+                return;
+            shown = percent;
+            report(percent);
+        },
+        Qt::DirectConnection);
+}
+
 bool ValidOp(int op)
 {
     return op > OpNone && op < kOperationSlots;
@@ -100,6 +117,38 @@ void KolpController::AttachLink(QObject* link)
     if (link->metaObject()->indexOfSignal("StreamRestarted()") >= 0)
         connect(link, SIGNAL(StreamRestarted()), decoder_, SLOT(Reset()));
     RouteLinkToDecoder();
+    // YModem bytes in frames go from the decoder straight to the current
+    // engine, which lives in the link thread too (CarryYModem); while there
+    // is none they reach Handle as before.
+    if (profile().transport != TransportKind::RawYModem) {
+        Decode* decoder = decoder_;
+        const char commands[] = {char(kYModemUp), char(kYModemDown)};
+        const QByteArray tunnel(commands, int(sizeof(commands)));
+        QMetaObject::invokeMethod(decoder, [decoder, tunnel] { decoder->SetTunnel(tunnel); }, Qt::QueuedConnection);
+    }
+}
+
+void KolpController::CarryYModem(YModem* engine, uint8_t command)
+{
+    // The engine lives where the link lives: a block goes out from the same
+    // turn of the link's event loop that brought the device's answer in,
+    // without crossing a thread. Everything it does per block is small (one
+    // CRC, one write); the controller talks to it only by queued calls.
+    MoveToWorker(engine, WorkerRole::Link);
+    QObject* link = link_;
+    const bool raw = profile().transport == TransportKind::RawYModem;
+    connect(
+        engine, &YModem::ymodemSend, link,
+        [link, raw, command](QByteArray bytes) {
+            QMetaObject::invokeMethod(link, "Write", Qt::DirectConnection,
+                                      Q_ARG(QByteArray, raw ? bytes : BuildKolpFrame(bytes, command)));
+        });
+    if (raw)
+        return;
+    // Only the current engine hears the tunnel; one released is cut off here
+    // as well as by its own end.
+    disconnect(decoder_, &Decode::toTunnel, nullptr, nullptr);
+    connect(decoder_, &Decode::toTunnel, engine, &YModem::CommonHandler, Qt::DirectConnection);
 }
 
 void KolpController::RouteLinkToDecoder()
@@ -592,15 +641,14 @@ void KolpController::SendFileByYModem(int op, const QString& path, const QString
         return;
     }
     qDebug() << (op == OpMusic ? "[YModem]发送音乐初始化成功" : "[YModem]发送固件初始化成功");
-    MoveToWorker(engine, WorkerRole::Transfer);
-    connect(engine, &YModem::ymodemSendPercent, engine,
-            [this, op](int percent) { EmitProgress(op, Carrier::YModem, percent); }, Qt::DirectConnection);
-    connect(engine, &YModem::ymodemSendPercent, this,
-            [this](int) { emit StateUpdatePrint(DeviceController::tr(kTransmittingHint)); });
+    CarryYModem(engine, kYModemUp);
+    OnNewPercentage(engine, &YModem::ymodemSendPercent, [this, op](int percent) {
+        EmitProgress(op, Carrier::YModem, percent);
+        QMetaObject::invokeMethod(this, [this] { emit StateUpdatePrint(DeviceController::tr(kTransmittingHint)); },
+                                  Qt::QueuedConnection);
+    });
     connect(engine, &YModem::ymodemSendFinished, this,
             [this, op](QString sent) { TransferDone(op, Carrier::YModem, sent); });
-    connect(engine, &YModem::ymodemSend, this,
-            [this, raw](QByteArray bytes) { Write(raw ? bytes : BuildKolpFrame(bytes, kYModemUp)); });
 
     emit FileSendBar(0);
     StartReplyTimer(op, kTimeoutTexts[op], replyTimeouts().For(op, Carrier::YModem));
@@ -764,12 +812,14 @@ void KolpController::FetchFileByYModem(int op, const QString& folder)
         return;
     }
     qDebug() << "[YModem]接收初始化成功";
-    // The receiver stays in the controller thread.
-    connect(engine, &YModem::ymodemRecvPercent, this,
-            [this, op](int percent) { EmitProgress(op, Carrier::YModem, percent); });
+    CarryYModem(engine, kYModemDown);
+    // In the controller thread, ahead of the end.
+    OnNewPercentage(engine, &YModem::ymodemRecvPercent, [this, op](int percent) {
+        QMetaObject::invokeMethod(this, [this, op, percent] { EmitProgress(op, Carrier::YModem, percent); },
+                                  Qt::QueuedConnection);
+    });
     connect(engine, &YModem::ymodemRecvFinished, this,
             [this, op](QString path) { TransferDone(op, Carrier::YModem, path); });
-    connect(engine, &YModem::ymodemSend, this, [this](QByteArray bytes) { Write(BuildKolpFrame(bytes, kYModemDown)); });
 
     FetchStarting(op);
     StartReplyTimer(op, kTimeoutTexts[op], replyTimeouts().For(op, Carrier::YModem));

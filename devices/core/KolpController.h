@@ -166,6 +166,10 @@ private:
     // The hints of a device-hosted HTTP transfer for op.
     void ConnectTransferHints(HttpClient* client, int op);
     void PassToYModem(const T_kolpCmd& frame);
+    // Moves engine (the current one) into the link thread and wires it to
+    // the link: its bytes go out in frames of command (raw on a raw link),
+    // and the tunnel's frames come in without a hop.
+    void CarryYModem(YModem* engine, uint8_t command);
     void ReportLogRefusal(RefusalReport how);
 
     QObject* link_ = nullptr;

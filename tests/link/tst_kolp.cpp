@@ -2,6 +2,8 @@
 
 #include <QtTest>
 
+#include <memory>
+
 namespace {
 
 QByteArray Hex(const char* text)
@@ -162,6 +164,79 @@ private slots:
         const QList<Delivered> out = Feed(chunks);
         QCOMPARE(out.size(), 3);
         QCOMPARE(out.at(1).payload.size(), 2042);
+    }
+
+    // Frames of the tunnel's commands go to toTunnel while something listens
+    // there, all others (and those too, with no listener) to toHandle; the
+    // stream's order holds across both, and only handled frames wait.
+    void tunnel_data()
+    {
+        QTest::addColumn<QByteArray>("commands");
+        QTest::addColumn<bool>("listening");
+        QTest::addColumn<QList<int>>("tunnelled"); // indexes into the stream's frames
+
+        const char both[] = {char(0xF2), char(0xF4)};
+        QTest::newRow("none") << QByteArray() << true << QList<int>{};
+        QTest::newRow("one command") << QByteArray(1, char(0xF2)) << true << QList<int>{1, 3, 5};
+        QTest::newRow("two commands") << QByteArray(both, 2) << true << QList<int>{1, 3, 4, 5};
+        QTest::newRow("nobody listens") << QByteArray(both, 2) << false << QList<int>{};
+    }
+    void tunnel()
+    {
+        QFETCH(QByteArray, commands);
+        QFETCH(bool, listening);
+        QFETCH(QList<int>, tunnelled);
+        const QList<QByteArray> frames{Frame(0xF1, 1, 7), Frame(0xF2, 133, 1),  Frame(0x95, 4, 2),
+                                       Frame(0xF2, 1029, 3), Frame(0xF4, 0), Frame(0xF2, 1, 4)};
+        QByteArray stream;
+        for (const QByteArray& f : frames)
+            stream += f;
+
+        Decode decoder;
+        decoder.SetTunnel(commands);
+        QList<QByteArray> order; // "h" or "t", then the payload
+        QObject::connect(&decoder, &Decode::toHandle, [&](T_kolpCmd c) {
+            order << "h" + QByteArray(reinterpret_cast<const char*>(c.data), c.len);
+        });
+        QObject context;
+        if (listening)
+            QObject::connect(&decoder, &Decode::toTunnel, &context, [&](QByteArray p) { order << "t" + p; });
+        // Cut through the middle of the large block.
+        decoder.KOLPDecode(stream.left(300));
+        decoder.KOLPDecode(stream.mid(300));
+
+        QList<QByteArray> expected;
+        for (int i = 0; i < frames.size(); ++i)
+            expected << (tunnelled.contains(i) ? "t" : "h") + PayloadOf(frames.at(i));
+        QCOMPARE(order, expected);
+        QCOMPARE(decoder.FramesWaiting(), frames.size() - tunnelled.size());
+    }
+
+    // A tunnel that ends, or whose listener goes, hands the next frames back
+    // to toHandle from exactly that point of the stream.
+    void tunnelEnds()
+    {
+        const QByteArray up = Frame(0xF2, 3, 1);
+        Decode decoder;
+        decoder.SetTunnel(QByteArray(1, char(0xF2)));
+        int handled = 0;
+        int tunnelled = 0;
+        QObject::connect(&decoder, &Decode::toHandle, [&](T_kolpCmd) { ++handled; });
+        auto listener = std::make_unique<QObject>();
+        QObject::connect(&decoder, &Decode::toTunnel, listener.get(), [&](QByteArray) { ++tunnelled; });
+        decoder.KOLPDecode(up + up);
+        QCOMPARE(tunnelled, 2);
+        listener.reset();
+        decoder.KOLPDecode(up);
+        QCOMPARE(handled, 1);
+        listener = std::make_unique<QObject>();
+        QObject::connect(&decoder, &Decode::toTunnel, listener.get(), [&](QByteArray) { ++tunnelled; });
+        decoder.KOLPDecode(up);
+        QCOMPARE(tunnelled, 3);
+        decoder.SetTunnel(QByteArray());
+        decoder.KOLPDecode(up);
+        QCOMPARE(handled, 2);
+        QCOMPARE(tunnelled, 3);
     }
 
     void decodeOnce_data()

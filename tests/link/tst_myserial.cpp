@@ -9,6 +9,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <poll.h>
+
 Q_DECLARE_METATYPE(QSerialPort::SerialPortError)
 
 class TstMySerial : public QObject
@@ -95,6 +97,49 @@ private slots:
         QCoreApplication::processEvents();
         QVERIFY(serial.IsOpen());
         QCOMPARE(States(status), QList<bool>{true});
+    }
+
+    // Write waits only once the line has fallen behind; what the peer says
+    // meanwhile is taken in by that wait, and must reach the reader after the
+    // write has returned (not inside it, where the writer would be re-entered),
+    // whole and in order.
+    void bytesDuringAWait()
+    {
+        PtyPair pair;
+        QVERIFY(pair.start());
+        MySerial serial;
+        auto* port = serial.findChild<QSerialPort*>();
+        QSignalSpy errors(port, &QSerialPort::errorOccurred);
+        QByteArray received;
+        bool insideWrite = false;
+        bool reentered = false;
+        connect(&serial, &MySerial::ToDecode, this, [&](QByteArray b) {
+            received += b;
+            reentered = reentered || insideWrite;
+        });
+        QVERIFY(serial.Open(pair.a(), 115200));
+        QSerialPort peer(pair.b());
+        QVERIFY(peer.open(QIODevice::ReadWrite));
+        const QByteArray said("\x06\x43 the peer's answer");
+        peer.write(said);
+        QVERIFY(peer.waitForBytesWritten(5000));
+        // Waiting on our end, without running the event loop.
+        pollfd p{};
+        p.fd = int(port->handle());
+        p.events = POLLIN;
+        QVERIFY(::poll(&p, 1, 10000) == 1);
+
+        // Nobody reads the other end: the backlog grows until Write waits.
+        const QList<QVariant> timeout{QVariant::fromValue(QSerialPort::TimeoutError)};
+        for (int i = 0; i < 100 && !errors.contains(timeout); ++i) {
+            insideWrite = true;
+            serial.Write(QByteArray(64 << 10, 'x'));
+            insideWrite = false;
+        }
+        QVERIFY(errors.contains(timeout));
+        QVERIFY(!reentered);
+        QTRY_COMPARE_WITH_TIMEOUT(received, said, 10000);
+        QVERIFY(serial.IsOpen());
     }
 
     // socat ends: both ptys vanish, as when a USB adapter is pulled.
