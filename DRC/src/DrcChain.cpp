@@ -20,9 +20,11 @@ struct Stage
 
 void RunHighPass(WavAudio& wav, DrcRates&, float hz) { DrcHighPass(wav, hz); }
 void RunNormalizePeak(WavAudio& wav, DrcRates&, float db) { DrcNormalizePeak(wav, db); }
-void RunFloatToInt16(WavAudio& wav, DrcRates&, float) { DrcFloatToInt16(wav); }
-void RunResample(WavAudio& wav, DrcRates& rates, float) { DrcResample(wav, rates); }
-void RunInt16ToFloat(WavAudio& wav, DrcRates&, float) { DrcInt16ToFloat(wav); }
+// The 16-bit stages keep the audio in the one float buffer the pass reads
+// into; a buffer per stage would cost more than the stages themselves.
+void RunFloatToInt16(WavAudio& wav, DrcRates&, float) { DrcFloatToInt16InPlace(wav); }
+void RunResample(WavAudio& wav, DrcRates& rates, float) { DrcResampleInPlace(wav, rates); }
+void RunInt16ToFloat(WavAudio& wav, DrcRates&, float) { DrcInt16ToFloatInPlace(wav); }
 void RunAntiAlias(WavAudio& wav, DrcRates& rates, float) { DrcAntiAlias(wav, rates); }
 void RunSteepHighPass(WavAudio& wav, DrcRates&, float hz) { DrcSteepHighPass(wav, hz); }
 void RunLimiter(WavAudio& wav, DrcRates&, float db) { DrcLimiter(wav, db); }
