@@ -308,21 +308,16 @@ bool BelowKnee(const float* x, std::size_t n, float thresholdDb)
     return top <= 0x7f800000u && 2.0f * (LevelDb(FloatOf(top)) - thresholdDb) < -kKneeDb;
 }
 
-} // namespace
-
-void DrcPcmToFloat(WavAudio& wav)
+// Bytes of one frame of the record's audio; 0 when a width below one byte or
+// no channels carries no samples we could take.
+std::size_t FrameBytes(const WavAudio& wav)
 {
-    const unsigned bits = wav.header.BitsPerSample;
-    const std::size_t width = bits / 8;
-    const std::size_t channels = wav.header.channels;
-    const std::size_t bytes = std::size_t(std::min<std::uint64_t>(wav.size_byte, wav.pcm.size()));
-    // A width below one byte or no channels carries no samples we could take.
-    const std::size_t frames = (width == 0 || channels == 0) ? 0 : bytes / width / channels;
-    const std::size_t stride = width * channels;
+    return std::size_t(wav.header.BitsPerSample / 8) * wav.header.channels;
+}
 
-    std::vector<float>& out = wav.samples;
-    out.resize(frames);
-    const std::uint8_t* p = wav.pcm.data();
+// The first channel of `frames` frames at p, as floats.
+void FramesToFloat(const std::uint8_t* p, std::size_t frames, unsigned bits, std::size_t stride, float* out)
+{
     for (std::size_t i = 0; i < frames; ++i, p += stride) {
         switch (bits) {
         case 16:
@@ -343,10 +338,75 @@ void DrcPcmToFloat(WavAudio& wav)
             break;
         }
     }
-    wav.size_data = frames;
+}
+
+void FinishPcmToFloat(WavAudio& wav)
+{
+    wav.size_data = wav.samples.size();
     wav.header.channels = 1;
     wav.header.BitsPerSample = 16;
     WavUpdateHeader(wav);
+}
+
+void FloatsToPcm(const float* in, std::size_t n, std::uint8_t* out)
+{
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto v = std::uint16_t(To16(in[i]));
+        out[2 * i] = std::uint8_t(v);
+        out[2 * i + 1] = std::uint8_t(v >> 8);
+    }
+}
+
+// Audio moves between a file and the record in pieces of about this size.
+constexpr std::size_t kPieceBytes = 1 << 16;
+
+} // namespace
+
+void DrcPcmToFloat(WavAudio& wav)
+{
+    const std::size_t bytes = std::size_t(std::min<std::uint64_t>(wav.size_byte, wav.pcm.size()));
+    const std::size_t stride = FrameBytes(wav);
+    wav.samples.resize(stride == 0 ? 0 : bytes / stride);
+    FramesToFloat(wav.pcm.data(), wav.samples.size(), wav.header.BitsPerSample, stride, wav.samples.data());
+    FinishPcmToFloat(wav);
+}
+
+void DrcPcmToFloatFrom(std::FILE* file, std::uint64_t bytes, WavAudio& wav)
+{
+    const std::size_t stride = FrameBytes(wav);
+    std::vector<float>& out = wav.samples;
+    out.clear();
+    if (stride != 0) {
+        out.reserve(std::size_t(bytes / stride));
+        std::vector<std::uint8_t> piece(std::max<std::size_t>(1, kPieceBytes / stride) * stride);
+        // Whole frames per read; a short read ends the audio where the file
+        // does, its part of a frame left out as DrcPcmToFloat leaves it.
+        for (std::uint64_t left = bytes; left >= stride;) {
+            const std::size_t want = std::size_t(std::min<std::uint64_t>(left / stride * stride, piece.size()));
+            const std::size_t got = std::fread(piece.data(), 1, want, file);
+            const std::size_t at = out.size();
+            out.resize(at + got / stride);
+            FramesToFloat(piece.data(), got / stride, wav.header.BitsPerSample, stride, out.data() + at);
+            if (got < want)
+                break;
+            left -= got;
+        }
+    }
+    wav.pcm.clear();
+    FinishPcmToFloat(wav);
+}
+
+bool DrcFloatToPcmInto(std::FILE* file, const WavAudio& wav)
+{
+    std::vector<std::uint8_t> piece(kPieceBytes);
+    const std::size_t n = wav.samples.size();
+    for (std::size_t start = 0; start < n; start += kPieceBytes / 2) {
+        const std::size_t count = std::min(n - start, kPieceBytes / 2);
+        FloatsToPcm(wav.samples.data() + start, count, piece.data());
+        if (std::fwrite(piece.data(), 1, 2 * count, file) != 2 * count)
+            return false;
+    }
+    return true;
 }
 
 void DrcFloatToInt16(WavAudio& wav)
@@ -376,13 +436,7 @@ void DrcFloatToPcm(WavAudio& wav)
     const std::size_t n = wav.samples.size();
     wav.pcm.clear();
     wav.pcm.resize(2 * n);
-    std::uint8_t* out = wav.pcm.data();
-    const float* in = wav.samples.data();
-    for (std::size_t i = 0; i < n; ++i) {
-        const auto v = std::uint16_t(To16(in[i]));
-        out[2 * i] = std::uint8_t(v);
-        out[2 * i + 1] = std::uint8_t(v >> 8);
-    }
+    FloatsToPcm(wav.samples.data(), n, wav.pcm.data());
     Release(wav.samples);
     Release(wav.samples16);
     wav.size_data = n;
