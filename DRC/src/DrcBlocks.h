@@ -51,7 +51,22 @@ struct DrcRates
 void DrcPcmToFloat(WavAudio& wav); // first channel of pcm to samples; header to mono 16-bit
 void DrcFloatToInt16(WavAudio& wav); // samples to samples16, wrapping, no saturation
 void DrcInt16ToFloat(WavAudio& wav); // samples16 to samples
-void DrcFloatToPcm(WavAudio& wav); // samples to pcm, 16-bit little-endian
+void DrcFloatToPcm(WavAudio& wav); // samples to pcm, 16-bit little-endian, in pcm's own memory
+
+// The same two conversions with the audio bytes in a file instead of pcm, a
+// piece at a time: DrcPcmToFloatFrom reads `bytes` from where `file` stands
+// (after WavReadHeaderStream); DrcFloatToPcmInto writes them after
+// WavWriteHeadStream and is false when a write fails.
+void DrcPcmToFloatFrom(std::FILE* file, std::uint64_t bytes, WavAudio& wav);
+bool DrcFloatToPcmInto(std::FILE* file, const WavAudio& wav);
+
+// The 16-bit part of the pass without a buffer of its own: the same values as
+// DrcFloatToInt16, DrcResample and DrcInt16ToFloat give, kept in `samples`.
+// Between the first and the last of these each sample holds a whole 16-bit
+// value as a float.
+void DrcFloatToInt16InPlace(WavAudio& wav);
+void DrcResampleInPlace(WavAudio& wav, DrcRates& rates); // a new buffer only to convert upward
+void DrcInt16ToFloatInPlace(WavAudio& wav);
 
 // Filters.
 BiquadCoeffs BiquadDesign(const BiquadSpec& spec);

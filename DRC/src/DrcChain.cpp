@@ -20,9 +20,11 @@ struct Stage
 
 void RunHighPass(WavAudio& wav, DrcRates&, float hz) { DrcHighPass(wav, hz); }
 void RunNormalizePeak(WavAudio& wav, DrcRates&, float db) { DrcNormalizePeak(wav, db); }
-void RunFloatToInt16(WavAudio& wav, DrcRates&, float) { DrcFloatToInt16(wav); }
-void RunResample(WavAudio& wav, DrcRates& rates, float) { DrcResample(wav, rates); }
-void RunInt16ToFloat(WavAudio& wav, DrcRates&, float) { DrcInt16ToFloat(wav); }
+// The 16-bit stages keep the audio in the one float buffer the pass reads
+// into; a buffer per stage would cost more than the stages themselves.
+void RunFloatToInt16(WavAudio& wav, DrcRates&, float) { DrcFloatToInt16InPlace(wav); }
+void RunResample(WavAudio& wav, DrcRates& rates, float) { DrcResampleInPlace(wav, rates); }
+void RunInt16ToFloat(WavAudio& wav, DrcRates&, float) { DrcInt16ToFloatInPlace(wav); }
 void RunAntiAlias(WavAudio& wav, DrcRates& rates, float) { DrcAntiAlias(wav, rates); }
 void RunSteepHighPass(WavAudio& wav, DrcRates&, float hz) { DrcSteepHighPass(wav, hz); }
 void RunLimiter(WavAudio& wav, DrcRates&, float db) { DrcLimiter(wav, db); }
@@ -66,10 +68,13 @@ std::unique_ptr<DrcParams> DrcParamsForType(int type)
     return std::make_unique<DrcParams>(kSets[type - 1]);
 }
 
-int DrcChain(WavAudio& wav, const DrcParams& params, DrcControl& control)
-{
-    DrcPcmToFloat(wav);
+namespace {
 
+// The stages after the first, on audio already in `samples`. Without
+// `toPcm` the last stage, the one into pcm, is left to the caller once the
+// running flag has been read for it.
+int RunStages(WavAudio& wav, const DrcParams& params, DrcControl& control, bool toPcm)
+{
     DrcRates rates;
     rates.inputRate = float(wav.header.sample_rate);
     rates.targetRate = kTargetRate;
@@ -95,9 +100,19 @@ int DrcChain(WavAudio& wav, const DrcParams& params, DrcControl& control)
             ReleaseAudio(wav);
             return DrcChainStopped;
         }
+        if (!toPcm && &stage == std::end(stages) - 1)
+            break;
         stage.run(wav, rates, stage.parameter);
     }
     return DrcChainDone;
+}
+
+} // namespace
+
+int DrcChain(WavAudio& wav, const DrcParams& params, DrcControl& control)
+{
+    DrcPcmToFloat(wav);
+    return RunStages(wav, params, control, true);
 }
 
 bool DrcProcessFile(const char* inputPath, const char* outputPath, DrcControl& control)
@@ -114,14 +129,27 @@ bool DrcProcessFile(const char* inputPath, const char* outputPath, DrcControl& c
         return false;
     }
 
-    std::unique_ptr<WavAudio> wav = WavRead(inputPath);
+    // The audio goes from the file straight into the float samples and back
+    // out of them, so the file's bytes are never held as well.
+    std::FILE* input = WavOpenRead(inputPath);
+    if (!input)
+        return false;
+    std::uint64_t bytes = 0;
+    std::unique_ptr<WavAudio> wav = WavReadHeaderStream(input, bytes);
+    if (wav)
+        DrcPcmToFloatFrom(input, bytes, *wav);
+    std::fclose(input);
     if (!wav)
         return false;
 
     control.running.store(1);
     bool written = false;
-    if (DrcChain(*wav, *params, control) == DrcChainDone)
-        written = WavWrite(outputPath, *wav);
+    if (RunStages(*wav, *params, control, false) == DrcChainDone) {
+        written = WavWriteFile(outputPath, [&wav](std::FILE* output) {
+            return WavWriteHeadStream(output, *wav, 2 * std::uint64_t(wav->samples.size()))
+                && DrcFloatToPcmInto(output, *wav);
+        });
+    }
     control.running.store(0);
     return written;
 }

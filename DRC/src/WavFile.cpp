@@ -171,13 +171,19 @@ void PutSamples16(std::vector<std::uint8_t>& out, const std::vector<float>& tone
 
 } // namespace
 
-std::unique_ptr<WavAudio> WavRead(const char* path)
+std::FILE* WavOpenRead(const char* path)
 {
     std::FILE* file = std::fopen(path, "rb");
-    if (!file) {
+    if (!file)
         DrcPrint("%s can't open read audio file\n", path);
+    return file;
+}
+
+std::unique_ptr<WavAudio> WavRead(const char* path)
+{
+    std::FILE* file = WavOpenRead(path);
+    if (!file)
         return nullptr;
-    }
     std::unique_ptr<WavAudio> wav = WavReadStream(file);
     std::fclose(file);
     return wav;
@@ -185,6 +191,20 @@ std::unique_ptr<WavAudio> WavRead(const char* path)
 
 std::unique_ptr<WavAudio> WavReadStream(std::FILE* file)
 {
+    std::uint64_t want = 0;
+    std::unique_ptr<WavAudio> wav = WavReadHeaderStream(file, want);
+    if (wav && want > 0) {
+        wav->pcm.resize(std::size_t(want));
+        wav->pcm.resize(std::fread(wav->pcm.data(), 1, wav->pcm.size(), file));
+    }
+    if (wav)
+        wav->size_byte = wav->pcm.size();
+    return wav;
+}
+
+std::unique_ptr<WavAudio> WavReadHeaderStream(std::FILE* file, std::uint64_t& audioBytes)
+{
+    audioBytes = 0;
     if (std::fseek(file, 0, SEEK_SET) != 0)
         return nullptr;
     std::uint8_t start[8];
@@ -226,12 +246,7 @@ std::unique_ptr<WavAudio> WavReadStream(std::FILE* file)
     // A declared size beyond the end of the file (a cut-off download, a
     // streaming writer's placeholder, a forged header) buys no more memory
     // than the bytes that are really there.
-    const std::uint64_t want = std::min<std::uint64_t>(scan.dataSize, BytesLeft(file));
-    if (want > 0) {
-        wav->pcm.resize(std::size_t(want));
-        wav->pcm.resize(std::fread(wav->pcm.data(), 1, wav->pcm.size(), file));
-    }
-    wav->size_byte = wav->pcm.size();
+    audioBytes = std::min<std::uint64_t>(scan.dataSize, BytesLeft(file));
     return wav;
 }
 
@@ -339,6 +354,13 @@ std::vector<float> MarkerTone(float frequencyHz, float amplitude, float duration
 
 bool WavWriteStream(std::FILE* file, const WavAudio& wav)
 {
+    const std::size_t audioBytes = std::size_t(std::min<std::uint64_t>(wav.size_byte, wav.pcm.size()));
+    return WavWriteHeadStream(file, wav, audioBytes)
+        && (audioBytes == 0 || std::fwrite(wav.pcm.data(), 1, audioBytes, file) == audioBytes);
+}
+
+bool WavWriteHeadStream(std::FILE* file, const WavAudio& wav, std::uint64_t audioBytes)
+{
     if (wav.headerBytes.size() < kCanonicalHeaderLength)
         return false;
     const std::vector<float> toneA = MarkerTone(3150.0f, 0.001f, 0.1f);
@@ -348,27 +370,34 @@ bool WavWriteStream(std::FILE* file, const WavAudio& wav)
     PutSamples16(tones, toneA);
     PutSamples16(tones, toneB);
 
-    // The sizes are those of what is written here, so the file is described
+    // The sizes are those of what is written, so the file is described
     // correctly even when the record's header still carries the input's sizes.
-    const std::size_t audioBytes = std::size_t(std::min<std::uint64_t>(wav.size_byte, wav.pcm.size()));
     std::vector<std::uint8_t> head = wav.headerBytes;
     const std::uint64_t dataSize = tones.size() + audioBytes;
     PutLe32(&head[4], std::uint32_t(head.size() - 8 + dataSize));
     PutLe32(&head[head.size() - 4], std::uint32_t(dataSize));
 
     return std::fwrite(head.data(), 1, head.size(), file) == head.size()
-        && std::fwrite(tones.data(), 1, tones.size(), file) == tones.size()
-        && (audioBytes == 0 || std::fwrite(wav.pcm.data(), 1, audioBytes, file) == audioBytes);
+        && std::fwrite(tones.data(), 1, tones.size(), file) == tones.size();
 }
 
 bool WavWrite(const char* path, WavAudio& wav)
+{
+    if (!WavWriteFile(path, [&wav](std::FILE* file) { return WavWriteStream(file, wav); }))
+        return false;
+    Release(wav.pcm);
+    Release(wav.headerBytes);
+    return true;
+}
+
+bool WavWriteFile(const char* path, const std::function<bool(std::FILE*)>& write)
 {
     std::FILE* file = std::fopen(path, "wb");
     if (!file) {
         DrcPrint(" can't open write audio file\n");
         return false;
     }
-    bool ok = WavWriteStream(file, wav) && std::fflush(file) == 0;
+    bool ok = write(file) && std::fflush(file) == 0;
     struct stat st;
     const bool regular = fstat(fileno(file), &st) == 0 && S_ISREG(st.st_mode);
     if (std::fclose(file) != 0)
@@ -381,7 +410,5 @@ bool WavWrite(const char* path, WavAudio& wav)
             std::remove(path);
         return false;
     }
-    Release(wav.pcm);
-    Release(wav.headerBytes);
     return true;
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -57,8 +58,13 @@ enum WavHeaderError {
 // Audio bytes are taken only as far as the file holds them, whatever the data
 // chunk declares.
 std::unique_ptr<WavAudio> WavRead(const char* path);
+// Opens `path` for reading as WavRead does, saying so when it cannot.
+std::FILE* WavOpenRead(const char* path);
 // The same on an open stream positioned anywhere; the stream must be seekable.
 std::unique_ptr<WavAudio> WavReadStream(std::FILE* file);
+// Its first part: the header checked and the stream left at the first audio
+// byte, pcm empty. `audioBytes` is how many the file holds for the data chunk.
+std::unique_ptr<WavAudio> WavReadHeaderStream(std::FILE* file, std::uint64_t& audioBytes);
 
 // Checks the tags of headerBytes and fills `header`; 0 or a WavHeaderError.
 int WavCheckHeader(WavAudio& wav);
@@ -76,3 +82,10 @@ std::vector<float> MarkerTone(float frequencyHz, float amplitude, float duration
 bool WavWrite(const char* path, WavAudio& wav);
 // Writes the same bytes to an open stream; false when a write fails.
 bool WavWriteStream(std::FILE* file, const WavAudio& wav);
+// The header and the marker tones, sized for `audioBytes` that the caller
+// writes after them.
+bool WavWriteHeadStream(std::FILE* file, const WavAudio& wav, std::uint64_t audioBytes);
+// Opens `path` and lets `write` fill it, as WavWrite does: false, with
+// whatever was written removed, when the file cannot be opened or a write
+// fails.
+bool WavWriteFile(const char* path, const std::function<bool(std::FILE*)>& write);

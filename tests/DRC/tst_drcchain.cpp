@@ -5,6 +5,7 @@
 #include "DrcChain.h"
 #include "WavFile.h"
 
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -321,6 +322,61 @@ private slots:
         QCOMPARE(DrcChain(*wav, *params, control), int(DrcChainDone));
         QCOMPARE(wav->pcm.size(), std::size_t(6400));
         QVERIFY(wav->samples.empty() && wav->samples16.empty());
+    }
+
+    // The file pass reads and writes the audio a piece at a time; its file is
+    // byte for byte the one the pass in memory and WavWrite make, also where
+    // a piece ends inside a frame, the data ends in a part frame or the
+    // header declares more audio than the file holds.
+    void fileMatchesPassInMemory_data()
+    {
+        QTest::addColumn<int>("rate");
+        QTest::addColumn<int>("channels");
+        QTest::addColumn<int>("bits");
+        QTest::addColumn<int>("bytes"); // audio bytes in the file
+        QTest::addColumn<qint64>("declared"); // -1: the real size
+        QTest::newRow("16-bit mono 16 kHz") << 16000 << 1 << 16 << 6000 << qint64(-1);
+        QTest::newRow("24-bit stereo 44.1 kHz, many pieces, part frame") << 44100 << 2 << 24 << 600001 << qint64(-1);
+        QTest::newRow("float mono 48 kHz") << 48000 << 1 << 32 << 400000 << qint64(-1);
+        QTest::newRow("16-bit stereo 8 kHz, declared beyond the end") << 8000 << 2 << 16 << 20000 << qint64(1 << 24);
+        QTest::newRow("no audio") << 16000 << 1 << 16 << 0 << qint64(-1);
+    }
+
+    void fileMatchesPassInMemory()
+    {
+        QFETCH(int, rate);
+        QFETCH(int, channels);
+        QFETCH(int, bits);
+        QFETCH(int, bytes);
+        QFETCH(qint64, declared);
+        QRandomGenerator rng { quint32(bytes) };
+        WavBytes wavBytes;
+        wavBytes.rate = quint32(rate);
+        wavBytes.channels = quint16(channels);
+        wavBytes.bits = quint16(bits);
+        wavBytes.format = bits == 32 ? 3 : 1;
+        wavBytes.dataSize = declared;
+        for (int i = 0; i < bytes; ++i) {
+            // Float samples are kept within full scale; other widths take any bytes.
+            const bool exponent = bits == 32 && i % 4 == 3;
+            wavBytes.data.append(char(exponent ? 0x3e : rng.bounded(256)));
+        }
+        const QString in = Path(QStringLiteral("pieces_%1.wav").arg(QTest::currentDataTag()));
+        QVERIFY(WriteFile(in, wavBytes.Build()));
+        const QString out = in + QStringLiteral(".out.wav");
+        QVERIFY(Process(in, out, 2));
+
+        std::unique_ptr<WavAudio> wav = ReadWavBytes(wavBytes.Build());
+        QVERIFY(wav);
+        const std::unique_ptr<DrcParams> params = DrcParamsForType(2);
+        DrcControl control;
+        control.running = 1;
+        StdoutCapture quiet;
+        QCOMPARE(DrcChain(*wav, *params, control), int(DrcChainDone));
+        const QString expected = in + QStringLiteral(".expected.wav");
+        QVERIFY(WavWrite(QFile::encodeName(expected).constData(), *wav));
+        quiet.Text();
+        QCOMPARE(ReadFile(out), ReadFile(expected));
     }
 };
 
