@@ -9,10 +9,8 @@
 //   ymodem_tool pty-send TTY FILE      uploads FILE raw on the serial port TTY
 //                                      (MySerial), e.g. into `rb --ymodem`
 //
-// The sender is wired as a controller wires it: the link and its decoder in
-// a link thread, the engine in a transfer thread, frames and blocks handed on
-// by queued calls through the main thread. Exit status 0 when the engine
-// finished, 1 otherwise.
+// The sender is wired as a controller wires it. Exit status 0 when the
+// engine finished, 1 otherwise.
 
 #include "Kolp.h"
 #include "MySerial.h"
@@ -71,8 +69,10 @@ int KolpReceive(const QString& folder)
             ymodem.CommonHandler(QByteArray(reinterpret_cast<const char*>(frame.data), frame.len));
     });
     QObject::connect(&ymodem, &YModem::ymodemSend, [&](const QByteArray& bytes) {
-        if (socket)
+        if (socket) {
             socket->write(BuildKolpFrame(bytes, kYModemBlock));
+            socket->flush();
+        }
     });
     QObject::connect(&ymodem, &YModem::ymodemRecvFinished, qApp, [&] {
         // The end block's ACK still has to reach the sender.
@@ -85,59 +85,59 @@ int KolpReceive(const QString& folder)
     return rc == 0 && ymodem.handlerStatus == HS_FINISHED ? 0 : 1;
 }
 
-// The program's side of an upload over TCP.
+// The program's side of an upload over TCP, wired as the controller carries
+// YModem: the link, its decoder and the engine in the link thread, tunnel
+// frames handed by the decoder straight to the engine and its blocks written
+// where the link lives; only the start goes through the controller's thread.
 int KolpSend(quint16 port, const QString& file)
 {
     WorkerThread linkThread;
-    WorkerThread transferThread;
     auto* client = linkThread.adopt(new TCPClient(nullptr, QStringLiteral("127.0.0.1"), port, {}));
     client->SetUseProxy(false);
     auto* decoder = linkThread.adopt(new Decode);
     QObject::connect(client, &TCPClient::ToDecode, decoder, &Decode::KOLPDecode);
-    auto* ymodem = transferThread.adopt(new YModem(nullptr, file, 0));
+    auto* ymodem = linkThread.adopt(new YModem(nullptr, file, 0));
     if (ymodem->handlerStatus != HS_SEND_WAIT_START)
         return Fail("sender cannot start");
+    decoder->SetTunnel(QByteArray(1, char(kYModemBlock)));
+    QObject::connect(decoder, &Decode::toTunnel, ymodem, &YModem::CommonHandler, Qt::DirectConnection);
+    QObject::connect(ymodem, &YModem::ymodemSend, client,
+                     [client](const QByteArray& bytes) { client->Write(BuildKolpFrame(bytes, kYModemBlock)); },
+                     Qt::DirectConnection);
 
     QObject controller;
-    auto write = [client](const QByteArray& frame) {
-        QMetaObject::invokeMethod(client, "Write", Qt::QueuedConnection, Q_ARG(QByteArray, frame));
-    };
     QObject::connect(decoder, &Decode::toHandle, &controller, [=](T_kolpCmd frame) {
         if (decoder->FrameTaken())
             QMetaObject::invokeMethod(client, "ResumeReading", Qt::QueuedConnection);
-        if (frame.cmd == kUpload || frame.cmd == kYModemBlock)
+        if (frame.cmd == kUpload)
             QMetaObject::invokeMethod(ymodem, "CommonHandler", Qt::QueuedConnection,
                                       Q_ARG(QByteArray, QByteArray(reinterpret_cast<const char*>(frame.data), frame.len)));
     });
-    QObject::connect(ymodem, &YModem::ymodemSend, &controller,
-                     [=](const QByteArray& bytes) { write(BuildKolpFrame(bytes, kYModemBlock)); });
     QObject::connect(ymodem, &YModem::ymodemSendFinished, qApp, [] { QCoreApplication::exit(0); });
     QObject::connect(client, &TCPClient::StatusChanged, &controller, [=](QAbstractSocket::SocketState state) {
         if (state == QAbstractSocket::ConnectedState)
-            write(BuildKolpFrame(QByteArray(1, '\x01'), kUpload));
+            QMetaObject::invokeMethod(client, "Write", Qt::QueuedConnection,
+                                      Q_ARG(QByteArray, BuildKolpFrame(QByteArray(1, '\x01'), kUpload)));
     });
     QTimer::singleShot(kGiveUpMs, qApp, [] { QCoreApplication::exit(1); });
-    transferThread.start();
     linkThread.start();
     const int rc = QCoreApplication::exec();
     return rc == 0 && ymodem->handlerStatus == HS_FINISHED ? 0 : 1;
 }
 
-// Raw YModem on a serial port, the port in a link thread as the serial
-// controllers keep it.
+// Raw YModem on a serial port, the port and the engine in one link thread as
+// the serial controllers keep them.
 int PtySend(const QString& tty, const QString& file)
 {
     WorkerThread linkThread;
-    WorkerThread transferThread;
     auto* serial = linkThread.adopt(new MySerial);
-    auto* ymodem = transferThread.adopt(new YModem(nullptr, file, 0));
+    auto* ymodem = linkThread.adopt(new YModem(nullptr, file, 0));
     if (ymodem->handlerStatus != HS_SEND_WAIT_START)
         return Fail("sender cannot start");
-    QObject::connect(serial, &MySerial::ToDecode, ymodem, &YModem::CommonHandler);
-    QObject::connect(ymodem, &YModem::ymodemSend, serial, &MySerial::Write);
+    QObject::connect(serial, &MySerial::ToDecode, ymodem, &YModem::CommonHandler, Qt::DirectConnection);
+    QObject::connect(ymodem, &YModem::ymodemSend, serial, &MySerial::Write, Qt::DirectConnection);
     QObject::connect(ymodem, &YModem::ymodemSendFinished, qApp, [] { QCoreApplication::exit(0); });
     QTimer::singleShot(kGiveUpMs, qApp, [] { QCoreApplication::exit(1); });
-    transferThread.start();
     linkThread.start();
     QMetaObject::invokeMethod(serial, "Open", Qt::QueuedConnection, Q_ARG(QString, tty), Q_ARG(int, 115200));
     const int rc = QCoreApplication::exec();
