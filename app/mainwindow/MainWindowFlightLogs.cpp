@@ -120,19 +120,11 @@ void MainWindow::ShowLogDownloadResult(const QString& path, int cur, int total)
     ui->pb_recvloglist_ov300->setEnabled(true);
 
     const bool single = total == 1;
-    const bool complete = single ? cur == 1 : cur == total;
-    if (!complete) {
+    if (cur != total) {
         snackbar->addInstantMessage(single ? tr("日志接收停止") : tr("日志下载停止！[%1/%2]").arg(cur).arg(total));
         return;
     }
-    QMessageBox box(this);
-    box.setWindowTitle(tr("提示"));
-    box.setText(single ? tr("接收完成！") : tr("接收完成！") + counter);
-    QAbstractButton* open = box.addButton(tr("打开"), QMessageBox::ActionRole);
-    box.addButton(tr("完成"), QMessageBox::ActionRole);
-    box.exec();
-    if (box.clickedButton() == open)
-        ShowInExplorer(path);
+    ShowLogElsewhereBox(single ? tr("接收完成！") : tr("接收完成！") + counter, path);
 }
 
 void MainWindow::RequestDeleteAllLog()
