@@ -17,8 +17,7 @@ ctest --output-on-failure --parallel "$jobs" --timeout 600 "$@"
 # With OVU_SANITIZE_STEP=1 the full run (no arguments) goes on with the same
 # sources under AddressSanitizer and UBSan, in a build tree of their own, and
 # runs the unit tests and the fuzz targets on their seed corpora there. ccache
-# keeps the second build short. It is not yet part of CI's run: its time on a
-# clean machine has still to be measured against CI's limit.
+# keeps the second build short when it is warm. CI's run (.ci/run) turns it on.
 if [ $# -eq 0 ] && [ "${OVU_SANITIZE_STEP:-0}" = 1 ]; then
   cd "$root"
   started=$SECONDS

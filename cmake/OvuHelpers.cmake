@@ -19,7 +19,9 @@ function(_ovu_add_test name)
     # Full stacks, so the suppressions can match frames inside Qt.
     list(APPEND env
       "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/lsan.supp:print_suppressions=0"
-      "ASAN_OPTIONS=fast_unwind_on_malloc=0")
+      "ASAN_OPTIONS=fast_unwind_on_malloc=0"
+      # QtTest's own per-function watchdog (5 minutes) scaled like the limits below.
+      "QTEST_FUNCTION_TIMEOUT=900000")
   endif()
   set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}" ENVIRONMENT "${env}")
   if(ARG_TIMEOUT)
