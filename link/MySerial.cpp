@@ -114,9 +114,10 @@ void MySerial::OnError(QSerialPort::SerialPortError error)
         return;
     // QSerialPort's wait in Write takes in the bytes that arrive meanwhile;
     // its read notifier, already due, then finds nothing and calls that a
-    // read error. A port that has really gone has hung up.
-    if (error == QSerialPort::ReadError && !HungUp()) {
-        qDebug() << "串口读取为空，端口仍在" << port_->portName();
+    // read error. A write into a full line fails with EAGAIN, which it calls
+    // a resource error. A port that has really gone has hung up.
+    if ((error == QSerialPort::ReadError || error == QSerialPort::ResourceError) && !HungUp()) {
+        qDebug() << "串口暂时错误，端口仍在" << port_->portName() << error;
         port_->clearError();
         return;
     }

@@ -160,10 +160,19 @@ private slots:
 
     // A read error while the line is still there (QSerialPort reports one
     // when its wait in Write has taken in the bytes its read notifier was
-    // due for) keeps the port and its bytes flowing; the same report once
-    // the line is gone closes it.
-    void readErrorOnLivePort()
+    // due for) or a resource error (a write into a full line: EAGAIN) keeps
+    // the port and its bytes flowing; the same report once the line is gone
+    // closes it.
+    void errorOnLivePort_data()
     {
+        QTest::addColumn<QSerialPort::SerialPortError>("error");
+        QTest::newRow("read") << QSerialPort::ReadError;
+        QTest::newRow("resource") << QSerialPort::ResourceError;
+    }
+
+    void errorOnLivePort()
+    {
+        QFETCH(QSerialPort::SerialPortError, error);
         PtyPair pair;
         QVERIFY(pair.start());
         MySerial serial;
@@ -172,7 +181,7 @@ private slots:
         QByteArray received;
         connect(&serial, &MySerial::ToDecode, this, [&](QByteArray b) { received += b; });
         QVERIFY(serial.Open(pair.a(), 115200));
-        emit port->errorOccurred(QSerialPort::ReadError);
+        emit port->errorOccurred(error);
         QVERIFY(serial.IsOpen());
         QCOMPARE(States(status), QList<bool>{true});
 
@@ -185,6 +194,9 @@ private slots:
         peer.close();
         pair.stop();
         QTRY_VERIFY_WITH_TIMEOUT(!serial.IsOpen(), 10000);
+        QCOMPARE(States(status), (QList<bool>{true, false}));
+        // Once gone, the same report closes nothing twice.
+        emit port->errorOccurred(error);
         QCOMPARE(States(status), (QList<bool>{true, false}));
     }
 
