@@ -10,6 +10,7 @@ if ! command -v node >/dev/null 2>&1 || ! command -v npm >/dev/null 2>&1; then
   exit 77
 fi
 mkdir -p "$dest"
+dest="$(cd "$dest" && pwd)"
 stamp="$dest/node_modules/.ovu-package-lock.json"
 if [ -f "$stamp" ] && cmp -s "$src/package-lock.json" "$stamp" && [ -d "$dest/node_modules/node-mavlink" ]; then
   echo "setup-node: node-mavlink up to date in $dest"
