@@ -5,17 +5,9 @@
 
 #include <QDebug>
 
-#include <iterator>
-
 namespace {
 
 constexpr uint8_t kDelete = 0x23;
-
-const MusicStep kMusicSteps[] = {
-    {&AudioProcess::ToWAV, 23, "ToWav错误"},
-    {&AudioProcess::RX55Algo, 46, "算法处理错误"},
-    {&AudioProcess::ToMP3, 78, "ToMP3错误"},
-};
 
 ControllerProfile MakeProfile()
 {
@@ -39,11 +31,7 @@ ControllerProfile MakeProfile()
     p.ymodemLogRefusal = RefusalReport::TranslatedWithSnack;
     p.ymodemLogAccepted = {QT_TRANSLATE_NOOP("DeviceController", "日志接收中..."), true};
     p.firmwareMemoryCheck = true;
-    p.musicSteps = kMusicSteps;
-    p.musicStepCount = int(std::size(kMusicSteps));
-    p.musicNeedsLink = false;
-    p.musicClearsPctmp = true;
-    p.musicEndDelayMs = 0;
+    p.ConvertMusicWith(&AudioProcess::RX55Algo);
     p.deleteCommand = kDelete;
     return p;
 }

@@ -9,11 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <iterator>
-
 namespace {
-
-const MusicStep kMusicSteps[] = {{&AudioProcess::ToMP3Compress, 46, "ToMP3Compress错误"}};
 
 // The maker's firmware in plain form, between the two steps of the
 // preparation.
@@ -28,8 +24,7 @@ const ControllerProfile& TZ210::Profile()
 {
     static const ControllerProfile profile = [] {
         ControllerProfile p = FamilyProfile(11);
-        p.musicSteps = kMusicSteps;
-        p.musicStepCount = int(std::size(kMusicSteps));
+        p.musicSteps = {{&AudioProcess::ToMP3Compress, 46, "ToMP3Compress错误"}};
         return p;
     }();
     return profile;

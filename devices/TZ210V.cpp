@@ -2,20 +2,11 @@
 
 #include "AudioProcess.h"
 
-#include <iterator>
-
-namespace {
-
-const MusicStep kMusicSteps[] = {{&AudioProcess::TZ210VAlgo, 46, "算法处理错误"}};
-
-} // namespace
-
 const ControllerProfile& TZ210V::Profile()
 {
     static const ControllerProfile profile = [] {
         ControllerProfile p = FamilyProfile(13);
-        p.musicSteps = kMusicSteps;
-        p.musicStepCount = int(std::size(kMusicSteps));
+        p.musicSteps = {{&AudioProcess::TZ210VAlgo, 46, "算法处理错误"}};
         p.encryptFailedDebug = "固件加密失败！";
         return p;
     }();

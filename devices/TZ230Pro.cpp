@@ -2,22 +2,13 @@
 
 #include "AudioProcess.h"
 
-#include <iterator>
-
-namespace {
-
-const MusicStep kMusicSteps[] = {{&AudioProcess::TZ230ProAlgo, 46, "算法处理错误"}};
-
-} // namespace
-
 const ControllerProfile& TZ230Pro::Profile()
 {
     static const ControllerProfile profile = [] {
         ControllerProfile p = FamilyProfile(15);
         p.timeouts.logHttp = 5000;
         p.replyTimerExpiryDebug = "timeout";
-        p.musicSteps = kMusicSteps;
-        p.musicStepCount = int(std::size(kMusicSteps));
+        p.musicSteps = {{&AudioProcess::TZ230ProAlgo, 46, "算法处理错误"}};
         p.encryptFailedDebug = "固件加密失败！";
         return p;
     }();

@@ -2,15 +2,7 @@
 
 #include "AudioProcess.h"
 
-#include <iterator>
-
 namespace {
-
-const MusicStep kMusicSteps[] = {
-    {&AudioProcess::ToWAV, 23, "ToWav错误"},
-    {&AudioProcess::TZ30Algo, 46, "算法处理错误"},
-    {&AudioProcess::ToMP3, 78, "ToMP3错误"},
-};
 
 ControllerProfile MakeProfile()
 {
@@ -35,11 +27,7 @@ ControllerProfile MakeProfile()
     p.ymodemListAcceptedDebug = "接收目录开始！";
     p.ymodemListRefusedDebug = "接收开始失败！";
     p.firmwareMemoryCheck = true;
-    p.musicSteps = kMusicSteps;
-    p.musicStepCount = int(std::size(kMusicSteps));
-    p.musicNeedsLink = false;
-    p.musicClearsPctmp = true;
-    p.musicEndDelayMs = 0;
+    p.ConvertMusicWith(&AudioProcess::TZ30Algo);
     return p;
 }
 

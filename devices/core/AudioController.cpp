@@ -101,15 +101,14 @@ QString AudioController::PrepareMusic(const QString& path, QString* uploadName)
 {
     emit StateUpdatePrint(DeviceController::tr("音乐文件处理中..."));
     emit MusicProcessing(0);
-    if (profile().musicStepCount == 0) {
+    if (profile().musicSteps.empty()) {
         *uploadName = QFileInfo(path).fileName();
         emit MusicProcessing(100);
         return path;
     }
 
     QString current = path;
-    for (int i = 0; i < profile().musicStepCount; ++i) {
-        const MusicStep& step = profile().musicSteps[i];
+    for (const MusicStep& step : profile().musicSteps) {
         const QString output = step.run(current);
         if (output.isEmpty()) {
             qDebug().noquote() << step.failureDebug;

@@ -1,5 +1,6 @@
 #include "ControllerProfile.h"
 
+#include "AudioProcess.h"
 #include "ModelTable.h"
 
 ControllerProfile ControllerProfile::ForModel(int index)
@@ -45,4 +46,16 @@ int ReplyTimeouts::For(int op, Carrier carrier) const
     case OpMediaList: return yModem ? mediaListYModem : mediaListHttp;
     default: return 0;
     }
+}
+
+void ControllerProfile::ConvertMusicWith(AudioPass dynamics)
+{
+    musicSteps = {
+        {&AudioProcess::ToWAV, 23, "ToWav错误"},
+        {dynamics, 46, "算法处理错误"},
+        {&AudioProcess::ToMP3, 78, "ToMP3错误"},
+    };
+    musicNeedsLink = false;
+    musicClearsPctmp = true;
+    musicEndDelayMs = 0;
 }

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <vector>
+
 // What one payload model's controller is made of, apart from its class: the
 // constants and switches that the shared core reads. A model keeps one static
 // instance (its Profile()), starts it from its facts in the model table
@@ -115,9 +117,11 @@ struct ReplyTimeouts
 // One step of a model's music preparation: an audio entry point (a path in,
 // its output path out, or a null string when it produced nothing), the
 // MusicProcessing value reported after it, and the debug line of its failure.
+using AudioPass = QString (*)(const QString& path);
+
 struct MusicStep
 {
-    QString (*run)(const QString& path) = nullptr;
+    AudioPass run = nullptr;
     int progressAfter = 0;
     const char* failureDebug = "";
 };
@@ -247,8 +251,7 @@ struct ControllerProfile
     // --- music (models with the music interface) ---------------------------
     // The preparation of each audio file, in order; empty: sent unchanged
     // (MusicProcessing 0 and 100).
-    const MusicStep* musicSteps = nullptr;
-    int musicStepCount = 0;
+    std::vector<MusicStep> musicSteps;
     // A batch and each file look at the link first.
     bool musicNeedsLink = true;
     // The temporary folder is emptied before each batch.
@@ -257,6 +260,10 @@ struct ControllerProfile
     int musicEndDelayMs = 200;
     // The command that deletes a media file, and that the device answers on.
     quint8 deleteCommand = 0x32;
+    // The preparation of the models that send music by YModem: to WAV, the
+    // model's dynamics pass, to MP3; the batch does not look at the link,
+    // empties the temporary folder first and ends with its last file.
+    void ConvertMusicWith(AudioPass dynamics);
 
     // --- serial link (models on a USB serial port) -------------------------
     // The baud rate TrySerialConnect opens the port at; starts as the model

@@ -533,7 +533,7 @@ private slots:
         QVERIFY(!p.getLogNeedsLink);
         QVERIFY(p.firmwareMemoryCheck);
         QStringList steps;
-        for (int i = 0; i < p.musicStepCount; ++i) {
+        for (size_t i = 0; i < p.musicSteps.size(); ++i) {
             const MusicStep& step = p.musicSteps[i];
             steps << QStringLiteral("%1 %2 %3")
                          .arg(AudioEntryName(step.run))
@@ -593,7 +593,7 @@ private slots:
         QCOMPARE(int(p.deleteCommand), 0x23);
         QList<int> progress;
         QStringList failures;
-        for (int i = 0; i < p.musicStepCount; ++i) {
+        for (size_t i = 0; i < p.musicSteps.size(); ++i) {
             progress << p.musicSteps[i].progressAfter;
             failures << QString::fromUtf8(p.musicSteps[i].failureDebug);
         }
@@ -785,7 +785,7 @@ private slots:
         QCOMPARE(p.musicEndDelayMs, 0);
         QCOMPARE(int(p.deleteCommand), 0x32);
         QStringList steps;
-        for (int i = 0; i < p.musicStepCount; ++i)
+        for (size_t i = 0; i < p.musicSteps.size(); ++i)
             steps << QStringLiteral("%1 %2 %3")
                          .arg(AudioEntryName(p.musicSteps[i].run))
                          .arg(p.musicSteps[i].progressAfter)
