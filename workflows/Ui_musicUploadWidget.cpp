@@ -59,6 +59,9 @@ void Ui_musicUploadWidget::retranslateUi(QWidget* window)
 {
     window->setWindowTitle(QStringLiteral("Form"));
     pb_delete->setText(tr("删除选中"));
+    // Narrow in Chinese, but never narrower than the caption of the language
+    // in use: the English one would be cut short at 120.
+    pb_delete->setMaximumWidth(qMax(120, pb_delete->sizeHint().width()));
     pb_addsong->setText(tr("添加文件"));
     pb_start->setText(tr("开始上传"));
 }

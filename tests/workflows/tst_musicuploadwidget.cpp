@@ -5,6 +5,7 @@
 #include "ModalAnswerer.h"
 #include "ScriptedFileDialogs.h"
 #include "TestFiles.h"
+#include "QtMaterialFlatButton.h"
 #include "musicUploadWidget.h"
 
 #include <QAbstractButton>
@@ -509,6 +510,15 @@ void TstMusicUploadWidget::language()
     QCOMPARE(Button(w, "pb_addsong")->text(), QStringLiteral("Select File"));
     QCOMPARE(Button(w, "pb_start")->text(), QStringLiteral("Start Upload"));
     QCOMPARE(List(w)->toolTip(), QStringLiteral("Drag and drop musicfile here"));
+    // Shown, every caption is whole (on one line or two), none cut short.
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    for (const char* name : {"pb_delete", "pb_addsong", "pb_start"}) {
+        auto* button = qobject_cast<QtMaterialFlatButton*>(Button(w, name));
+        QVERIFY(button);
+        const QString shown = button->displayedText();
+        QVERIFY2(QString(shown).replace(QLatin1Char('\n'), QLatin1Char(' ')) == button->text(), qPrintable(shown));
+    }
 
     // Another value touches only the tooltip.
     QApplication::removeTranslator(&english);
