@@ -11,6 +11,8 @@
 //  - TZ210V tells from each general-information reply whether it is the
 //    aircraft maker's variant (IsDji);
 //  - TZ230Pro waits 5 s for its log and notes every expiry of its reply timer.
+// What they do like the other audio payloads (identity, the log archive, the
+// media list, deletion) is in tst_audiomodels.
 //
 // tests/devices/CMakeLists.txt runs the functions in parts: a new function
 // goes into one of them.
@@ -158,7 +160,7 @@ private slots:
     }
     void cleanup() { TearDownTest(); }
 
-    // --- the network, identification and general information -------------------------
+    // --- the network and general information ----------------------------------------
 
     // Without an address on TZ210's own network the PC never tries to reach
     // it; the others' guard is the link-local network. Runs in a namespace
@@ -172,39 +174,6 @@ private slots:
         QVERIFY(!tz210->CheckBeforeConnect());
         QVERIFY(tz210v->CheckBeforeConnect());
         QVERIFY(tz230pro->CheckBeforeConnect());
-    }
-
-    void identity_data()
-    {
-        AddModelColumn();
-        AddModelRows();
-    }
-
-    // The model's own code is accepted; RX40's, each sibling's and the
-    // lower-case form are refused; the general information is the device's.
-    void identity()
-    {
-        QFETCH(QString, model);
-        QVERIFY(Start(model));
-        QStringList foreign{QStringLiteral("4QYE0001")};
-        for (const ModelInfo& other : kModels)
-            if (other.name != info().name)
-                foreign << QString::fromLatin1(other.sn) + QStringLiteral("0001");
-        foreign << QString::fromLatin1(info().sn).toLower() + QStringLiteral("0001");
-        for (const QString& sn : foreign) {
-            QVERIFY(sim_->control(QStringLiteral("opt sn=") + sn));
-            QVERIFY2(WaitForRefusal(model + QStringLiteral("  SN Start Error: ") + sn), qPrintable(sn));
-        }
-        for (const Emitted& e : log().named("ConnectStatus"))
-            QVERIFY(!e.args.value(0).toBool());
-
-        QVERIFY(sim_->control(QStringLiteral("opt sn=") + sn_));
-        QVERIFY(ConnectDevice());
-        QVERIFY(sim_->control(QStringLiteral("opt version=01.05.00.02")));
-        rig_->invoke("GetGeneral");
-        QTRY_COMPARE_WITH_TIMEOUT(controller()->GeneralInfo().software_version, QStringLiteral("01.05.00.02"), 20000);
-        QCOMPARE(controller()->GeneralInfo().sn, sn_);
-        QCOMPARE(controller()->GeneralInfo().model, model);
     }
 
     void isDji_data()
@@ -418,32 +387,6 @@ private slots:
 
     // --- log archive ------------------------------------------------------------------------
 
-    void logFetch_data()
-    {
-        AddModelColumn();
-        AddModelRows();
-    }
-
-    // The archive arrives byte for byte in the chosen folder.
-    void logFetch()
-    {
-        QFETCH(QString, model);
-        const QByteArray archive = RandomBytes(50000 + 7);
-        const QString served = WriteDeviceLog(QString::fromLatin1(InfoOf(model).archive), archive);
-        QVERIFY(Start(model, {QStringLiteral("serve=") + served}));
-        QVERIFY(ConnectDevice());
-        const QString folder = NewFolder(QStringLiteral("logs"));
-        rig_->invoke("StartGetLog", Q_ARG(QString, folder));
-        QVERIFY(log().waitFor("StartProcessing", {QStringLiteral("日志获取")}));
-        QVERIFY(log().waitFor("StateUpdatePrint", {QStringLiteral("日志接收中...")}));
-        QVariantList got;
-        QVERIFY(log().waitFor("LogRecvFinished", {}, 60000, &got));
-        QCOMPARE(got.value(0).toString(), folder + QLatin1Char('/') + QString::fromLatin1(info().archive));
-        QCOMPARE(ReadFile(got.value(0).toString()), archive);
-        QCOMPARE(Sim(QStringLiteral("SERVED")).mid(1, 2), (QStringList{"log", "http"}));
-        QCOMPARE(log().count("TimeoutError"), 0);
-    }
-
     void logRegistration_data()
     {
         AddModelColumn();
@@ -648,55 +591,6 @@ private slots:
         QVERIFY(QFileInfo(InPctmp(QStringLiteral("long.mp3"))).size() > memory);
         QVERIFY(DeviceCaughtUp());
         QVERIFY(!SimSaw(QStringLiteral("FRAME f7")));
-    }
-
-    // --- media list and deletion ------------------------------------------------------------
-
-    void mediaList_data()
-    {
-        AddModelColumn();
-        AddModelRows();
-    }
-
-    // The list comes as a file: first its announcement, then the names in
-    // order.
-    void mediaList()
-    {
-        QFETCH(QString, model);
-        QVERIFY(Start(model, {QStringLiteral("songs=a.mp3,b song.mp3,c.mp3")}));
-        QVERIFY(ConnectDevice());
-        rig_->invoke("StartGetList");
-        QVERIFY(log().waitFor("StartGettingList"));
-        QVariantList got;
-        QVERIFY(log().waitFor("MediaListRecvFinished", {}, 20000, &got));
-        QVERIFY(log().waitFor("AddMusic", {QStringLiteral("a.mp3")}));
-        QVERIFY(log().waitFor("AddMusic", {QStringLiteral("b song.mp3")}));
-        QVERIFY(log().waitFor("AddMusic", {QStringLiteral("c.mp3")}));
-        QTRY_VERIFY(!QFile::exists(got.value(0).toString()));
-        QCOMPARE(Sim(QStringLiteral("SERVED")).mid(1, 2), (QStringList{"list", "http"}));
-        QCOMPARE(log().count("TimeoutError"), 0);
-    }
-
-    void deleteSong_data()
-    {
-        AddModelColumn();
-        AddModelRows();
-    }
-
-    // A delete removes the song at that row on the device, and the list says so.
-    void deleteSong()
-    {
-        QFETCH(QString, model);
-        QVERIFY(Start(model, {QStringLiteral("songs=a.mp3,b.mp3,c.mp3")}));
-        QVERIFY(ConnectDevice());
-        rig_->invoke("DeleteFileByIndex", Q_ARG(uint8_t, uint8_t(2)));
-        QVERIFY(log().waitFor("DelMusic", {2}));
-        QCOMPARE(Sim(QStringLiteral("DELETED")).mid(1), (QStringList{"2", "c.mp3"}));
-        rig_->invoke("StartGetList");
-        QVERIFY(log().waitFor("MediaListRecvFinished"));
-        QTRY_COMPARE(log().count("AddMusic"), 2);
-        QVERIFY(log().saw("AddMusic", {QStringLiteral("a.mp3")}));
-        QVERIFY(log().saw("AddMusic", {QStringLiteral("b.mp3")}));
     }
 };
 
