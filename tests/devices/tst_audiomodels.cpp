@@ -14,6 +14,7 @@
 // goes into one of them.
 
 #include "AudioFamilyFixture.h"
+#include "HttpPeers.h"
 #include "RX40.h"
 #include "RX55.h"
 #include "TZ210.h"
@@ -24,6 +25,8 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QScopeGuard>
 #include <QtTest>
 
@@ -35,13 +38,8 @@ using TestFiles::ReadFile;
 
 // What the test knows of each model, written down here rather than read from
 // the class, so that the class is checked against it.
-struct ModelInfo
+struct ModelInfo : AudioModelInfo
 {
-    const char* name;
-    const char* simModel; // kolpsim model module; it listens at the model's own address
-    const char* sn;       // the code the simulated payload's serial number begins with
-    const char* firmwarePrefix;
-    std::function<AudioController*()> make;
     int mode;              // the transport mode it always moves files in; 0: the one the device reports
     bool converts;         // songs go as the MP3 the program makes of them, else as chosen
     const char* archive;   // the name the device gives its log archive
@@ -51,18 +49,20 @@ struct ModelInfo
 };
 
 const ModelInfo kModels[] = {
-    {"RX40", "rx40", "4QYE", "RX40_V", [] { return new RX40; }, 3, false, "rx40log.tar", "", "FRAME 32 2", 0},
-    {"RX40-K30", "rx40k30", "4Q5E", "RX40-K30_V", [] { return new RX40K30; }, 3, false, "rx40log.tar", "",
+    {{"RX40", "rx40", "4QYE", "RX40_V", [] { return new RX40; }}, 3, false, "rx40log.tar", "", "FRAME 32 2", 0},
+    {{"RX40-K30", "rx40k30", "4Q5E", "RX40-K30_V", [] { return new RX40K30; }}, 3, false, "rx40log.tar", "",
      "FRAME 32 2", 0},
-    {"RX40-K4", "rx40k4", "4Q6E", "RX40-K4_V", [] { return new RX40K4; }, 3, false, "rx40log.tar", "", "FRAME 32 2",
-     0},
-    {"RX55", "rx55", "5QWE", "RX55_V", [] { return new RX55; }, 1, true, "rx55log.tar", "FRAME f3 1", "FRAME 23 1", 1},
-    {"TZ30", "tz30", "4QYH", "TZ30_V", [] { return new TZ30; }, 0, true, "tz30log.tar", "FRAME 30 1", "FRAME 32 2", 0},
-    {"TZ210", "tz210", "4KWG", "TZ210_V", [] { return new TZ210; }, 3, true, "OVU_LOG_TZ210.tar", "", "FRAME 32 2",
-     0},
-    {"TZ210V", "tz210v", "4QWH", "TZ210V_V", [] { return new TZ210V; }, 3, true, "OVU_LOG_TZ210V.tar", "",
+    {{"RX40-K4", "rx40k4", "4Q6E", "RX40-K4_V", [] { return new RX40K4; }}, 3, false, "rx40log.tar", "",
      "FRAME 32 2", 0},
-    {"TZ230Pro", "tz230pro", "5KSJ", "TZ230Pro_V", [] { return new TZ230Pro; }, 3, true, "tz230prolog.tar", "",
+    {{"RX55", "rx55", "5QWE", "RX55_V", [] { return new RX55; }}, 1, true, "rx55log.tar", "FRAME f3 1", "FRAME 23 1",
+     1},
+    {{"TZ30", "tz30", "4QYH", "TZ30_V", [] { return new TZ30; }}, 0, true, "tz30log.tar", "FRAME 30 1", "FRAME 32 2",
+     0},
+    {{"TZ210", "tz210", "4KWG", "TZ210_V", [] { return new TZ210; }}, 3, true, "OVU_LOG_TZ210.tar", "",
+     "FRAME 32 2", 0},
+    {{"TZ210V", "tz210v", "4QWH", "TZ210V_V", [] { return new TZ210V; }}, 3, true, "OVU_LOG_TZ210V.tar", "",
+     "FRAME 32 2", 0},
+    {{"TZ230Pro", "tz230pro", "5KSJ", "TZ230Pro_V", [] { return new TZ230Pro; }}, 3, true, "tz230prolog.tar", "",
      "FRAME 32 2", 0},
 };
 
@@ -243,6 +243,74 @@ private slots:
         QVERIFY(Requested(RequestFrame(QStringLiteral("log"), mode)));
         QCOMPARE(Sim(QStringLiteral("SERVED")).mid(1, 2), (QStringList{"log", Carried(mode)}));
         QCOMPARE(log().count("TimeoutError"), 0);
+    }
+
+    void logRegistration_data()
+    {
+        AddModelColumns();
+        QTest::addColumn<QString>("logName");
+        AddRow("TZ30") << "tz30log.tar";
+        AddRow("TZ210") << "OVU_LOG_TZ210.tar";
+        AddRow("TZ210V") << "OVU_LOG_TZ210V.tar";
+        AddRow("TZ230Pro") << "tz230prolog.tar";
+    }
+
+    // An uploaded archive is registered under the model's name, the device's
+    // serial number and the model's own log name, whatever the file is called.
+    void logRegistration()
+    {
+        QFETCH(QString, model);
+        QFETCH(QString, logName);
+        QVERIFY(Start(model));
+        QVERIFY(ConnectDevice());
+        rig_->invoke("GetGeneral");
+        QTRY_COMPARE_WITH_TIMEOUT(controller()->GeneralInfo().sn, sn_, 20000);
+        HttpSim service;
+        QVERIFY(StartLogService(service));
+        const QString archive = Path(QStringLiteral("payload log.tar"));
+        QVERIFY(TestFiles::WriteFile(archive, RandomBytes(20000)));
+
+        rig_->invoke("OnlineLogUpload", Q_ARG(QString, archive));
+        QVERIFY(WaitForAll({"StartProcessing=日志在线上传", "StateUpdatePrint=Waiting",
+                            "StateUpdatePrint=日志信息保存中...", "StateUpdatePrint=在线上传日志完成！"}));
+        QVERIFY(log().waitFor("OnlineUploadFinished", {QStringLiteral("https://logs.example/stored/log.tar")}));
+        const QList<HttpRecord> requests = service.records();
+        QCOMPARE(requests.size(), 2);
+        QCOMPARE(requests.at(1).path, QStringLiteral("/log/saveLogData"));
+        const QJsonObject json = QJsonDocument::fromJson(requests.at(1).body).object();
+        QCOMPARE(json.value(QLatin1String("modelName")).toString(), model);
+        QCOMPARE(json.value(QLatin1String("username")).toString(), sn_);
+        QCOMPARE(json.value(QLatin1String("logName")).toString(), logName);
+    }
+
+    // --- free memory --------------------------------------------------------------------
+
+    void memoryText_data()
+    {
+        AddModelColumns();
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<qlonglong>("bytes");
+        for (const char* model : {"RX40", "TZ30"}) {
+            AddRow(model, "just under a MiB") << "1048575" << "1024.00 KB" << qlonglong(1048575);
+            AddRow(model, "bytes") << "1023" << "1023 byte" << qlonglong(1023);
+            AddRow(model, "a GiB") << "1073741824" << "1.00 GB" << qlonglong(1073741824);
+            AddRow(model, "NUL ends the number") << "hex:3135333600393939" << "1.50 KB" << qlonglong(1536);
+            AddRow(model, "no number") << "abc" << "0 byte" << qlonglong(0);
+        }
+        AddRow("TZ30", "negative") << "-2048" << "-2.00 KB" << qlonglong(-2048);
+    }
+
+    // The device's free-memory answer as the page shows it and the window
+    // reads it; it is forgotten when the link goes.
+    void memoryText()
+    {
+        QFETCH(QString, model);
+        QFETCH(QString, answer);
+        QFETCH(QString, text);
+        QFETCH(qlonglong, bytes);
+        QVERIFY(Start(model, {QStringLiteral("memory=") + answer}));
+        QVERIFY(MemoryShownThenForgotten(text, bytes));
     }
 
     // --- firmware against the free memory ---------------------------------------------
@@ -560,64 +628,14 @@ private slots:
             QVERIFY(DebugCapture::instance().contains(debugLine));
     }
 
-    void silence_data()
-    {
-        AddModelColumns();
-        QTest::addColumn<QString>("operation");
-        QTest::addColumn<int>("type");
-        QTest::addColumn<int>("timeoutMs"); // the model's own time in that mode
-        QTest::addColumn<bool>("shortened"); // the time set to timeoutMs by the test, and not measured
-        QTest::addColumn<QString>("stopText"); // empty: none
-        const QString firmware = QStringLiteral("发送固件失败:负载回复超时");
-        const QString log = QStringLiteral("日志获取失败:负载回复超时");
-        const QString music = QStringLiteral("发送音乐失败:负载回复超时");
-        AddRow("RX40", "firmware") << "firmware" << 1 << 800 << true << firmware;
-        AddRow("RX40", "log") << "log" << 2 << 800 << true << log;
-        AddRow("RX40", "music") << "music" << 3 << 800 << true << music;
-        AddRow("RX40", "list") << "list" << 4 << 800 << true << "";
-        AddRow("RX55", "firmware") << "firmware" << 1 << 3000 << false << firmware;
-        AddRow("RX55", "log") << "log" << 2 << 10000 << false << log;
-        AddRow("RX55", "music") << "music" << 3 << 3000 << false << music;
-        AddRow("RX55", "list") << "list" << 4 << 3000 << false << "";
-        for (int mode : {1, 3}) {
-            AddRow("TZ30", mode, "firmware") << "firmware" << 1 << 3000 << false << firmware;
-            AddRow("TZ30", mode, "log") << "log" << 2 << (mode == 1 ? 25000 : 10000) << false << log;
-            AddRow("TZ30", mode, "music") << "music" << 3 << 3000 << false << music;
-            AddRow("TZ30", mode, "list") << "list" << 4 << 3000 << false << "";
-        }
-    }
-
     // Without the device's first answer the reply timer ends the operation
     // with its type after the model's full time in that mode; a media list
-    // says nothing more.
-    void silence()
-    {
-        QFETCH(QString, model);
-        QFETCH(int, mode);
-        QFETCH(QString, operation);
-        QFETCH(int, type);
-        QFETCH(int, timeoutMs);
-        QFETCH(bool, shortened);
-        QFETCH(QString, stopText);
-        QVERIFY(StartIn(model, mode, {QStringLiteral("silent=") + operation}));
-        if (shortened)
-            ShortenHttpTimeouts(timeoutMs);
-        // A song's conversion comes before its request and only adds to the
-        // time measured.
-        QElapsedTimer sinceStart;
-        sinceStart.start();
-        StartOperation(operation);
-        QVERIFY(log().waitFor("TimeoutError", {type}, timeoutMs + 60000));
-        if (!shortened)
-            QVERIFY2(sinceStart.elapsed() >= timeoutMs, qPrintable(QString::number(sinceStart.elapsed())));
-        if (!stopText.isEmpty())
-            QVERIFY(log().waitFor("StopProcessing", {stopText}));
-        QCOMPARE(Sim(QStringLiteral("IGNORED")).value(1), operation);
-        QVERIFY(DeviceCaughtUp());
-        if (stopText.isEmpty())
-            QCOMPARE(log().count("StopProcessing"), 0);
-        QCOMPARE(log().count("TimeoutError"), 1);
-    }
+    // says nothing more. In two functions, by carrier, so that their long
+    // waits run in parallel.
+    void silenceInFrames_data() { SilenceRows(1); }
+    void silenceInFrames() { Silence(); }
+    void silenceOverHttp_data() { SilenceRows(3); }
+    void silenceOverHttp() { Silence(); }
 
     void lateAnswer_data()
     {
@@ -658,6 +676,65 @@ private slots:
         QCOMPARE(log().count("LogRecvFinished") + log().count("MediaListRecvFinished"), 0);
         QVERIFY(!SimSaw(QStringLiteral("STORED")));
         QVERIFY(!SimSaw(QStringLiteral("SERVED")));
+    }
+
+private:
+    // The silences of every model that moves files in mode.
+    void SilenceRows(int inMode)
+    {
+        AddModelColumns();
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<int>("type");
+        QTest::addColumn<int>("timeoutMs"); // the model's own time in that mode
+        QTest::addColumn<bool>("shortened"); // the time set to timeoutMs by the test, and not measured
+        QTest::addColumn<QString>("stopText"); // empty: none
+        const QString firmware = QStringLiteral("发送固件失败:负载回复超时");
+        const QString log = QStringLiteral("日志获取失败:负载回复超时");
+        const QString music = QStringLiteral("发送音乐失败:负载回复超时");
+        if (inMode == 3) {
+            AddRow("RX40", "firmware") << "firmware" << 1 << 800 << true << firmware;
+            AddRow("RX40", "log") << "log" << 2 << 800 << true << log;
+            AddRow("RX40", "music") << "music" << 3 << 800 << true << music;
+            AddRow("RX40", "list") << "list" << 4 << 800 << true << "";
+        } else {
+            AddRow("RX55", "firmware") << "firmware" << 1 << 3000 << false << firmware;
+            AddRow("RX55", "log") << "log" << 2 << 10000 << false << log;
+            AddRow("RX55", "music") << "music" << 3 << 3000 << false << music;
+            AddRow("RX55", "list") << "list" << 4 << 3000 << false << "";
+        }
+        AddRow("TZ30", inMode, "firmware") << "firmware" << 1 << 3000 << false << firmware;
+        AddRow("TZ30", inMode, "log") << "log" << 2 << (inMode == 1 ? 25000 : 10000) << false << log;
+        AddRow("TZ30", inMode, "music") << "music" << 3 << 3000 << false << music;
+        AddRow("TZ30", inMode, "list") << "list" << 4 << 3000 << false << "";
+    }
+
+    void Silence()
+    {
+        QFETCH(QString, model);
+        QFETCH(int, mode);
+        QFETCH(QString, operation);
+        QFETCH(int, type);
+        QFETCH(int, timeoutMs);
+        QFETCH(bool, shortened);
+        QFETCH(QString, stopText);
+        QVERIFY(StartIn(model, mode, {QStringLiteral("silent=") + operation}));
+        if (shortened)
+            ShortenHttpTimeouts(timeoutMs);
+        // A song's conversion comes before its request and only adds to the
+        // time measured.
+        QElapsedTimer sinceStart;
+        sinceStart.start();
+        StartOperation(operation);
+        QVERIFY(log().waitFor("TimeoutError", {type}, timeoutMs + 60000));
+        if (!shortened)
+            QVERIFY2(sinceStart.elapsed() >= timeoutMs, qPrintable(QString::number(sinceStart.elapsed())));
+        if (!stopText.isEmpty())
+            QVERIFY(log().waitFor("StopProcessing", {stopText}));
+        QCOMPARE(Sim(QStringLiteral("IGNORED")).value(1), operation);
+        QVERIFY(DeviceCaughtUp());
+        if (stopText.isEmpty())
+            QCOMPARE(log().count("StopProcessing"), 0);
+        QCOMPARE(log().count("TimeoutError"), 1);
     }
 };
 

@@ -1,8 +1,8 @@
 // The RX40 family (RX40, RX40-K30, RX40-K4) against the simulated payload
 // (tests/sim/kolpsim, the model's own module) at the model's real address
 // inside a private network namespace: the firmware hand-over with its
-// verdict, a music batch, the free-memory text, and the stop. What the family
-// does like the other audio payloads (identity, the log archive, the media
+// verdict, a music batch, and the stop. What the family does like the other
+// audio payloads (identity, the free-memory text, the log archive, the media
 // list, deletion, refusals, silence...) is in tst_audiomodels.
 //
 // Every file moves by HTTP served by the device after a 0xF7 handshake; the
@@ -55,31 +55,6 @@ private slots:
     void initTestCase() { QVERIFY(SetUpSuite()); }
     void init() { QVERIFY(SetUpTest()); }
     void cleanup() { TearDownTest(); }
-
-    // --- free memory ---------------------------------------------------------------
-
-    void memoryText_data()
-    {
-        QTest::addColumn<QString>("answer");
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<qlonglong>("bytes");
-        QTest::newRow("just under a MiB") << "1048575" << "1024.00 KB" << qlonglong(1048575);
-        QTest::newRow("bytes") << "1023" << "1023 byte" << qlonglong(1023);
-        QTest::newRow("a GiB") << "1073741824" << "1.00 GB" << qlonglong(1073741824);
-        QTest::newRow("NUL ends the number") << "hex:3135333600393939" << "1.50 KB" << qlonglong(1536);
-        QTest::newRow("no number") << "abc" << "0 byte" << qlonglong(0);
-    }
-
-    // The device's free-memory answer as the page shows it and the window
-    // reads it; it is forgotten when the link goes.
-    void memoryText()
-    {
-        QFETCH(QString, answer);
-        QFETCH(QString, text);
-        QFETCH(qlonglong, bytes);
-        QVERIFY(Start(QStringLiteral("RX40"), {QStringLiteral("memory=") + answer}));
-        QVERIFY(MemoryShownThenForgotten(text, bytes));
-    }
 
     // --- firmware -------------------------------------------------------------------
 

@@ -3,12 +3,12 @@
 // modes the device can report: 1, every file by YModem inside KOLP frames
 // (the media list asked for by 0x30), and 3, every file by HTTP served by the
 // device after a 0xF7 handshake. The firmware (checked with openssl enc on
-// the device's side), the log archive's registration, songs made by sox and
-// ffmpeg, run through the payload's dynamics pass and checked with ffprobe
-// on the device's side, the free-memory text, the stop, and the modes that
-// move nothing. What TZ30 does like the other audio payloads (identity, the
-// log archive, the media list, deletion, refusals, silence, late answers...)
-// is in tst_audiomodels.
+// the device's side), songs made by sox and ffmpeg, run through the
+// payload's dynamics pass and checked with ffprobe on the device's side, the
+// stop, and the modes that move nothing. What TZ30 does like the other audio
+// payloads (identity, the log archive and its registration, the free-memory
+// text, the media list, deletion, refusals, silence, late answers...) is in
+// tst_audiomodels.
 //
 // tests/devices/CMakeLists.txt runs the functions in parts: a new function
 // goes into one of them.
@@ -22,8 +22,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QtTest>
 
 #include <functional>
@@ -231,60 +229,6 @@ private slots:
         QCOMPARE(OpensslDecrypt(simFolder_ + QLatin1Char('/') + name), firmware);
         QVERIFY(Upgrading());
         QVERIFY(Verdict(QStringLiteral("01.02.03.05"), QString()));
-    }
-
-    // --- log archive ----------------------------------------------------------------
-
-    // An uploaded archive is registered under the model's name, the device's
-    // serial number and the model's own log name, whatever the file is called.
-    void logRegistration()
-    {
-        QVERIFY(Start());
-        QVERIFY(ConnectDevice());
-        rig_->invoke("GetGeneral");
-        QTRY_COMPARE_WITH_TIMEOUT(controller()->GeneralInfo().sn, sn_, 20000);
-        HttpSim service;
-        QVERIFY(StartLogService(service));
-        const QString archive = Path(QStringLiteral("payload log.tar"));
-        QVERIFY(TestFiles::WriteFile(archive, RandomBytes(20000)));
-
-        rig_->invoke("OnlineLogUpload", Q_ARG(QString, archive));
-        QVERIFY(WaitForAll({"StartProcessing=日志在线上传", "StateUpdatePrint=Waiting",
-                            "StateUpdatePrint=日志信息保存中...", "StateUpdatePrint=在线上传日志完成！"}));
-        QVERIFY(log().waitFor("OnlineUploadFinished", {QStringLiteral("https://logs.example/stored/log.tar")}));
-        const QList<HttpRecord> requests = service.records();
-        QCOMPARE(requests.size(), 2);
-        QCOMPARE(requests.at(1).path, QStringLiteral("/log/saveLogData"));
-        const QJsonObject json = QJsonDocument::fromJson(requests.at(1).body).object();
-        QCOMPARE(json.value(QLatin1String("modelName")).toString(), QStringLiteral("TZ30"));
-        QCOMPARE(json.value(QLatin1String("username")).toString(), sn_);
-        QCOMPARE(json.value(QLatin1String("logName")).toString(), QStringLiteral("tz30log.tar"));
-    }
-
-    // --- free memory -------------------------------------------------------------------
-
-    void memoryText_data()
-    {
-        QTest::addColumn<QString>("answer");
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<qlonglong>("bytes");
-        QTest::newRow("just under a MiB") << "1048575" << "1024.00 KB" << qlonglong(1048575);
-        QTest::newRow("bytes") << "1023" << "1023 byte" << qlonglong(1023);
-        QTest::newRow("a GiB") << "1073741824" << "1.00 GB" << qlonglong(1073741824);
-        QTest::newRow("negative") << "-2048" << "-2.00 KB" << qlonglong(-2048);
-        QTest::newRow("NUL ends the number") << "hex:3135333600393939" << "1.50 KB" << qlonglong(1536);
-        QTest::newRow("no number") << "abc" << "0 byte" << qlonglong(0);
-    }
-
-    // The device's free-memory answer as the page shows it and the window
-    // reads it; it is forgotten when the link goes.
-    void memoryText()
-    {
-        QFETCH(QString, answer);
-        QFETCH(QString, text);
-        QFETCH(qlonglong, bytes);
-        QVERIFY(Start({QStringLiteral("memory=") + answer}));
-        QVERIFY(MemoryShownThenForgotten(text, bytes));
     }
 
     // --- music ------------------------------------------------------------------------

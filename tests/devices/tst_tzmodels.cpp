@@ -11,8 +11,8 @@
 //  - TZ210V tells from each general-information reply whether it is the
 //    aircraft maker's variant (IsDji);
 //  - TZ230Pro waits 5 s for its log and notes every expiry of its reply timer.
-// What they do like the other audio payloads (identity, the log archive, the
-// media list, deletion) is in tst_audiomodels.
+// What they do like the other audio payloads (identity, the log archive and
+// its registration, the media list, deletion) is in tst_audiomodels.
 //
 // tests/devices/CMakeLists.txt runs the functions in parts: a new function
 // goes into one of them.
@@ -31,8 +31,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QStandardPaths>
 #include <QtTest>
 
@@ -47,25 +45,16 @@ using TestFiles::ReadFile;
 
 // What the test knows of each model, written down here rather than read from
 // the class, so that the class is checked against it.
-struct ModelInfo
+struct ModelInfo : AudioModelInfo
 {
-    const char* name;
-    const char* simModel; // kolpsim model module; it listens at the model's own address
-    const char* sn;       // the code the simulated payload's serial number begins with
-    const char* firmwarePrefix;
-    const char* archive;        // the log name registered with the log service
     const char* musicFailure;   // debug line of a failed conversion
     const char* encryptFailure; // debug line of a failed encryption
-    std::function<AudioController*()> make;
 };
 
 const ModelInfo kModels[] = {
-    {"TZ210", "tz210", "4KWG", "TZ210_V", "OVU_LOG_TZ210.tar", "ToMP3Compress错误", "设备加密失败！",
-     [] { return new TZ210; }},
-    {"TZ210V", "tz210v", "4QWH", "TZ210V_V", "OVU_LOG_TZ210V.tar", "算法处理错误", "固件加密失败！",
-     [] { return new TZ210V; }},
-    {"TZ230Pro", "tz230pro", "5KSJ", "TZ230Pro_V", "tz230prolog.tar", "算法处理错误", "固件加密失败！",
-     [] { return new TZ230Pro; }},
+    {{"TZ210", "tz210", "4KWG", "TZ210_V", [] { return new TZ210; }}, "ToMP3Compress错误", "设备加密失败！"},
+    {{"TZ210V", "tz210v", "4QWH", "TZ210V_V", [] { return new TZ210V; }}, "算法处理错误", "固件加密失败！"},
+    {{"TZ230Pro", "tz230pro", "5KSJ", "TZ230Pro_V", [] { return new TZ230Pro; }}, "算法处理错误", "固件加密失败！"},
 };
 
 const QString kPreDecrypted = QStringLiteral("tmppredec.bin");
@@ -386,37 +375,6 @@ private slots:
     }
 
     // --- log archive ------------------------------------------------------------------------
-
-    void logRegistration_data()
-    {
-        AddModelColumn();
-        AddModelRows();
-    }
-
-    // An uploaded archive is registered under the model's name, the device's
-    // serial number and the model's own log name.
-    void logRegistration()
-    {
-        QFETCH(QString, model);
-        QVERIFY(Start(model));
-        QVERIFY(ConnectDevice());
-        rig_->invoke("GetGeneral");
-        QTRY_COMPARE_WITH_TIMEOUT(controller()->GeneralInfo().sn, sn_, 20000);
-        HttpSim service;
-        QVERIFY(StartLogService(service));
-        const QString archive = Path(QStringLiteral("payload log.tar"));
-        QVERIFY(TestFiles::WriteFile(archive, RandomBytes(20000)));
-
-        rig_->invoke("OnlineLogUpload", Q_ARG(QString, archive));
-        QVERIFY(log().waitFor("OnlineUploadFinished", {QStringLiteral("https://logs.example/stored/log.tar")}));
-        const QList<HttpRecord> requests = service.records();
-        QCOMPARE(requests.size(), 2);
-        QCOMPARE(requests.at(1).path, QStringLiteral("/log/saveLogData"));
-        const QJsonObject json = QJsonDocument::fromJson(requests.at(1).body).object();
-        QCOMPARE(json.value(QLatin1String("modelName")).toString(), model);
-        QCOMPARE(json.value(QLatin1String("username")).toString(), sn_);
-        QCOMPARE(json.value(QLatin1String("logName")).toString(), QString::fromLatin1(info().archive));
-    }
 
     // TZ230Pro gives the device 5 s to offer its log, at the real length, and
     // notes the expiry before it reports it.
