@@ -44,8 +44,8 @@ struct ModelInfo : AudioModelInfo
     bool converts;         // songs go as the MP3 the program makes of them, else as chosen
     const char* archive;   // the name the device gives its log archive
     const char* listFrame; // the media list's request in frames ("FRAME cmd len")
-    const char* deleteFrame;
-    int deleteBase; // the device counts the rows of a delete from this
+    const char* deleteFrame; // a delete's request
+    int deleteBase;          // the device counts the rows of a delete from this
 };
 
 const ModelInfo kModels[] = {
@@ -90,7 +90,8 @@ private:
     }
 
     // A row for model in mode, named "<model> YModem|HTTP <what>"; for a
-    // model with one carrier in that carrier, named "<model> <what>".
+    // model with one carrier in that carrier, named "<model> <what>" (also
+    // TZ30's rows where no file moves, with mode 0).
     static QTestData& AddRow(const char* model, int mode, const char* what = "")
     {
         return QTest::addRow("%s %s%s%s", model, mode == 1 ? "YModem" : "HTTP", *what ? " " : "", what)
@@ -101,6 +102,7 @@ private:
         return QTest::addRow("%s%s%s", model, *what ? " " : "", what) << QString::fromLatin1(model)
                                                                       << InfoOf(QLatin1String(model)).mode;
     }
+
     // The device of the model started with opts, connected (with its free
     // memory known unless withMemory is false) and, for a model that takes
     // the mode its device reports, reporting mode.
