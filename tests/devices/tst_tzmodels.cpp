@@ -11,6 +11,8 @@
 //  - TZ210V tells from each general-information reply whether it is the
 //    aircraft maker's variant (IsDji);
 //  - TZ230Pro waits 5 s for its log and notes every expiry of its reply timer.
+// What they do like the other audio payloads (identity, the log archive and
+// its registration, the media list, deletion) is in tst_audiomodels.
 //
 // tests/devices/CMakeLists.txt runs the functions in parts: a new function
 // goes into one of them.
@@ -29,8 +31,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QStandardPaths>
 #include <QtTest>
 
@@ -45,25 +45,16 @@ using TestFiles::ReadFile;
 
 // What the test knows of each model, written down here rather than read from
 // the class, so that the class is checked against it.
-struct ModelInfo
+struct ModelInfo : AudioModelInfo
 {
-    const char* name;
-    const char* simModel; // kolpsim model module; it listens at the model's own address
-    const char* sn;       // the code the simulated payload's serial number begins with
-    const char* firmwarePrefix;
-    const char* archive;        // the log name registered with the log service
     const char* musicFailure;   // debug line of a failed conversion
     const char* encryptFailure; // debug line of a failed encryption
-    std::function<AudioController*()> make;
 };
 
 const ModelInfo kModels[] = {
-    {"TZ210", "tz210", "4KWG", "TZ210_V", "OVU_LOG_TZ210.tar", "ToMP3Compress错误", "设备加密失败！",
-     [] { return new TZ210; }},
-    {"TZ210V", "tz210v", "4QWH", "TZ210V_V", "OVU_LOG_TZ210V.tar", "算法处理错误", "固件加密失败！",
-     [] { return new TZ210V; }},
-    {"TZ230Pro", "tz230pro", "5KSJ", "TZ230Pro_V", "tz230prolog.tar", "算法处理错误", "固件加密失败！",
-     [] { return new TZ230Pro; }},
+    {{"TZ210", "tz210", "4KWG", "TZ210_V", [] { return new TZ210; }}, "ToMP3Compress错误", "设备加密失败！"},
+    {{"TZ210V", "tz210v", "4QWH", "TZ210V_V", [] { return new TZ210V; }}, "算法处理错误", "固件加密失败！"},
+    {{"TZ230Pro", "tz230pro", "5KSJ", "TZ230Pro_V", [] { return new TZ230Pro; }}, "算法处理错误", "固件加密失败！"},
 };
 
 const QString kPreDecrypted = QStringLiteral("tmppredec.bin");
@@ -158,7 +149,7 @@ private slots:
     }
     void cleanup() { TearDownTest(); }
 
-    // --- the network, identification and general information -------------------------
+    // --- the network and general information ----------------------------------------
 
     // Without an address on TZ210's own network the PC never tries to reach
     // it; the others' guard is the link-local network. Runs in a namespace
@@ -172,39 +163,6 @@ private slots:
         QVERIFY(!tz210->CheckBeforeConnect());
         QVERIFY(tz210v->CheckBeforeConnect());
         QVERIFY(tz230pro->CheckBeforeConnect());
-    }
-
-    void identity_data()
-    {
-        AddModelColumn();
-        AddModelRows();
-    }
-
-    // The model's own code is accepted; RX40's, each sibling's and the
-    // lower-case form are refused; the general information is the device's.
-    void identity()
-    {
-        QFETCH(QString, model);
-        QVERIFY(Start(model));
-        QStringList foreign{QStringLiteral("4QYE0001")};
-        for (const ModelInfo& other : kModels)
-            if (other.name != info().name)
-                foreign << QString::fromLatin1(other.sn) + QStringLiteral("0001");
-        foreign << QString::fromLatin1(info().sn).toLower() + QStringLiteral("0001");
-        for (const QString& sn : foreign) {
-            QVERIFY(sim_->control(QStringLiteral("opt sn=") + sn));
-            QVERIFY2(WaitForRefusal(model + QStringLiteral("  SN Start Error: ") + sn), qPrintable(sn));
-        }
-        for (const Emitted& e : log().named("ConnectStatus"))
-            QVERIFY(!e.args.value(0).toBool());
-
-        QVERIFY(sim_->control(QStringLiteral("opt sn=") + sn_));
-        QVERIFY(ConnectDevice());
-        QVERIFY(sim_->control(QStringLiteral("opt version=01.05.00.02")));
-        rig_->invoke("GetGeneral");
-        QTRY_COMPARE_WITH_TIMEOUT(controller()->GeneralInfo().software_version, QStringLiteral("01.05.00.02"), 20000);
-        QCOMPARE(controller()->GeneralInfo().sn, sn_);
-        QCOMPARE(controller()->GeneralInfo().model, model);
     }
 
     void isDji_data()
@@ -418,63 +376,6 @@ private slots:
 
     // --- log archive ------------------------------------------------------------------------
 
-    void logFetch_data()
-    {
-        AddModelColumn();
-        AddModelRows();
-    }
-
-    // The archive arrives byte for byte in the chosen folder.
-    void logFetch()
-    {
-        QFETCH(QString, model);
-        const QByteArray archive = RandomBytes(50000 + 7);
-        const QString served = WriteDeviceLog(QString::fromLatin1(InfoOf(model).archive), archive);
-        QVERIFY(Start(model, {QStringLiteral("serve=") + served}));
-        QVERIFY(ConnectDevice());
-        const QString folder = NewFolder(QStringLiteral("logs"));
-        rig_->invoke("StartGetLog", Q_ARG(QString, folder));
-        QVERIFY(log().waitFor("StartProcessing", {QStringLiteral("日志获取")}));
-        QVERIFY(log().waitFor("StateUpdatePrint", {QStringLiteral("日志接收中...")}));
-        QVariantList got;
-        QVERIFY(log().waitFor("LogRecvFinished", {}, 60000, &got));
-        QCOMPARE(got.value(0).toString(), folder + QLatin1Char('/') + QString::fromLatin1(info().archive));
-        QCOMPARE(ReadFile(got.value(0).toString()), archive);
-        QCOMPARE(Sim(QStringLiteral("SERVED")).mid(1, 2), (QStringList{"log", "http"}));
-        QCOMPARE(log().count("TimeoutError"), 0);
-    }
-
-    void logRegistration_data()
-    {
-        AddModelColumn();
-        AddModelRows();
-    }
-
-    // An uploaded archive is registered under the model's name, the device's
-    // serial number and the model's own log name.
-    void logRegistration()
-    {
-        QFETCH(QString, model);
-        QVERIFY(Start(model));
-        QVERIFY(ConnectDevice());
-        rig_->invoke("GetGeneral");
-        QTRY_COMPARE_WITH_TIMEOUT(controller()->GeneralInfo().sn, sn_, 20000);
-        HttpSim service;
-        QVERIFY(StartLogService(service));
-        const QString archive = Path(QStringLiteral("payload log.tar"));
-        QVERIFY(TestFiles::WriteFile(archive, RandomBytes(20000)));
-
-        rig_->invoke("OnlineLogUpload", Q_ARG(QString, archive));
-        QVERIFY(log().waitFor("OnlineUploadFinished", {QStringLiteral("https://logs.example/stored/log.tar")}));
-        const QList<HttpRecord> requests = service.records();
-        QCOMPARE(requests.size(), 2);
-        QCOMPARE(requests.at(1).path, QStringLiteral("/log/saveLogData"));
-        const QJsonObject json = QJsonDocument::fromJson(requests.at(1).body).object();
-        QCOMPARE(json.value(QLatin1String("modelName")).toString(), model);
-        QCOMPARE(json.value(QLatin1String("username")).toString(), sn_);
-        QCOMPARE(json.value(QLatin1String("logName")).toString(), QString::fromLatin1(info().archive));
-    }
-
     // TZ230Pro gives the device 5 s to offer its log, at the real length, and
     // notes the expiry before it reports it.
     void logTimeoutAtRealLength()
@@ -648,55 +549,6 @@ private slots:
         QVERIFY(QFileInfo(InPctmp(QStringLiteral("long.mp3"))).size() > memory);
         QVERIFY(DeviceCaughtUp());
         QVERIFY(!SimSaw(QStringLiteral("FRAME f7")));
-    }
-
-    // --- media list and deletion ------------------------------------------------------------
-
-    void mediaList_data()
-    {
-        AddModelColumn();
-        AddModelRows();
-    }
-
-    // The list comes as a file: first its announcement, then the names in
-    // order.
-    void mediaList()
-    {
-        QFETCH(QString, model);
-        QVERIFY(Start(model, {QStringLiteral("songs=a.mp3,b song.mp3,c.mp3")}));
-        QVERIFY(ConnectDevice());
-        rig_->invoke("StartGetList");
-        QVERIFY(log().waitFor("StartGettingList"));
-        QVariantList got;
-        QVERIFY(log().waitFor("MediaListRecvFinished", {}, 20000, &got));
-        QVERIFY(log().waitFor("AddMusic", {QStringLiteral("a.mp3")}));
-        QVERIFY(log().waitFor("AddMusic", {QStringLiteral("b song.mp3")}));
-        QVERIFY(log().waitFor("AddMusic", {QStringLiteral("c.mp3")}));
-        QTRY_VERIFY(!QFile::exists(got.value(0).toString()));
-        QCOMPARE(Sim(QStringLiteral("SERVED")).mid(1, 2), (QStringList{"list", "http"}));
-        QCOMPARE(log().count("TimeoutError"), 0);
-    }
-
-    void deleteSong_data()
-    {
-        AddModelColumn();
-        AddModelRows();
-    }
-
-    // A delete removes the song at that row on the device, and the list says so.
-    void deleteSong()
-    {
-        QFETCH(QString, model);
-        QVERIFY(Start(model, {QStringLiteral("songs=a.mp3,b.mp3,c.mp3")}));
-        QVERIFY(ConnectDevice());
-        rig_->invoke("DeleteFileByIndex", Q_ARG(uint8_t, uint8_t(2)));
-        QVERIFY(log().waitFor("DelMusic", {2}));
-        QCOMPARE(Sim(QStringLiteral("DELETED")).mid(1), (QStringList{"2", "c.mp3"}));
-        rig_->invoke("StartGetList");
-        QVERIFY(log().waitFor("MediaListRecvFinished"));
-        QTRY_COMPARE(log().count("AddMusic"), 2);
-        QVERIFY(log().saw("AddMusic", {QStringLiteral("a.mp3")}));
-        QVERIFY(log().saw("AddMusic", {QStringLiteral("b.mp3")}));
     }
 };
 
