@@ -114,11 +114,12 @@ struct ReplyTimeouts
     void SetMediaList(int ms) { mediaListYModem = mediaListHttp = ms; }
 };
 
-// One step of a model's music preparation: an audio entry point (a path in,
-// its output path out, or a null string when it produced nothing), the
-// MusicProcessing value reported after it, and the debug line of its failure.
+// An audio entry point: a path in, its output path out, or a null string
+// when it produced nothing.
 using AudioPass = QString (*)(const QString& path);
 
+// One step of a model's music preparation: the entry point, the
+// MusicProcessing value reported after it, and the debug line of its failure.
 struct MusicStep
 {
     AudioPass run = nullptr;
