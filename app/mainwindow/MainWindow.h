@@ -318,8 +318,6 @@ private:
     void ToggleLogDownload();
     void RequestDeleteAllLog();
     void ShowLogCellTip(const QModelIndex& index);
-    // The end of an OV300 download batch: the result box or the stop notice.
-    void ShowLogDownloadResult(const QString& path, int cur, int total);
     bool OV300IsDownloadingLogs() const;
 
     // What the window reads and resets directly on a controller, from its

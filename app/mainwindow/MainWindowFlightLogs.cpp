@@ -108,12 +108,9 @@ void MainWindow::HandleLogRecvBar(double percent)
                                    + QStringLiteral("%"));
 }
 
+// The end of a download batch: the result box, or the stop notice when the
+// batch ended before its last file.
 void MainWindow::HandleLogDownloadFinished(QString path, int cur, int total)
-{
-    ShowLogDownloadResult(path, cur, total);
-}
-
-void MainWindow::ShowLogDownloadResult(const QString& path, int cur, int total)
 {
     const QString counter = QStringLiteral("[%1/%2]").arg(cur).arg(total);
     ui->lb_logtitle_ov300->setText(counter);
@@ -124,7 +121,7 @@ void MainWindow::ShowLogDownloadResult(const QString& path, int cur, int total)
         snackbar->addInstantMessage(single ? tr("日志接收停止") : tr("日志下载停止！[%1/%2]").arg(cur).arg(total));
         return;
     }
-    ShowLogElsewhereBox(single ? tr("接收完成！") : tr("接收完成！") + counter, path);
+    ShowLogElsewhereBox(tr("接收完成！") + (single ? QString() : counter), path);
 }
 
 void MainWindow::RequestDeleteAllLog()
