@@ -126,13 +126,22 @@ void MySerial::OnError(QSerialPort::SerialPortError error)
     Publish();
 }
 
+#ifdef Q_OS_UNIX
+int MySerial::PollNow(short events) const
+{
+    pollfd p{};
+    p.fd = int(port_->handle());
+    p.events = events;
+    if (::poll(&p, 1, 0) < 0)
+        return -1;
+    return p.revents;
+}
+#endif
+
 bool MySerial::Writable() const
 {
 #ifdef Q_OS_UNIX
-    pollfd p{};
-    p.fd = int(port_->handle());
-    p.events = POLLOUT;
-    return ::poll(&p, 1, 0) == 1 && p.revents == POLLOUT;
+    return PollNow(POLLOUT) == POLLOUT;
 #else
     return false;
 #endif
@@ -141,12 +150,8 @@ bool MySerial::Writable() const
 bool MySerial::HungUp() const
 {
 #ifdef Q_OS_UNIX
-    pollfd p{};
-    p.fd = int(port_->handle());
-    p.events = POLLIN;
-    if (::poll(&p, 1, 0) < 0)
-        return true;
-    return (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+    const int revents = PollNow(POLLIN);
+    return revents < 0 || (revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
 #else
     return true;
 #endif

@@ -52,6 +52,11 @@ private:
     bool HungUp() const;
     // Whether the open port's line takes bytes now.
     bool Writable() const;
+#ifdef Q_OS_UNIX
+    // The open port's poll events for `events` now, without waiting; -1 when
+    // poll fails.
+    int PollNow(short events) const;
+#endif
 
     QSerialPort* port_;
     std::atomic<bool> open_{false};
