@@ -7,9 +7,8 @@
 
 #include "Kolp.h"
 #include "NodePeer.h"
-#include "PtyPair.h"
+#include "PeerLine.h"
 
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QSerialPort>
 
@@ -22,29 +21,19 @@ public:
     ~FcPeer() { stop(); }
 
     // Starts the pty pair and the simulator with the given arguments (the port
-    // is added), opens our end and waits for "ready". Empty on success,
+    // is added), waits for "ready" and opens our end. Empty on success,
     // otherwise what went wrong.
     QString start(const QStringList& args)
     {
-        if (!pair_.start())
-            return QStringLiteral("socat pty pair did not start");
-        NodePeer::Prepare(node_, QStringLiteral("fc.js"), QStringList{QStringLiteral("--port"), pair_.b()} + args);
-        node_.setStandardInputFile(QProcess::nullDevice());
-        node_.setProcessChannelMode(QProcess::SeparateChannels);
-        node_.start();
-        if (!node_.waitForStarted(10000))
-            return QStringLiteral("node did not start");
-        QElapsedTimer t;
-        t.start();
-        while (!node_.canReadLine() && t.elapsed() < 20000) {
-            if (!node_.waitForReadyRead(500) && node_.state() == QProcess::NotRunning)
-                break;
-        }
-        if (!node_.canReadLine() || node_.readLine().trimmed() != "ready")
-            return QStringLiteral("fc.js did not come up: ") + QString::fromUtf8(node_.readAllStandardError());
-        port_.setPortName(pair_.a());
+        const QString error = line_.start([&args](QProcess& node, const QString& peerEnd) {
+            NodePeer::Prepare(node, QStringLiteral("fc.js"), QStringList{QStringLiteral("--port"), peerEnd} + args);
+            node.setStandardInputFile(QProcess::nullDevice());
+        });
+        if (!error.isEmpty())
+            return QStringLiteral("fc.js: ") + error;
+        port_.setPortName(line_.ours());
         if (!port_.open(QIODevice::ReadWrite))
-            return QStringLiteral("cannot open ") + pair_.a() + QStringLiteral(": ") + port_.errorString();
+            return QStringLiteral("cannot open ") + line_.ours() + QStringLiteral(": ") + port_.errorString();
         QObject::connect(&port_, &QSerialPort::readyRead, &decoder_, [this] {
             const QByteArray bytes = port_.readAll();
             wireBytes_ += bytes.size();
@@ -56,24 +45,16 @@ public:
     void stop()
     {
         port_.close();
-        if (node_.state() != QProcess::NotRunning) {
-            node_.terminate();
-            if (!node_.waitForFinished(5000)) {
-                node_.kill();
-                node_.waitForFinished(5000);
-            }
-        }
-        pair_.stop();
+        line_.stop();
     }
 
     QSerialPort& port() { return port_; }
     Decode& decoder() { return decoder_; }
     qint64 wireBytes() const { return wireBytes_; }
-    QByteArray nodeErrors() { return node_.readAllStandardError(); }
+    QByteArray nodeErrors() { return line_.errors(); }
 
 private:
-    PtyPair pair_;
-    QProcess node_;
+    PeerLine line_;
     QSerialPort port_;
     Decode decoder_;
     qint64 wireBytes_ = 0;

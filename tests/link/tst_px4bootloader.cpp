@@ -2,7 +2,7 @@
 #include "Mavlink.h"
 #include "PX4Bootloader.h"
 #include "PlatformFakes.h"
-#include "PtyPair.h"
+#include "PeerLine.h"
 #include "TestFiles.h"
 #include "TimerOrder.h"
 
@@ -15,7 +15,6 @@
 #include <QtTest>
 
 #include <csignal>
-#include <fcntl.h>
 #include <thread>
 #include <unistd.h>
 
@@ -28,8 +27,7 @@ const QString kPid = QStringLiteral("004C");
 struct Rig
 {
     QTemporaryDir dir;
-    PtyPair pair;
-    QProcess sim;
+    PeerLine line;
     std::shared_ptr<FakeSerialPortLister> lister = std::make_shared<FakeSerialPortLister>();
     ScopedSerialPortLister installed{lister};
     PX4Bootloader bl{kVid, kPid};
@@ -37,7 +35,6 @@ struct Rig
     QList<int> errors;
     QList<int> progress;
     QStringList finished;
-    int keepOpenFd = -1;
 
     Rig()
     {
@@ -56,15 +53,7 @@ struct Rig
     ~Rig()
     {
         bl.stop();
-        if (keepOpenFd >= 0)
-            ::close(keepOpenFd);
-        if (sim.state() != QProcess::NotRunning) {
-            sim.terminate();
-            if (!sim.waitForFinished(5000))
-                sim.kill();
-            sim.waitForFinished(5000);
-        }
-        pair.stop();
+        line.stop();
     }
 
     QString record() const { return dir.filePath(QStringLiteral("record.jsonl")); }
@@ -74,29 +63,21 @@ struct Rig
     // bootloader's USB port, behind a "COM1" and a port without USB ids.
     QString start(const QStringList& simArgs)
     {
-        if (!pair.start())
-            return QStringLiteral("socat pty pair did not start");
-        // Our side closes and reopens the port between runs; an extra open
-        // handle keeps socat from taking that for the end of the line.
-        keepOpenFd = ::open(QFile::encodeName(pair.a()).constData(), O_RDWR | O_NOCTTY);
-        sim.setProgram(QStringLiteral("python3"));
-        sim.setArguments(QStringList{QStringLiteral(OVU_SIM_DIR "/px4bl_sim.py"), "--port", pair.b(), "--record",
-                                     record(), "--flash-out", flashOut()}
-                         + simArgs);
-        sim.setStandardInputFile(QProcess::nullDevice());
-        sim.start();
-        if (!sim.waitForStarted(10000))
-            return QStringLiteral("python3 did not start");
-        // Generous: a loaded machine can take long to start python.
-        QElapsedTimer t;
-        t.start();
-        while (!sim.canReadLine() && t.elapsed() < 30000 && sim.state() == QProcess::Running)
-            sim.waitForReadyRead(200);
-        if (!sim.canReadLine() || sim.readLine().trimmed() != "ready")
-            return QStringLiteral("simulator did not come up: ") + QString::fromUtf8(sim.readAllStandardError());
+        // Our side closes and reopens the port between runs; the line keeps
+        // a handle of its own on our end, so socat does not take that for the
+        // end of the line.
+        const QString error = line.start([this, &simArgs](QProcess& sim, const QString& peerEnd) {
+            sim.setProgram(QStringLiteral("python3"));
+            sim.setArguments(QStringList{QStringLiteral(OVU_SIM_DIR "/px4bl_sim.py"), "--port", peerEnd, "--record",
+                                         record(), "--flash-out", flashOut()}
+                             + simArgs);
+            sim.setStandardInputFile(QProcess::nullDevice());
+        });
+        if (!error.isEmpty())
+            return QStringLiteral("px4bl_sim: ") + error;
         lister->Plug(QStringLiteral("COM1"), kVid, kPid);
         lister->Plug(QStringLiteral("ttyS0"), QString(), QString());
-        lister->Plug(pair.a(), kVid, kPid);
+        lister->Plug(line.ours(), kVid, kPid);
         return QString();
     }
 
@@ -403,11 +384,11 @@ private slots:
         Rig rig;
         START_RIG(rig, QStringList());
         rig.lister->Unplug(QStringLiteral("ttyS0"));
-        rig.lister->Plug(rig.pair.a(), "1111", "2222");
+        rig.lister->Plug(rig.line.ours(), "1111", "2222");
         QVERIFY(rig.setImage(Image(10)));
         rig.bl.start(0);
         QTRY_VERIFY(rig.lister->queries() > 0);
-        rig.lister->Plug(rig.pair.a(), kVid, kPid);
+        rig.lister->Plug(rig.line.ours(), kVid, kPid);
         // Two more looks at the ports, each finding the port already examined.
         const int looked = rig.lister->queries();
         QTRY_VERIFY(rig.lister->queries() >= looked + 2);
