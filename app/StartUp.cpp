@@ -1,11 +1,13 @@
 #include "StartUp.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
 #include <QMessageBox>
 #include <QTimer>
 #include <cstdio>
 
 QTranslator appTranslator;
+QTranslator qtTranslator;
 
 void InstallAppTranslator(QApplication& app)
 {
@@ -13,6 +15,25 @@ void InstallAppTranslator(QApplication& app)
     // makes a later switch back from English symmetric.
     (void)appTranslator.load(QStringLiteral(":/Chinese.qm"));
     app.installTranslator(&appTranslator);
+    (void)LoadQtCatalogue(true);
+}
+
+bool LoadQtCatalogue(bool chinese)
+{
+    QCoreApplication::removeTranslator(&qtTranslator);
+    if (!chinese)
+        return true;
+    // Qt's own English needs no catalogue. The Chinese one comes with the
+    // system's Qt (Debian: qttranslations5-l10n), or beside the program.
+    const QStringList folders = {QLibraryInfo::location(QLibraryInfo::TranslationsPath),
+                                 QCoreApplication::applicationDirPath() + QStringLiteral("/translations")};
+    for (const QString& folder : folders) {
+        if (qtTranslator.load(QStringLiteral("qtbase_zh_CN"), folder)) {
+            QCoreApplication::installTranslator(&qtTranslator);
+            return true;
+        }
+    }
+    return false;
 }
 
 void ShowAlreadyRunningMessage()

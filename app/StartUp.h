@@ -8,9 +8,18 @@ class QApplication;
 // catalogue; the language switch reloads it. Lives until the process ends.
 extern QTranslator appTranslator;
 
-// Loads ":/Chinese.qm" into appTranslator and installs it. A catalogue that
-// cannot be loaded is not reported: the Chinese source texts show anyway.
+// Qt's own catalogue (standard buttons, file dialogs), switched with the
+// language beside appTranslator.
+extern QTranslator qtTranslator;
+
+// Loads ":/Chinese.qm" into appTranslator and installs it, and Qt's Chinese
+// catalogue beside it. A catalogue that cannot be loaded is not reported: the
+// Chinese source texts show anyway, and Qt's texts in English.
 void InstallAppTranslator(QApplication& app);
+
+// Installs Qt's Chinese catalogue ("qtbase_zh_CN") for chinese, removes it
+// otherwise. False when the Chinese one was asked for and not found.
+bool LoadQtCatalogue(bool chinese);
 
 // Tells the user that another instance is running: a modal information box,
 // and the same text on standard error for a start from a terminal.

@@ -13,9 +13,13 @@ PACKAGES=(
   # run time: showing a file in the desktop's file manager, opening help and
   # web pages; a font with the Chinese characters of the interface
   xdg-utils fonts-wqy-microhei
+  # Qt's own Chinese texts (standard buttons, file dialogs)
+  qttranslations5-l10n
   # real peers and tools used by the tests
   lrzsz socat openssl curl python3 ffmpeg sox zbar-tools
   xvfb xauth iproute2 util-linux dbus-daemon nodejs npm
+  # spell check of the English catalogue
+  hunspell hunspell-en-us
 )
 
 missing=()

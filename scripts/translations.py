@@ -55,12 +55,13 @@ def read_glossary(path):
             if not line or line.startswith("#"):
                 continue
             fields = line.split("\t")
-            if len(fields) != 3 or not fields[2]:
-                sys.exit(f"{path}:{number}: expected context<TAB>source<TAB>English")
-            context, source, english = (unescape(x) for x in fields)
-            if (context, source) in table:
-                sys.exit(f"{path}:{number}: second entry for this source and context")
-            table[(context, source)] = english
+            if len(fields) not in (3, 4) or not fields[2] or (len(fields) == 4 and not fields[3]):
+                sys.exit(f"{path}:{number}: expected context<TAB>source<TAB>English[<TAB>disambiguation]")
+            context, source, english = (unescape(x) for x in fields[:3])
+            comment = unescape(fields[3]) if len(fields) == 4 else ""
+            if (context, source, comment) in table:
+                sys.exit(f"{path}:{number}: second entry for this source, context and disambiguation")
+            table[(context, source, comment)] = english
     return table
 
 
@@ -78,7 +79,10 @@ def fill(ts_path, glossary_path):
         if is_finished(message):
             continue
         source = message.findtext("source", default="")
-        english = glossary.get((context, source), glossary.get(("*", source)))
+        # A disambiguated text takes only an entry with the same
+        # disambiguation: it exists because its English differs.
+        comment = message.findtext("comment", default="")
+        english = glossary.get((context, source, comment), glossary.get(("*", source, comment)))
         if english is None and not HAN.search(source):
             # Texts written in English already (placeholders, symbols) stay as
             # they are.

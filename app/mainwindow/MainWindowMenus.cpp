@@ -69,7 +69,7 @@ void MainWindow::InitMenus()
     InsertIntoMenuBar(menuBar(), 1, wifiAction);
 
     if (extendedDebugMode) {
-        auto* decrypt = new QAction(QStringLiteral("日志解密"), this);
+        auto* decrypt = new QAction(tr("日志解密"), this);
         decrypt->setObjectName(QStringLiteral("ac_log_decrypt"));
         connect(decrypt, &QAction::triggered, this, &MainWindow::SelectLogToDecrypt);
         menuBar()->addAction(decrypt);
@@ -82,7 +82,7 @@ void MainWindow::InitMenus()
         InsertIntoMenuBar(menuBar(), 2, oneTimeUpgradeAction);
     }
 
-    auto* about = new QAction(QStringLiteral("About"), this);
+    auto* about = new QAction(tr("关于"), this);
     about->setObjectName(QStringLiteral("ac_about_box"));
     connect(about, &QAction::triggered, this, &MainWindow::ShowAbout);
     menuBar()->addAction(about);
@@ -127,6 +127,7 @@ void MainWindow::LanguageSetting()
             dataTexts.append(label->text());
 
         (void)appTranslator.load(english ? QStringLiteral(":/English.qm") : QStringLiteral(":/Chinese.qm"));
+        (void)LoadQtCatalogue(!english);
         ui->retranslateUi(this);
 
         for (int i = 0; i < dataLabels.size(); ++i)
@@ -151,6 +152,10 @@ void MainWindow::LanguageSetting()
         wifiAction->setText(QObject::tr("无线设备连接"));
     if (oneTimeUpgradeAction)
         oneTimeUpgradeAction->setText(QObject::tr("OV300升级"));
+    if (auto* decrypt = findChild<QAction*>(QStringLiteral("ac_log_decrypt"), Qt::FindDirectChildrenOnly))
+        decrypt->setText(tr("日志解密"));
+    if (auto* about = findChild<QAction*>(QStringLiteral("ac_about_box"), Qt::FindDirectChildrenOnly))
+        about->setText(tr("关于"));
     setWindowTitle(QObject::tr("欧武助手"));
     InitButtonStyles();
 }
@@ -302,7 +307,7 @@ void MainWindow::ShowAbout()
     aboutBox = box;
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setModal(false);
-    box->setWindowTitle(QStringLiteral("About"));
+    box->setWindowTitle(tr("关于"));
     box->setTextFormat(Qt::RichText);
     box->setText(AboutText(languageEnglish));
     box->setStandardButtons(QMessageBox::Ok);

@@ -741,7 +741,7 @@ void Ui_MainWindow::retranslateUi(QMainWindow* window)
     for (QLabel* label : qAsConst(memoryLabels))
         label->setText(tr("0 byte"));
 
-    pb_recvloglist_ov300->setText(tr("刷新目录"));
+    pb_recvloglist_ov300->setText(tr("刷新目录", "OV300 log list"));
     pb_downloadlog_ov300->setText(tr("下载选中"));
     pb_deleteloglist_ov300->setText(tr("删除所有"));
     lb_logtitle_ov300->setText(tr("[0/0]"));

@@ -849,6 +849,15 @@
         <source>设备升级中</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>日志解密</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>刷新目录</source>
+        <comment>OV300 log list</comment>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>PX4Bootloader</name>

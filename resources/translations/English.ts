@@ -9,23 +9,23 @@
     </message>
     <message>
         <source>固件处理失败！</source>
-        <translation>Firmware process error!</translation>
+        <translation>Firmware processing failed!</translation>
     </message>
     <message>
         <source>发送完成！</source>
-        <translation>SendFinished!</translation>
+        <translation>Transfer finished!</translation>
     </message>
     <message>
         <source>联网下载中...</source>
-        <translation>Downloading From Internet...</translation>
+        <translation>Downloading from the Internet...</translation>
     </message>
     <message>
         <source>联网下载准备中...</source>
-        <translation>Download preparing From Internet...</translation>
+        <translation>Preparing the download from the Internet...</translation>
     </message>
     <message>
         <source>在线下载固件失败！</source>
-        <translation>Online Download Firwware Failed!</translation>
+        <translation>Online firmware download failed!</translation>
     </message>
     <message>
         <source>请检查网络连接！</source>
@@ -33,7 +33,7 @@
     </message>
     <message>
         <source>固件发送失败！</source>
-        <translation>Send Firmware Failed!</translation>
+        <translation>Firmware transfer failed!</translation>
     </message>
     <message>
         <source>固件在线下载中...</source>
@@ -41,11 +41,11 @@
     </message>
     <message>
         <source>发送固件失败:负载回复超时</source>
-        <translation>Send Firmware Failed:No reply</translation>
+        <translation>Firmware transfer failed: no reply from the device</translation>
     </message>
     <message>
         <source>日志获取失败:负载回复超时</source>
-        <translation>Log Fetch Failed:No reply</translation>
+        <translation>Log fetch failed: no reply from the device</translation>
     </message>
     <message>
         <source>文件传输中...</source>
@@ -57,11 +57,11 @@
     </message>
     <message>
         <source>固件传输</source>
-        <translation>Firmware Transmit</translation>
+        <translation>Firmware Transfer</translation>
     </message>
     <message>
         <source>传输准备中...</source>
-        <translation>Transmission preparing...</translation>
+        <translation>Preparing the transfer...</translation>
     </message>
     <message>
         <source>日志获取</source>
@@ -77,15 +77,15 @@
     </message>
     <message>
         <source>接收日志失败:设备拒绝</source>
-        <translation>Log receive fail:Device reject</translation>
+        <translation>Log download failed: refused by the device</translation>
     </message>
     <message>
         <source>开始发送固件：%1</source>
-        <translation>Uploading firmware:%1</translation>
+        <translation>Uploading firmware: %1</translation>
     </message>
     <message>
         <source>日志获取失败！</source>
-        <translation>Log Fetch Failed!</translation>
+        <translation>Log fetch failed!</translation>
     </message>
     <message>
         <source>文件 %1 不存在!</source>
@@ -93,11 +93,11 @@
     </message>
     <message>
         <source>在线上传日志失败！</source>
-        <translation>Online upload log failed!</translation>
+        <translation>Online log upload failed!</translation>
     </message>
     <message>
         <source>日志信息保存中...</source>
-        <translation>Saving online log infomation...</translation>
+        <translation>Saving the online log information...</translation>
     </message>
     <message>
         <source>日志在线上传</source>
@@ -105,31 +105,31 @@
     </message>
     <message>
         <source>在线上传日志失败！保存失败</source>
-        <translation>Online upload log failed!Failed saving</translation>
+        <translation>Online log upload failed! Could not save the record</translation>
     </message>
     <message>
         <source>在线上传日志完成！</source>
-        <translation>Online upload log success!</translation>
+        <translation>Online log upload finished!</translation>
     </message>
     <message>
         <source>音乐传输(%1/%2)</source>
-        <translation>Music Transmit(%1/%2)</translation>
+        <translation>Music Transfer (%1/%2)</translation>
     </message>
     <message>
         <source>音乐传输</source>
-        <translation>Music Transmit</translation>
+        <translation>Music Transfer</translation>
     </message>
     <message>
         <source>音乐文件 %1 不存在！</source>
-        <translation>Music File %1 not exist!</translation>
+        <translation>Music file %1 does not exist!</translation>
     </message>
     <message>
         <source>发送音乐失败！</source>
-        <translation>Upload Music Failed!</translation>
+        <translation>Music upload failed!</translation>
     </message>
     <message>
         <source>音乐文件处理中...</source>
-        <translation>MediaFile Processing...</translation>
+        <translation>Processing the music file...</translation>
     </message>
     <message>
         <source>音乐文件处理失败!</source>
@@ -137,23 +137,23 @@
     </message>
     <message>
         <source>&quot;%1&quot; 上传成功</source>
-        <translation>&quot;%1&quot;Upload Finished</translation>
+        <translation>&quot;%1&quot; uploaded</translation>
     </message>
     <message>
         <source>传输音频失败:设备拒绝</source>
-        <translation>Upload Music Failed:Device reject</translation>
+        <translation>Music upload failed: refused by the device</translation>
     </message>
     <message>
         <source>获取媒体目录失败：负载拒绝</source>
-        <translation>Get media list fail:device reject</translation>
+        <translation>Getting the media list failed: refused by the device</translation>
     </message>
     <message>
         <source>接收媒体列表开始失败！</source>
-        <translation>Receive media list start failed!</translation>
+        <translation>Could not start receiving the media list!</translation>
     </message>
     <message>
         <source>设备内存不足！</source>
-        <translation>Device memory out!</translation>
+        <translation>Not enough device memory!</translation>
     </message>
     <message>
         <source>设备内存不足!</source>
@@ -161,11 +161,11 @@
     </message>
     <message>
         <source>发送音乐失败:负载回复超时</source>
-        <translation>Upload Music Failed:No reply</translation>
+        <translation>Music upload failed: no reply from the device</translation>
     </message>
     <message>
         <source>媒体目录获取失败！</source>
-        <translation>Get Media List Failed!</translation>
+        <translation>Getting the media list failed!</translation>
     </message>
     <message>
         <source>第%1首无法删除：超出设备可删除的范围！</source>
@@ -245,7 +245,7 @@
     </message>
     <message>
         <source>接收目录失败！</source>
-        <translation>Receive list fail!</translation>
+        <translation>Receiving the list failed!</translation>
     </message>
 </context>
 <context>
@@ -303,7 +303,7 @@
     </message>
     <message>
         <source>连接负载需要允许欧武助手安装驱动程序，请重启软件以重试!</source>
-        <translation>OvuAssistant need permission for installing driver to connect the devices, please reboot and try again!</translation>
+        <translation>OvuAssistant needs permission to install the driver that connects the payloads. Please restart it and try again!</translation>
     </message>
 </context>
 <context>
@@ -315,19 +315,19 @@
     <message>
         <source>日志上传欧武服务器成功!
 请联系欧武售后并提供二维码和相关负载信息分析错误日志。</source>
-        <translation>Log upload to ovu server successful!
-Please contact ovu-aftersales and provide this QRCode and relative device infomation to analysis the log.</translation>
+        <translation>Log uploaded to the Ovu server!
+Please contact Ovu after-sales support with this QR code and the payload&apos;s information to have the log analyzed.</translation>
     </message>
     <message>
         <source>确认</source>
-        <translation>Yes</translation>
+        <translation>Confirm</translation>
     </message>
 </context>
 <context>
     <name>MainWindow</name>
     <message>
         <source>请连接设备</source>
-        <translation>Please Connect Device</translation>
+        <translation>Please Connect a Device</translation>
     </message>
     <message>
         <source>提示</source>
@@ -335,11 +335,11 @@ Please contact ovu-aftersales and provide this QRCode and relative device infoma
     </message>
     <message>
         <source>%1 正在下载日志 确认退出吗？</source>
-        <translation>%1 Downloading log, quit?</translation>
+        <translation>%1 is downloading a log. Quit anyway?</translation>
     </message>
     <message>
         <source>%1正在升级 确认退出吗？</source>
-        <translation>%1 is upgrading, confirm to close?</translation>
+        <translation>%1 is upgrading. Close anyway?</translation>
     </message>
     <message>
         <source>设备型号</source>
@@ -359,15 +359,15 @@ Please contact ovu-aftersales and provide this QRCode and relative device infoma
     </message>
     <message>
         <source>激活时间</source>
-        <translation>Activate time</translation>
+        <translation>Activation Time</translation>
     </message>
     <message>
         <source>未激活</source>
-        <translation>False</translation>
+        <translation>Not activated</translation>
     </message>
     <message>
         <source>正在读取设备信息...</source>
-        <translation>Reading Device Infomation...</translation>
+        <translation>Reading the device information...</translation>
     </message>
     <message>
         <source>属性</source>
@@ -395,15 +395,15 @@ Please contact ovu-aftersales and provide this QRCode and relative device infoma
     </message>
     <message>
         <source>确认要停止传输吗？</source>
-        <translation>Are you sure to Cancel the transmission Task?</translation>
+        <translation>Stop the transfer?</translation>
     </message>
     <message>
         <source>传输已停止</source>
-        <translation>Transmission Stoped</translation>
+        <translation>Transfer stopped</translation>
     </message>
     <message>
         <source>%1 %2请求超时</source>
-        <translation>%1 %2 Overtime</translation>
+        <translation>%1: %2 request timed out</translation>
     </message>
     <message>
         <source>音频剩余内存:</source>
@@ -427,7 +427,7 @@ Please contact ovu-aftersales and provide this QRCode and relative device infoma
     </message>
     <message>
         <source>设备管理器(驱动检查)</source>
-        <translation>Device Manager(Drive Check)</translation>
+        <translation>Device Manager (Driver Check)</translation>
     </message>
     <message>
         <source>关于</source>
@@ -435,7 +435,7 @@ Please contact ovu-aftersales and provide this QRCode and relative device infoma
     </message>
     <message>
         <source>官网检查更新</source>
-        <translation>Check Update On Browser</translation>
+        <translation>Check for Updates on the Website</translation>
     </message>
     <message>
         <source>使用说明</source>
@@ -447,7 +447,7 @@ Please contact ovu-aftersales and provide this QRCode and relative device infoma
     </message>
     <message>
         <source>设备没有正常连接？(YQ6)</source>
-        <translation>Device is not connected correctly?(YQ6)</translation>
+        <translation>Device is not connected correctly? (YQ6)</translation>
     </message>
     <message>
         <source>Working Title</source>
@@ -459,7 +459,7 @@ Please contact ovu-aftersales and provide this QRCode and relative device infoma
     </message>
     <message>
         <source>音乐/固件传输升级</source>
-        <translation>Music/FirmwareUpgrade</translation>
+        <translation>Music/Firmware Upgrade</translation>
     </message>
     <message>
         <source>固件传输升级</source>
@@ -471,7 +471,7 @@ Please contact ovu-aftersales and provide this QRCode and relative device infoma
     </message>
     <message>
         <source>获取日志</source>
-        <translation>LogFetch</translation>
+        <translation>Fetch Log</translation>
     </message>
     <message>
         <source>音乐传输</source>
@@ -491,11 +491,11 @@ Please contact ovu-aftersales and provide this QRCode and relative device infoma
     </message>
     <message>
         <source>刷新目录</source>
-        <translation>GetMediaList</translation>
+        <translation>Get Media List</translation>
     </message>
     <message>
         <source>删除选中</source>
-        <translation>DeleteThis</translation>
+        <translation>Delete Selected</translation>
     </message>
     <message>
         <source>0 byte</source>
@@ -503,11 +503,11 @@ Please contact ovu-aftersales and provide this QRCode and relative device infoma
     </message>
     <message>
         <source>下载选中</source>
-        <translation>DownloadSelected</translation>
+        <translation>Download Selected</translation>
     </message>
     <message>
         <source>删除所有</source>
-        <translation>DeleteAll</translation>
+        <translation>Delete All</translation>
     </message>
     <message>
         <source>[0/0]</source>
@@ -527,7 +527,7 @@ Please contact ovu-aftersales and provide this QRCode and relative device infoma
     </message>
     <message>
         <source>设置(Setting)</source>
-        <translation>Setting</translation>
+        <translation>Settings</translation>
     </message>
     <message>
         <source>语言(Language)</source>
@@ -539,15 +539,15 @@ Please contact ovu-aftersales and provide this QRCode and relative device infoma
     </message>
     <message>
         <source>%1升级中...</source>
-        <translation>%1Upgrading...</translation>
+        <translation>%1 upgrading...</translation>
     </message>
     <message>
         <source>请先断开所有设备的连接!</source>
-        <translation>Please Disconnected All Device!</translation>
+        <translation>Please disconnect all devices first!</translation>
     </message>
     <message>
         <source>已发送指令连接：%1，请等待设备连接完成！</source>
-        <translation>Connect:%1 command sended,Waiting for device connected!</translation>
+        <translation>Connect command sent to %1, please wait until the device is connected!</translation>
     </message>
     <message>
         <source>连接失败，请重试！</source>
@@ -560,8 +560,8 @@ Please contact ovu-aftersales and provide this QRCode and relative device infoma
     <message>
         <source>检测到可能有%1设备需要手动更新驱动,
 打开帮助文档？</source>
-        <translation>%1 devices detected requiring manual driver update,
-Open help file?</translation>
+        <translation>%1 device(s) found that may need a driver update by hand,
+open the help document?</translation>
     </message>
     <message>
         <source>驱动此类设备的内核模块：%1（请确认它已加载）</source>
@@ -573,7 +573,7 @@ Open help file?</translation>
     </message>
     <message>
         <source>确认</source>
-        <translation>Yes</translation>
+        <translation>Confirm</translation>
     </message>
     <message>
         <source>取消</source>
@@ -583,23 +583,23 @@ Open help file?</translation>
         <source>检测到可能有TZ210V需要手动更新驱动,
 安装需要以管理员身份运行，现在重启欧武助手吗？
 (请在接下来弹出的界面允许欧武助手安装驱动!)</source>
-        <translation>You might need to update driver to connect to TZ210V,
-and we need permission to install rndis driver, restart and allow our permission?
-(Please allow OvuAssistant to change device in the coming page!)</translation>
+        <translation>A TZ210V found may need a driver update,
+installing it needs administrator rights. Restart OvuAssistant now?
+(Please allow OvuAssistant to install the driver in the window that follows!)</translation>
     </message>
     <message>
         <source>检测到可能有TZ210V需要手动更新驱动,
 一键安装驱动？</source>
-        <translation>You might need to update driver to connect to TZ210V,
+        <translation>A TZ210V found may need a driver update,
 install the driver now?</translation>
     </message>
     <message>
         <source>安装成功，请重新拔插设备以连接！</source>
-        <translation>Driver install success, please plug in the device again to connect!</translation>
+        <translation>Driver installed, please unplug the device and plug it in again to connect!</translation>
     </message>
     <message>
         <source>安装失败，请参考文档手动安装！</source>
-        <translation>Driver install failed, please install the driver manually by following ovu document!</translation>
+        <translation>Driver installation failed, please install the driver by hand as the help document describes!</translation>
     </message>
     <message>
         <source>打开</source>
@@ -607,7 +607,7 @@ install the driver now?</translation>
     </message>
     <message>
         <source>%1 正在进行升级...</source>
-        <translation>Device %1 Upgrading...</translation>
+        <translation>Device %1 is upgrading...</translation>
     </message>
     <message>
         <source>%1 已断开</source>
@@ -623,7 +623,7 @@ install the driver now?</translation>
     </message>
     <message>
         <source>%1未连接!</source>
-        <translation>%1Disconnected!</translation>
+        <translation>%1 is not connected!</translation>
     </message>
     <message>
         <source>保存日志到:
@@ -633,11 +633,11 @@ install the driver now?</translation>
     </message>
     <message>
         <source>开始获取日志：%1</source>
-        <translation>Downloading log to:%1</translation>
+        <translation>Downloading the log to: %1</translation>
     </message>
     <message>
         <source>接收完成！</source>
-        <translation>Received Finished!</translation>
+        <translation>Download finished!</translation>
     </message>
     <message>
         <source>解密</source>
@@ -653,15 +653,15 @@ install the driver now?</translation>
     </message>
     <message>
         <source>日志文件过大，请用其他方式传到欧武售后！</source>
-        <translation>Log File is too large, please send it to ovu aftersales in another way!</translation>
+        <translation>The log file is too large, please send it to Ovu after-sales support another way!</translation>
     </message>
     <message>
         <source>日志文件太大，请使用其他方法将日志文件给到欧武售后进行分析！</source>
-        <translation>Logfile too large, please send it to ovu in another way!</translation>
+        <translation>The log file is too large, please send it to Ovu after-sales support another way!</translation>
     </message>
     <message>
         <source>设备SN读取失败，请用其他方式将日志文件给到欧武售后分析！</source>
-        <translation>Device SN error, please send it to ovu in another way!</translation>
+        <translation>The device&apos;s SN could not be read, please send the log file to Ovu after-sales support another way!</translation>
     </message>
     <message>
         <source>请检查网络连接！</source>
@@ -689,11 +689,11 @@ install the driver now?</translation>
     </message>
     <message>
         <source>bin文件 (*.bin)</source>
-        <translation>bin file (*.bin)</translation>
+        <translation>Firmware files (*.bin)</translation>
     </message>
     <message>
         <source>所有文件 (*);;</source>
-        <translation>all file (*);;</translation>
+        <translation>All files (*);;</translation>
     </message>
     <message>
         <source>请选择升级的固件</source>
@@ -705,7 +705,7 @@ install the driver now?</translation>
     </message>
     <message>
         <source>确认升级固件&quot;%1&quot;吗?</source>
-        <translation>Confirm to upgrade firmware &quot;%1&quot; ?</translation>
+        <translation>Upgrade to firmware &quot;%1&quot;?</translation>
     </message>
     <message>
         <source>正在读取当前版本信息...</source>
@@ -713,7 +713,7 @@ install the driver now?</translation>
     </message>
     <message>
         <source>目标固件&quot;%1&quot; 比当前固件&quot;%2&quot;版本更低，确认要降级吗？</source>
-        <translation>Target-version:&quot;%1&quot; is lower than current-version:&quot;%2&quot;, confirm to downgrade?</translation>
+        <translation>Target version &quot;%1&quot; is lower than the current version &quot;%2&quot;. Downgrade?</translation>
     </message>
     <message>
         <source>目标固件&quot;%1&quot;版本过低，降级后可能无法连接至此软件，确认要降级吗？</source>
@@ -722,18 +722,18 @@ install the driver now?</translation>
     <message>
         <source>[%1]固件传输完成，设备正在重启
 请不要断开USB数据线，等待固件升级完成!</source>
-        <translation>[%1]Firmware Transport Finished and Rebooting
-Please do not disconnected USB Cable Until Firmware Finsihed Upgrading!</translation>
+        <translation>[%1] Firmware transfer finished, the device is restarting.
+Please do not disconnect the USB cable until the upgrade has finished!</translation>
     </message>
     <message>
         <source>[%1] 固件 [%2] 升级完成!</source>
-        <translation>[%1] Firmware[%2] Upgrade Finished!</translation>
+        <translation>[%1] Firmware [%2] upgrade finished!</translation>
     </message>
     <message>
         <source>[%1] 固件 [%2] 升级失败!
 当前版本：[%3]</source>
-        <translation>[%1] Firmware[%2] Upgrade Failed!
-Current Version:[%3]</translation>
+        <translation>[%1] Firmware [%2] upgrade failed!
+Current version: [%3]</translation>
     </message>
     <message>
         <source>设备信息错误，请检查连接！</source>
@@ -765,7 +765,7 @@ Set website_url in %1 to the website&apos;s address (beginning with https://).</
     </message>
     <message>
         <source>松开上传</source>
-        <translation>Upload Droping</translation>
+        <translation>Release to Upload</translation>
     </message>
     <message>
         <source>固件置此</source>
@@ -781,15 +781,15 @@ Set website_url in %1 to the website&apos;s address (beginning with https://).</
     </message>
     <message>
         <source>固件数量太多！ %1</source>
-        <translation>Too many Firmware File! %1</translation>
+        <translation>Too many firmware files! %1</translation>
     </message>
     <message>
         <source>开始获取媒体目录</source>
-        <translation>Receiving media list</translation>
+        <translation>Receiving the media list</translation>
     </message>
     <message>
         <source>接收%1 List完成</source>
-        <translation>Receiving%1 List Finished</translation>
+        <translation>%1 list received</translation>
     </message>
     <message>
         <source>只能删除列表中前 %1 个文件</source>
@@ -797,11 +797,11 @@ Set website_url in %1 to the website&apos;s address (beginning with https://).</
     </message>
     <message>
         <source>删除音频 %1 成功</source>
-        <translation>Delete music %1 Successed</translation>
+        <translation>Music %1 deleted</translation>
     </message>
     <message>
         <source>%1 首歌曲添加成功 </source>
-        <translation>%1 songs add successfully </translation>
+        <translation>%1 songs added </translation>
     </message>
     <message>
         <source>%1 个文件格式有误 </source>
@@ -809,7 +809,7 @@ Set website_url in %1 to the website&apos;s address (beginning with https://).</
     </message>
     <message>
         <source>%1 首歌曲重复添加</source>
-        <translation>%1 song repeat</translation>
+        <translation>%1 songs are already in the list</translation>
     </message>
     <message>
         <source>%1 的调试密码未设置（config.ini 中的 %2）</source>
@@ -821,19 +821,19 @@ Set website_url in %1 to the website&apos;s address (beginning with https://).</
     </message>
     <message>
         <source>开始获取日志目录</source>
-        <translation>Start recv loglist</translation>
+        <translation>Receiving the log list</translation>
     </message>
     <message>
         <source>开始接收%1 LogList</source>
-        <translation>Start receiving %1 LogList</translation>
+        <translation>Receiving the %1 log list</translation>
     </message>
     <message>
         <source>日志列表接收完成</source>
-        <translation>LogList Recv Finished</translation>
+        <translation>Log list received</translation>
     </message>
     <message>
         <source>日志列表接收错误</source>
-        <translation>LogList Recv Error</translation>
+        <translation>Receiving the log list failed</translation>
     </message>
     <message>
         <source>日志</source>
@@ -841,23 +841,32 @@ Set website_url in %1 to the website&apos;s address (beginning with https://).</
     </message>
     <message>
         <source>进度</source>
-        <translation>Percent</translation>
+        <translation>Progress</translation>
     </message>
     <message>
         <source>日志接收停止</source>
-        <translation>Log recv stop</translation>
+        <translation>Log download stopped</translation>
     </message>
     <message>
         <source>日志下载停止！[%1/%2]</source>
-        <translation>Log recv stop! [%1/%2]</translation>
+        <translation>Log download stopped! [%1/%2]</translation>
     </message>
     <message>
         <source>确认要擦除所有日志吗？</source>
-        <translation>Delete all log?</translation>
+        <translation>Delete all logs?</translation>
     </message>
     <message>
         <source>设备升级中</source>
         <translation>Device Upgrading</translation>
+    </message>
+    <message>
+        <source>日志解密</source>
+        <translation>Decrypt Log</translation>
+    </message>
+    <message>
+        <source>刷新目录</source>
+        <comment>OV300 log list</comment>
+        <translation>Get Log List</translation>
     </message>
 </context>
 <context>
@@ -895,7 +904,7 @@ Set website_url in %1 to the website&apos;s address (beginning with https://).</
     </message>
     <message>
         <source>无线设备连接</source>
-        <translation>WirelessDevice</translation>
+        <translation>Wireless Device</translation>
     </message>
     <message>
         <source>OV300升级</source>
@@ -903,26 +912,26 @@ Set website_url in %1 to the website&apos;s address (beginning with https://).</
     </message>
     <message>
         <source>文档文件损坏，请在欧武官网重新下载软件！</source>
-        <translation>Doc File Error, please download new ovu_assistant software on ovu official website!</translation>
+        <translation>The help documents are damaged, please download OvuAssistant again from the Ovu website!</translation>
     </message>
     <message>
         <source>正在准备日志，请耐心等待...</source>
-        <translation>Device preparing log file,please wait...</translation>
+        <translation>The device is preparing the log file, please wait...</translation>
     </message>
     <message>
         <source>日志时间</source>
-        <translation>LogTime</translation>
+        <translation>Log Time</translation>
     </message>
     <message>
         <source>日志大小</source>
-        <translation>LogSize</translation>
+        <translation>Log Size</translation>
     </message>
 </context>
 <context>
     <name>musicUploadWidget</name>
     <message>
         <source>请选择要上传的音乐文件...(*.mp3, *.wav, *.flac, *.aac)</source>
-        <translation>Select Music File...(*.mp3,*.wav,*.flac,*.aac)</translation>
+        <translation>Select music files... (*.mp3, *.wav, *.flac, *.aac)</translation>
     </message>
     <message>
         <source>删除</source>
@@ -930,23 +939,23 @@ Set website_url in %1 to the website&apos;s address (beginning with https://).</
     </message>
     <message>
         <source>确认上传 %1 首音乐吗?</source>
-        <translation>Upload %1 music?</translation>
+        <translation>Upload %1 songs?</translation>
     </message>
     <message>
         <source>列表中可能有的文件已不存在，还要上传吗?</source>
-        <translation>Some file on the list doesn&apos;t exist, continue?</translation>
+        <translation>Some files on the list may no longer exist. Upload anyway?</translation>
     </message>
     <message>
         <source>列表中存在名称相同的文件，还要上传吗?</source>
-        <translation>Some file on the list have save filename, continue?</translation>
+        <translation>Some files on the list have the same name. Upload anyway?</translation>
     </message>
     <message>
         <source>确认</source>
-        <translation>Yes</translation>
+        <translation>Confirm</translation>
     </message>
     <message>
         <source>拖拽音乐文件到此处</source>
-        <translation>Drag and drop musicfile here</translation>
+        <translation>Drag and drop music files here</translation>
     </message>
     <message>
         <source>删除选中</source>
@@ -965,7 +974,7 @@ Set website_url in %1 to the website&apos;s address (beginning with https://).</
     <name>onlineDialog</name>
     <message>
         <source>在线固件列表</source>
-        <translation>Online FirmwareList</translation>
+        <translation>Online Firmware List</translation>
     </message>
     <message>
         <source>双击固件开始更新</source>
@@ -973,15 +982,15 @@ Set website_url in %1 to the website&apos;s address (beginning with https://).</
     </message>
     <message>
         <source>未获取当前版本号!</source>
-        <translation>Havn&apos;t get current device software version!</translation>
+        <translation>The device&apos;s software version has not been read yet!</translation>
     </message>
     <message>
         <source>确认</source>
-        <translation>Yes</translation>
+        <translation>Confirm</translation>
     </message>
     <message>
         <source>确认为设备[%1]升级固件[%2]吗?</source>
-        <translation>Upgrade firmware[%2]for[%1]?</translation>
+        <translation>Upgrade [%1] to firmware [%2]?</translation>
     </message>
     <message>
         <source>提示</source>
@@ -989,7 +998,7 @@ Set website_url in %1 to the website&apos;s address (beginning with https://).</
     </message>
     <message>
         <source>目标固件&quot;%1&quot; 比当前固件&quot;%2&quot;版本更低，确认要降级吗？</source>
-        <translation>Target-version:&quot;%1&quot; is lower than current-version:&quot;%2&quot;, confirm to downgrade?</translation>
+        <translation>Target version &quot;%1&quot; is lower than the current version &quot;%2&quot;. Downgrade?</translation>
     </message>
     <message>
         <source>获取固件列表超时，请刷新重试！</source>
@@ -997,7 +1006,7 @@ Set website_url in %1 to the website&apos;s address (beginning with https://).</
     </message>
     <message>
         <source>当前设备：</source>
-        <translation>CurrentDevice:</translation>
+        <translation>Current Device:</translation>
     </message>
     <message>
         <source>刷新</source>
@@ -1005,30 +1014,30 @@ Set website_url in %1 to the website&apos;s address (beginning with https://).</
     </message>
     <message>
         <source>固件版本</source>
-        <translation>FirmwareVersion</translation>
+        <translation>Firmware Version</translation>
     </message>
     <message>
         <source>固件时间</source>
-        <translation>FirmwareTime</translation>
+        <translation>Firmware Time</translation>
     </message>
     <message>
         <source>固件路径</source>
-        <translation>FirmwarePath</translation>
+        <translation>Firmware Path</translation>
     </message>
 </context>
 <context>
     <name>wifiDeviceScan</name>
     <message>
         <source>请选择目标Wifi无线设备</source>
-        <translation>Select Wifi Device</translation>
+        <translation>Select a Wi-Fi Device</translation>
     </message>
     <message>
         <source>请检查无线网卡!</source>
-        <translation>Please check wireless adapter!</translation>
+        <translation>Please check the wireless adapter!</translation>
     </message>
     <message>
         <source>Wifi无线设备列表</source>
-        <translation>Wifi Device List</translation>
+        <translation>Wi-Fi Device List</translation>
     </message>
     <message>
         <source>连接选中</source>
@@ -1044,7 +1053,7 @@ Set website_url in %1 to the website&apos;s address (beginning with https://).</
     </message>
     <message>
         <source>没有扫描到有效Wifi设备,请重试！</source>
-        <translation>No valid Wifi Device Detected, please retry!</translation>
+        <translation>No Wi-Fi device found, please retry!</translation>
     </message>
     <message>
         <source>重试</source>
