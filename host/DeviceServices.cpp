@@ -17,14 +17,14 @@ namespace {
 
 bool HasUsbNetDeviceProblem(UsbNetKind kind)
 {
-    // A machine without USB in sysfs cannot read the list at any of the
-    // periodic checks; it is said once, and again only after the list could
-    // be read in between.
+    // A list that cannot be read fails at every periodic check; it is said
+    // once, and again only after the list could be read in between. (A
+    // machine without a USB bus has an empty list, which is no failure.)
     static std::atomic<bool> unreadableSaid{false};
     QList<UsbNetInterface> interfaces;
     if (!CurrentUsbNetworkDevices()->Interfaces(&interfaces)) {
         if (!unreadableSaid.exchange(true))
-            qCritical() << "Failed to get device information set.";
+            qWarning() << "Cannot look for USB network adapters (RNDIS, NCM): the list of USB devices is unreadable.";
         return false;
     }
     unreadableSaid = false;

@@ -75,7 +75,11 @@ SysfsUsbNetworkDevices::SysfsUsbNetworkDevices(QString root)
 bool SysfsUsbNetworkDevices::Interfaces(QList<UsbNetInterface>* out) const
 {
     out->clear();
-    const QDir usbDevices(root_ + QStringLiteral("/sys/bus/usb/devices"));
+    const QString usbPath = root_ + QStringLiteral("/sys/bus/usb/devices");
+    // No USB bus at all (containers, some CI machines): no adapters either.
+    if (!QFileInfo::exists(usbPath))
+        return true;
+    const QDir usbDevices(usbPath);
     if (!usbDevices.exists() || !usbDevices.isReadable())
         return false;
 

@@ -38,7 +38,8 @@ class UsbNetworkDeviceSource
 public:
     virtual ~UsbNetworkDeviceSource() = default;
     // Fills `out` with the present RNDIS and NCM interfaces. False when the
-    // device list itself cannot be read.
+    // device list itself cannot be read; a system without a USB bus has an
+    // empty list.
     virtual bool Interfaces(QList<UsbNetInterface>* out) const = 0;
 };
 

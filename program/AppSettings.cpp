@@ -141,16 +141,24 @@ QString TerminalProgram()
     return value.isEmpty() ? QStringLiteral("x-terminal-emulator") : value;
 }
 
+QString FirmwareServerHostKey()
+{
+    return QStringLiteral("firmware_server_host");
+}
+
 QString FirmwareServerHost()
 {
-    return Value(QStringLiteral("firmware_server_host")).toString().trimmed();
+    return Value(FirmwareServerHostKey()).toString().trimmed();
+}
+
+QString LogServiceKey(bool testInstance)
+{
+    return testInstance ? QStringLiteral("log_service_test_url") : QStringLiteral("log_service_url");
 }
 
 QString LogServiceBaseUrl(bool testInstance)
 {
-    const QString key = testInstance ? QStringLiteral("log_service_test_url")
-                                     : QStringLiteral("log_service_url");
-    return Value(key).toString().trimmed();
+    return Value(LogServiceKey(testInstance)).toString().trimmed();
 }
 
 QString FfmpegPath()

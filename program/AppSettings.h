@@ -47,10 +47,12 @@ QString DebugTerminalPassword(const QString& model);
 // (a path or a name on PATH; default "x-terminal-emulator").
 QString TerminalProgram();
 
-// Maker's servers. Unset means "not configured": probes then fail and the
-// workflows report the network as unreachable.
+// Maker's servers. Unset means "not configured": the workflows then name
+// the key to set instead of probing the network.
 QString FirmwareServerHost();        // key "firmware_server_host"
 QString LogServiceBaseUrl(bool testInstance); // keys "log_service_url" / "log_service_test_url"
+QString FirmwareServerHostKey();     // "firmware_server_host"
+QString LogServiceKey(bool testInstance); // the key LogServiceBaseUrl reads
 // The maker's website (scheme and host, "https://www.example.com"), under
 // which the download page lives.
 QString WebsiteUrl();                // key "website_url"

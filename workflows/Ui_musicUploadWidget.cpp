@@ -2,6 +2,7 @@
 
 #include "QtMaterialRaisedButtonOvu.h"
 
+#include <QFont>
 #include <QHBoxLayout>
 #include <QListWidget>
 #include <QMetaObject>
@@ -16,6 +17,11 @@ QtMaterialRaisedButtonOvu* FormButton(QWidget* window, const char* name)
     button->setObjectName(QLatin1String(name));
     button->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
     button->setMinimumHeight(40);
+    // Mixed case in the window's font, like every button of the main window:
+    // a font that sets only the size replaces the kit's upper-case one.
+    QFont font;
+    font.setPointSize(button->font().pointSize());
+    button->setFont(font);
     return button;
 }
 

@@ -62,6 +62,7 @@ musicUploadWidget::musicUploadWidget(QWidget* parent)
     ui->horizontalLayout->insertWidget(0, pinButton);
     pinButton->setIcon(unpinned);
     pinButton->setIconSize(QSize(30, 30));
+    pinButton->setToolTip(tr("窗口置顶"));
 
     contextMenu = new QMenu(this);
     deleteAction = new QAction(QIcon::fromTheme(QStringLiteral("X")), tr("删除"), this);
@@ -317,6 +318,7 @@ void musicUploadWidget::SetTop(bool state)
     isTop = state;
     pinButton->setIcon(QIcon(state ? QStringLiteral(":/pic_src/top_select.png")
                                    : QStringLiteral(":/pic_src/top_unselect.png")));
+    pinButton->setToolTip(state ? tr("取消置顶") : tr("窗口置顶"));
     // On the native window only, so that the window is neither re-created
     // nor hidden; it is made now when the window was never shown.
     create();
@@ -337,6 +339,7 @@ void musicUploadWidget::SetLanguage(int language)
     if (language != 0 && language != 1)
         return;
     ui->retranslateUi(this);
+    pinButton->setToolTip(isTop ? tr("取消置顶") : tr("窗口置顶"));
     setWindowTitle(language == 0 ? QStringLiteral("请选择要上传的音乐文件...(*.mp3, *.wav, *.flac, *.aac)")
-                                 : QStringLiteral("Select Music File...(*.mp3,*.wav,*.flac,*.aac)"));
+                                 : QStringLiteral("Select music files... (*.mp3, *.wav, *.flac, *.aac)"));
 }

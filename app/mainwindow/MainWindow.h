@@ -257,6 +257,9 @@ private:
     void OpenOnDesktop(const QUrl& url);
     void ShowOpenFailure(const QUrl& url);
     void ShowNoWebsite();
+    // An information box saying which config.ini key is missing; text takes
+    // the file's path for %1 and the key for %2.
+    void ShowMissingSetting(const QString& text, const QString& key);
     void ReportCommandLineFirmware();
 
     // Menu actions of the workflows: log decryption and the OV300 one-time
@@ -275,6 +278,9 @@ private:
     // a box on the window, and the choice made in the online list.
     void ShowVerdict(const QString& text);
     void CentreOnWindow(QWidget* box) const;
+    // Puts a window that is about to open centred over this one and wholly
+    // inside the screen's available area (shrunk to it when larger).
+    void PlaceOverWindow(QWidget* window) const;
     void HandleOnlineUpdate(int openingIndex, int index, QString version, QString firmwareUrl);
 
     // Music hand-off from the music upload window (MainWindowMedia.cpp).

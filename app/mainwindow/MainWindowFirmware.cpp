@@ -19,6 +19,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPointer>
+#include <QScreen>
 
 namespace {
 
@@ -175,9 +176,38 @@ void MainWindow::CentreOnWindow(QWidget* box) const
     box->move(geometry().center() - QPoint(size.width() / 2, size.height() / 2));
 }
 
+void MainWindow::PlaceOverWindow(QWidget* window) const
+{
+    const QScreen* screen = this->screen();
+    if (!screen)
+        return;
+    const QRect available = screen->availableGeometry();
+    // The frame around the window, when it has been shown with one before.
+    const QSize frame = window->frameGeometry().size() - window->size();
+    const QSize room = available.size() - frame;
+    if (window->width() > room.width() || window->height() > room.height())
+        window->resize(window->size().boundedTo(room));
+    QRect outer(QPoint(), window->size() + frame);
+    outer.moveCenter(frameGeometry().center());
+    if (outer.right() > available.right())
+        outer.moveRight(available.right());
+    if (outer.bottom() > available.bottom())
+        outer.moveBottom(available.bottom());
+    if (outer.left() < available.left())
+        outer.moveLeft(available.left());
+    if (outer.top() < available.top())
+        outer.moveTop(available.top());
+    window->move(outer.topLeft());
+}
+
 void MainWindow::OnlineUpgradeStart()
 {
     const int opening = currentDevice;
+    if (AppSettings::FirmwareServerHost().isEmpty()) {
+        ShowMissingSetting(tr("没有设置固件服务器，无法在线升级。\n请在 %1 中把 %2 设为固件服务器的地址。"),
+                           AppSettings::FirmwareServerHostKey());
+        return;
+    }
     // The probe asks the port the list request will use.
     if (!IsTcpReachable(AppSettings::FirmwareServerHost(), FirmwareServerPort(), kServerProbeMs)) {
         snackbar->addInstantMessage(tr("请检查网络连接！"));

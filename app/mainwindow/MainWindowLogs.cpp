@@ -5,6 +5,7 @@
 // place.
 #include "MainWindow.h"
 
+#include "AppSettings.h"
 #include "DeviceRegistry.h"
 #include "FileDialogs.h"
 #include "FileEncryption.h"
@@ -189,6 +190,12 @@ void MainWindow::UploadLog(const QString& path, int device)
     }
 
     const QString probeUrl = LogServiceUrl(QLatin1String(HttpClient::kUploadPath)).toString();
+    if (probeUrl.isEmpty()) {
+        // Nothing to retry: no address is configured (or not a usable one).
+        ShowMissingSetting(tr("没有可用的日志服务地址，无法在线上传日志。\n请在 %1 中把 %2 设为日志服务的网址。"),
+                           AppSettings::LogServiceKey(debugMode));
+        return;
+    }
     while (!IsApiReachable(probeUrl, kLogServiceProbeMs)) {
         QMessageBox box(this);
         box.setWindowTitle(tr("提示"));

@@ -30,6 +30,8 @@ constexpr int kLastAddressableRow = 255;
 
 void MainWindow::ShowMusicUpload(int device)
 {
+    if (!musicWindow->isVisible())
+        PlaceOverWindow(musicWindow);
     musicWindow->show();
     musicWindow->raise();
     musicWindow->deviceIndex = device;

@@ -173,6 +173,7 @@ void MainWindow::OpenDeviceManager()
     auto* window = new DeviceManagerWindow(this);
     window->setWindowTitle(ui->ac_rndischeck->text());
     deviceManagerWindow = window;
+    PlaceOverWindow(window);
     window->show();
 }
 
@@ -217,6 +218,7 @@ void MainWindow::OpenWifiScan()
     wifiWindow = window;
     connect(window, &wifiDeviceScan::connectResult, this, &MainWindow::HandleWifiConnectResult);
     window->setWindowModality(Qt::ApplicationModal);
+    PlaceOverWindow(window);
     window->show();
 }
 

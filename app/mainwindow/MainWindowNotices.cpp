@@ -68,6 +68,17 @@ void MainWindow::ShowNoWebsite()
     box.exec();
 }
 
+void MainWindow::ShowMissingSetting(const QString& text, const QString& key)
+{
+    qDebug().noquote() << "config.ini lacks a usable" << key;
+    QMessageBox box(QMessageBox::Information, tr("提示"),
+                    text.arg(QDir::toNativeSeparators(QFileInfo(AppSettings::ConfigPath()).absoluteFilePath()), key),
+                    QMessageBox::Ok, this);
+    // The user may want to copy the key or the path.
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse);
+    box.exec();
+}
+
 void MainWindow::ReportCommandLineFirmware()
 {
     QString text;

@@ -858,6 +858,16 @@
         <comment>OV300 log list</comment>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>没有设置固件服务器，无法在线升级。
+请在 %1 中把 %2 设为固件服务器的地址。</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>没有可用的日志服务地址，无法在线上传日志。
+请在 %1 中把 %2 设为日志服务的网址。</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>PX4Bootloader</name>
@@ -957,6 +967,14 @@
     </message>
     <message>
         <source>开始上传</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>窗口置顶</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>取消置顶</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

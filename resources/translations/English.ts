@@ -868,6 +868,18 @@ Set website_url in %1 to the website&apos;s address (beginning with https://).</
         <comment>OV300 log list</comment>
         <translation>Get Log List</translation>
     </message>
+    <message>
+        <source>没有设置固件服务器，无法在线升级。
+请在 %1 中把 %2 设为固件服务器的地址。</source>
+        <translation>No firmware server is set, so there is no online upgrade.
+Set %2 in %1 to the firmware server&apos;s address.</translation>
+    </message>
+    <message>
+        <source>没有可用的日志服务地址，无法在线上传日志。
+请在 %1 中把 %2 设为日志服务的网址。</source>
+        <translation>No usable log service address, so the log cannot be uploaded online.
+Set %2 in %1 to the log service&apos;s web address.</translation>
+    </message>
 </context>
 <context>
     <name>PX4Bootloader</name>
@@ -968,6 +980,14 @@ Set website_url in %1 to the website&apos;s address (beginning with https://).</
     <message>
         <source>开始上传</source>
         <translation>Start Upload</translation>
+    </message>
+    <message>
+        <source>窗口置顶</source>
+        <translation>Keep on Top</translation>
+    </message>
+    <message>
+        <source>取消置顶</source>
+        <translation>Stop Keeping on Top</translation>
     </message>
 </context>
 <context>

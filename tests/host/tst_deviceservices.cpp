@@ -74,6 +74,7 @@ class TestDeviceServices : public QObject
 private slots:
     void driverProblems_data();
     void driverProblems();
+    void unreadableDeviceListIsNoProblem_data();
     void unreadableDeviceListIsNoProblem();
     void unreadableDeviceListSaidOncePerStretch();
     void interfaceDetails();
@@ -126,27 +127,60 @@ void TestDeviceServices::driverProblems()
     QCOMPARE(HasNcmDeviceProblem(), ncmProblem);
 }
 
-void TestDeviceServices::unreadableDeviceListIsNoProblem()
-{
-    QTemporaryDir empty;
-    ScopedUsbNetworkDevices scoped(std::make_shared<SysfsUsbNetworkDevices>(empty.path()));
-    QTest::ignoreMessage(QtCriticalMsg, "Failed to get device information set.");
-    QVERIFY(!HasRndisDeviceProblem());
-
-    FakeSysfs sysfs;
-    sysfs.MakeEmpty();
-    ScopedUsbNetworkDevices scoped2(std::make_shared<SysfsUsbNetworkDevices>(sysfs.root()));
-    QVERIFY(!HasNcmDeviceProblem());
-}
-
 namespace {
 int unreadableLines = 0;
+int otherLines = 0;
 void CountUnreadable(QtMsgType type, const QMessageLogContext&, const QString& text)
 {
-    if (type == QtCriticalMsg && text == QLatin1String("Failed to get device information set."))
+    if (type == QtWarningMsg
+        && text == QLatin1String("Cannot look for USB network adapters (RNDIS, NCM): the list of USB devices is "
+                                 "unreadable."))
         ++unreadableLines;
+    else
+        ++otherLines;
 }
 } // namespace
+
+void TestDeviceServices::unreadableDeviceListIsNoProblem_data()
+{
+    QTest::addColumn<QString>("layout");
+    QTest::addColumn<int>("lines");
+    // Containers and CI machines: nothing to look at is no failure.
+    QTest::newRow("no USB bus") << "none" << 0;
+    QTest::newRow("no device on the bus") << "empty" << 0;
+    QTest::newRow("device list not a folder") << "file" << 1;
+}
+
+void TestDeviceServices::unreadableDeviceListIsNoProblem()
+{
+    QFETCH(QString, layout);
+    QFETCH(int, lines);
+    FakeSysfs sysfs;
+    if (layout == QLatin1String("empty")) {
+        sysfs.MakeEmpty();
+    } else if (layout == QLatin1String("file")) {
+        QVERIFY(QDir().mkpath(sysfs.root() + QStringLiteral("/sys/bus/usb")));
+        QFile file(sysfs.root() + QStringLiteral("/sys/bus/usb/devices"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    {
+        // A list read before: a failure now is news.
+        ScopedUsbNetworkDevices readable(std::make_shared<FakeUsbNetworkDevices>());
+        QVERIFY(!HasRndisDeviceProblem());
+    }
+    ScopedUsbNetworkDevices scoped(std::make_shared<SysfsUsbNetworkDevices>(sysfs.root()));
+    unreadableLines = 0;
+    otherLines = 0;
+    const QtMessageHandler previous = qInstallMessageHandler(CountUnreadable);
+    const bool rndis = HasRndisDeviceProblem();
+    const bool ncm = HasNcmDeviceProblem();
+    qInstallMessageHandler(previous);
+
+    QVERIFY(!rndis);
+    QVERIFY(!ncm);
+    QCOMPARE(unreadableLines, lines);
+    QCOMPARE(otherLines, 0);
+}
 
 void TestDeviceServices::unreadableDeviceListSaidOncePerStretch()
 {

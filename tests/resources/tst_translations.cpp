@@ -1,9 +1,12 @@
 // The translation catalogues: every Chinese text has its English, the
-// English keeps the text's placeholders, and the catalogues built into the
-// resources are the ones in the source tree.
+// English keeps the text's placeholders and is spelled right, and the
+// catalogues built into the resources are the ones in the source tree.
 #include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
+#include <QStandardPaths>
+#include <QTemporaryFile>
 #include <QTranslator>
 #include <QXmlStreamReader>
 #include <QtTest>
@@ -14,6 +17,7 @@ struct Message
 {
     QString context;
     QString source;
+    QString comment; // the disambiguation tr() gives
     QString translation;
     QString type; // "unfinished", "vanished", "obsolete" or empty
 };
@@ -42,6 +46,8 @@ QList<Message> ReadCatalogue(const QString& path, QString* error)
             message.context = context;
         } else if (xml.name() == QLatin1String("source")) {
             message.source = xml.readElementText();
+        } else if (xml.name() == QLatin1String("comment")) {
+            message.comment = xml.readElementText();
         } else if (xml.name() == QLatin1String("translation")) {
             message.type = xml.attributes().value(QLatin1String("type")).toString();
             message.translation = xml.readElementText();
@@ -76,6 +82,58 @@ QStringList Placeholders(const QString& text)
     return found;
 }
 
+// The words of the texts that hunspell (en_US, with our own names from
+// tests/resources/english-words.txt) does not know, each once, in order of
+// first appearance. Placeholders, file patterns, settings keys, addresses
+// and file names are not words and are left out. Sets *error when hunspell
+// cannot run.
+QStringList Misspelled(const QStringList& texts, QString* error)
+{
+    const QString hunspell = QStandardPaths::findExecutable(QStringLiteral("hunspell"));
+    if (hunspell.isEmpty()) {
+        *error = QStringLiteral("hunspell not found (Debian packages hunspell and hunspell-en-us)");
+        return {};
+    }
+    QFile list(QStringLiteral(OVU_SOURCE_DIR "/tests/resources/english-words.txt"));
+    QTemporaryFile words;
+    if (!list.open(QIODevice::ReadOnly | QIODevice::Text) || !words.open()) {
+        *error = QStringLiteral("cannot read or copy the word list: ") + list.errorString();
+        return {};
+    }
+    while (!list.atEnd()) {
+        const QByteArray word = list.readLine().trimmed();
+        if (!word.isEmpty() && !word.startsWith('#'))
+            words.write(word + '\n');
+    }
+    words.flush();
+
+    static const QRegularExpression notWords(QStringLiteral("%\\d+|\\*\\.\\w+|\\S*(?:_|://|\\w\\.\\w)\\S*"));
+    QStringList cleaned;
+    for (QString text : texts)
+        cleaned << text.replace(notWords, QStringLiteral(" "));
+
+    QProcess process;
+    process.start(hunspell, {QStringLiteral("-d"), QStringLiteral("en_US"), QStringLiteral("-p"), words.fileName(),
+                             QStringLiteral("-i"), QStringLiteral("UTF-8"), QStringLiteral("-l")});
+    if (!process.waitForStarted()) {
+        *error = process.errorString();
+        return {};
+    }
+    process.write(cleaned.join(QLatin1Char('\n')).toUtf8() + '\n');
+    process.closeWriteChannel();
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        *error = QStringLiteral("hunspell failed: ") + QString::fromUtf8(process.readAllStandardError());
+        return {};
+    }
+    QStringList found;
+    const QStringList lines = QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\n'));
+    for (const QString& line : lines) {
+        if (!line.trimmed().isEmpty() && !found.contains(line.trimmed()))
+            found << line.trimmed();
+    }
+    return found;
+}
+
 } // namespace
 
 class TstTranslations : public QObject
@@ -90,6 +148,9 @@ private slots:
     void builtCataloguesMatchTheSources();
     void knownTexts_data();
     void knownTexts();
+    void spellCheckFindsMisspellings_data();
+    void spellCheckFindsMisspellings();
+    void englishIsSpelledRight();
 
 private:
     QList<Message> english_;
@@ -157,7 +218,9 @@ void TstTranslations::builtCataloguesMatchTheSources()
     QTranslator translator;
     QVERIFY(translator.load(QStringLiteral(":/English.qm")));
     for (const Message& m : qAsConst(english_)) {
-        QCOMPARE(translator.translate(m.context.toUtf8(), m.source.toUtf8()), m.translation);
+        QCOMPARE(translator.translate(m.context.toUtf8(), m.source.toUtf8(),
+                                      m.comment.isEmpty() ? nullptr : m.comment.toUtf8().constData()),
+                 m.translation);
     }
 }
 
@@ -166,19 +229,26 @@ void TstTranslations::knownTexts_data()
     QTest::addColumn<QString>("context");
     QTest::addColumn<QString>("source");
     QTest::addColumn<QString>("english");
+    QTest::addColumn<QString>("disambiguation");
 
-    QTest::newRow("window title") << "QObject" << "欧武助手" << "Ovu Assistant";
-    QTest::newRow("wireless menu action") << "QObject" << "无线设备连接" << "WirelessDevice";
-    QTest::newRow("timeout operation") << "QObject" << "固件上传" << "Firmware Upload";
-    QTest::newRow("device button") << "MainWindow" << "设备信息" << "Device Information";
-    QTest::newRow("music button of the form") << "MainWindow" << "音乐传输" << "Music Upload";
-    QTest::newRow("form menu") << "MainWindow" << "设置(Setting)" << "Setting";
-    QTest::newRow("language name kept") << "MainWindow" << "中文" << "中文";
-    QTest::newRow("timeout message") << "MainWindow" << "%1 %2请求超时" << "%1 %2 Overtime";
-    QTest::newRow("connect message") << "MainWindow" << "%1 已连接" << "%1 Connected";
-    QTest::newRow("disconnect message") << "MainWindow" << "%1 已断开" << "%1 Disconnected";
-    QTest::newRow("disconnect for an upgrade") << "MainWindow" << "%1 正在进行升级..." << "Device %1 Upgrading...";
-    QTest::newRow("wifi window") << "wifiDeviceScan" << "连接选中" << "Connect";
+    QTest::newRow("window title") << "QObject" << "欧武助手" << "Ovu Assistant" << "";
+    QTest::newRow("wireless menu action") << "QObject" << "无线设备连接" << "Wireless Device" << "";
+    QTest::newRow("timeout operation") << "QObject" << "固件上传" << "Firmware Upload" << "";
+    QTest::newRow("device button") << "MainWindow" << "设备信息" << "Device Information" << "";
+    QTest::newRow("music button of the form") << "MainWindow" << "音乐传输" << "Music Upload" << "";
+    QTest::newRow("form menu") << "MainWindow" << "设置(Setting)" << "Settings" << "";
+    QTest::newRow("language name kept") << "MainWindow" << "中文" << "中文" << "";
+    QTest::newRow("timeout message") << "MainWindow" << "%1 %2请求超时" << "%1: %2 request timed out" << "";
+    QTest::newRow("connect message") << "MainWindow" << "%1 已连接" << "%1 Connected" << "";
+    QTest::newRow("disconnect message") << "MainWindow" << "%1 已断开" << "%1 Disconnected" << "";
+    QTest::newRow("disconnect for an upgrade")
+        << "MainWindow" << "%1 正在进行升级..." << "Device %1 is upgrading..." << "";
+    QTest::newRow("wifi window") << "wifiDeviceScan" << "连接选中" << "Connect" << "";
+    QTest::newRow("confirmation title") << "MainWindow" << "确认" << "Confirm" << "";
+    QTest::newRow("QR dialog button") << "LogQrDialog" << "确认" << "Confirm" << "";
+    // One Chinese text, two buttons that do different things.
+    QTest::newRow("media list refresh") << "MainWindow" << "刷新目录" << "Get Media List" << "";
+    QTest::newRow("OV300 log list refresh") << "MainWindow" << "刷新目录" << "Get Log List" << "OV300 log list";
 }
 
 void TstTranslations::knownTexts()
@@ -186,9 +256,56 @@ void TstTranslations::knownTexts()
     QFETCH(QString, context);
     QFETCH(QString, source);
     QFETCH(QString, english);
+    QFETCH(QString, disambiguation);
     QTranslator translator;
     QVERIFY(translator.load(QStringLiteral(":/English.qm")));
-    QCOMPARE(translator.translate(context.toUtf8(), source.toUtf8()), english);
+    const QByteArray comment = disambiguation.toUtf8();
+    QCOMPARE(translator.translate(context.toUtf8(), source.toUtf8(), comment.isEmpty() ? nullptr : comment.constData()),
+             english);
+}
+
+void TstTranslations::spellCheckFindsMisspellings_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("misspelled");
+    QTest::newRow("misspelling") << "Transmission Stoped" << QStringList{"Stoped"};
+    QTest::newRow("words run together") << "GetMediaList, DeleteAll" << QStringList{"GetMediaList", "DeleteAll"};
+    QTest::newRow("our name in lower case") << "Please send it to ovu" << QStringList{"ovu"};
+    QTest::newRow("our names") << "Connect the OV300 or TZ210V to OvuAssistant over Wi-Fi" << QStringList();
+    QTest::newRow("placeholders, patterns, keys and files")
+        << "%1Upgrading... Set log_service_url in %2 (config.ini, https://x.example/a) (*.mp3, *.flac)"
+        << QStringList();
+}
+
+void TstTranslations::spellCheckFindsMisspellings()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, misspelled);
+    QString error;
+    const QStringList found = Misspelled({text}, &error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QCOMPARE(found, misspelled);
+}
+
+void TstTranslations::englishIsSpelledRight()
+{
+    QStringList texts;
+    for (const Message& m : qAsConst(english_)) {
+        if (HasHan(m.source))
+            texts << m.translation;
+    }
+    QString error;
+    const QStringList found = Misspelled(texts, &error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QStringList problems;
+    for (const QString& word : found) {
+        const QRegularExpression whole(QStringLiteral("\\b%1\\b").arg(QRegularExpression::escape(word)));
+        for (const Message& m : qAsConst(english_)) {
+            if (HasHan(m.source) && m.translation.contains(whole))
+                problems << QStringLiteral("%1: [%2] %3 -> %4").arg(word, m.context, m.source, m.translation);
+        }
+    }
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
 }
 
 QTEST_GUILESS_MAIN(TstTranslations)

@@ -474,9 +474,12 @@ void TstMusicUploadWidget::pinKeepsTheWindowOnTop()
     QAbstractButton* pin = w.findChild<QAbstractButton*>(QStringLiteral("pinButton"));
     QVERIFY(pin);
     QCOMPARE(pin->iconSize(), QSize(30, 30));
+    QCOMPARE(pin->toolTip(), QStringLiteral("窗口置顶"));
 
     pin->click();
     QVERIFY(native->flags() & Qt::WindowStaysOnTopHint);
+    // The tip says what the next click does.
+    QCOMPARE(pin->toolTip(), QStringLiteral("取消置顶"));
     QCOMPARE(w.windowHandle(), native);
     QVERIFY(w.isVisible());
     QVERIFY(!(w.windowFlags() & Qt::WindowStaysOnTopHint));
@@ -505,11 +508,12 @@ void TstMusicUploadWidget::language()
     QVERIFY(english.load(QStringLiteral(":/English.qm")));
     QApplication::installTranslator(&english);
     w.SetLanguage(1);
-    QCOMPARE(w.windowTitle(), QStringLiteral("Select Music File...(*.mp3,*.wav,*.flac,*.aac)"));
+    QCOMPARE(w.windowTitle(), QStringLiteral("Select music files... (*.mp3, *.wav, *.flac, *.aac)"));
     QCOMPARE(Button(w, "pb_delete")->text(), QStringLiteral("Delete This"));
     QCOMPARE(Button(w, "pb_addsong")->text(), QStringLiteral("Select File"));
     QCOMPARE(Button(w, "pb_start")->text(), QStringLiteral("Start Upload"));
-    QCOMPARE(List(w)->toolTip(), QStringLiteral("Drag and drop musicfile here"));
+    QCOMPARE(List(w)->toolTip(), QStringLiteral("Drag and drop music files here"));
+    QCOMPARE(w.findChild<QAbstractButton*>(QStringLiteral("pinButton"))->toolTip(), QStringLiteral("Keep on Top"));
     // Shown, every caption is whole (on one line or two), none cut short.
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -518,6 +522,8 @@ void TstMusicUploadWidget::language()
         QVERIFY(button);
         const QString shown = button->displayedText();
         QVERIFY2(QString(shown).replace(QLatin1Char('\n'), QLatin1Char(' ')) == button->text(), qPrintable(shown));
+        // Written as the captions are, not in capitals.
+        QCOMPARE(button->font().capitalization(), QFont::MixedCase);
     }
 
     // Another value touches only the tooltip.
@@ -525,7 +531,7 @@ void TstMusicUploadWidget::language()
     w.SetLanguage(7);
     QCOMPARE(List(w)->toolTip(), QStringLiteral("拖拽音乐文件到此处"));
     QCOMPARE(Button(w, "pb_start")->text(), QStringLiteral("Start Upload"));
-    QCOMPARE(w.windowTitle(), QStringLiteral("Select Music File...(*.mp3,*.wav,*.flac,*.aac)"));
+    QCOMPARE(w.windowTitle(), QStringLiteral("Select music files... (*.mp3, *.wav, *.flac, *.aac)"));
 
     w.SetLanguage(0);
     QCOMPARE(Button(w, "pb_start")->text(), QStringLiteral("开始上传"));

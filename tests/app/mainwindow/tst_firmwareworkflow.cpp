@@ -543,7 +543,10 @@ void TstFirmwareWorkflow::onlineListRefusals_data()
     QTest::addColumn<int>("serverPort"); // 0: no server
     QTest::addColumn<QString>("version");
     QTest::addColumn<QString>("message");
-    QTest::newRow("no firmware server set") << false << 4543 << "01.00.00.00" << "请检查网络连接！";
+    // Said in a box that names the key, not blamed on the network.
+    QTest::newRow("no firmware server set")
+        << false << 4543 << "01.00.00.00"
+        << "没有设置固件服务器，无法在线升级。\n请在 %1 中把 firmware_server_host 设为固件服务器的地址。";
     QTest::newRow("server down") << true << 0 << "01.00.00.00" << "请检查网络连接！";
     // The probe asks the port the list will use, not the test port.
     QTest::newRow("only the test port open") << true << 4201 << "01.00.00.00" << "请检查网络连接！";
@@ -567,8 +570,16 @@ void TstFirmwareWorkflow::onlineListRefusals()
 
     Access::Ui(w)->pb_online_nk80->click();
 
-    QCOMPARE(answerer.seen().size(), 0);
-    QCOMPARE(Access::SnackbarTexts(w), QStringList{message});
+    if (hostSet) {
+        QCOMPARE(answerer.seen().size(), 0);
+        QCOMPARE(Access::SnackbarTexts(w), QStringList{message});
+    } else {
+        QCOMPARE(answerer.seen().size(), 1);
+        QCOMPARE(answerer.seen().at(0).text,
+                 message.arg(QDir::toNativeSeparators(QFileInfo(AppSettings::ConfigPath()).absoluteFilePath())));
+        QCOMPARE(answerer.seen().at(0).icon, int(QMessageBox::Information));
+        QCOMPARE(Access::SnackbarTexts(w), QStringList());
+    }
     QVERIFY(w.findChildren<onlineDialog*>().isEmpty());
     QCOMPARE(server.records().size(), 0);
 }

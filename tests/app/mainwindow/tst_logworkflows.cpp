@@ -518,13 +518,20 @@ void TstLogWorkflows::uploadProbesTheLogService_data()
     QTest::addColumn<bool>("testMode");
     QTest::addColumn<QStringList>("answers"); // to the retry boxes, in order
     QTest::addColumn<bool>("uploaded");
-    QTest::newRow("reachable") << "up" << false << QStringList() << true;
-    QTest::newRow("test instance in test mode") << "up as test" << true << QStringList() << true;
-    QTest::newRow("nothing listens, cancelled") << "closed" << false << QStringList{"取消"} << false;
-    QTest::newRow("not configured, cancelled") << "unset" << false << QStringList{"取消"} << false;
+    QTest::addColumn<QString>("missingKey"); // the key a box names instead of a probe
+    QTest::newRow("reachable") << "up" << false << QStringList() << true << "";
+    QTest::newRow("test instance in test mode") << "up as test" << true << QStringList() << true << "";
+    QTest::newRow("nothing listens, cancelled") << "closed" << false << QStringList{"取消"} << false << "";
     QTest::newRow("answers 503, retried twice, cancelled")
-        << "503" << false << QStringList{"重试", "重试", "取消"} << false;
-    QTest::newRow("answers 503, retried once it is back") << "503 then up" << false << QStringList{"重试"} << true;
+        << "503" << false << QStringList{"重试", "重试", "取消"} << false << "";
+    QTest::newRow("answers 503, retried once it is back")
+        << "503 then up" << false << QStringList{"重试"} << true << "";
+    // A missing setting is said as such, once, not as a network fault to
+    // retry.
+    QTest::newRow("not configured") << "unset" << false << QStringList() << false << "log_service_url";
+    QTest::newRow("test instance not configured in test mode")
+        << "unset test" << true << QStringList() << false << "log_service_test_url";
+    QTest::newRow("not a web address") << "ftp" << false << QStringList() << false << "log_service_url";
 }
 
 void TstLogWorkflows::uploadProbesTheLogService()
@@ -533,6 +540,7 @@ void TstLogWorkflows::uploadProbesTheLogService()
     QFETCH(bool, testMode);
     QFETCH(QStringList, answers);
     QFETCH(bool, uploaded);
+    QFETCH(QString, missingKey);
     debugMode = testMode;
     HttpSim sim;
     QVERIFY(sim.start(folder_.path()));
@@ -543,6 +551,11 @@ void TstLogWorkflows::uploadProbesTheLogService()
         AppSettings::SetValue(QStringLiteral("log_service_test_url"), simUrl);
     } else if (service == QLatin1String("closed")) {
         AppSettings::SetValue(QStringLiteral("log_service_url"), closedUrl);
+    } else if (service == QLatin1String("unset test")) {
+        // Only the usual instance is set; test mode reads the other key.
+        AppSettings::SetValue(QStringLiteral("log_service_url"), simUrl);
+    } else if (service == QLatin1String("ftp")) {
+        AppSettings::SetValue(QStringLiteral("log_service_url"), QStringLiteral("ftp://127.0.0.1/api"));
     } else if (service != QLatin1String("unset")) {
         AppSettings::SetValue(QStringLiteral("log_service_url"), simUrl);
     }
@@ -566,8 +579,18 @@ void TstLogWorkflows::uploadProbesTheLogService()
     }
     w.LogRecvFinished(log);
 
-    QCOMPARE(answerer.seen().size(), 1 + answers.size());
-    for (int i = 1; i < answerer.seen().size(); ++i) {
+    if (!missingKey.isEmpty()) {
+        QCOMPARE(answerer.seen().size(), 2);
+        const QString config = QDir::toNativeSeparators(QFileInfo(AppSettings::ConfigPath()).absoluteFilePath());
+        QCOMPARE(answerer.seen().at(1).title, QStringLiteral("提示"));
+        QCOMPARE(answerer.seen().at(1).text,
+                 QStringLiteral("没有可用的日志服务地址，无法在线上传日志。\n请在 %1 中把 %2 设为日志服务的网址。")
+                     .arg(config, missingKey));
+        QCOMPARE(answerer.seen().at(1).buttons.size(), 1);
+    } else {
+        QCOMPARE(answerer.seen().size(), 1 + answers.size());
+    }
+    for (int i = 1; missingKey.isEmpty() && i < answerer.seen().size(); ++i) {
         QCOMPARE(answerer.seen().at(i).title, QStringLiteral("提示"));
         QCOMPARE(answerer.seen().at(i).text, kCheckNetwork);
         QCOMPARE(answerer.seen().at(i).buttons, (QStringList{"重试", "取消"}));
@@ -578,7 +601,7 @@ void TstLogWorkflows::uploadProbesTheLogService()
     // Every probe is a HEAD for the upload path of the service in use;
     // nothing is posted by the window itself.
     const QList<HttpRecord> records = sim.records();
-    const bool listening = service != QLatin1String("closed") && service != QLatin1String("unset");
+    const bool listening = service != QLatin1String("closed") && missingKey.isEmpty();
     const int probes = listening ? 1 + answers.count(QStringLiteral("重试")) : 0;
     QCOMPARE(records.size(), probes);
     for (const HttpRecord& record : records) {

@@ -27,6 +27,7 @@
 #include <QMenuBar>
 #include <QMovie>
 #include <QPushButton>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTreeWidget>
@@ -93,6 +94,8 @@ private slots:
     void wifiConnectResult_data();
     void wifiConnectResult();
     void deviceManagerListsAdapters();
+    void windowsOpenOverTheMainWindow_data();
+    void windowsOpenOverTheMainWindow();
     void about_data();
     void about();
 
@@ -111,18 +114,21 @@ void TstMainWindowMenus::initTestCase()
     QApplication::setQuitOnLastWindowClosed(false);
     QVERIFY(appTranslator.load(QStringLiteral(":/Chinese.qm")));
     QCoreApplication::installTranslator(&appTranslator);
+    QVERIFY2(LoadQtCatalogue(true), "Qt's Chinese catalogue (Debian package qttranslations5-l10n) is missing");
 }
 
 void TstMainWindowMenus::cleanupTestCase()
 {
     QCoreApplication::removeTranslator(&appTranslator);
+    (void)LoadQtCatalogue(false);
 }
 
 void TstMainWindowMenus::init()
 {
     QVERIFY(folder_.Enter());
-    // A new process starts with the Chinese catalogue.
+    // A new process starts with the Chinese catalogues.
     QVERIFY(appTranslator.load(QStringLiteral(":/Chinese.qm")));
+    QVERIFY(LoadQtCatalogue(true));
     urls_.urls.clear();
 }
 
@@ -148,6 +154,7 @@ MainWindow& TstMainWindowMenus::Restart()
     window_ = nullptr;
     languageEnglish = 0;
     (void)appTranslator.load(QStringLiteral(":/Chinese.qm"));
+    (void)LoadQtCatalogue(true);
     return Make();
 }
 
@@ -158,18 +165,17 @@ void TstMainWindowMenus::menuBar_data()
     QTest::addColumn<int>("english");
     QTest::addColumn<QStringList>("entries");
 
-    QTest::newRow("Chinese") << false << false << 0
-                             << QStringList{"设置(Setting)", "无线设备连接", "帮助", "About"};
-    QTest::newRow("English") << false << false << 1 << QStringList{"Setting", "WirelessDevice", "Help", "About"};
+    QTest::newRow("Chinese") << false << false << 0 << QStringList{"设置(Setting)", "无线设备连接", "帮助", "关于"};
+    QTest::newRow("English") << false << false << 1 << QStringList{"Settings", "Wireless Device", "Help", "About"};
     QTest::newRow("extended test mode, Chinese")
-        << true << false << 0 << QStringList{"设置(Setting)", "无线设备连接", "帮助", "日志解密", "About"};
+        << true << false << 0 << QStringList{"设置(Setting)", "无线设备连接", "帮助", "日志解密", "关于"};
     QTest::newRow("extended test mode, English")
-        << true << false << 1 << QStringList{"Setting", "WirelessDevice", "Help", "日志解密", "About"};
+        << true << false << 1 << QStringList{"Settings", "Wireless Device", "Help", "Decrypt Log", "About"};
     QTest::newRow("OV300 enabled, Chinese")
-        << false << true << 0 << QStringList{"设置(Setting)", "无线设备连接", "OV300升级", "帮助", "About"};
+        << false << true << 0 << QStringList{"设置(Setting)", "无线设备连接", "OV300升级", "帮助", "关于"};
     QTest::newRow("OV300 enabled, extended, English")
         << true << true << 1
-        << QStringList{"Setting", "WirelessDevice", "OV300 Upgrade", "Help", "日志解密", "About"};
+        << QStringList{"Settings", "Wireless Device", "OV300 Upgrade", "Help", "Decrypt Log", "About"};
 }
 
 void TstMainWindowMenus::menuBar()
@@ -191,8 +197,8 @@ void TstMainWindowMenus::menuBar()
     (english ? ui->ac_language_ch : ui->ac_language_en)->trigger();
     QStringList other = entries;
     const QMap<QString, QString> counterpart = {
-        {"设置(Setting)", "Setting"}, {"无线设备连接", "WirelessDevice"}, {"帮助", "Help"},
-        {"OV300升级", "OV300 Upgrade"}};
+        {"设置(Setting)", "Settings"}, {"无线设备连接", "Wireless Device"}, {"帮助", "Help"},
+        {"OV300升级", "OV300 Upgrade"}, {"日志解密", "Decrypt Log"}, {"关于", "About"}};
     for (QString& entry : other) {
         for (auto it = counterpart.cbegin(); it != counterpart.cend(); ++it) {
             if (entry == (english ? it.value() : it.key())) {
@@ -215,11 +221,11 @@ void TstMainWindowMenus::menus_data()
                              << QStringList{"中文", "English"}
                              << QStringList{"使用说明", "-", "设备没有正常连接？", "设备没有正常连接？(YQ6)"};
     QTest::newRow("English") << 1
-                             << QStringList{"Language", "-", "Device Manager(Drive Check)", "-",
-                                            "Check Update On Browser"}
+                             << QStringList{"Language", "-", "Device Manager (Driver Check)", "-",
+                                            "Check for Updates on the Website"}
                              << QStringList{"中文", "English"}
                              << QStringList{"Basic Usage Instructions", "-", "Device is not connected correctly?",
-                                            "Device is not connected correctly?(YQ6)"};
+                                            "Device is not connected correctly? (YQ6)"};
 }
 
 void TstMainWindowMenus::menus()
@@ -244,8 +250,15 @@ void TstMainWindowMenus::switchWhileDeviceConnected()
     // The system language is not Chinese: the window started in English.
     QCOMPARE(languageEnglish, 1);
     Ui_MainWindow* ui = Access::Ui(w);
+    // Qt's standard buttons follow the interface's language.
+    const auto standardButtons = [] {
+        QMessageBox box(QMessageBox::Question, QString(), QString(), QMessageBox::Ok | QMessageBox::Cancel);
+        return QStringList{box.button(QMessageBox::Ok)->text(), box.button(QMessageBox::Cancel)->text()};
+    };
+    QCOMPARE(standardButtons(), (QStringList{"OK", "Cancel"}));
     ui->ac_language_ch->trigger();
     QCOMPARE(w.windowTitle(), QStringLiteral("欧武助手"));
+    QCOMPARE(standardButtons(), (QStringList{"确定", "取消"}));
 
     ScopedFakeDevice nk80(int(E_OVUDevice::NK80));
     Access::CurrentDevice(w) = int(E_OVUDevice::NK80);
@@ -257,14 +270,17 @@ void TstMainWindowMenus::switchWhileDeviceConnected()
     QCOMPARE(languageEnglish, 1);
     QCOMPARE(ui->pb_dev_protobuf->text(), QStringLiteral("Device Information"));
     QCOMPARE(w.windowTitle(), QStringLiteral("Ovu Assistant"));
+    QCOMPARE(standardButtons(), (QStringList{"OK", "Cancel"}));
     QCOMPARE(ui->gb_firmware_nk80->title(), QStringLiteral("Firmware Upgrade"));
     QCOMPARE(ui->pb_sendfirmware_nk80->text(), QStringLiteral("Local Upgrade"));
     QCOMPARE(ui->pb_online_nk80->text(), QStringLiteral("Online Upgrade"));
     QCOMPARE(ui->gb_log_nk80->title(), QStringLiteral("Device Log Download"));
     QCOMPARE(ui->pb_recvlog_nk80->text(), QStringLiteral("Device Log Export"));
     QCOMPARE(ui->pb_sendmusic_rx55->text(), QStringLiteral("Music Upload"));
-    QCOMPARE(ui->pb_deletelist_tz30->text(), QStringLiteral("DeleteThis"));
-    QCOMPARE(Access::WifiAction(w)->text(), QStringLiteral("WirelessDevice"));
+    QCOMPARE(ui->pb_deletelist_tz30->text(), QStringLiteral("Delete Selected"));
+    QCOMPARE(ui->pb_recvlist_tz30->text(), QStringLiteral("Get Media List"));
+    QCOMPARE(ui->pb_recvloglist_ov300->text(), QStringLiteral("Get Log List"));
+    QCOMPARE(Access::WifiAction(w)->text(), QStringLiteral("Wireless Device"));
 
     // The forty buttons of the music pages shrink to 10 pt; the others keep
     // their size.
@@ -281,7 +297,7 @@ void TstMainWindowMenus::switchWhileDeviceConnected()
     QCOMPARE(folder_.Config().value("language").toInt(), 1);
     QCOMPARE(folder_.Config().value("languageDetact").toInt(), 0);
     QTRY_COMPARE(Access::MusicWindow(w)->windowTitle(),
-                 QStringLiteral("Select Music File...(*.mp3,*.wav,*.flac,*.aac)"));
+                 QStringLiteral("Select music files... (*.mp3, *.wav, *.flac, *.aac)"));
 
     // And back.
     ui->ac_language_ch->trigger();
@@ -289,6 +305,8 @@ void TstMainWindowMenus::switchWhileDeviceConnected()
     QCOMPARE(ui->pb_dev_protobuf->text(), QStringLiteral("设备信息"));
     QCOMPARE(w.windowTitle(), QStringLiteral("欧武助手"));
     QCOMPARE(ui->pb_sendfirmware_nk80->text(), QStringLiteral("离线升级"));
+    QCOMPARE(ui->pb_recvloglist_ov300->text(), QStringLiteral("刷新目录"));
+    QCOMPARE(standardButtons(), (QStringList{"确定", "取消"}));
     QCOMPARE(Access::WifiAction(w)->text(), QStringLiteral("无线设备连接"));
     for (QWidget* widget : fonts)
         QCOMPARE(widget->font().pointSize(), 14);
@@ -315,7 +333,7 @@ void TstMainWindowMenus::switchWhileWaitingForRestart()
     // Idle again: the form's own text.
     w.UIMainWindowGifSet(0);
     ui->ac_language_en->trigger();
-    QCOMPARE(ui->pb_dev_protobuf->text(), QStringLiteral("Please Connect Device"));
+    QCOMPARE(ui->pb_dev_protobuf->text(), QStringLiteral("Please Connect a Device"));
 }
 
 void TstMainWindowMenus::switchKeepsWhatThePagesShow()
@@ -351,7 +369,7 @@ void TstMainWindowMenus::languageStoredForNextStart()
     MainWindow* w = &Make();
     QCOMPARE(languageEnglish, 1);
     QCOMPARE(w->windowTitle(), QStringLiteral("Ovu Assistant"));
-    QCOMPARE(Access::Ui(*w)->pb_dev_protobuf->text(), QStringLiteral("Please Connect Device"));
+    QCOMPARE(Access::Ui(*w)->pb_dev_protobuf->text(), QStringLiteral("Please Connect a Device"));
 
     // The user wants Chinese; the next start keeps it.
     Access::Ui(*w)->ac_language_ch->trigger();
@@ -367,7 +385,7 @@ void TstMainWindowMenus::languageStoredForNextStart()
     w = &Restart();
     QCOMPARE(languageEnglish, 1);
     QCOMPARE(w->windowTitle(), QStringLiteral("Ovu Assistant"));
-    QCOMPARE(Access::Ui(*w)->pb_dev_protobuf->text(), QStringLiteral("Please Connect Device"));
+    QCOMPARE(Access::Ui(*w)->pb_dev_protobuf->text(), QStringLiteral("Please Connect a Device"));
     QCOMPARE(Access::Ui(*w)->pb_sendmusic_tz30->font().pointSize(), 10);
     QCOMPARE(Entries(w->menuBar()).value(0), QStringLiteral("Setting"));
 
@@ -610,7 +628,7 @@ void TstMainWindowMenus::wifiScanWindow()
     ScopedFakeDevice nk80(int(E_OVUDevice::NK80));
     Access::CurrentDevice(w) = int(E_OVUDevice::NK80);
     wifi->trigger();
-    QCOMPARE(Access::SnackbarTexts(w), QStringList{"Please Disconnected All Device!"});
+    QCOMPARE(Access::SnackbarTexts(w), QStringList{"Please disconnect all devices first!"});
     QVERIFY(!Access::WifiWindow(w));
 
     // None: a new application-modal window each time.
@@ -646,7 +664,7 @@ void TstMainWindowMenus::wifiConnectResult_data()
     QTest::newRow("sent") << 0 << true << "提示" << "已发送指令连接：TZ210 :TZ210_00A1，请等待设备连接完成！";
     QTest::newRow("failed") << 0 << false << "提示" << "连接失败，请重试！";
     QTest::newRow("sent, English") << 1 << true << "Tips"
-                                   << "Connect:TZ210 :TZ210_00A1 command sended,Waiting for device connected!";
+                                   << "Connect command sent to TZ210 :TZ210_00A1, please wait until the device is connected!";
     QTest::newRow("failed, English") << 1 << false << "Tips" << "Connect failed, please try again!";
 }
 
@@ -705,7 +723,7 @@ void TstMainWindowMenus::deviceManagerListsAdapters()
     Access::Ui(w)->ac_rndischeck->trigger();
     QPointer<QWidget> window = Access::DeviceManagerWindow(w);
     QVERIFY(window && window->isVisible());
-    QCOMPARE(window->windowTitle(), QStringLiteral("Device Manager(Drive Check)"));
+    QCOMPARE(window->windowTitle(), QStringLiteral("Device Manager (Driver Check)"));
     auto* list = window->findChild<QTreeWidget*>(QStringLiteral("tw_devices"));
     auto* summary = window->findChild<QLabel*>(QStringLiteral("lb_summary"));
     QVERIFY(list && summary);
@@ -741,14 +759,78 @@ void TstMainWindowMenus::deviceManagerListsAdapters()
     QTRY_VERIFY(!window);
 }
 
+void TstMainWindowMenus::windowsOpenOverTheMainWindow_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<bool>("atCorner"); // the main window mostly off the screen's bottom-right
+    for (const char* window : {"music", "wifi", "device manager"}) {
+        QTest::newRow(qPrintable(QStringLiteral("%1, centred").arg(QLatin1String(window)))) << window << false;
+        QTest::newRow(qPrintable(QStringLiteral("%1, main window at the corner").arg(QLatin1String(window))))
+            << window << true;
+    }
+}
+
+// The music, Wi-Fi and device manager windows open centred over the main
+// window, and never reach past the screen's edges.
+void TstMainWindowMenus::windowsOpenOverTheMainWindow()
+{
+    QFETCH(QString, window);
+    QFETCH(bool, atCorner);
+    auto wireless = std::make_shared<FakeWireless>();
+    wireless->adapter = false;
+    ScopedWireless scopedWireless(wireless);
+    ScopedUsbNetworkDevices scopedUsb(std::make_shared<FakeUsbNetworkDevices>());
+    ScopedSerialPortLister scopedPorts(std::make_shared<FakeSerialPortLister>());
+
+    MainWindow& w = Make({{"languageDetact", 0}, {"language", 1}});
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    const QRect available = w.screen()->availableGeometry();
+    // Small enough that the opened window fits over it either way.
+    w.resize(qMin(w.width(), available.width() - 40), qMin(w.height(), available.height() - 40));
+    if (atCorner)
+        w.move(available.right() - w.width() / 4, available.bottom() - w.height() / 4);
+    else
+        w.move(available.center() - QPoint(w.frameGeometry().width() / 2, w.frameGeometry().height() / 2));
+    QTRY_VERIFY(w.frameGeometry().contains(available.center()) != atCorner);
+
+    ModalAnswerer answerer;
+    answerer.handle([](QWidget*) {}); // the Wi-Fi window stays open
+    QPointer<QWidget> opened;
+    if (window == QLatin1String("music")) {
+        Access::Ui(w)->pb_sendmusic_rx40->click();
+        opened = Access::MusicWindow(w);
+    } else if (window == QLatin1String("wifi")) {
+        Access::WifiAction(w)->trigger();
+        opened = Access::WifiWindow(w);
+    } else {
+        Access::Ui(w)->ac_rndischeck->trigger();
+        opened = Access::DeviceManagerWindow(w);
+    }
+    QVERIFY(opened && opened->isVisible());
+    QVERIFY(QTest::qWaitForWindowExposed(opened));
+    const QRect placed = opened->frameGeometry();
+    QVERIFY2(available.contains(placed), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                         .arg(placed.x())
+                                                         .arg(placed.y())
+                                                         .arg(placed.width())
+                                                         .arg(placed.height())));
+    if (!atCorner) {
+        const QPoint offset = placed.center() - w.frameGeometry().center();
+        QVERIFY2(offset.manhattanLength() <= 2, qPrintable(QStringLiteral("%1,%2").arg(offset.x()).arg(offset.y())));
+    }
+    opened->close();
+}
+
 void TstMainWindowMenus::about_data()
 {
     QTest::addColumn<int>("english");
     QTest::addColumn<QString>("program");
     QTest::addColumn<QString>("version");
+    QTest::addColumn<QString>("title"); // of the menu entry and the box
+    QTest::addColumn<QString>("ok");
 
-    QTest::newRow("Chinese") << 0 << "欧武助手" << "HB70（固件 02.04.01.00 及以上）";
-    QTest::newRow("English") << 1 << "Ovu Assistant" << "HB70 (firmware 02.04.01.00 or later)";
+    QTest::newRow("Chinese") << 0 << "欧武助手" << "HB70（固件 02.04.01.00 及以上）" << "关于" << "确定";
+    QTest::newRow("English") << 1 << "Ovu Assistant" << "HB70 (firmware 02.04.01.00 or later)" << "About" << "OK";
 }
 
 void TstMainWindowMenus::about()
@@ -756,6 +838,8 @@ void TstMainWindowMenus::about()
     QFETCH(int, english);
     QFETCH(QString, program);
     QFETCH(QString, version);
+    QFETCH(QString, title);
+    QFETCH(QString, ok);
 
     MainWindow& w = Make({{"languageDetact", 0}, {"language", english}});
     ModalAnswerer answerer;
@@ -771,13 +855,14 @@ void TstMainWindowMenus::about()
     });
     QAction* about = BarAction(w, QStringLiteral("ac_about_box"));
     QVERIFY(about);
-    QCOMPARE(about->text(), QStringLiteral("About"));
+    QCOMPARE(about->text(), title);
     about->trigger();
 
     QCOMPARE(answerer.seen().size(), 1);
     const ModalAnswerer::Seen& box = answerer.seen().first();
-    QCOMPARE(box.title, QStringLiteral("About"));
-    QCOMPARE(box.buttons, QStringList{"OK"});
+    QCOMPARE(box.title, title);
+    // Qt's own button text in the interface's language.
+    QCOMPARE(box.buttons, QStringList{ok});
     QCOMPARE(format, Qt::RichText);
     QVERIFY(okIsDefault);
     QVERIFY(box.text.contains(program));
