@@ -173,7 +173,7 @@
     </message>
     <message>
         <source>未找到升级端口！请重试</source>
-        <translation>Bootloader port not found! Please retry</translation>
+        <translation>Upgrade port not found! Please retry</translation>
     </message>
     <message>
         <source>正在握手板子...</source>
@@ -233,7 +233,7 @@
     </message>
     <message>
         <source>打开升级端口失败！请重试</source>
-        <translation>Could not open the bootloader port! Please retry</translation>
+        <translation>Could not open the upgrade port! Please retry</translation>
     </message>
     <message>
         <source>请将OV300接入PC开始升级...</source>
@@ -717,7 +717,7 @@ install the driver now?</translation>
     </message>
     <message>
         <source>目标固件&quot;%1&quot;版本过低，降级后可能无法连接至此软件，确认要降级吗？</source>
-        <translation>Target firmware version &quot;%1&quot; might be too low, still downgrade to this firmware?</translation>
+        <translation>Target firmware &quot;%1&quot; is old: after the downgrade the device may not connect to this program. Downgrade anyway?</translation>
     </message>
     <message>
         <source>[%1]固件传输完成，设备正在重启

@@ -399,11 +399,11 @@ void TstMainWindowMenus::timeoutTextsInEnglish()
 {
     MainWindow& w = Make({{"languageDetact", 0}, {"language", 1}});
     Access::CurrentDevice(w) = int(E_OVUDevice::NK80);
-    const QList<QPair<int, QString>> cases = {{1, "NK80 Firmware Upload Overtime"},
-                                              {2, "NK80 Log Fetch Overtime"},
-                                              {3, "NK80 Send Music Overtime"},
-                                              {4, "NK80 Get List Overtime"},
-                                              {7, "NK80 invalid Overtime"}};
+    const QList<QPair<int, QString>> cases = {{1, "NK80: Firmware Upload request timed out"},
+                                              {2, "NK80: Log Fetch request timed out"},
+                                              {3, "NK80: Send Music request timed out"},
+                                              {4, "NK80: Get List request timed out"},
+                                              {7, "NK80: invalid request timed out"}};
     for (const auto& c : cases) {
         w.TimeoutErrorHandle(c.first);
         // An instant message goes before the ones waiting.
@@ -514,10 +514,10 @@ void TstMainWindowMenus::helpDocuments()
     QCOMPARE(answerer.seen().size(), 1);
     const ModalAnswerer::Seen& box = answerer.seen().first();
     QCOMPARE(box.title, boxTitle);
-    QCOMPARE(box.text, english ? QStringLiteral("Doc File Error, please download new ovu_assistant software "
-                                                "on ovu official website!")
+    QCOMPARE(box.text, english ? QStringLiteral("The help documents are damaged, please download OvuAssistant "
+                                                "again from the Ovu website!")
                                : QStringLiteral("文档文件损坏，请在欧武官网重新下载软件！"));
-    QCOMPARE(box.buttons, QStringList{"OK"});
+    QCOMPARE(box.buttons, QStringList{english ? "OK" : "确定"});
 }
 
 void TstMainWindowMenus::helpWithoutAViewer_data()
@@ -693,7 +693,8 @@ void TstMainWindowMenus::wifiConnectResult()
     QCOMPARE(box.className, QStringLiteral("QMessageBox"));
     QCOMPARE(box.title, title);
     QCOMPARE(box.text, text);
-    QCOMPARE(box.buttons, QStringList{"Yes"});
+    // Qt's own button, in the interface's language.
+    QCOMPARE(box.buttons, QStringList{english ? "Yes" : "是(Y)"});
     scan->close();
 }
 
