@@ -278,9 +278,12 @@ private:
     // a box on the window, and the choice made in the online list.
     void ShowVerdict(const QString& text);
     void CentreOnWindow(QWidget* box) const;
-    // Puts a window that is about to open centred over this one and wholly
-    // inside the screen's available area (shrunk to it when larger).
+    // Puts a window centred over this one and wholly inside the screen's
+    // available area (shrunk to it when larger).
     void PlaceOverWindow(QWidget* window) const;
+    // Shows a window that opens now in that place; a window already open
+    // stays where the user has put it.
+    void ShowOverWindow(QWidget* window) const;
     void HandleOnlineUpdate(int openingIndex, int index, QString version, QString firmwareUrl);
 
     // Music hand-off from the music upload window (MainWindowMedia.cpp).

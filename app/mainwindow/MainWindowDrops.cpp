@@ -233,9 +233,7 @@ void MainWindow::handlePaste()
         // The window reads the clipboard again and takes every file line.
         musicWindow->deviceIndex = currentDevice;
         QMetaObject::invokeMethod(musicWindow, "handlePaste");
-        if (!musicWindow->isVisible())
-            PlaceOverWindow(musicWindow);
-        musicWindow->show();
+        ShowOverWindow(musicWindow);
         return;
     }
 

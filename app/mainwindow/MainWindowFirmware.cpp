@@ -17,6 +17,7 @@
 
 #include <QDebug>
 #include <QFileInfo>
+#include <QLayout>
 #include <QMessageBox>
 #include <QPointer>
 #include <QScreen>
@@ -182,7 +183,10 @@ void MainWindow::PlaceOverWindow(QWidget* window) const
     if (!screen)
         return;
     const QRect available = screen->availableGeometry();
-    // The frame around the window, when it has been shown with one before.
+    // The size the window's layout will give it when shown.
+    if (QLayout* layout = window->layout())
+        layout->activate();
+    // The frame around the window, once it has been shown with one.
     const QSize frame = window->frameGeometry().size() - window->size();
     const QSize room = available.size() - frame;
     if (window->width() > room.width() || window->height() > room.height())
@@ -198,6 +202,17 @@ void MainWindow::PlaceOverWindow(QWidget* window) const
     if (outer.top() < available.top())
         outer.moveTop(available.top());
     window->move(outer.topLeft());
+}
+
+void MainWindow::ShowOverWindow(QWidget* window) const
+{
+    const bool opening = !window->isVisible();
+    if (opening)
+        PlaceOverWindow(window);
+    window->show();
+    // Now with its frame.
+    if (opening)
+        PlaceOverWindow(window);
 }
 
 void MainWindow::OnlineUpgradeStart()

@@ -30,9 +30,7 @@ constexpr int kLastAddressableRow = 255;
 
 void MainWindow::ShowMusicUpload(int device)
 {
-    if (!musicWindow->isVisible())
-        PlaceOverWindow(musicWindow);
-    musicWindow->show();
+    ShowOverWindow(musicWindow);
     musicWindow->raise();
     musicWindow->deviceIndex = device;
 }

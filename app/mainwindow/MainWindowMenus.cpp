@@ -173,8 +173,7 @@ void MainWindow::OpenDeviceManager()
     auto* window = new DeviceManagerWindow(this);
     window->setWindowTitle(ui->ac_rndischeck->text());
     deviceManagerWindow = window;
-    PlaceOverWindow(window);
-    window->show();
+    ShowOverWindow(window);
 }
 
 QUrl MainWindow::DownloadPageUrl(int english)
@@ -218,8 +217,7 @@ void MainWindow::OpenWifiScan()
     wifiWindow = window;
     connect(window, &wifiDeviceScan::connectResult, this, &MainWindow::HandleWifiConnectResult);
     window->setWindowModality(Qt::ApplicationModal);
-    PlaceOverWindow(window);
-    window->show();
+    ShowOverWindow(window);
 }
 
 void MainWindow::HandleWifiConnectResult(QString device, bool result)

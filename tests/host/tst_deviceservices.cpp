@@ -185,13 +185,14 @@ void TestDeviceServices::unreadableDeviceListIsNoProblem()
 void TestDeviceServices::unreadableDeviceListSaidOncePerStretch()
 {
     auto usb = std::make_shared<FakeUsbNetworkDevices>();
-    usb->readable = false;
     ScopedUsbNetworkDevices scoped(usb);
+    QVERIFY(!HasRndisDeviceProblem());
+    usb->readable = false;
     unreadableLines = 0;
     const QtMessageHandler previous = qInstallMessageHandler(CountUnreadable);
 
-    // The periodic checks on a machine without USB in sysfs: both kinds, tick
-    // after tick.
+    // The periodic checks while the device list cannot be read: both kinds,
+    // tick after tick.
     for (int tick = 0; tick < 5; ++tick) {
         QVERIFY(!HasRndisDeviceProblem());
         QVERIFY(!HasNcmDeviceProblem());

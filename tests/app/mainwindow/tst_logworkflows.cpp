@@ -570,6 +570,8 @@ void TstLogWorkflows::uploadProbesTheLogService()
 
     ModalAnswerer answerer;
     answerer.click(QStringLiteral("上传"));
+    if (!missingKey.isEmpty())
+        answerer.click(QMessageBox::Ok);
     for (const QString& answer : answers) {
         answerer.handle([&sim, answer, service](QWidget* dialog) {
             if (answer == QStringLiteral("重试") && service == QLatin1String("503 then up"))

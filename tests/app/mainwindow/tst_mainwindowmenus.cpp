@@ -326,7 +326,7 @@ void TstMainWindowMenus::switchWhileWaitingForRestart()
     w.UIMainWindowGifSet(1);
     QCOMPARE(ui->lb_gif->movie(), Access::LazyWaitingMovie(w));
     ui->ac_language_en->trigger();
-    QCOMPARE(ui->pb_dev_protobuf->text(), QStringLiteral("TZ30Upgrading..."));
+    QCOMPARE(ui->pb_dev_protobuf->text(), QStringLiteral("TZ30 upgrading..."));
     ui->ac_language_ch->trigger();
     QCOMPARE(ui->pb_dev_protobuf->text(), QStringLiteral("TZ30升级中..."));
 
@@ -387,7 +387,7 @@ void TstMainWindowMenus::languageStoredForNextStart()
     QCOMPARE(w->windowTitle(), QStringLiteral("Ovu Assistant"));
     QCOMPARE(Access::Ui(*w)->pb_dev_protobuf->text(), QStringLiteral("Please Connect a Device"));
     QCOMPARE(Access::Ui(*w)->pb_sendmusic_tz30->font().pointSize(), 10);
-    QCOMPARE(Entries(w->menuBar()).value(0), QStringLiteral("Setting"));
+    QCOMPARE(Entries(w->menuBar()).value(0), QStringLiteral("Settings"));
 
     // Choosing the language in force writes it again.
     folder_.Config().remove("language");
