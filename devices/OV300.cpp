@@ -92,6 +92,7 @@ ControllerProfile MakeProfile()
     p.serialBaud = kConnectBaud;
     // Serial port, decoder and the bootloader client (the transfer thread).
     p.separateHttpThread = false;
+    p.decoderThread = true;
     p.onlineThread = false;
     // No request of this model waits for a reply with a time limit.
     p.timeouts = ReplyTimeouts{0, 0, 0, 0, 0, 0, 0, 0};
@@ -131,6 +132,12 @@ OV300::OV300(QObject* parent)
     logListIdleTimer_->setSingleShot(true);
     logListIdleTimer_->setInterval(kLogListIdleMs);
     connect(logListIdleTimer_, &QTimer::timeout, this, [this] { logListReceiving_ = false; });
+
+    logListAnswerTimer_ = new QTimer(this);
+    logListAnswerTimer_->setSingleShot(true);
+    logListAnswerTimer_->setTimerType(Qt::PreciseTimer);
+    logListAnswerTimer_->setInterval(kLogListAnswerMs);
+    connect(logListAnswerTimer_, &QTimer::timeout, this, &OV300::LogListAnswerTimeoutHandle);
 
     bootloaderStartTimer_ = new QTimer(this);
     bootloaderStartTimer_->setSingleShot(true);
@@ -243,6 +250,7 @@ void OV300::LinkStatusHandle(bool open)
         logGetter_->stop();
     downloadingLogs_ = false;
     logListReceiving_ = false;
+    logListAnswerTimer_->stop();
     emit ConnectStatus(false, QString(), QString());
 }
 
@@ -429,6 +437,8 @@ void OV300::StartGetLogList()
     request.target_system = 0;
     request.target_component = 255;
     Write(PackNext(request, 1, 11));
+    // The answer is waited for, though not for ever.
+    logListAnswerTimer_->start();
 }
 
 void OV300::HandleLogEntry(const mavlink_message_t& message)
@@ -445,8 +455,21 @@ void OV300::HandleLogEntry(const mavlink_message_t& message)
     }
     logListReceiving_ = true;
     logListIdleTimer_->start();
-    if (entry.id == entry.last_log_num)
+    if (entry.id == entry.last_log_num) {
+        logListAnswerTimer_->stop();
         emit LoglistRecvFinished(entry.num_logs);
+    } else if (logListAnswerTimer_->isActive()) {
+        // An answer that is still coming gets its time from its latest entry.
+        logListAnswerTimer_->start();
+    }
+}
+
+void OV300::LogListAnswerTimeoutHandle()
+{
+    qDebug().noquote() << DisplayName() << "log list incomplete: no last entry for" << kLogListAnswerMs << "ms";
+    logListIdleTimer_->stop();
+    logListReceiving_ = false;
+    emit LoglistRecvError();
 }
 
 void OV300::DeleteAllLog()
@@ -497,7 +520,12 @@ void OV300::CheckDownloadLogList(bool status, uint16_t id, uint32_t size, QStrin
     if (!status) {
         qDebug() << "GetlogError!";
         downloadingLogs_ = false;
+        // The batch ends the same way as for a file that cannot be written;
+        // a device that stopped sending is said so as well, last, so that
+        // this text is the one that stays.
         emit LoglistRecvError();
+        if (logGetter_ && logGetter_->Stalled())
+            emit SnakeMessage(DeviceController::tr("日志下载失败:设备无响应"));
         return;
     }
     if (logIndex_ + 1 >= logTotal_) {

@@ -29,6 +29,10 @@ class SerialAnswerWindow;
 // Three worker threads: the serial port, the MAVLink decoder and the
 // bootloader client, which blocks its thread while it waits for the board.
 //
+// Nothing waits for the device without end: a list request whose answer
+// stops short of its last entry ends with LoglistRecvError, and a log whose
+// data stops coming fails its batch with a text (MavLogGetter's limit).
+//
 // A reboot acknowledgement starts the bootloader only while a flash request
 // is waiting for it; a stop before the bootloader starts cancels the start.
 // Every flash that goes wrong ends the processing page with a text.
@@ -74,6 +78,9 @@ public:
     static constexpr uint32_t kBootloaderPortWaitMs = 3000;
     // After a completed flash the device is reported gone this much later.
     static constexpr int kDisconnectDelayMs = 300;
+    // A list request whose answer stops short of its last entry for this
+    // long ends with LoglistRecvError.
+    static constexpr int kLogListAnswerMs = 5000;
 
 signals:
     void SerialConnectCallback(bool);
@@ -116,6 +123,7 @@ private:
     void HandleHeartbeat(const mavlink_message_t& message);
     void HandleCommandAck(const mavlink_message_t& message);
     void HandleLogEntry(const mavlink_message_t& message);
+    void LogListAnswerTimeoutHandle();
     void LinkStatusHandle(bool open);
     void StartBootloader(uint32_t portWaitMs);
     void StopBootloader();
@@ -128,6 +136,8 @@ private:
     PX4Bootloader* bootloader_ = nullptr;
     SerialAnswerWindow* window_ = nullptr;
     QTimer* logListIdleTimer_ = nullptr;
+    // Runs while a list request waits for its last entry.
+    QTimer* logListAnswerTimer_ = nullptr;
     QTimer* bootloaderStartTimer_ = nullptr;
 
     std::atomic<bool> downloadingLogs_{false};

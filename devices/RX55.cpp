@@ -19,7 +19,7 @@ ControllerProfile MakeProfile()
     p.timeouts.SetMediaList(3000);
     p.yModemStarts[OpMusic] = {0xF1, 0x00};
     p.yModemStarts[OpMediaList] = {0xF3, 0x02};
-    // Link, decoder, transfer (the sending engines) and online.
+    // Link (with the decoder), transfer (the sending engines) and online.
     p.separateHttpThread = false;
     p.stopClearsPending = false;
     p.identityResetsHttpPair = false;

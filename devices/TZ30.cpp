@@ -16,7 +16,7 @@ ControllerProfile MakeProfile()
     p.timeouts.SetMediaList(3000);
     p.yModemStarts[OpMusic] = {0xF1, 0x00};
     p.yModemStarts[OpMediaList] = {0x30, 0x00};
-    // Link, decoder, YModem senders, device-hosted HTTP and online work.
+    // Link with the decoder, YModem senders, device-hosted HTTP and online work.
     p.separateHttpThread = true;
     p.encryptFailedDebug = "固件加密失败！";
     p.ymodemInitFailSnack = true;

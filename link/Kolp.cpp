@@ -127,6 +127,16 @@ std::function<bool()> Decode::ReadGate() const
     return [waiting] { return waiting->load() < kMaxFramesWaiting; };
 }
 
+std::shared_ptr<void> Decode::HoldFrame(std::function<void()> resume) const
+{
+    const std::shared_ptr<std::atomic<int>> waiting = waiting_;
+    waiting->fetch_add(1);
+    return std::shared_ptr<void>(nullptr, [waiting, resume](void*) {
+        if (waiting->fetch_sub(1) == kMaxFramesWaiting / 2 + 1 && resume)
+            resume();
+    });
+}
+
 void Decode::SetTunnel(const QByteArray& commands)
 {
     tunnel_.reset();

@@ -54,6 +54,13 @@ public:
     // as long as the returned gate is held (it outlives the decoder).
     std::function<bool()> ReadGate() const;
     int FramesWaiting() const { return waiting_->load(); }
+    // For a frame whose bytes go on through another queue once its receiver
+    // has taken it (to a transfer engine in another thread): it counts
+    // against the limit again until the returned token is dropped, wherever
+    // that happens (the bytes handled, or their queue discarded). resume
+    // runs, in the thread that drops the token, when that drop lets the link
+    // read again. The token outlives the decoder safely.
+    std::shared_ptr<void> HoldFrame(std::function<void()> resume) const;
 
     // Frames of these commands (one byte each; none when empty) leave by
     // toTunnel instead of toHandle from now on, whenever something is

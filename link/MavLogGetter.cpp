@@ -9,9 +9,15 @@ std::atomic<uint8_t> MavLogGetter::sequence{0};
 MavLogGetter::MavLogGetter(QObject* parent)
     : QObject(parent)
     , lossTimer(new QTimer(this))
+    , stallTimer(new QTimer(this))
 {
     lossTimer->setInterval(kLossIntervalMs);
     connect(lossTimer, &QTimer::timeout, this, &MavLogGetter::getLossPackage);
+    stallTimer->setSingleShot(true);
+    // The device is promised its full time.
+    stallTimer->setTimerType(Qt::PreciseTimer);
+    stallTimer->setInterval(kStallLimitMs);
+    connect(stallTimer, &QTimer::timeout, this, &MavLogGetter::StallHandle);
 }
 
 MavLogGetter::~MavLogGetter() = default;
@@ -20,12 +26,15 @@ void MavLogGetter::stop()
 {
     running = false;
     lossTimer->stop();
+    stallTimer->stop();
     file.close();
 }
 
 void MavLogGetter::Start(T_MavLogInfo info, QString savepath)
 {
     lossTimer->stop();
+    stallTimer->stop();
+    stalled = false;
     logId = info.id;
     logSize = info.size;
     savePath = savepath;
@@ -48,6 +57,7 @@ void MavLogGetter::Start(T_MavLogInfo info, QString savepath)
 void MavLogGetter::GetNextChunk()
 {
     lossTimer->stop();
+    stallTimer->stop();
     const uint32_t rest = logSize - chunkStart;
     if (rest == 0) {
         // Everything is written; only a flushed, closed and renamed file counts.
@@ -80,6 +90,7 @@ void MavLogGetter::GetNextChunk()
     GetLogData(logId, chunkStart, chunkLength);
     askedLast = chunkStart + kPacketSize * uint32_t(packets - 1);
     lossTimer->start(kLossIntervalMs);
+    stallTimer->start();
 }
 
 void MavLogGetter::Handle(mavlink_message_t message)
@@ -108,7 +119,12 @@ void MavLogGetter::Handle(mavlink_message_t message)
         Fail();
         return;
     }
-    packetMap.setBit(int((packet.ofs - chunkStart) / kPacketSize));
+    const int bit = int((packet.ofs - chunkStart) / kPacketSize);
+    // Only what was still missing shows that the download goes on; a device
+    // that repeats what it sent before gets no more time.
+    if (!packetMap.testBit(bit))
+        stallTimer->start();
+    packetMap.setBit(bit);
     if (packetMap.count(true) == packetMap.size()) {
         chunkStart = chunkEnd;
         GetNextChunk();
@@ -155,10 +171,23 @@ void MavLogGetter::GetLogData(uint16_t id, uint32_t ofs, uint32_t count)
     emit Send(Mavlink::PackFrame(request, kSysId, kCompId, sequence.fetch_add(1)));
 }
 
+void MavLogGetter::StallHandle()
+{
+    if (!running)
+        return;
+    qDebug() << "no data of log" << logId << "for" << stallTimer->interval() << "ms at ofs:" << chunkStart
+             << ", giving up";
+    stalled = true;
+    Fail();
+}
+
 void MavLogGetter::Fail()
 {
     running = false;
     lossTimer->stop();
+    stallTimer->stop();
     file.close();
+    if (file.exists() && !file.remove())
+        qDebug() << "Failed to remove" << file.fileName() << file.errorString();
     emit GetLogResult(false, logId, logSize, savePath);
 }

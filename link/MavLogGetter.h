@@ -53,9 +53,15 @@ Q_DECLARE_METATYPE(T_LogDataStruct)
 // replace the one they are serving (PX4); both end up sending every run, since
 // each end of the latest request asks again for what is left.
 //
+// A device that stops sending is asked again every 500 ms as above, but not
+// for ever: when no packet that was still missing has come for 10 s, the
+// download fails (Stalled() tells this failure from a file that cannot be
+// written).
+//
 // The data goes to "<savePath>.part", which is renamed to savePath only when
 // the whole log is on disk, so a stopped or failed download never leaves a
-// file under the final name.
+// file under the final name. A failed download removes its .part as well; a
+// stopped one leaves what it got there.
 //
 // The object lives in its owner's thread; frames leave by Send(), LOG_DATA
 // messages enter by Handle(). One object serves one log.
@@ -68,6 +74,8 @@ public:
     static constexpr uint32_t kChunkSize = kPacketSize * kChunkPackets;   // 46080
     static constexpr int kLossIntervalMs = 500;
     static constexpr int kTailWaitMs = 50;
+    // How long the download waits for a packet it does not have yet.
+    static constexpr int kStallLimitMs = 10000;
     static constexpr uint8_t kSysId = 4;
     static constexpr uint8_t kCompId = 11;
 
@@ -75,6 +83,11 @@ public:
     ~MavLogGetter() override;
 
     static QString PartPath(const QString& savePath) { return savePath + QStringLiteral(".part"); }
+
+    // Whether the download failed because the device stopped sending.
+    bool Stalled() const { return stalled; }
+    // For tests: a shorter wait for missing packets; set before Start.
+    void SetStallLimitMs(int ms) { stallTimer->setInterval(ms); }
 
 signals:
     void Send(QByteArray frame);
@@ -93,9 +106,10 @@ private slots:
     void getLossPackage();
 
 private:
-    // Ends the download with a failure result; what was written stays in the
-    // .part file.
+    // Ends the download with a failure result and removes the .part file.
     void Fail();
+    // No missing packet came within the stall limit.
+    void StallHandle();
 
     uint16_t logId = 0;
     uint32_t logSize = 0;
@@ -108,6 +122,9 @@ private:
     // Offset of the last packet the latest request asked for.
     uint32_t askedLast = 0;
     QTimer* lossTimer = nullptr;
+    // Restarted by every packet not received before, and by each chunk.
+    QTimer* stallTimer = nullptr;
+    bool stalled = false;
     QElapsedTimer downloadClock;
     bool running = false;
 

@@ -181,9 +181,13 @@ struct ControllerProfile
     int keepAliveMs = 0;
     const char* keepAliveBytes = "";
 
-    // Worker threads: link, decoder and transfer always; a separate HTTP
-    // thread for device-hosted transfers when set.
+    // Worker threads: link and transfer always; a separate HTTP thread for
+    // device-hosted transfers when set.
     bool separateHttpThread = true;
+    // A thread of its own for the byte decoder. KOLP models decode in the
+    // link thread, where the bytes arrive; the flight-control model parses
+    // MAVLink apart from its serial port.
+    bool decoderThread = false;
     // A thread for the online firmware download (models without an online
     // upgrade have none).
     bool onlineThread = true;

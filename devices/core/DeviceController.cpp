@@ -52,6 +52,8 @@ DeviceController::DeviceController(const ControllerProfile& profile, QObject* pa
             continue;
         if (role == WorkerRole::Online && !profile_.onlineThread)
             continue;
+        if (role == WorkerRole::Decoder && !profile_.decoderThread)
+            continue;
         auto* thread = new QThread;
         thread->setObjectName(QStringLiteral("dev%1-%2").arg(profile_.deviceIndex).arg(QLatin1String(RoleName(role))));
         thread->start(QThread::InheritPriority);
@@ -371,6 +373,16 @@ int DeviceController::WorkerThreadCount() const
     for (QThread* thread : workerThreads_)
         n += thread ? 1 : 0;
     return n;
+}
+
+QStringList DeviceController::WorkerThreadRoles() const
+{
+    QStringList roles;
+    for (size_t i = 0; i < workerThreads_.size(); ++i) {
+        if (workerThreads_[i])
+            roles << QLatin1String(RoleName(WorkerRole(i)));
+    }
+    return roles;
 }
 
 void DeviceController::MoveToWorker(QObject* object, WorkerRole role)

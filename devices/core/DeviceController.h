@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 #include <array>
@@ -67,6 +68,9 @@ public:
 
     // How many worker threads the constructor started.
     int WorkerThreadCount() const;
+    // What each of them is for ("link", "decoder", "transfer", "http",
+    // "online"), in that order.
+    QStringList WorkerThreadRoles() const;
 
 signals:
     // The base set of every model. The log, memory and music sets are

@@ -11,8 +11,11 @@
 #include <QFileInfo>
 #include <QMetaObject>
 #include <QNetworkInterface>
+#include <QPointer>
 #include <QThread>
 #include <QTimer>
+
+#include <memory>
 
 namespace {
 
@@ -160,6 +163,9 @@ void KolpController::RouteLinkToDecoder()
 
 void KolpController::RouteLinkToYModem()
 {
+    // The engine lives in the link thread (CarryYModem), so the link hands
+    // it each piece it reads directly, without a queue: while the engine is
+    // busy the link does not read.
     disconnect(link_, SIGNAL(ToDecode(QByteArray)), nullptr, nullptr);
     if (YModem* engine = ymodem())
         connect(link_, SIGNAL(ToDecode(QByteArray)), engine, SLOT(CommonHandler(QByteArray)));
@@ -347,7 +353,19 @@ void KolpController::HandleTransportMode(const T_kolpCmd& frame)
 
 void KolpController::PassToYModem(const T_kolpCmd& frame)
 {
-    QMetaObject::invokeMethod(ymodem(), "CommonHandler", Qt::QueuedConnection, Q_ARG(QByteArray, Payload(frame)));
+    // The bytes cross to the engine's thread in a queue of their own; until
+    // the engine has them they still count as a waiting frame, so a device
+    // that floods this way too holds its link back rather than growing the
+    // queue.
+    YModem* engine = ymodem();
+    QPointer<QObject> link = link_;
+    std::shared_ptr<void> held = decoder_->HoldFrame([link] {
+        if (link)
+            QMetaObject::invokeMethod(link, "ResumeReading", Qt::QueuedConnection);
+    });
+    const QByteArray payload = Payload(frame);
+    QMetaObject::invokeMethod(
+        engine, [engine, payload, held] { engine->CommonHandler(payload); }, Qt::QueuedConnection);
 }
 
 bool KolpController::HandleYModemStartAnswer(const T_kolpCmd& frame)

@@ -33,9 +33,9 @@ public:
     bool IsTrying() const { return window_->IsTrying(); }
 
     // A serial model's profile before its own switches: the model's facts,
-    // four worker threads (link, decoder, transfer, online), firmware by raw
-    // YModem (3000 ms for the device's answer), no other operation, and a
-    // stop that keeps the pending request.
+    // three worker threads (link with the decoder, transfer, online),
+    // firmware by raw YModem (3000 ms for the device's answer), no other
+    // operation, and a stop that keeps the pending request.
     static ControllerProfile SerialProfile(int index);
 
     // What serial detection probes a port with: the identity request.

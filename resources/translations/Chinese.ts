@@ -247,6 +247,10 @@
         <source>接收目录失败！</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>日志下载失败:设备无响应</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>DeviceManagerWindow</name>

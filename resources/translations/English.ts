@@ -247,6 +247,10 @@
         <source>接收目录失败！</source>
         <translation>Receiving the list failed!</translation>
     </message>
+    <message>
+        <source>日志下载失败:设备无响应</source>
+        <translation>Log download failed: no response from device</translation>
+    </message>
 </context>
 <context>
     <name>DeviceManagerWindow</name>

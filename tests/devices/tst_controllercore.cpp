@@ -366,7 +366,7 @@ private slots:
         general.sn = QStringLiteral("x");
         reader(general);
         QVERIFY(general.sn.isEmpty());
-        QCOMPARE(rig.controller->WorkerThreadCount(), 5);
+        QCOMPARE(rig.controller->WorkerThreadRoles(), (QStringList{"link", "transfer", "http", "online"}));
     }
 
     // The version the device must report after a hand-over of this file.
@@ -470,7 +470,7 @@ private slots:
         QCOMPARE(p.transport, TransportKind::Negotiated);
         const ReplyTimeouts t = c->replyTimeouts();
         QCOMPARE((QList<int>{t.firmwareYModem, t.firmwareHttp, t.logYModem, t.logHttp}), timeouts);
-        QCOMPARE(c->WorkerThreadCount(), 5);
+        QCOMPARE(c->WorkerThreadRoles(), (QStringList{"link", "transfer", "http", "online"}));
         QVERIFY(p.separateHttpThread);
         QCOMPARE(p.onlineDownloadThread, WorkerRole::Online);
         QCOMPARE(p.stopDelayMs, 0);
@@ -520,7 +520,7 @@ private slots:
         const ReplyTimeouts t = c->replyTimeouts();
         QCOMPARE((QList<int>{t.firmwareHttp, t.logHttp, t.musicHttp, t.mediaListHttp}),
                  (QList<int>{20000, logTimeout, 3000, 3000}));
-        QCOMPARE(c->WorkerThreadCount(), 4);
+        QCOMPARE(c->WorkerThreadRoles(), (QStringList{"link", "transfer", "online"}));
         QCOMPARE(p.onlineDownloadThread, WorkerRole::Transfer);
         QVERIFY(p.onlineDownloadWaitHint);
         QCOMPARE(p.onlineDownloadStartHint, startHint);
@@ -566,7 +566,7 @@ private slots:
         QCOMPARE(start(OpLog), (QList<int>{0xF3, 0x00}));
         QCOMPARE(start(OpMusic), (QList<int>{0xF1, 0x00}));
         QCOMPARE(start(OpMediaList), (QList<int>{0xF3, 0x02}));
-        QCOMPARE(c.WorkerThreadCount(), 4);
+        QCOMPARE(c.WorkerThreadRoles(), (QStringList{"link", "transfer", "online"}));
         QCOMPARE(p.onlineDownloadThread, WorkerRole::Online);
         QVERIFY(!p.onlineDownloadStartHint);
         QVERIFY(!p.onlineDownloadWaitHint);
@@ -613,28 +613,32 @@ private slots:
         QTest::addColumn<QStringList>("switches");
         const QStringList httpPair{"pairs=fw 2/0 log 3/2"};
         QTest::newRow("HB70") << "HB70" << QStringList{
-            "transport=negotiated", "mode3=own server", "timeouts=3000 3000 3000 10000", "threads=4",
+            "transport=negotiated", "mode3=own server", "timeouts=3000 3000 3000 10000",
+            "threads=link, transfer, online",
             "stop=keeps pending, at once", "identity=pair reset", "resets mode=yes", "link checks=online, log",
             "online thread=online", "online hints=none", "log start hint=yes", "memory check=no",
             "general=FF", "keep-alive=none", "guard=169.254", "encrypt debug=固件加密失败！",
             "move debug=Move to |发送固件初始化错误！", "ymodem=print bar", "ymodem log=Waiting, refusal plain",
             "server pairs=fw 0/0 log 1/2"};
         QTest::newRow("HB90Mini") << "HB90Mini" << QStringList{
-            "transport=YModem", "mode3=device HTTP", "timeouts=3000 3000 10000 5000", "threads=4",
+            "transport=YModem", "mode3=device HTTP", "timeouts=3000 3000 10000 5000",
+            "threads=link, transfer, online",
             "stop=keeps pending, at once", "identity=-", "resets mode=no", "link checks=online, log",
             "online thread=online", "online hints=none", "log start hint=yes", "memory check=no",
             "general=FF", "keep-alive=none", "guard=169.254", "encrypt debug=设备加密失败！",
             "move debug=Move to |发送固件初始化错误！", "ymodem=print bar, snack when it cannot start",
             "ymodem log=日志接收中... translated, refusal translated with snack", "server pairs=fw 0/0 log 1/2"};
         QTest::newRow("HB70V2") << "HB70V2" << QStringList{
-            "transport=device HTTP", "mode3=device HTTP", "timeouts=3000 3000 10000 10000", "threads=4",
+            "transport=device HTTP", "mode3=device HTTP", "timeouts=3000 3000 10000 10000",
+            "threads=link, transfer, online",
             "stop=keeps pending, 300 ms", "identity=pair reset, paths cleared", "resets mode=no", "link checks=-",
             "online thread=transfer", "online hints=none", "log start hint=yes", "memory check=yes",
             "general=FF", "keep-alive=none", "guard=169.254", "encrypt debug=固件加密失败！",
             "move debug=Http move to |[Http]发送固件初始化错误！", "ymodem=print bar",
             "ymodem log=Waiting, refusal plain", "server pairs=fw 0/0 log 1/2"};
         QTest::newRow("ZOR300") << "ZOR300" << QStringList{
-            "transport=device HTTP", "mode3=device HTTP", "timeouts=3000 3000 10000 10000", "threads=4",
+            "transport=device HTTP", "mode3=device HTTP", "timeouts=3000 3000 10000 10000",
+            "threads=link, transfer, online",
             "stop=keeps pending, 300 ms", "identity=pair reset, paths cleared", "resets mode=no", "link checks=-",
             "online thread=transfer", "online hints=start", "log start hint=no", "memory check=yes",
             "general=FD", "keep-alive=PING\\n every 1000 ms", "guard=192.168.16 and the registry entry",
@@ -660,7 +664,7 @@ private slots:
                                                                   : "raw");
         got << QStringLiteral("mode3=") + (p.modeThreeCarrier == Carrier::ProgramHttp ? "own server" : "device HTTP");
         got << QStringLiteral("timeouts=%1 %2 %3 %4").arg(t.firmwareYModem).arg(t.firmwareHttp).arg(t.logYModem).arg(t.logHttp);
-        got << QStringLiteral("threads=%1").arg(c->WorkerThreadCount());
+        got << QStringLiteral("threads=") + c->WorkerThreadRoles().join(", ");
         got << QStringLiteral("stop=%1, %2")
                    .arg(p.stopClearsPending ? "clears pending" : "keeps pending",
                         p.stopDelayMs ? QStringLiteral("%1 ms").arg(p.stopDelayMs) : QStringLiteral("at once"));
@@ -754,7 +758,7 @@ private slots:
         }
         QCOMPARE(starts, (QList<int>{0xF1, 0x01, 0xF3, 0x00, 0xF1, 0x00, 0x30, 0x00}));
         QCOMPARE(pairs, (QList<int>{2, 0, 3, 2, 2, 1, 3, 3}));
-        QCOMPARE(c.WorkerThreadCount(), 5);
+        QCOMPARE(c.WorkerThreadRoles(), (QStringList{"link", "transfer", "http", "online"}));
         QVERIFY(p.separateHttpThread);
         QCOMPARE(p.onlineDownloadThread, WorkerRole::Online);
         QVERIFY(!p.onlineDownloadStartHint);
@@ -962,7 +966,7 @@ private slots:
         QCOMPARE(p.deviceIndex, 16);
         QCOMPARE(p.serialBaud, 921600);
         // Serial port, decoder, bootloader client.
-        QCOMPARE(c.WorkerThreadCount(), 3);
+        QCOMPARE(c.WorkerThreadRoles(), (QStringList{"link", "decoder", "transfer"}));
         QVERIFY(!p.preparesFirmware);
         QVERIFY(p.stopCancelsUpgrade);
         QCOMPARE(OV300::kBootloaderStartDelayMs, 1000);
@@ -1075,8 +1079,8 @@ private slots:
         QCOMPARE(int(p.yModemStarts[OpFirmware].sub), 0x01);
         for (int op : {OpLog, OpMusic, OpMediaList})
             QCOMPARE(int(p.yModemStarts[op].command), 0);
-        // Serial, decoder, transfer and online threads.
-        QCOMPARE(c->WorkerThreadCount(), 4);
+        // The serial port with its decoder, transfer and online threads.
+        QCOMPARE(c->WorkerThreadRoles(), (QStringList{"link", "transfer", "online"}));
         QVERIFY(!p.separateHttpThread);
         QCOMPARE(p.onlineDownloadThread, WorkerRole::Online);
         QVERIFY(!p.stopClearsPending);

@@ -389,14 +389,62 @@ private slots:
         QCOMPARE(log().count("AddLog"), 3);
     }
 
+    // A list whose answer stops short of its last entry (entries missing,
+    // the next one cut off mid-frame, or no answer at all) ends 5 s after
+    // its latest entry with LoglistRecvError; a whole answer leaves nothing
+    // waiting.
+    void logListIncomplete_data()
+    {
+        QTest::addColumn<QStringList>("fcArgs");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("no answer") << QStringList{"--list-keep", "0"} << 0;
+        QTest::newRow("last entry missing") << QStringList{"--list-keep", "2"} << 2;
+        QTest::newRow("second entry cut off") << QStringList{"--list-keep", "1", "--list-truncate"} << 1;
+        QTest::newRow("whole answer") << QStringList() << 3;
+    }
+
+    void logListIncomplete()
+    {
+        SKIP_WITHOUT_NODE_PEER();
+        QFETCH(QStringList, fcArgs);
+        QFETCH(int, rows);
+        const QList<FcLog> logs = {{1, 100, 1700000000}, {2, 200, 1700000100}, {3, 300, 1700000200}};
+        QVERIFY(StartFc(logs, fcArgs));
+        QVERIFY(Connect());
+        QElapsedTimer clock;
+        clock.start();
+        rig_->invoke("StartGetLogList");
+        QVERIFY(log().waitFor("StartGettingLogList"));
+        QVERIFY(FcSaw(QStringLiteral("LOG_REQUEST_LIST")));
+        if (rows == logs.size()) {
+            QVERIFY(log().waitFor("LoglistRecvFinished", {3u}));
+            QVERIFY(RunTimersDueWithin(controller(), OV300::kLogListAnswerMs));
+            Settle();
+            QCOMPARE(log().count("LoglistRecvError"), 0);
+            return;
+        }
+        QVERIFY(log().waitFor("LoglistRecvError", {}, OV300::kLogListAnswerMs + 30000));
+        QVERIFY2(clock.elapsed() >= OV300::kLogListAnswerMs, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(log().count("AddLog"), rows);
+        for (int i = 0; i < rows; ++i)
+            QCOMPARE(log().named("AddLog").at(i).args.value(2).toUInt(), uint(logs[i].id));
+        QCOMPARE(log().count("LoglistRecvFinished"), 0);
+        QVERIFY(!controller()->IsReceivingLogList());
+        QVERIFY(DebugCapture::instance().contains(QStringLiteral("OV300 log list incomplete")));
+        // The device stays connected.
+        QVERIFY(controller()->link()->IsOpen());
+        QCOMPARE(log().count("LoglistRecvError"), 1);
+    }
+
     // How a batch ends early: stopped, the cable pulled, a folder that
-    // cannot be written.
+    // cannot be written, a device that never sends the second file.
     void downloadEndsEarly_data()
     {
         QTest::addColumn<QString>("how");
         QTest::newRow("stop during the second file") << "stop";
         QTest::newRow("link lost during the second file") << "unplug";
         QTest::newRow("folder cannot be written") << "folder";
+        QTest::newRow("no data for the second file") << "silence";
     }
 
     void downloadEndsEarly()
@@ -431,16 +479,24 @@ private slots:
             rig_->invoke("StopProcessLog");
             QVERIFY(log().waitFor("LogRecvFinished", {QString(), 1, 3}));
             QVERIFY(DebugCapture::instance().contains(QStringLiteral("SendStoped")));
-        } else {
+        } else if (how == "unplug") {
             fc_->stop();
             QVERIFY(log().waitFor("ConnectStatus", {false, QString(), QString()}));
+        } else {
+            // Asked again and again, then given up with a text; the batch
+            // ends as for a file that cannot be written.
+            QVERIFY(log().waitFor("LoglistRecvError", {}, MavLogGetter::kStallLimitMs + 60000));
+            QVERIFY(log().waitFor("SnakeMessage", {QStringLiteral("日志下载失败:设备无响应")}));
+            QVERIFY(Named(Records(fcRecord()), QStringLiteral("LOG_REQUEST_DATA")).size() >= 3);
         }
         Settle();
         QVERIFY(!controller()->IsDownloadingLogs());
         QCOMPARE(log().count("StartGettingLog"), 2);
-        QCOMPARE(log().count("LoglistRecvError"), 0);
-        if (how == "unplug")
+        QCOMPARE(log().count("LoglistRecvError"), how == "silence" ? 1 : 0);
+        if (how != "stop")
             QCOMPARE(log().count("LogRecvFinished"), 0);
+        if (how == "silence")
+            QVERIFY(!QFile::exists(folder + QLatin1Char('/') + FlightLogFileName(2, 1700000100) + ".part"));
         // The first file is whole; the second never got a final name.
         QCOMPARE(TestFiles::ReadFile(folder + QLatin1Char('/') + FlightLogFileName(1, 1700000000)), fcLogs_[1]);
         QVERIFY(!QFile::exists(folder + QLatin1Char('/') + FlightLogFileName(2, 1700000100)));

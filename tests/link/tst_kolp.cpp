@@ -239,6 +239,56 @@ private slots:
         QCOMPARE(tunnelled, 3);
     }
 
+    // Frames whose bytes go on through a second queue after their receiver
+    // took them still count against the limit until that queue lets them
+    // go, by running or by being discarded: the link stays held back, and
+    // is told to read again once, when the backlog falls to half.
+    void heldFramesCountAgainstTheLimit()
+    {
+        auto decoder = std::make_unique<Decode>();
+        const std::function<bool()> mayRead = decoder->ReadGate();
+        const QByteArray frame = Frame(0xF2, 10, 5);
+        QByteArray flood;
+        for (int i = 0; i < Decode::kMaxFramesWaiting; ++i)
+            flood += frame;
+        decoder->KOLPDecode(flood);
+        QVERIFY(!mayRead());
+        // The receiver takes each frame and passes its bytes on.
+        QList<std::shared_ptr<void>> queued;
+        int resumes = 0;
+        for (int i = 0; i < Decode::kMaxFramesWaiting; ++i) {
+            if (decoder->FrameTaken())
+                ++resumes;
+            queued << decoder->HoldFrame([&] { ++resumes; });
+        }
+        QCOMPARE(decoder->FramesWaiting(), Decode::kMaxFramesWaiting);
+        QVERIFY(!mayRead());
+        QCOMPARE(resumes, 0);
+
+        // The second queue hands on half of them: reading may go on.
+        while (queued.size() > Decode::kMaxFramesWaiting / 2)
+            queued.removeLast();
+        QVERIFY(mayRead());
+        QCOMPARE(resumes, 1);
+
+        // Bytes queued to an object that goes before they are delivered are
+        // let go with it.
+        auto engine = std::make_unique<QObject>();
+        for (const std::shared_ptr<void>& held : qAsConst(queued))
+            QMetaObject::invokeMethod(engine.get(), [held] {}, Qt::QueuedConnection);
+        queued.clear();
+        QCOMPARE(decoder->FramesWaiting(), Decode::kMaxFramesWaiting / 2);
+        engine.reset();
+        QCOMPARE(decoder->FramesWaiting(), 0);
+        QCOMPARE(resumes, 1);
+
+        // A token may outlive its decoder.
+        std::shared_ptr<void> late = decoder->HoldFrame({});
+        decoder.reset();
+        late.reset();
+        QVERIFY(mayRead());
+    }
+
     void decodeOnce_data()
     {
         QTest::addColumn<QByteArray>("input");

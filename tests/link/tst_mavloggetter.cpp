@@ -363,7 +363,69 @@ private slots:
         QCOMPARE(rig.result.count(), 1);
         QCOMPARE(rig.result[0][0].toBool(), false);
         QVERIFY(!QFile::exists(rig.path()));
+        QVERIFY(!QFile::exists(MavLogGetter::PartPath(rig.path())));
+        QVERIFY(!rig.getter.Stalled());
         QVERIFY(rig.lossRequests().isEmpty());
+    }
+
+    // The wait for data that does not come ends: only a packet not received
+    // before gives the device more time, however often it is asked again or
+    // repeats itself. The download then fails and leaves no file at all.
+    // (Shortened here; nodePeerStops runs the real limit.)
+    void stallLimit_data()
+    {
+        QTest::addColumn<QString>("device");
+        QTest::newRow("sends nothing") << "silent";
+        QTest::newRow("repeats its first packet") << "repeats";
+        QTest::newRow("slow, never silent for the limit") << "slow";
+    }
+
+    void stallLimit()
+    {
+        QFETCH(QString, device);
+        constexpr int kLimitMs = 1000;
+        const QByteArray log = RandomBytes(900, 13);
+        Rig rig;
+        rig.getter.SetStallLimitMs(kLimitMs);
+        rig.start(900);
+        rig.feed(log, 0, 90);
+        if (device == "slow") {
+            // A new packet every 300 ms, 1.5 limits in all; an overdue limit
+            // would fire in the events processed before each packet.
+            for (uint32_t ofs = 90; ofs < 900; ofs += 90) {
+                QTest::qSleep(kLimitMs * 3 / 10);
+                QCoreApplication::processEvents();
+                QCOMPARE(rig.result.count(), 0);
+                rig.feed(log, ofs, ofs + 90);
+            }
+            QCOMPARE(rig.result.count(), 1);
+            QVERIFY(rig.result[0][0].toBool());
+            QVERIFY(rig.saved() == log);
+            return;
+        }
+        QElapsedTimer sinceNewData;
+        sinceNewData.start();
+        QTimer repeat;
+        if (device == "repeats") {
+            QObject::connect(&repeat, &QTimer::timeout, [&] { rig.feed(log, 0, 90); });
+            repeat.start(100);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(rig.result.count(), 1, 30000);
+        QVERIFY(sinceNewData.elapsed() >= kLimitMs);
+        QCOMPARE(rig.result[0][0].toBool(), false);
+        QCOMPARE(rig.result[0][3].toString(), rig.path());
+        QVERIFY(rig.getter.Stalled());
+        QVERIFY(!QFile::exists(rig.path()));
+        QVERIFY(!QFile::exists(MavLogGetter::PartPath(rig.path())));
+        if (device == "silent") {
+            // It asked again for what was missing meanwhile.
+            QVERIFY(rig.requests.size() >= 2);
+            QCOMPARE(rig.requests.last().ofs, 90u);
+        }
+        // It asks no more.
+        QVERIFY(rig.lossRequests().isEmpty());
+        rig.feed(log, 90, 900);
+        QCOMPARE(rig.result.count(), 1);
     }
 
     // The stop leaves the partial data beside the final name, never under it.
@@ -457,6 +519,62 @@ private slots:
     }
 
     // ---- Against the Node flight controller over a pty.
+
+    // The device sends part of the log and then nothing, however often it
+    // is asked: the download keeps asking every 500 ms for 10 s after the
+    // last new packet, then fails and removes what it had.
+    void nodePeerStops()
+    {
+        SKIP_WITHOUT_NODE_PEER();
+        if (!PtyPair::available())
+            QSKIP("socat is not installed");
+        QTemporaryDir dir;
+        const QString record = dir.filePath(QStringLiteral("received.jsonl"));
+        // The first chunk and 11 packets of the second.
+        constexpr int kServed = 46080 + 990;
+        FcPeer peer;
+        const QString error = peer.start(QStringList{"--log", "42:100000", "--stall-log",
+                                                     QStringLiteral("42:%1").arg(kServed), "--record", record});
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+
+        MavLogGetter getter;
+        QElapsedTimer sinceNewData;
+        QObject::connect(&peer.decoder(), &Decode::toHandle_Mavlink, &getter, [&](mavlink_message_t m) {
+            if (m.msgid != Mavlink::LogData::kId)
+                return;
+            if (Mavlink::LogData::Read(m).ofs + 90 == kServed)
+                sinceNewData.start();
+            getter.Handle(m);
+        });
+        QObject::connect(&getter, &MavLogGetter::Send, &peer.port(), [&](const QByteArray& frame) {
+            peer.port().write(frame);
+        });
+        QSignalSpy result(&getter, &MavLogGetter::GetLogResult);
+        T_MavLogInfo info;
+        info.id = 42;
+        info.size = 100000;
+        const QString saved = dir.filePath(QStringLiteral("42.ulg"));
+        getter.Start(info, saved);
+        QTRY_VERIFY_WITH_TIMEOUT(result.count() == 1, 120000);
+        QVERIFY(sinceNewData.isValid());
+        QVERIFY2(sinceNewData.elapsed() >= MavLogGetter::kStallLimitMs, qPrintable(QString::number(sinceNewData.elapsed())));
+        QCOMPARE(result[0][0].toBool(), false);
+        QVERIFY(getter.Stalled());
+        QVERIFY(!QFile::exists(saved));
+        QVERIFY(!QFile::exists(MavLogGetter::PartPath(saved)));
+
+        // What was missing was asked for again and again.
+        peer.stop();
+        int asked = 0;
+        for (const QByteArray& line : ReadFile(record).split('\n')) {
+            if (line.isEmpty())
+                continue;
+            const QJsonObject fields = QJsonDocument::fromJson(line).object()["fields"].toObject();
+            if (fields["ofs"].toInt() == kServed)
+                ++asked;
+        }
+        QVERIFY2(asked >= 3, qPrintable(QString::number(asked)));
+    }
 
     void nodePeerDownload_data()
     {

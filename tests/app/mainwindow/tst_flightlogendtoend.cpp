@@ -52,6 +52,8 @@ private slots:
     void listAndBatchDownload();
     void singleLogShowsNoCounter();
     void stopDuringBatch();
+    void deviceStopsAnswering_data();
+    void deviceStopsAnswering();
     void eraseAsksFirst();
     void listOfAnotherDeviceIsDropped();
     void onetimeUpgradeMenu_data();
@@ -267,6 +269,56 @@ void TstFlightLogEndToEnd::stopDuringBatch()
     QCOMPARE(TestFiles::ReadFile(Saved(logs[0])), contents_.value(1));
     QVERIFY(!QFileInfo::exists(Saved(logs[1])));
     QVERIFY(!QFileInfo::exists(Saved(logs[2])));
+}
+
+void TstFlightLogEndToEnd::deviceStopsAnswering_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::newRow("the list stops after its first entry") << "list";
+    QTest::newRow("the second log stops after its first chunk") << "download";
+}
+
+// A flight controller that stops answering does not leave the page waiting:
+// the list ends with its error and refresh can be pressed again; the batch
+// ends with a text, the buttons back to idle and no file of the log it did
+// not finish.
+void TstFlightLogEndToEnd::deviceStopsAnswering()
+{
+    QFETCH(QString, what);
+    const QList<FcLog> logs{{1, 3000, 1700000000}, {2, 100000, 1700003600}};
+    const LogModel* model = nullptr;
+    if (what == "list") {
+        QVERIFY(Open(logs, {QStringLiteral("--list-keep"), QStringLiteral("1"), QStringLiteral("--list-truncate")}));
+        model = dynamic_cast<const LogModel*>(Access::Ui(*w_)->tv_loglist_ov300->model());
+        Access::Ui(*w_)->pb_recvloglist_ov300->click();
+        QTRY_COMPARE_WITH_TIMEOUT(model->rowCount(), 1, 30000);
+        QVERIFY(!Access::Ui(*w_)->pb_recvloglist_ov300->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(Access::SnackbarTexts(*w_).contains(QStringLiteral("日志列表接收错误")),
+                                 OV300::kLogListAnswerMs + 30000);
+        QVERIFY(Access::Ui(*w_)->pb_recvloglist_ov300->isEnabled());
+        QVERIFY(!Access::SnackbarTexts(*w_).contains(QStringLiteral("日志列表接收完成")));
+        QCOMPARE(model->rowCount(), 1);
+        return;
+    }
+
+    QVERIFY(Open(logs, {QStringLiteral("--stall-log"), QStringLiteral("2:46080")}));
+    QVERIFY(RefreshList(2));
+    ScriptedFileDialogs dialogs;
+    dialogs.Answer({saveDir_});
+    ModalAnswerer answerer;
+    answerer.click(QMessageBox::Yes);
+    QVERIFY(DownloadRows({0, 1}));
+    QTRY_VERIFY_WITH_TIMEOUT(titles_.size() == 2, 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(Access::Ui(*w_)->pb_downloadlog_ov300->text(), QStringLiteral("停止"), 10000);
+
+    QTRY_VERIFY_WITH_TIMEOUT(Access::SnackbarTexts(*w_).contains(QStringLiteral("日志下载失败:设备无响应")),
+                             MavLogGetter::kStallLimitMs + 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(Access::Ui(*w_)->pb_downloadlog_ov300->text(), QStringLiteral("下载选中"), 10000);
+    QVERIFY(Access::Ui(*w_)->pb_recvloglist_ov300->isEnabled());
+    QVERIFY(Access::Ui(*w_)->tv_loglist_ov300->isEnabled());
+    QCOMPARE(answerer.seen().size(), 1); // only the folder question, no result box
+    QCOMPARE(TestFiles::ReadFile(Saved(logs[0])), contents_.value(1));
+    QCOMPARE(QDir(saveDir_).entryList(QDir::Files), QStringList{QFileInfo(Saved(logs[0])).fileName()});
 }
 
 void TstFlightLogEndToEnd::eraseAsksFirst()

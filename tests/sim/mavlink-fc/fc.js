@@ -11,10 +11,15 @@
 //
 //   fc.js --port PATH [--log ID:SIZE_OR_FILE[:TIME]]... [--drop FRACTION]
 //         [--seed N] [--hostile] [--record FILE] [--no-heartbeat]
-//         [--type N] [--silent-log ID]... [--reboot-result N]
+//         [--type N] [--silent-log ID]... [--stall-log ID:BYTES]...
+//         [--list-keep N [--list-truncate]] [--reboot-result N]
 //
 // --type sets the vehicle type its HEARTBEAT reports (default 2). A log named
-// by --silent-log is listed but its data never comes. --reboot-result is the
+// by --silent-log is listed but its data never comes; one named by
+// --stall-log sends only its first BYTES bytes, and nothing more however
+// often it is asked. --list-keep answers a list request with only its first N
+// entries; with --list-truncate the next entry follows cut off halfway, a
+// frame that never completes. --reboot-result is the
 // result its COMMAND_ACK gives a reboot command (246; default 0, accepted).
 // Control lines on stdin: "ack COMMAND RESULT" sends a COMMAND_ACK that
 // nothing asked for, "heartbeat" one HEARTBEAT; each is answered "ok ack" or
@@ -36,7 +41,7 @@ const REGISTRY = { ...minimal.REGISTRY, ...common.REGISTRY };
 
 function parseArgs(argv) {
   const opts = { logs: [], drop: 0, seed: 1, hostile: false, heartbeat: true, type: 2, silent: [],
-                 rebootResult: 0 };
+                 stall: new Map(), listKeep: -1, listTruncate: false, rebootResult: 0 };
   for (let i = 0; i < argv.length; i++) {
     const a = argv[i];
     if (a === '--port') opts.port = argv[++i];
@@ -48,6 +53,12 @@ function parseArgs(argv) {
     else if (a === '--no-heartbeat') opts.heartbeat = false;
     else if (a === '--type') opts.type = Number(argv[++i]);
     else if (a === '--silent-log') opts.silent.push(Number(argv[++i]));
+    else if (a === '--stall-log') {
+      const [id, bytes] = argv[++i].split(':').map(Number);
+      opts.stall.set(id, bytes);
+    }
+    else if (a === '--list-keep') opts.listKeep = Number(argv[++i]);
+    else if (a === '--list-truncate') opts.listTruncate = true;
     else if (a === '--reboot-result') opts.rebootResult = Number(argv[++i]);
     else throw new Error(`unknown argument ${a}`);
   }
@@ -87,8 +98,9 @@ input.setRawMode(true);
 
 const protocol = new MavLinkProtocolV2(1, 1);
 let seq = 0;
-function send(msg) {
-  out.write(protocol.serialize(msg, seq));
+function send(msg, cut = false) {
+  const frame = protocol.serialize(msg, seq);
+  out.write(cut ? frame.subarray(0, frame.length >> 1) : frame);
   seq = (seq + 1) & 0xff;
 }
 
@@ -119,7 +131,8 @@ function logData(id, ofs, count, bytes) {
 function serve(req) {
   const log = logs.find(l => l.id === req.id);
   if (!log || opts.silent.includes(log.id)) return;
-  const end = Math.min(log.data.length, req.ofs + req.count);
+  const served = opts.stall.has(log.id) ? Math.min(log.data.length, opts.stall.get(log.id)) : log.data.length;
+  const end = Math.min(served, req.ofs + req.count);
   for (let ofs = req.ofs; ofs < end; ofs += 90) {
     const n = Math.min(90, end - ofs);
     const piece = log.data.subarray(ofs, ofs + n);
@@ -164,15 +177,17 @@ function handle(packet) {
       const e = new common.LogEntry();
       send(e);
     }
-    for (const log of logs) {
+    logs.forEach((log, i) => {
+      if (opts.listKeep >= 0 && i > opts.listKeep) return;
+      if (opts.listKeep >= 0 && i === opts.listKeep && !opts.listTruncate) return;
       const e = new common.LogEntry();
       e.id = log.id;
       e.numLogs = logs.length;
       e.lastLogNum = last;
       e.timeUtc = log.time;
       e.size = log.data.length;
-      send(e);
-    }
+      send(e, i === opts.listKeep);
+    });
   } else if (cls === common.LogRequestData) {
     serve(data);
   } else if (cls === common.LogErase) {
