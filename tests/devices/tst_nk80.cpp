@@ -644,6 +644,8 @@ private slots:
         const QString url = peer.url(path).toString();
         QVERIFY(StartSim({QStringLiteral("url=") + url}));
         ReplyTimeouts shortened = nk80()->replyTimeouts();
+        QCOMPARE(shortened.httpUploadIdle, 30000);
+        QCOMPARE(shortened.httpAnswerWait, 120000);
         shortened.httpUploadIdle = 1500;
         shortened.httpAnswerWait = 1500;
         nk80()->setReplyTimeouts(shortened);
