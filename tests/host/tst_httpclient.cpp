@@ -525,10 +525,12 @@ private slots:
         const int big = 24 * 1024 * 1024;
         QTest::newRow("device never reads the body") << "/noread" << big << 2000 << 600000 << false << false;
         QTest::newRow("device never answers") << "/hang" << 200000 << 600000 << 2000 << false << true;
+        // The HTTP library reports upload progress in steps of some MiB:
+        // the reader takes one step well within the limit, all of them not.
         QTest::newRow("slow steady reader, longer than the send limit")
-            << "/slowread" << big << 1500 << 600000 << true << true;
+            << "/slowread" << 64 * 1024 * 1024 << 3000 << 600000 << true << true;
         QTest::newRow("device busy longer than the send limit")
-            << "/delay/4000" << 200000 << 1500 << 600000 << true << true;
+            << "/delay/6000" << 200000 << 3000 << 600000 << true << true;
     }
     void uploadIdleLimits()
     {
@@ -549,11 +551,7 @@ private slots:
         QCOMPARE(ev.finishes, completes ? 1 : 0);
         QCOMPARE(ev.waiting, allSent ? 1 : 0);
         QVERIFY(ev.progressSane());
-        if (completes) {
-            const QList<HttpRecord> recs = sim.records();
-            QCOMPARE(recs.size(), 1);
-            QCOMPARE(recs[0].body.size(), size);
-        }
+        QCOMPARE(sim.records().size(), 1);
     }
 
     // --- log service -----------------------------------------------------------

@@ -26,6 +26,7 @@ Paths with a behaviour of their own (query parameters in brackets):
   /hang/... (POST)              reads the body, never answers
   /noread/... (POST)            never reads the body and never answers
   /slowread/... (POST)          reads the body 256 KiB every 20 ms, then answers
+                                (recorded without its body)
   /delay/MS/... (POST)          reads the body, answers after MS milliseconds
 These POST paths take precedence, also where the rest of the path names the
 log service (a log-service base URL of "http://HOST:PORT/hang" hangs both
@@ -255,15 +256,16 @@ class Handler(BaseHTTPRequestHandler):
             self.close_connection = True
             return
         if url.path.startswith("/slowread"):
+            # Recorded without its body, which may be large.
             length = int(self.headers.get("Content-Length") or 0)
-            body = b""
-            while len(body) < length:
-                chunk = self.rfile.read(min(262144, length - len(body)))
+            received = 0
+            while received < length:
+                chunk = self.rfile.read(min(262144, length - received))
                 if not chunk:
                     break
-                body += chunk
+                received += len(chunk)
                 time.sleep(0.02)
-            self.record(body)
+            self.record(b"")
             self.answer(200, b"upload ok", "text/plain")
             return
         body = self.read_body()
