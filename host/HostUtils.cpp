@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QLabel>
+#include <QLockFile>
 #include <QMutex>
 #include <QNetworkAccessManager>
 #include <QNetworkInterface>
@@ -17,6 +18,7 @@
 #include <QNetworkRequest>
 #include <QPainter>
 #include <QPixmap>
+#include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTcpSocket>
 #include <QTimer>
@@ -37,8 +39,13 @@ namespace {
 
 QMutex g_pctmpMutex;
 QString g_pctmpOverride;
+QString g_pctmpBaseOverride;
 
 const QString kFolderName = QStringLiteral("pctmp");
+const QString kInstancePrefix = QStringLiteral("run-");
+const QString kLockSuffix = QStringLiteral(".lock");
+// QLockFile's own helper while it takes over a stale lock.
+const QString kRemoveLockSuffix = QStringLiteral(".rmlock");
 
 QString CachePctmpPath()
 {
@@ -48,15 +55,8 @@ QString CachePctmpPath()
     return QDir(base).filePath(kFolderName);
 }
 
-} // namespace
-
-QString PctmpPath()
+QString DefaultPctmpBase()
 {
-    {
-        QMutexLocker lock(&g_pctmpMutex);
-        if (!g_pctmpOverride.isEmpty())
-            return g_pctmpOverride;
-    }
     // An installed program usually sits in a folder the user cannot write.
     if (QCoreApplication::instance() == nullptr)
         return CachePctmpPath();
@@ -67,10 +67,96 @@ QString PctmpPath()
     return usable ? beside.absoluteFilePath() : CachePctmpPath();
 }
 
+// A lock that counts as held only while its process lives: no age makes it
+// stale, a dead (or reused) process id does. The lock file is also held
+// with flock(), so an instance in another process-id namespace keeps it.
+std::unique_ptr<QLockFile> InstanceLock(const QString& path)
+{
+    auto lock = std::make_unique<QLockFile>(path);
+    lock->setStaleLockTime(0);
+    return lock;
+}
+
+// This process's folder in the shared one, and the lock that holds it.
+struct PctmpInstance
+{
+    QString base;
+    QString folder;
+    std::unique_ptr<QLockFile> lock;
+
+    // The program ends: its scratch files go with it.
+    ~PctmpInstance()
+    {
+        if (lock && !folder.isEmpty())
+            QDir(folder).removeRecursively();
+    }
+
+    // Takes a folder of its own in base: the lock first, so that no other
+    // instance ever sees the folder without it. A folder taken before (in
+    // another base) is let go as it is.
+    void Take(const QString& newBase)
+    {
+        lock.reset();
+        base = newBase;
+        QDir().mkpath(base);
+        QRandomGenerator* random = QRandomGenerator::system();
+        for (int attempt = 0; attempt < 8; ++attempt) {
+            const QString name = kInstancePrefix
+                                 + QStringLiteral("%1-%2")
+                                       .arg(QCoreApplication::applicationPid())
+                                       .arg(random->generate(), 8, 16, QLatin1Char('0'));
+            auto candidate = InstanceLock(QDir(base).filePath(name + kLockSuffix));
+            if (candidate->tryLock(0)) {
+                lock = std::move(candidate);
+                folder = QDir(base).filePath(name);
+                return;
+            }
+            if (candidate->error() != QLockFile::LockFailedError)
+                break;
+        }
+        // Without a lock the folder is still our own by its name; writing
+        // into an unusable place fails later, with the caller's error.
+        qDebug() << "Cannot lock a scratch folder in" << base;
+        folder = QDir(base).filePath(kInstancePrefix + QString::number(QCoreApplication::applicationPid()));
+    }
+};
+
+PctmpInstance& Instance()
+{
+    static PctmpInstance instance;
+    return instance;
+}
+
+} // namespace
+
+QString PctmpBasePath()
+{
+    QMutexLocker lock(&g_pctmpMutex);
+    return g_pctmpBaseOverride.isEmpty() ? DefaultPctmpBase() : g_pctmpBaseOverride;
+}
+
+QString PctmpPath()
+{
+    QMutexLocker lock(&g_pctmpMutex);
+    if (!g_pctmpOverride.isEmpty())
+        return g_pctmpOverride;
+    const QString base = g_pctmpBaseOverride.isEmpty() ? DefaultPctmpBase() : g_pctmpBaseOverride;
+    PctmpInstance& instance = Instance();
+    if (instance.folder.isEmpty() || instance.base != base)
+        instance.Take(base);
+    return instance.folder;
+}
+
 void SetPctmpPath(const QString& path)
 {
     QMutexLocker lock(&g_pctmpMutex);
     g_pctmpOverride = path;
+}
+
+void SetPctmpBasePath(const QString& path)
+{
+    QMutexLocker lock(&g_pctmpMutex);
+    g_pctmpBaseOverride = path;
 }
 
 void EnsurePctmpFolder()
@@ -113,6 +199,54 @@ void ClearPctmpFolder()
             else
                 qDebug() << "Failed to delete file:" << path;
         }
+    }
+}
+
+void ClearStalePctmpFolders()
+{
+    {
+        QMutexLocker lock(&g_pctmpMutex);
+        if (!g_pctmpOverride.isEmpty())
+            return;
+    }
+    // Our own folder is held before anything is looked at.
+    const QString own = PctmpPath();
+    const QDir dir(PctmpBasePath());
+    if (!dir.exists())
+        return;
+    const QFileInfoList entries =
+        dir.entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
+    for (const QFileInfo& entry : entries) {
+        const QString path = entry.absoluteFilePath();
+        const QString name = entry.fileName();
+        if (path == own || path == own + kLockSuffix || name.endsWith(kRemoveLockSuffix))
+            continue;
+        if (name.endsWith(kLockSuffix) && entry.isFile() && !entry.isSymLink()) {
+            // A lock without its folder: taken over and dropped when its
+            // instance has ended. One with a folder goes with the folder.
+            if (QFileInfo::exists(path.chopped(kLockSuffix.size())))
+                continue;
+            auto lock = InstanceLock(path);
+            if (lock->tryLock(0))
+                lock->unlock();
+            continue;
+        }
+        if (entry.isDir() && !entry.isSymLink()) {
+            auto lock = InstanceLock(path + kLockSuffix);
+            if (!lock->tryLock(0)) {
+                qDebug() << "In use by a running instance:" << path;
+                continue;
+            }
+            QDir(path).removeRecursively();
+            qDebug() << "Deleted folder:" << path;
+            lock->unlock();
+            continue;
+        }
+        // Files of older runs, and links (removed, never followed).
+        if (QFile::remove(path))
+            qDebug() << "Deleted file:" << path;
+        else
+            qDebug() << "Failed to delete file:" << path;
     }
 }
 

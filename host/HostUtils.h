@@ -9,19 +9,32 @@ class QLabel;
 // and the main window. No state of their own; failures show only in the
 // boolean results and the debug output.
 
-// The temporary folder "pctmp": beside the executable when that place is
-// writable, otherwise in the user's cache folder. Holds scratch files only and
-// is emptied at start-up.
+// The shared scratch folder "pctmp": beside the executable when that place is
+// writable, otherwise in the user's cache folder.
+QString PctmpBasePath();
+// This running instance's own scratch folder: "<PctmpBasePath()>/run-<id>",
+// held by the lock file "run-<id>.lock" beside it for as long as the process
+// lives, so that another instance (another user or session starting the same
+// executable) never empties it. Removed when the program ends. Holds scratch
+// files only. Safe from any thread.
 QString PctmpPath();
-// Puts the temporary folder elsewhere (tests, embedding); an empty path
-// restores the default choice. Safe from any thread.
+// Puts the temporary folder elsewhere (tests, embedding): PctmpPath() is then
+// that folder itself, unshared and unlocked. An empty path restores the
+// default choice. Safe from any thread.
 void SetPctmpPath(const QString& path);
+// Puts the shared folder elsewhere (tests); an empty path restores the
+// default choice. The instance takes a new folder inside it.
+void SetPctmpBasePath(const QString& path);
 
 void EnsurePctmpFolder();
-// Removes the plain files and sub-folders directly inside the folder (hidden
-// entries stay); the folder itself stays. Symbolic links are removed, never
-// followed.
+// Removes the plain files and sub-folders directly inside this instance's
+// folder (hidden entries stay); the folder itself stays. Symbolic links are
+// removed, never followed.
 void ClearPctmpFolder();
+// At start-up: removes from the shared folder what no running instance holds
+// (folders of instances that have ended, loose files of older runs); hidden
+// entries stay. Nothing when SetPctmpPath chose the folder.
+void ClearStalePctmpFolders();
 
 // Connect guard: true when an interface that is up holds an address whose
 // text begins with prefix ("169.254"). Answers for the system as it is: the

@@ -163,6 +163,14 @@ QString LastSegmentDecoded(const QUrl& url)
     return QUrl::fromPercentEncoding(encoded.section(QLatin1Char('/'), -1).toLatin1());
 }
 
+// Why an upload was given up: the body stopped moving, or the peer had it
+// all and never answered.
+QString UploadTimeoutText(bool allSent, int limitMs)
+{
+    return allSent ? QStringLiteral("no answer %1 s after the whole body was sent, upload given up").arg(limitMs / 1000.0)
+                   : QStringLiteral("upload made no progress for %1 s, given up").arg(limitMs / 1000.0);
+}
+
 } // namespace
 
 HttpClient::HttpClient(QObject* parent)
@@ -195,12 +203,13 @@ void HttpClient::AbortForStop()
     reply->abort();
 }
 
-bool HttpClient::RunUntilFinished(QNetworkReply* reply, int idleLimitMs)
+bool HttpClient::RunUntilFinished(QNetworkReply* reply, int idleLimitMs, int answerLimitMs, bool* allSent)
 {
     activeReply = reply;
     QEventLoop loop;
     connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     bool idleExpired = false;
+    bool bodyOut = false;
     QTimer idle;
     idle.setSingleShot(true);
     connect(&idle, &QTimer::timeout, this, [&] {
@@ -210,6 +219,17 @@ bool HttpClient::RunUntilFinished(QNetworkReply* reply, int idleLimitMs)
     });
     if (idleLimitMs > 0) {
         connect(reply, &QNetworkReply::downloadProgress, &idle, [&] { idle.start(idleLimitMs); });
+        // Every piece of the body that goes out restarts the limit; after the
+        // last one the peer may need a while before it answers.
+        connect(reply, &QNetworkReply::uploadProgress, &idle, [&](qint64 sent, qint64 total) {
+            if (total > 0 && sent >= total) {
+                if (!bodyOut)
+                    idle.start(answerLimitMs > 0 ? answerLimitMs : idleLimitMs);
+                bodyOut = true;
+                return;
+            }
+            idle.start(idleLimitMs);
+        });
         idle.start(idleLimitMs);
     }
     QTimer stopPoll;
@@ -233,6 +253,8 @@ bool HttpClient::RunUntilFinished(QNetworkReply* reply, int idleLimitMs)
     stopPoll.stop();
     idle.stop();
     activeReply = nullptr;
+    if (allSent)
+        *allSent = bodyOut;
     return !idleExpired;
 }
 
@@ -420,10 +442,15 @@ void HttpClient::Post(QString url, QString filePath)
         }
     });
 
-    RunUntilFinished(reply);
+    bool allSent = false;
+    const bool inTime = RunUntilFinished(reply, uploadIdleLimitMs, answerWaitLimitMs, &allSent);
 
     QString errorText;
-    const bool failed = ReplyFailed(reply, &errorText);
+    bool failed = ReplyFailed(reply, &errorText);
+    if (!inTime) {
+        failed = true;
+        errorText = UploadTimeoutText(allSent, allSent ? answerWaitLimitMs : uploadIdleLimitMs);
+    }
     if (failed) {
         qDebug() << "请求失败，错误:" << errorText;
         emit Error();
@@ -489,11 +516,14 @@ void HttpClient::PostEncryptLog(QString filePath)
         EmitProgress(sent, total);
     });
 
-    RunUntilFinished(reply);
+    bool allSent = false;
+    const bool inTime = RunUntilFinished(reply, uploadIdleLimitMs, answerWaitLimitMs, &allSent);
 
     QString errorText;
     QString absPath;
-    if (ReplyFailed(reply, &errorText)) {
+    if (!inTime || ReplyFailed(reply, &errorText)) {
+        if (!inTime)
+            errorText = UploadTimeoutText(allSent, allSent ? answerWaitLimitMs : uploadIdleLimitMs);
         qDebug() << "H error" << errorText;
         emit Error();
     } else {
@@ -540,10 +570,13 @@ void HttpClient::SaveLogData(QString model, QString SN, QString logName, QString
         qDebug() << "Http error:" << reply->errorString();
     });
 
-    RunUntilFinished(reply);
+    bool allSent = false;
+    const bool inTime = RunUntilFinished(reply, uploadIdleLimitMs, 0, &allSent);
 
     QString errorText;
-    if (ReplyFailed(reply, &errorText)) {
+    if (!inTime || ReplyFailed(reply, &errorText)) {
+        if (!inTime)
+            errorText = UploadTimeoutText(allSent, uploadIdleLimitMs);
         qDebug() << "请求失败，错误:" << errorText;
         emit Error();
     } else {

@@ -33,6 +33,16 @@ public:
     static constexpr int kDownloadIdleLimitMs = 30000;
     int downloadIdleLimitMs = kDownloadIdleLimitMs;
 
+    // An upload (or a log registration) on which the body makes no progress
+    // for uploadIdleLimitMs ends with Error(). Once the whole body is out, a
+    // device may be busy with it before it answers (MightBeWaiting): a raw
+    // upload and a log upload then wait answerWaitLimitMs for the answer.
+    // Set before the request slot runs.
+    static constexpr int kUploadIdleLimitMs = 30000;
+    static constexpr int kAnswerWaitLimitMs = 120000;
+    int uploadIdleLimitMs = kUploadIdleLimitMs;
+    int answerWaitLimitMs = kAnswerWaitLimitMs;
+
     // Text sent as "appVersion" with every log registration.
     static constexpr const char* kAppVersion = "1.2.5";
     static constexpr const char* kUploadPath = "/web/oss/uploadFileLogProduct";
@@ -61,9 +71,12 @@ public slots:
 private:
     // Runs the local loop until the reply has finished. A timer watches
     // stopFlag so that a stop also ends a request on which nothing arrives.
-    // With idleLimitMs > 0 the request is aborted once no byte arrived for
-    // that long; the return value then is false.
-    bool RunUntilFinished(QNetworkReply* reply, int idleLimitMs = 0);
+    // With idleLimitMs > 0 the request is aborted once no byte arrived or
+    // went out for that long; the return value then is false. With
+    // answerLimitMs > 0 that limit takes over once the whole request body is
+    // out, until the answer begins. *allSent tells which phase it was.
+    bool RunUntilFinished(QNetworkReply* reply, int idleLimitMs = 0, int answerLimitMs = 0,
+                          bool* allSent = nullptr);
     void AbortForStop();
     // Emits Progress when the whole percent changed; returns whether it did.
     bool EmitProgress(qint64 done, qint64 total);

@@ -69,6 +69,10 @@ QString WithoutLeadingSlashes(QString path)
     return path.mid(i);
 }
 
+const QByteArray k403 = QByteArrayLiteral(
+    "HTTP/1.1 403 Forbidden\r\nContent-Type: text/plain\r\nContent-Length: 0\r\n"
+    "Connection: close\r\n\r\n");
+
 const QByteArray k503 = QByteArrayLiteral(
     "HTTP/1.1 503 Service Unavailable\r\nContent-Type: text/plain\r\nContent-Length: 0\r\n"
     "Connection: close\r\n\r\n");
@@ -334,7 +338,7 @@ void HttpServer::HandleRequest(const HttpRequestHead& head, const QByteArray& re
     if (head.method == QLatin1String("POST") && BeginUpload(head.target, request, pendingBody))
         return;
     qDebug() << "Method" << head.method << "not surported!";
-    Stop();
+    RefuseUpload(request, pendingBody.size());
 }
 
 void HttpServer::Refuse404(const QString& path)
@@ -578,6 +582,34 @@ QByteArray StatusOnly(const char* status)
 }
 
 } // namespace
+
+void HttpServer::RefuseUpload(const QByteArray& header, qint64 bodyBytesIn)
+{
+    QTcpSocket* socket = currentSocket;
+    currentSocket = nullptr;
+    idle->stop();
+    pendingBody.clear();
+    if (!socket)
+        return;
+    socket->write(k403);
+    const qint64 length = ContentLength(header);
+    const qint64 left = length > 0 ? length - bodyBytesIn : 0;
+    if (left <= 0) {
+        socket->disconnectFromHost();
+        return;
+    }
+    // The rest of the body is read and dropped before the close: closing on
+    // unread bytes would reset the connection and could lose the answer. A
+    // peer that keeps sending is cut off after the idle limit.
+    disconnect(socket, &QTcpSocket::readyRead, this, nullptr);
+    auto remaining = std::make_shared<qint64>(left);
+    connect(socket, &QTcpSocket::readyRead, socket, [socket, remaining] {
+        *remaining -= socket->skip(socket->bytesAvailable());
+        if (*remaining <= 0)
+            socket->disconnectFromHost();
+    });
+    QTimer::singleShot(idleLimitMs, socket, [socket] { socket->abort(); });
+}
 
 bool HttpServer::BeginUpload(const QString& target, const QByteArray& header, const QByteArray& bodyStart)
 {

@@ -43,8 +43,8 @@ bool HttpPathIsRegistered(const QString& path, const QString& registered);
 // "<address>:<port>/<RegisteredPath()>".
 //
 // Only the registered file is ever served; every other path gets 404 and
-// nothing is read from disk for it. Uploads are refused unless the owner
-// arms one (AcceptOneUpload). One request per connection. A newer connection
+// nothing is read from disk for it. Uploads are refused (403) unless the
+// owner arms one (AcceptOneUpload). One request per connection. A newer connection
 // replaces the current one while that has not asked for anything yet; once a
 // transfer runs, it runs to its end, and a newcomer is answered 503 and
 // closed. A transfer that makes no progress for idleLimitMs ends with Error().
@@ -122,6 +122,9 @@ private:
     void HandleRequest(const HttpRequestHead& head, const QByteArray& request);
     void ServePath(const QString& target);
     void Refuse404(const QString& path);
+    // A POST that is not the armed upload: answered 403, and the connection
+    // closed once the body it announced is in.
+    void RefuseUpload(const QByteArray& header, qint64 bodyBytesIn);
     void SendPieces();
     // The kernel's copy from file to socket; false when it is not to be used
     // (then SendPieces reads and writes), otherwise it has done its part.

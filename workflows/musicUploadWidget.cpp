@@ -39,6 +39,19 @@ QString NameOf(const QString& text)
     return text.mid(text.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
+// A device keeps its song list one name per line: a name with a line break
+// or another control character would read back as other songs.
+bool HasControlCharacter(const QString& name)
+{
+    for (const QChar c : name) {
+        const QChar::Category category = c.category();
+        if (category == QChar::Other_Control || category == QChar::Separator_Line
+            || category == QChar::Separator_Paragraph)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 musicUploadWidget::musicUploadWidget(QWidget* parent)
@@ -94,6 +107,11 @@ void musicUploadWidget::AddCandidates(const QList<Candidate>& candidates)
     for (const Candidate& candidate : candidates) {
         if (!HasAudioExtension(candidate.tested)) {
             ++rejected;
+            continue;
+        }
+        if (HasControlCharacter(NameOf(candidate.stored))) {
+            ++rejected;
+            qDebug().noquote() << "control character in name:" << candidate.stored.toUtf8().toPercentEncoding("/:");
             continue;
         }
         if (NameOf(candidate.tested).size() > kMaxNameLength) {

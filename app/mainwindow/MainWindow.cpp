@@ -72,6 +72,7 @@ MainWindow::MainWindow(QWidget* parent)
         cutToScreen = size();
 
     ClearPctmpFolder();
+    ClearStalePctmpFolders();
     InitButtonStyles();
 
     musicWindow = new musicUploadWidget();

@@ -106,6 +106,11 @@ struct ReplyTimeouts
     int musicHttp = 0;
     int mediaListYModem = 0;
     int mediaListHttp = 0;
+    // Every HTTP client of the controller: an upload whose body makes no
+    // progress for httpUploadIdle gives up, and once its body is out it waits
+    // httpAnswerWait for the answer.
+    int httpUploadIdle = 30000;
+    int httpAnswerWait = 120000;
 
     // The time-out of op when it travels by carrier.
     int For(int op, Carrier carrier) const;

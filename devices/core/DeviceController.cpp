@@ -436,6 +436,9 @@ HttpClient* DeviceController::NewHttpClient(WorkerRole role)
     if (HttpClient* previous = httpClient_.data())
         ReleaseHttpClient(previous);
     auto* client = new HttpClient(nullptr);
+    const ReplyTimeouts timeouts = replyTimeouts();
+    client->uploadIdleLimitMs = timeouts.httpUploadIdle;
+    client->answerWaitLimitMs = timeouts.httpAnswerWait;
     MoveToWorker(client, role);
     httpClient_ = client;
     return client;

@@ -619,6 +619,56 @@ private slots:
         }
     }
 
+    // A peer that stops taking the upload, or never answers it, ends the
+    // processing page with the operation's failure text by itself.
+    void stalledHttpUploadEndsThePage_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("size");
+        QTest::addColumn<QString>("stopText");
+        QTest::newRow("device never reads the firmware")
+            << "firmware" << "/noread" << 24 * 1024 * 1024 << "固件发送失败！";
+        QTest::newRow("device never answers the firmware") << "firmware" << "/hang" << 20000 << "固件发送失败！";
+        QTest::newRow("log service never answers") << "log" << "/hang" << 20000 << "在线上传日志失败！";
+    }
+
+    void stalledHttpUploadEndsThePage()
+    {
+        QFETCH(QString, operation);
+        QFETCH(QString, path);
+        QFETCH(int, size);
+        QFETCH(QString, stopText);
+        HttpSim peer;
+        QVERIFY(peer.start(Path(QString())));
+        const QString url = peer.url(path).toString();
+        QVERIFY(StartSim({QStringLiteral("url=") + url}));
+        ReplyTimeouts shortened = nk80()->replyTimeouts();
+        QCOMPARE(shortened.httpUploadIdle, 30000);
+        QCOMPARE(shortened.httpAnswerWait, 120000);
+        shortened.httpUploadIdle = 1500;
+        shortened.httpAnswerWait = 1500;
+        nk80()->setReplyTimeouts(shortened);
+        QVERIFY(ConnectDevice());
+        if (operation == QLatin1String("firmware")) {
+            QVERIFY(UseMode(3));
+            rig_->invoke("StartSendFirmware", Q_ARG(QString, WriteFirmware(QByteArray(size, 'f'))));
+            QVERIFY(log().waitFor("StateUpdatePrint", {QStringLiteral("文件传输中...")}));
+        } else {
+            AppSettings::SetValue(QStringLiteral("log_service_url"), url);
+            rig_->invoke("GetGeneral");
+            QTRY_COMPARE_WITH_TIMEOUT(nk80()->GeneralInfo().sn, kSn, 10000);
+            const QString archive = Path(QStringLiteral("stalled.tar"));
+            QVERIFY(WriteFile(archive, RandomBytes(size)));
+            rig_->invoke("OnlineLogUpload", Q_ARG(QString, archive));
+            QVERIFY(log().waitFor("StartProcessing", {QStringLiteral("日志在线上传")}));
+        }
+        QVERIFY(log().waitFor("StopProcessing", {stopText}, 60000));
+        QCOMPARE(log().count("StopProcessing"), 1);
+        QCOMPARE(log().count("FirmwareTransmissionFinished") + log().count("OnlineUploadFinished"), 0);
+        QCOMPARE(peer.records().size(), 1);
+    }
+
     // --- preparation failures -------------------------------------------------------
 
     void preparationFailures_data()

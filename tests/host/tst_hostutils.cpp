@@ -61,6 +61,42 @@ private:
     QTcpSocket filler_;
 };
 
+// Another running instance's hold on a scratch folder in the shared folder:
+// the helper program takes its folder, writes "tmpenc.bin" into it and keeps
+// it until its input closes.
+struct PctmpHolder
+{
+    QProcess process;
+    QString folder;
+
+    bool start(const QString& base)
+    {
+        process.start(QStringLiteral(OVU_PCTMP_HOLDER), {base});
+        if (!process.waitForStarted(10000))
+            return false;
+        while (!process.canReadLine()) {
+            if (!process.waitForReadyRead(20000))
+                return false;
+        }
+        folder = QString::fromLocal8Bit(process.readLine()).trimmed();
+        return !folder.isEmpty();
+    }
+    // Ends it the ordinary way; true when it ended well.
+    bool stop()
+    {
+        process.closeWriteChannel();
+        return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit
+               && process.exitCode() == 0;
+    }
+    ~PctmpHolder()
+    {
+        if (process.state() != QProcess::NotRunning && !stop()) {
+            process.kill();
+            process.waitForFinished();
+        }
+    }
+};
+
 } // namespace
 
 class TstHostUtils : public QObject
@@ -120,8 +156,59 @@ private slots:
     void defaultPctmpBesideExecutable()
     {
         SetPctmpPath(QString());
-        // The test's own folder is writable, so the folder goes beside it.
-        QCOMPARE(PctmpPath(), QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("pctmp")));
+        // The test's own folder is writable, so the shared folder goes beside
+        // it, and this process's own folder, held by its lock, inside that.
+        const QString base = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("pctmp"));
+        QCOMPARE(PctmpBasePath(), base);
+        QCOMPARE(QFileInfo(PctmpPath()).absolutePath(), base);
+        QVERIFY(QFileInfo(PctmpPath() + QStringLiteral(".lock")).isFile());
+    }
+
+    // Another instance (another user or session starting the same
+    // executable) keeps its scratch files while this one starts and empties
+    // its own; what no running instance holds goes at start-up, and an
+    // instance that ends takes its folder with it.
+    void instancesKeepTheirScratchFolders()
+    {
+        const QString base = Path(QStringLiteral("shared/pctmp"));
+        QVERIFY(QDir().mkpath(base));
+        PctmpHolder running;
+        PctmpHolder crashed;
+        QVERIFY(running.start(base));
+        QVERIFY(crashed.start(base));
+        // Killed outright, it leaves its folder and its lock file behind.
+        crashed.process.kill();
+        QVERIFY(crashed.process.waitForFinished(10000));
+        QVERIFY(QFileInfo(crashed.folder + QStringLiteral(".lock")).isFile());
+        QVERIFY(WriteFile(base + QStringLiteral("/old.wav"), "an older run"));
+        QVERIFY(QDir().mkpath(base + QStringLiteral("/media/nested")));
+        QVERIFY(WriteFile(base + QStringLiteral("/.hidden"), "x"));
+
+        SetPctmpPath(QString());
+        SetPctmpBasePath(base);
+        const QString own = PctmpPath();
+        QVERIFY(own != running.folder && own != crashed.folder);
+        EnsurePctmpFolder();
+        QVERIFY(WriteFile(own + QStringLiteral("/tmp.wav"), "mine"));
+
+        ClearStalePctmpFolders(); // start-up
+        ClearPctmpFolder();       // a music batch
+
+        QCOMPARE(ReadFile(running.folder + QStringLiteral("/tmpenc.bin")), QByteArray("prepared firmware"));
+        QVERIFY(QDir(own).exists());
+        QVERIFY(QDir(own).isEmpty());
+        QStringList expected{QStringLiteral(".hidden")};
+        for (const QString& held : {running.folder, own})
+            expected << QFileInfo(held).fileName() << QFileInfo(held).fileName() + QStringLiteral(".lock");
+        expected.sort();
+        QCOMPARE(QDir(base).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                      QDir::Name),
+                 expected);
+
+        QVERIFY(running.stop());
+        QVERIFY(!QFileInfo::exists(running.folder));
+        QVERIFY(!QFileInfo::exists(running.folder + QStringLiteral(".lock")));
+        SetPctmpBasePath(QString());
     }
 
     void ensureCreatesOnce()

@@ -509,6 +509,51 @@ private slots:
         QCOMPARE(tc.events.finishes, 0);
     }
 
+    // A device that stops taking the body ends the upload after the send
+    // limit; one that has it all and never answers, after the answer limit.
+    // A slow but steady reader and a device busy for longer than the send
+    // limit are not cut short.
+    void uploadIdleLimits_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("size");
+        QTest::addColumn<int>("sendLimitMs");
+        QTest::addColumn<int>("answerLimitMs");
+        QTest::addColumn<bool>("completes");
+        QTest::addColumn<bool>("allSent");
+        // Far more than the socket buffers hold.
+        const int big = 24 * 1024 * 1024;
+        QTest::newRow("device never reads the body") << "/noread" << big << 2000 << 600000 << false << false;
+        QTest::newRow("device never answers") << "/hang" << 200000 << 600000 << 2000 << false << true;
+        // The HTTP library reports upload progress in steps of some MiB:
+        // the reader takes one step well within the limit, all of them not.
+        QTest::newRow("slow steady reader, longer than the send limit")
+            << "/slowread" << 64 * 1024 * 1024 << 3000 << 600000 << true << true;
+        QTest::newRow("device busy longer than the send limit")
+            << "/delay/6000" << 200000 << 3000 << 600000 << true << true;
+    }
+    void uploadIdleLimits()
+    {
+        QFETCH(QString, path);
+        QFETCH(int, size);
+        QFETCH(int, sendLimitMs);
+        QFETCH(int, answerLimitMs);
+        QFETCH(bool, completes);
+        QFETCH(bool, allSent);
+        const QString file = work.filePath(QStringLiteral("upload.bin"));
+        QVERIFY(WriteFile(file, QByteArray(size, 'u')));
+        HttpClient client;
+        client.uploadIdleLimitMs = sendLimitMs;
+        client.answerWaitLimitMs = answerLimitMs;
+        Events ev(&client);
+        client.Post(sim.url(path).toString(), file);
+        QCOMPARE(ev.ends(), 1);
+        QCOMPARE(ev.finishes, completes ? 1 : 0);
+        QCOMPARE(ev.waiting, allSent ? 1 : 0);
+        QVERIFY(ev.progressSane());
+        QCOMPARE(sim.records().size(), 1);
+    }
+
     // --- log service -----------------------------------------------------------
 
     void logUploadMultipart_data()
@@ -615,6 +660,42 @@ private slots:
             QCOMPARE(ev.finishes, 1);
             QCOMPARE(ev.finishPath, finish);
         }
+    }
+
+    // A log service that takes the request and never answers: the upload
+    // waits the answer limit once its body is out, the registration only the
+    // send limit.
+    void logServiceNeverAnswers_data()
+    {
+        QTest::addColumn<bool>("upload");
+        QTest::addColumn<int>("sendLimitMs");
+        QTest::addColumn<int>("answerLimitMs");
+        QTest::newRow("upload") << true << 600000 << 2000;
+        QTest::newRow("registration") << false << 2000 << 600000;
+    }
+    void logServiceNeverAnswers()
+    {
+        QFETCH(bool, upload);
+        QFETCH(int, sendLimitMs);
+        QFETCH(int, answerLimitMs);
+        AppSettings::SetValue(QStringLiteral("log_service_url"),
+                              QStringLiteral("http://127.0.0.1:%1/hang").arg(sim.port()));
+        HttpClient client;
+        client.uploadIdleLimitMs = sendLimitMs;
+        client.answerWaitLimitMs = answerLimitMs;
+        Events ev(&client);
+        if (upload) {
+            const QString path = work.filePath(QStringLiteral("nk80log.tar"));
+            QVERIFY(WriteFile(path, RandomBytes(300000, 9)));
+            client.PostEncryptLog(path);
+        } else {
+            client.SaveLogData(QStringLiteral("NK80"), QStringLiteral("SN1"), QStringLiteral("nk80log.tar"),
+                               QStringLiteral("LOGURL"));
+        }
+        ConfigureLogService();
+        QCOMPARE(ev.ends(), 1);
+        QCOMPARE(ev.errors, 1);
+        QCOMPARE(sim.records().size(), 1);
     }
 
     void logRecordBody_data()

@@ -372,8 +372,6 @@ private slots:
         QTest::newRow("empty request") << QByteArray("\r\n\r\n");
         QTest::newRow("NUL bytes") << QByteArray("\0\0\0\r\n\r\n", 7);
         QTest::newRow("endless header") << QByteArray(20000, 'A');
-        QTest::newRow("upload")
-            << QByteArray("POST /up.bin HTTP/1.1\r\nContent-Length: 5\r\n\r\nhello");
     }
     void malformedRequestsClosedSilently()
     {
@@ -625,7 +623,13 @@ private slots:
         QTest::addColumn<QByteArray>("request");
         QTest::addColumn<QByteArray>("answer"); // its status line; empty: closed without one
         const QByteArray body = "POST /x.tar HTTP/1.1\r\nHost: d\r\n";
-        QTest::newRow("not armed") << false << body + "Content-Length: 3\r\n\r\nabc" << QByteArray();
+        const QByteArray forbidden("HTTP/1.1 403 Forbidden");
+        QTest::newRow("not armed") << false << body + "Content-Length: 3\r\n\r\nabc" << forbidden;
+        QTest::newRow("not armed, no Content-Length") << false << body + "\r\nabc" << forbidden;
+        // More than the socket buffers hold, sent at once: the answer must
+        // not be lost to a reset.
+        QTest::newRow("not armed, large body")
+            << false << body + "Content-Length: 4000000\r\n\r\n" + QByteArray(4000000, 'x') << forbidden;
         QTest::newRow("no Content-Length") << true << body + "\r\nabc" << QByteArray("HTTP/1.1 411 Length Required");
         QTest::newRow("chunked") << true << body + "Transfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n0\r\n\r\n"
                                  << QByteArray("HTTP/1.1 411 Length Required");
@@ -665,8 +669,37 @@ private slots:
         QVERIFY(QDir(folder).entryList(QDir::Files | QDir::Hidden).isEmpty());
     }
 
+    // curl posting a file, as a device would, when no upload is armed: it
+    // hears 403 whether it waits for "100 Continue" or sends the body at
+    // once, and nothing is stored.
+    void unsolicitedUploadByCurl_data()
+    {
+        QTest::addColumn<QStringList>("extra");
+        QTest::newRow("waits for 100 Continue") << QStringList();
+        QTest::newRow("body at once") << QStringList{QStringLiteral("-H"), QStringLiteral("Expect:")};
+    }
+    void unsolicitedUploadByCurl()
+    {
+        QFETCH(QStringList, extra);
+        const QString file = work.filePath(QStringLiteral("pushed.tar"));
+        QVERIFY(WriteFile(file, RandomBytes(3000000, 11)));
+        const QString folder = work.filePath(QStringLiteral("unsolicited"));
+        QVERIFY(QDir().mkpath(folder));
+        HttpServer server(QHostAddress::LocalHost);
+        server.saveDir = folder;
+        Events ev;
+        ev.attach(&server);
+        Curl curl;
+        curl.start(UrlFor(server, QStringLiteral("/pushed.tar")),
+                   extra + QStringList{QStringLiteral("--data-binary"), QLatin1Char('@') + file});
+        QVERIFY(curl.wait());
+        QCOMPARE(curl.httpCode(), 403);
+        QCOMPARE(ev.order, QStringList());
+        QVERIFY(QDir(folder).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    }
+
     // Armed once, taken once: a second push, or one after the owner took
-    // the arming back, is closed without an answer.
+    // the arming back, is refused.
     void uploadOnlyOnce()
     {
         const QString folder = work.filePath(QStringLiteral("once"));
@@ -678,14 +711,15 @@ private slots:
         ev.attach(&server);
         bool closed = false;
         QVERIFY(RawExchange(server.port, {request}, &closed).startsWith("HTTP/1.1 200 OK\r\n"));
-        QCOMPARE(RawExchange(server.port, {request}, &closed), QByteArray());
+        QVERIFY(RawExchange(server.port, {request}, &closed).startsWith("HTTP/1.1 403 Forbidden\r\n"));
         QVERIFY(closed);
         QCOMPARE(ev.finishes, 1);
 
         HttpServer other(QHostAddress::LocalHost);
         other.AcceptOneUpload(folder, QString());
         other.RefuseUploads();
-        QCOMPARE(RawExchange(other.port, {"POST /b.tar HTTP/1.1\r\nContent-Length: 3\r\n\r\nabc"}, &closed), QByteArray());
+        QVERIFY(RawExchange(other.port, {"POST /b.tar HTTP/1.1\r\nContent-Length: 3\r\n\r\nabc"}, &closed)
+                    .startsWith("HTTP/1.1 403 Forbidden\r\n"));
         QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{"a.tar"});
     }
 

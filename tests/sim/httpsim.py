@@ -24,6 +24,13 @@ Paths with a behaviour of their own (query parameters in brackets):
   /chunked?length=N             N bytes in chunked coding, no length announced
   /status/CODE                  answers with that status
   /hang/... (POST)              reads the body, never answers
+  /noread/... (POST)            never reads the body and never answers
+  /slowread/... (POST)          reads the body 256 KiB every 20 ms, then answers
+                                (recorded without its body)
+  /delay/MS/... (POST)          reads the body, answers after MS milliseconds
+These POST paths take precedence, also where the rest of the path names the
+log service (a log-service base URL of "http://HOST:PORT/hang" hangs both
+of its calls).
   /firmwareVersionInfo/query/one?model=NAME
                                 the firmware server's version list of a model
 The log service's reply is the content of REPLYDIR/upload.json and
@@ -240,16 +247,39 @@ class Handler(BaseHTTPRequestHandler):
         self.end_headers()
 
     def do_POST(self):
+        url = urlsplit(self.path)
+        if url.path.startswith("/noread"):
+            # The headers are in; the body stays in the socket, so the
+            # client's sending stalls once the buffers are full.
+            self.record(b"")
+            time.sleep(HOLD_SECONDS)
+            self.close_connection = True
+            return
+        if url.path.startswith("/slowread"):
+            # Recorded without its body, which may be large.
+            length = int(self.headers.get("Content-Length") or 0)
+            received = 0
+            while received < length:
+                chunk = self.rfile.read(min(262144, length - received))
+                if not chunk:
+                    break
+                received += len(chunk)
+                time.sleep(0.02)
+            self.record(b"")
+            self.answer(200, b"upload ok", "text/plain")
+            return
         body = self.read_body()
         self.record(body)
-        url = urlsplit(self.path)
-        if url.path.endswith("/web/oss/uploadFileLogProduct"):
-            self.answer(200, self.canned("upload.json", SUCCESS_UPLOAD), "application/json")
-        elif url.path.endswith("/log/saveLogData"):
-            self.answer(200, self.canned("save.json", SUCCESS_SAVE), "application/json")
+        if url.path.startswith("/delay/"):
+            time.sleep(int(url.path.split("/")[2]) / 1000.0)
+            self.answer(200, b"upload ok", "text/plain")
         elif url.path.startswith("/hang"):
             self.hold_until_client_leaves()
             self.close_connection = True
+        elif url.path.endswith("/web/oss/uploadFileLogProduct"):
+            self.answer(200, self.canned("upload.json", SUCCESS_UPLOAD), "application/json")
+        elif url.path.endswith("/log/saveLogData"):
+            self.answer(200, self.canned("save.json", SUCCESS_SAVE), "application/json")
         elif url.path.startswith("/status/"):
             self.answer(int(url.path[len("/status/"):]), b"status body", "text/plain")
         else:

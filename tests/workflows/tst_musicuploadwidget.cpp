@@ -148,6 +148,11 @@ void TstMusicUploadWidget::addFiles_data()
         << "dialog" << S{} << S{"/m/" + kName100, "/m/" + kName101} << S{"/m/" + kName100} << L{0, 1, 1};
     QTest::newRow("dialog: rows already listed are duplicates")
         << "dialog" << S{"/m/a.mp3"} << S{"/m/a.mp3", "/m/A.mp3"} << S{"/m/A.mp3"} << L{1, 0, 1};
+    // A device lists its songs one name per line.
+    QTest::newRow("dialog: line break or other control character in the name")
+        << "dialog" << S{} << S{"/m/victim.mp3\nb.mp3", "/m/a\rb.mp3", "/m/t\tab.mp3", "/m/del\x7f.mp3",
+                             QStringLiteral("/m/ls\u2028x.mp3"), "/m/ok.mp3"}
+        << S{"/m/ok.mp3"} << L{0, 5, 1};
     QTest::newRow("dialog: same name in two folders")
         << "dialog" << S{} << S{"/x/a.mp3", "/y/a.mp3"} << S{"/x/a.mp3", "/y/a.mp3"} << L{0, 0, 2};
 
@@ -163,6 +168,9 @@ void TstMusicUploadWidget::addFiles_data()
     QTest::newRow("paste: firmware counted as rejected")
         << "paste" << S{} << S{"file:///C:/a.mp3", "file:///C:/NK80_V01.02.03.04.bin"} << S{"C:/a.mp3"}
         << L{0, 1, 1};
+    QTest::newRow("paste: control character in the name")
+        << "paste" << S{} << S{"file:///C:/a\tb.mp3", "file:///C:/c\rd.mp3", "file:///C:/ok.mp3"}
+        << S{"C:/ok.mp3"} << L{0, 2, 1};
     QTest::newRow("paste: same line twice")
         << "paste" << S{} << S{"file:///C:/a.mp3", "file:///C:/a.mp3"} << S{"C:/a.mp3"} << L{1, 0, 1};
 
@@ -173,14 +181,20 @@ void TstMusicUploadWidget::addFiles_data()
     QTest::newRow("drop: no local file, or no audio")
         << "drop" << S{} << S{"http://host/a.mp3", "file:///m/notes.txt", "file:///m/x.MP3"} << S{}
         << L{0, 3, 0};
+    QTest::newRow("drop: encoded line break in the name")
+        << "drop" << S{} << S{"file:///m/victim.mp3%0Ab.mp3", "file:///m/c%0D.mp3", "file:///m/%1B.mp3"} << S{}
+        << L{0, 3, 0};
     QTest::newRow("drop: long name")
         << "drop" << S{} << S{"file:///m/" + kName101} << S{} << L{0, 1, 0};
     QTest::newRow("main window drop: nothing admissible, empty list")
         << "mainwindow" << S{} << S{"file:///m/notes.txt"} << S{} << L{0, 1, 0};
+    QTest::newRow("main window drop: line break in the name")
+        << "mainwindow" << S{} << S{"file:///m/victim.mp3%0Ab.mp3"} << S{} << L{0, 1, 0};
 }
 
-// Each candidate is tested for its extension, then its name length, then
-// against the rows; one summary per adding.
+// Each candidate is tested for its extension, then its name (no control
+// characters, at most 100 long), then against the rows; one summary per
+// adding.
 void TstMusicUploadWidget::addFiles()
 {
     QFETCH(QString, entry);
