@@ -305,6 +305,10 @@
         <source>连接负载需要允许欧武助手安装驱动程序，请重启软件以重试!</source>
         <translation>OvuAssistant need permission for installing driver to connect the devices, please reboot and try again!</translation>
     </message>
+    <message>
+        <source>没有这个网络的密钥</source>
+        <translation>No key for this network</translation>
+    </message>
 </context>
 <context>
     <name>LogQrDialog</name>
@@ -859,6 +863,10 @@ Set website_url in %1 to the website&apos;s address (beginning with https://).</
         <source>设备升级中</source>
         <translation>Device Upgrading</translation>
     </message>
+    <message>
+        <source>原因：%1</source>
+        <translation>Reason: %1</translation>
+    </message>
 </context>
 <context>
     <name>PX4Bootloader</name>
@@ -916,6 +924,45 @@ Set website_url in %1 to the website&apos;s address (beginning with https://).</
     <message>
         <source>日志大小</source>
         <translation>LogSize</translation>
+    </message>
+</context>
+<context>
+    <name>WirelessService</name>
+    <message>
+        <source>无法启动nmcli</source>
+        <translation>Could not start nmcli</translation>
+    </message>
+    <message>
+        <source>nmcli在%1秒内没有完成</source>
+        <translation>nmcli did not finish within %1 s</translation>
+    </message>
+    <message>
+        <source>nmcli退出码%1</source>
+        <translation>nmcli exit code %1</translation>
+    </message>
+    <message>
+        <source>未找到nmcli</source>
+        <translation>nmcli not found</translation>
+    </message>
+    <message>
+        <source>没有无线网卡</source>
+        <translation>No wireless adapter</translation>
+    </message>
+    <message>
+        <source>无法写入密钥文件</source>
+        <translation>Could not write the key file</translation>
+    </message>
+    <message>
+        <source>已取消</source>
+        <translation>Cancelled</translation>
+    </message>
+    <message>
+        <source>没有网络名称或密钥</source>
+        <translation>No network name or key</translation>
+    </message>
+    <message>
+        <source>密钥含有控制字符</source>
+        <translation>The key holds control characters</translation>
     </message>
 </context>
 <context>
@@ -1063,6 +1110,30 @@ Set website_url in %1 to the website&apos;s address (beginning with https://).</
 请安装 network-manager 软件包后重新打开本窗口。</source>
         <translation>Connecting to a wireless device needs NetworkManager (the nmcli command).
 Install the network-manager package, then open this window again.</translation>
+    </message>
+    <message>
+        <source>正在扫描Wifi设备...</source>
+        <translation>Scanning for Wifi devices...</translation>
+    </message>
+    <message>
+        <source>原因：%1</source>
+        <translation>Reason: %1</translation>
+    </message>
+    <message>
+        <source>取消连接</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>正在连接%1，最长需要%2秒...</source>
+        <translation>Connecting to %1, this can take up to %2 s...</translation>
+    </message>
+    <message>
+        <source>正在取消连接...</source>
+        <translation>Cancelling...</translation>
+    </message>
+    <message>
+        <source>连接已取消</source>
+        <translation>Connection cancelled</translation>
     </message>
 </context>
 </TS>
