@@ -10,7 +10,9 @@
 //                                      (MySerial), e.g. into `rb --ymodem`
 //
 // The sender is wired as a controller wires it. Exit status 0 when the
-// engine finished, 1 otherwise.
+// engine finished, 1 otherwise; a failed run says on stderr why it ended (the
+// event that ended it, the engine's state and counters, and the engine's last
+// log lines, which are kept quiet otherwise).
 
 #include "Kolp.h"
 #include "MySerial.h"
@@ -19,12 +21,14 @@
 #include "YModem.h"
 
 #include <QCoreApplication>
-#include <QLoggingCategory>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <atomic>
 #include <cstdio>
+#include <deque>
+#include <mutex>
 
 namespace {
 
@@ -36,6 +40,73 @@ int Fail(const char* why)
 {
     std::fprintf(stderr, "ymodem_tool: %s\n", why);
     return 1;
+}
+
+// The engine's log lines: not printed as they come (they would cost time on
+// every block), but the last ones are kept for a failure's report.
+constexpr std::size_t kKeptLogLines = 40;
+std::mutex logMutex;
+std::deque<QString> logLines;
+
+void KeepLogLine(QtMsgType, const QMessageLogContext&, const QString& message)
+{
+    const std::lock_guard<std::mutex> lock(logMutex);
+    logLines.push_back(message);
+    if (logLines.size() > kKeptLogLines)
+        logLines.pop_front();
+}
+
+// What ended a run; the first event that ends it is the one reported.
+class Outcome
+{
+public:
+    void End(int code, const QString& why)
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        if (ended_)
+            return;
+        ended_ = true;
+        code_ = code;
+        why_ = why;
+        QMetaObject::invokeMethod(qApp, [code] { QCoreApplication::exit(code); }, Qt::QueuedConnection);
+    }
+
+    // 0 when the engine finished; otherwise prints why not and gives 1.
+    int Report(const char* side, const YModem& ymodem, qint64 wireBytes)
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        const E_HandlerStatus state = ymodem.handlerStatus.load();
+        if (ended_ && code_ == 0 && state == HS_FINISHED)
+            return 0;
+        std::fprintf(stderr, "ymodem_tool %s failed: %s\n", side,
+                     qPrintable(ended_ ? why_ : QStringLiteral("the event loop ended by itself")));
+        std::fprintf(stderr, "  engine state %d, file size %lld, received %lld, link bytes %lld\n", int(state),
+                     static_cast<long long>(ymodem.FileSize()), static_cast<long long>(ymodem.ReceivedBytes()),
+                     static_cast<long long>(wireBytes));
+        const std::lock_guard<std::mutex> logLock(logMutex);
+        std::fprintf(stderr, "  last engine log lines:\n");
+        for (const QString& line : logLines)
+            std::fprintf(stderr, "    %s\n", qPrintable(line));
+        return 1;
+    }
+
+private:
+    std::mutex mutex_;
+    bool ended_ = false;
+    int code_ = 1;
+    QString why_;
+};
+
+// The engine shows a failure only by its state, which it sets in the link
+// thread; a look now and then is enough to end the run with it.
+void WatchForStop(const YModem& ymodem, Outcome& outcome)
+{
+    auto* timer = new QTimer(qApp);
+    QObject::connect(timer, &QTimer::timeout, qApp, [&ymodem, &outcome] {
+        if (ymodem.handlerStatus == HS_STOPPED)
+            outcome.End(1, QStringLiteral("the engine stopped the transfer"));
+    });
+    timer->start(200);
 }
 
 // The device: one connection, frames decoded here, the receiver driven
@@ -51,6 +122,8 @@ int KolpReceive(const QString& folder)
     YModem ymodem(nullptr, folder, 1);
     if (ymodem.handlerStatus != HS_RECV_WAIT_HEADER)
         return Fail("receiver cannot start");
+    Outcome outcome;
+    qint64 wireBytes = 0;
     Decode decoder;
     QTcpSocket* socket = nullptr;
     QObject::connect(&server, &QTcpServer::newConnection, [&] {
@@ -58,8 +131,19 @@ int KolpReceive(const QString& folder)
             return;
         socket = server.nextPendingConnection();
         socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-        QObject::connect(socket, &QTcpSocket::readyRead, [&] { decoder.KOLPDecode(socket->readAll()); });
-        QObject::connect(socket, &QTcpSocket::disconnected, qApp, [] { QCoreApplication::exit(1); });
+        QObject::connect(socket, &QTcpSocket::readyRead, [&] {
+            const QByteArray bytes = socket->readAll();
+            wireBytes += bytes.size();
+            decoder.KOLPDecode(bytes);
+        });
+        QObject::connect(socket, &QTcpSocket::disconnected, qApp, [&] {
+            // The sender leaves as soon as it has the end block's ACK, which
+            // may be before this side's finish has been handled.
+            if (ymodem.handlerStatus == HS_FINISHED)
+                outcome.End(0, QStringLiteral("finished"));
+            else
+                outcome.End(1, QStringLiteral("the sender closed the connection before the end"));
+        });
     });
     QObject::connect(&decoder, &Decode::toHandle, [&](T_kolpCmd frame) {
         decoder.FrameTaken();
@@ -67,6 +151,8 @@ int KolpReceive(const QString& folder)
             ymodem.recvStart();
         else if (frame.cmd == kYModemBlock)
             ymodem.CommonHandler(QByteArray(reinterpret_cast<const char*>(frame.data), frame.len));
+        if (ymodem.handlerStatus == HS_STOPPED)
+            outcome.End(1, QStringLiteral("the engine stopped the transfer"));
     });
     QObject::connect(&ymodem, &YModem::ymodemSend, [&](const QByteArray& bytes) {
         if (socket) {
@@ -77,12 +163,13 @@ int KolpReceive(const QString& folder)
     QObject::connect(&ymodem, &YModem::ymodemRecvFinished, qApp, [&] {
         // The end block's ACK still has to reach the sender.
         socket->flush();
-        socket->waitForBytesWritten(5000);
-        QCoreApplication::exit(0);
+        if (socket->bytesToWrite() > 0 && !socket->waitForBytesWritten(5000))
+            outcome.End(1, QStringLiteral("the end block's ACK could not be written: ") + socket->errorString());
+        outcome.End(0, QStringLiteral("finished"));
     }, Qt::QueuedConnection);
-    QTimer::singleShot(kGiveUpMs, qApp, [] { QCoreApplication::exit(1); });
-    const int rc = QCoreApplication::exec();
-    return rc == 0 && ymodem.handlerStatus == HS_FINISHED ? 0 : 1;
+    QTimer::singleShot(kGiveUpMs, qApp, [&] { outcome.End(1, QStringLiteral("gave up after %1 ms").arg(kGiveUpMs)); });
+    QCoreApplication::exec();
+    return outcome.Report("kolp-recv", ymodem, wireBytes);
 }
 
 // The program's side of an upload over TCP, wired as the controller carries
@@ -113,16 +200,28 @@ int KolpSend(quint16 port, const QString& file)
             QMetaObject::invokeMethod(ymodem, "CommonHandler", Qt::QueuedConnection,
                                       Q_ARG(QByteArray, QByteArray(reinterpret_cast<const char*>(frame.data), frame.len)));
     });
-    QObject::connect(ymodem, &YModem::ymodemSendFinished, qApp, [] { QCoreApplication::exit(0); });
-    QObject::connect(client, &TCPClient::StatusChanged, &controller, [=](QAbstractSocket::SocketState state) {
-        if (state == QAbstractSocket::ConnectedState)
+    Outcome outcome;
+    std::atomic<qint64> wireBytes{0};
+    QObject::connect(client, &TCPClient::ToDecode, decoder, [&wireBytes](const QByteArray& bytes) {
+        wireBytes += bytes.size();
+    }, Qt::DirectConnection);
+    QObject::connect(ymodem, &YModem::ymodemSendFinished, qApp, [&] { outcome.End(0, QStringLiteral("finished")); });
+    WatchForStop(*ymodem, outcome);
+    bool connected = false;
+    QObject::connect(client, &TCPClient::StatusChanged, &controller, [=, &outcome, &connected](QAbstractSocket::SocketState state) {
+        if (state == QAbstractSocket::ConnectedState) {
+            connected = true;
             QMetaObject::invokeMethod(client, "Write", Qt::QueuedConnection,
                                       Q_ARG(QByteArray, BuildKolpFrame(QByteArray(1, '\x01'), kUpload)));
+        } else if (state == QAbstractSocket::UnconnectedState && connected
+                   && ymodem->handlerStatus != HS_FINISHED) {
+            outcome.End(1, QStringLiteral("the link was lost"));
+        }
     });
-    QTimer::singleShot(kGiveUpMs, qApp, [] { QCoreApplication::exit(1); });
+    QTimer::singleShot(kGiveUpMs, qApp, [&] { outcome.End(1, QStringLiteral("gave up after %1 ms").arg(kGiveUpMs)); });
     linkThread.start();
-    const int rc = QCoreApplication::exec();
-    return rc == 0 && ymodem->handlerStatus == HS_FINISHED ? 0 : 1;
+    QCoreApplication::exec();
+    return outcome.Report("kolp-send", *ymodem, wireBytes);
 }
 
 // Raw YModem on a serial port, the port and the engine in one link thread as
@@ -136,12 +235,18 @@ int PtySend(const QString& tty, const QString& file)
         return Fail("sender cannot start");
     QObject::connect(serial, &MySerial::ToDecode, ymodem, &YModem::CommonHandler, Qt::DirectConnection);
     QObject::connect(ymodem, &YModem::ymodemSend, serial, &MySerial::Write, Qt::DirectConnection);
-    QObject::connect(ymodem, &YModem::ymodemSendFinished, qApp, [] { QCoreApplication::exit(0); });
-    QTimer::singleShot(kGiveUpMs, qApp, [] { QCoreApplication::exit(1); });
+    Outcome outcome;
+    std::atomic<qint64> wireBytes{0};
+    QObject::connect(serial, &MySerial::ToDecode, serial, [&wireBytes](const QByteArray& bytes) {
+        wireBytes += bytes.size();
+    }, Qt::DirectConnection);
+    QObject::connect(ymodem, &YModem::ymodemSendFinished, qApp, [&] { outcome.End(0, QStringLiteral("finished")); });
+    WatchForStop(*ymodem, outcome);
+    QTimer::singleShot(kGiveUpMs, qApp, [&] { outcome.End(1, QStringLiteral("gave up after %1 ms").arg(kGiveUpMs)); });
     linkThread.start();
     QMetaObject::invokeMethod(serial, "Open", Qt::QueuedConnection, Q_ARG(QString, tty), Q_ARG(int, 115200));
-    const int rc = QCoreApplication::exec();
-    return rc == 0 && ymodem->handlerStatus == HS_FINISHED ? 0 : 1;
+    QCoreApplication::exec();
+    return outcome.Report("pty-send", *ymodem, wireBytes);
 }
 
 } // namespace
@@ -149,7 +254,7 @@ int PtySend(const QString& tty, const QString& file)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
+    qInstallMessageHandler(KeepLogLine);
     RegisterDeviceRecordMetaTypes();
     RegisterLinkMetaTypes();
     RegisterYModemMetaTypes();

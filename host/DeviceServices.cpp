@@ -129,16 +129,16 @@ bool HasWifiAdapter()
     return CurrentWirelessService()->HasAdapter();
 }
 
-QStringList ScanWifiSsids()
+WirelessJob* StartWifiScan()
 {
-    return CurrentWirelessService()->ScanSsids();
+    return CurrentWirelessService()->StartScan();
 }
 
-bool ConnectWifi(const QString& ssid, const QString& key)
+WirelessJob* StartWifiConnect(const QString& ssid, const QString& key)
 {
     if (key.isEmpty()) {
         qDebug() << "Wi-Fi join refused: no key for" << ssid;
-        return false;
+        return WirelessJob::Failed(QCoreApplication::translate("DeviceServices", "没有这个网络的密钥"));
     }
-    return CurrentWirelessService()->Connect(ssid, key);
+    return CurrentWirelessService()->StartConnect(ssid, key);
 }

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+class WirelessJob;
+
 // A present RNDIS (or NCM) USB network function without a driver bound.
 bool HasRndisDeviceProblem();
 bool HasNcmDeviceProblem();
@@ -31,8 +33,10 @@ bool RestartElevated();
 bool UpdateTZ210VRndisDriver();
 bool UpdateDriver(const QString& devconPath, const QString& infPath, const QString& hardwareId);
 
-// NetworkManager (nmcli), through which the Wi-Fi window works.
+// NetworkManager (nmcli), through which the Wi-Fi window works. Scans and
+// joins run without blocking; see WirelessJob for how they report.
 bool HasWifiTool();
 bool HasWifiAdapter();
-QStringList ScanWifiSsids();
-bool ConnectWifi(const QString& ssid, const QString& key);
+WirelessJob* StartWifiScan();
+// A join without a key fails without asking the system.
+WirelessJob* StartWifiConnect(const QString& ssid, const QString& key);

@@ -1,7 +1,6 @@
 #include "WifiAccessPoints.h"
 
 #include "AppSettings.h"
-#include "DeviceServices.h"
 
 namespace WifiAccessPoints {
 
@@ -36,10 +35,10 @@ QString KeyFor(const QString& ssid)
     return KeyTable().value(ModelCodeFor(ssid));
 }
 
-QStringList ScanPayloadSsids()
+QStringList PayloadSsids(const QStringList& ssids)
 {
     QStringList found;
-    for (const QString& ssid : ScanWifiSsids()) {
+    for (const QString& ssid : ssids) {
         if (!ModelCodeFor(ssid).isEmpty())
             found.append(ssid);
     }

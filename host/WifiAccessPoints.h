@@ -20,8 +20,7 @@ QString ModelCodeFor(const QString& ssid);
 // The pass phrase for an SSID; empty when no model's code begins it.
 QString KeyFor(const QString& ssid);
 
-// The payload networks among those the Wi-Fi adapter sees now, in the order
-// the scan gives them.
-QStringList ScanPayloadSsids();
+// The payload networks among those a scan found, in the scan's order.
+QStringList PayloadSsids(const QStringList& ssids);
 
 } // namespace WifiAccessPoints

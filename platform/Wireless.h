@@ -1,11 +1,48 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <memory>
 
+// One piece of wireless work under way: a scan or a join. It reports once, by
+// Finished, always from the event loop (never inside the call that started
+// it or inside Cancel), and deletes itself afterwards. Whoever started it may
+// forget it at any time; it then ends its work on its own.
+class WirelessJob : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit WirelessJob(QObject* parent = nullptr);
+
+    // Ends the work early: a running program is ended, and what a join had
+    // already set up is taken back before Finished comes (ok false, the
+    // reason CancelledReason()).
+    virtual void Cancel();
+    bool IsFinished() const { return finished_; }
+
+    // A job that has failed already; Finished comes from the event loop.
+    static WirelessJob* Failed(const QString& reason);
+    static QString CancelledReason();
+
+signals:
+    // ok: the networks were read, or the network was joined. reason: why
+    // not, in the system tool's own words where it gave some; empty when ok.
+    // ssids: what a scan found.
+    void Finished(bool ok, QString reason, QStringList ssids);
+
+protected:
+    // Reports the result (only the first call counts).
+    void Finish(bool ok, const QString& reason, const QStringList& ssids = QStringList());
+
+private:
+    bool finished_ = false;
+};
+
 // Wireless networking for joining a payload's access point: is there an
 // adapter, which networks are in range, join one with a WPA2 pass phrase.
+// Scans and joins run without blocking the caller.
 class WirelessService
 {
 public:
@@ -14,11 +51,13 @@ public:
     // it no adapter can be seen, whether there is one or not.
     virtual bool HasTool() = 0;
     virtual bool HasAdapter() = 0;
-    // SSIDs in range, each once; a network without a name is "<Hidden Network>".
-    virtual QStringList ScanSsids() = 0;
+    // SSIDs in range, each once; a network without a name is "<Hidden
+    // Network>". The job is the caller's to follow, never null.
+    virtual WirelessJob* StartScan() = 0;
     // Stores a WPA2-PSK profile named after the SSID (replacing one of that
-    // name) on the first wireless interface and brings it up.
-    virtual bool Connect(const QString& ssid, const QString& key) = 0;
+    // name) on the first wireless interface and brings it up. A join that
+    // fails or is cancelled leaves no profile behind. Never null.
+    virtual WirelessJob* StartConnect(const QString& ssid, const QString& key) = 0;
 };
 
 // NetworkManager through nmcli. The pass phrase reaches nmcli in a file that
@@ -31,19 +70,25 @@ public:
 
     bool HasTool() override;
     bool HasAdapter() override;
-    QStringList ScanSsids() override;
-    bool Connect(const QString& ssid, const QString& key) override;
+    WirelessJob* StartScan() override;
+    WirelessJob* StartConnect(const QString& ssid, const QString& key) override;
 
     // How long a join may take before it counts as failed.
     static constexpr int kConnectWaitSeconds = 30;
+    // How long any other nmcli call may take.
+    static constexpr int kQueryTimeoutMs = 10000;
 
 private:
     QString Program() const;
-    // Empty when nmcli (the program found by Program()) is empty or fails.
-    QStringList WifiDevices(const QString& nmcli);
 
     QString program_;
 };
+
+// The wireless interfaces in nmcli's terse DEVICE:TYPE lines.
+QStringList WifiDevicesFromNmcliOutput(const QByteArray& output);
+// The SSIDs in nmcli's terse SSID lines: each once, sorted, a network without
+// a name as "<Hidden Network>".
+QStringList SsidsFromNmcliOutput(const QByteArray& output);
 
 // Splits one line of nmcli's terse output (-t, escaping on) into its fields.
 QStringList SplitNmcliTerseLine(const QString& line);

@@ -3,12 +3,14 @@
 #include "DeviceServices.h"
 #include "QtMaterialRaisedButtonOvu.h"
 #include "WifiAccessPoints.h"
+#include "Wireless.h"
 
 #include <QDebug>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -67,6 +69,20 @@ wifiDeviceScan::wifiDeviceScan(QWidget* parent)
     uiTimer_->start();
     connect(pb_refresh, &QPushButton::clicked, this, &wifiDeviceScan::scan_device);
     connect(pb_connect, &QPushButton::clicked, this, &wifiDeviceScan::OnConnectClicked);
+    // The first scan comes by itself once the window is up.
+    QTimer::singleShot(0, this, &wifiDeviceScan::scan_device);
+}
+
+wifiDeviceScan::~wifiDeviceScan()
+{
+    // Jobs outlive the window: a join still running is cancelled, which
+    // removes the connection it had begun to set up.
+    for (WirelessJob* job : {scanJob_.data(), joinJob_.data()}) {
+        if (job) {
+            disconnect(job, nullptr, this, nullptr);
+            job->Cancel();
+        }
+    }
 }
 
 void wifiDeviceScan::BuildForm()
@@ -95,6 +111,23 @@ void wifiDeviceScan::BuildForm()
     lw_thelist->setAutoFillBackground(false);
     verticalLayout->addWidget(lw_thelist);
 
+    // What the window is doing while it waits for the system.
+    lb_status = new QLabel(this);
+    lb_status->setObjectName(QStringLiteral("lb_status"));
+    lb_status->setFont(PointSizeFont(12));
+    lb_status->setAlignment(Qt::AlignCenter);
+    lb_status->setWordWrap(true);
+    lb_status->hide();
+    verticalLayout->addWidget(lb_status);
+
+    pb_busy = new QProgressBar(this);
+    pb_busy->setObjectName(QStringLiteral("pb_busy"));
+    pb_busy->setRange(0, 0);
+    pb_busy->setTextVisible(false);
+    pb_busy->setMaximumHeight(8);
+    pb_busy->hide();
+    verticalLayout->addWidget(pb_busy);
+
     horizontalLayout = new QHBoxLayout();
     horizontalLayout->setObjectName(QStringLiteral("horizontalLayout"));
     horizontalLayout->setContentsMargins(6, -1, 6, -1);
@@ -118,41 +151,77 @@ void wifiDeviceScan::BuildForm()
 
 void wifiDeviceScan::OnUiTick()
 {
-    if (!isVisible())
+    // While joining, the button is the cancel button.
+    if (!isVisible() || joinJob_)
         return;
     pb_connect->setEnabled(lw_thelist->selectionModel()->currentIndex().isValid());
 }
 
 void wifiDeviceScan::OnRefreshDelay()
 {
-    pb_refresh->setEnabled(true);
+    refreshDelayPassed_ = true;
+    if (!scanJob_ && !joinJob_)
+        pb_refresh->setEnabled(true);
+}
+
+void wifiDeviceScan::ShowStatus(const QString& text)
+{
+    lb_status->setText(text);
+    lb_status->setVisible(!text.isEmpty());
 }
 
 void wifiDeviceScan::scan_device()
 {
-    for (;;) {
-        pb_refresh->setEnabled(false);
-        QTimer::singleShot(kRefreshDelayMs, this, &wifiDeviceScan::OnRefreshDelay);
-        lw_thelist->clear();
-        const int scan = ++scanGeneration_;
+    if (scanJob_ || joinJob_)
+        return;
+    pb_refresh->setEnabled(false);
+    refreshDelayPassed_ = false;
+    QTimer::singleShot(kRefreshDelayMs, this, &wifiDeviceScan::OnRefreshDelay);
+    lw_thelist->clear();
+    ++scanGeneration_;
+    ShowStatus(tr("正在扫描Wifi设备..."));
+    pb_busy->show();
+    scanJob_ = StartWifiScan();
+    connect(scanJob_, &WirelessJob::Finished, this, &wifiDeviceScan::OnScanFinished);
+}
 
-        const QStringList ssids = WifiAccessPoints::ScanPayloadSsids();
-        for (const QString& ssid : ssids) {
-            const QString code = WifiAccessPoints::ModelCodeFor(ssid);
-            QTimer::singleShot(kAddDelayMs, this, [this, code, ssid, scan] { OnAddDevice(code, ssid, scan); });
-        }
-        if (!ssids.isEmpty())
-            return;
+void wifiDeviceScan::OnScanFinished(bool ok, const QString& reason, const QStringList& ssids)
+{
+    scanJob_.clear();
+    ShowStatus(QString());
+    pb_busy->hide();
+    if (refreshDelayPassed_)
+        pb_refresh->setEnabled(true);
+    if (!ok)
+        qDebug() << "Wi-Fi scan failed:" << reason;
 
-        QMessageBox box(this);
-        box.setWindowTitle(tr("提示"));
-        box.setText(tr("没有扫描到有效Wifi设备,请重试！"));
-        QPushButton* retry = box.addButton(tr("重试"), QMessageBox::ActionRole);
-        box.addButton(tr("取消"), QMessageBox::ActionRole);
-        box.exec();
-        if (box.clickedButton() != retry)
-            return;
+    const int scan = scanGeneration_;
+    const QStringList found = WifiAccessPoints::PayloadSsids(ssids);
+    for (const QString& ssid : found) {
+        const QString code = WifiAccessPoints::ModelCodeFor(ssid);
+        QTimer::singleShot(kAddDelayMs, this, [this, code, ssid, scan] { OnAddDevice(code, ssid, scan); });
     }
+    if (!found.isEmpty())
+        return;
+
+    // The window may be closed, and so deleted, while the box is open (the
+    // main window closes it when a device connects): the box is its child on
+    // the heap, and nothing of the window is touched after that.
+    QPointer<wifiDeviceScan> self(this);
+    QPointer<QMessageBox> box = new QMessageBox(this);
+    box->setWindowTitle(tr("提示"));
+    box->setText(tr("没有扫描到有效Wifi设备,请重试！"));
+    if (!ok && !reason.isEmpty())
+        box->setInformativeText(tr("原因：%1").arg(reason));
+    QPushButton* retry = box->addButton(tr("重试"), QMessageBox::ActionRole);
+    box->addButton(tr("取消"), QMessageBox::ActionRole);
+    box->exec();
+    if (!self || !box)
+        return;
+    const bool again = box->clickedButton() == retry;
+    delete box.data();
+    if (again)
+        scan_device();
 }
 
 void wifiDeviceScan::OnAddDevice(const QString& key, const QString& ssid, int scan)
@@ -167,14 +236,32 @@ void wifiDeviceScan::OnAddDevice(const QString& key, const QString& ssid, int sc
 
 void wifiDeviceScan::OnConnectClicked()
 {
+    if (joinJob_) {
+        CancelJoin();
+        return;
+    }
     const QListWidgetItem* item = lw_thelist->currentItem();
     if (!item)
         return;
     connect_device(item->text());
 }
 
+void wifiDeviceScan::SetJoining(bool joining)
+{
+    lw_thelist->setEnabled(!joining);
+    pb_busy->setVisible(joining);
+    pb_connect->setText(joining ? tr("取消连接") : tr("连接选中"));
+    pb_connect->setEnabled(joining);
+    if (joining)
+        pb_refresh->setEnabled(false);
+    else if (refreshDelayPassed_ && !scanJob_)
+        pb_refresh->setEnabled(true);
+}
+
 void wifiDeviceScan::connect_device(QString text)
 {
+    if (joinJob_)
+        return;
     // The SSID comes from the entry itself: one with ':' in its name stays
     // whole.
     QString ssid;
@@ -186,13 +273,39 @@ void wifiDeviceScan::connect_device(QString text)
         }
     }
 
-    bool result = false;
     const QString key = ssid.isEmpty() ? QString() : WifiAccessPoints::KeyFor(ssid);
     if (key.isEmpty())
         qDebug() << "选择错误"; // no join without a key
-    else
-        result = ConnectWifi(ssid, key);
-    qDebug() << "连接Wifi:" << ssid << (result ? "成功" : "失败") << "!";
-    emit connectResult(text, result);
+    cancelling_ = false;
+    joinJob_ = StartWifiConnect(ssid, key);
+    connect(joinJob_, &WirelessJob::Finished, this,
+            [this, text, ssid](bool ok, const QString& reason) { OnJoinFinished(text, ssid, ok, reason); });
+    SetJoining(true);
+    ShowStatus(tr("正在连接%1，最长需要%2秒...").arg(ssid).arg(NmcliWireless::kConnectWaitSeconds));
+}
+
+void wifiDeviceScan::CancelJoin()
+{
+    if (!joinJob_ || cancelling_)
+        return;
+    cancelling_ = true;
+    pb_connect->setEnabled(false);
+    ShowStatus(tr("正在取消连接..."));
+    joinJob_->Cancel();
+}
+
+void wifiDeviceScan::OnJoinFinished(const QString& text, const QString& ssid, bool ok, const QString& reason)
+{
+    joinJob_.clear();
+    // A join that was through before the cancel reached it is reported.
+    if (cancelling_ && !ok) {
+        cancelling_ = false;
+        qDebug() << "连接Wifi:" << ssid << "取消" << "!";
+        SetJoining(false);
+        ShowStatus(tr("连接已取消"));
+        return;
+    }
+    qDebug() << "连接Wifi:" << ssid << (ok ? "成功" : "失败") << "!" << reason;
+    emit connectResult(text, ok, reason);
     close();
 }

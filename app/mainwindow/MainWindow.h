@@ -242,7 +242,7 @@ private:
     void OpenDeviceManager();
     void OpenDownloadPage();
     void OpenWifiScan();
-    void HandleWifiConnectResult(QString device, bool result);
+    void HandleWifiConnectResult(QString device, bool result, QString reason);
     void ShowAbout();
     void OpenUsageHelp();
     void OpenRndisHelp();

@@ -220,13 +220,15 @@ void MainWindow::OpenWifiScan()
     ShowOverWindow(window);
 }
 
-void MainWindow::HandleWifiConnectResult(QString device, bool result)
+void MainWindow::HandleWifiConnectResult(QString device, bool result, QString reason)
 {
     QMessageBox box(this);
     box.setIcon(QMessageBox::Warning);
     box.setWindowTitle(tr("提示"));
     box.setText(result ? tr("已发送指令连接：%1，请等待设备连接完成！").arg(device) : tr("连接失败，请重试！"));
-    box.setStandardButtons(QMessageBox::Yes);
+    if (!result && !reason.isEmpty())
+        box.setInformativeText(tr("原因：%1").arg(reason));
+    box.setStandardButtons(QMessageBox::Ok);
     box.exec();
 }
 

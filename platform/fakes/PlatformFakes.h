@@ -14,8 +14,10 @@
 
 #include <QMutex>
 #include <QPair>
+#include <QPointer>
 
 #include <atomic>
+#include <functional>
 
 // Tells the watches of a FakeSerialPortLister of its changes; its signal
 // reaches each watch in the watch's own thread.
@@ -97,27 +99,61 @@ public:
     QList<DriverUpdateCall> calls;
 };
 
+// A wireless job that ends when its fake or the test says so.
+class FakeWirelessJob : public WirelessJob
+{
+public:
+    using WirelessJob::Finish;
+    void Cancel() override
+    {
+        if (IsFinished())
+            return;
+        if (onCancel)
+            onCancel();
+        Finish(false, CancelledReason());
+    }
+    std::function<void()> onCancel;
+};
+
+// Scans end at once with `ssids` (or fail with `scanReason` when it is set);
+// joins end at once with `connectResult` and `connectReason`, or wait for the
+// test while `holdJoins` is set (heldJoin is then the job to finish).
 class FakeWireless : public WirelessService
 {
 public:
     bool HasTool() override { return tool; }
     bool HasAdapter() override { return tool && adapter; }
-    QStringList ScanSsids() override
+    WirelessJob* StartScan() override
     {
         ++scans;
-        return ssids;
+        auto* job = new FakeWirelessJob;
+        if (scanReason.isEmpty())
+            job->Finish(true, QString(), ssids);
+        else
+            job->Finish(false, scanReason);
+        return job;
     }
-    bool Connect(const QString& ssid, const QString& key) override
+    WirelessJob* StartConnect(const QString& ssid, const QString& key) override
     {
         joins.append(qMakePair(ssid, key));
-        return connectResult;
+        auto* job = new FakeWirelessJob;
+        job->onCancel = [this] { ++cancelledJoins; };
+        heldJoin = job;
+        if (!holdJoins)
+            job->Finish(connectResult, connectResult ? QString() : connectReason);
+        return job;
     }
 
     bool tool = true; // nmcli installed
     bool adapter = true;
     QStringList ssids;
+    QString scanReason;
     bool connectResult = true;
+    QString connectReason = QStringLiteral("Error: Connection activation failed.");
+    bool holdJoins = false;
+    QPointer<FakeWirelessJob> heldJoin;
     int scans = 0;
+    int cancelledJoins = 0;
     QList<QPair<QString, QString>> joins; // (ssid, key)
 };
 

@@ -309,6 +309,10 @@
         <source>连接负载需要允许欧武助手安装驱动程序，请重启软件以重试!</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>没有这个网络的密钥</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>LogQrDialog</name>
@@ -872,6 +876,10 @@
 请在 %1 中把 %2 设为日志服务的网址。</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>原因：%1</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>PX4Bootloader</name>
@@ -928,6 +936,45 @@
     </message>
     <message>
         <source>日志大小</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>WirelessService</name>
+    <message>
+        <source>无法启动nmcli</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>nmcli在%1秒内没有完成</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>nmcli退出码%1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>未找到nmcli</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>没有无线网卡</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>无法写入密钥文件</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>已取消</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>没有网络名称或密钥</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>密钥含有控制字符</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -1082,6 +1129,30 @@
     <message>
         <source>连接无线设备需要 NetworkManager（nmcli 命令）。
 请安装 network-manager 软件包后重新打开本窗口。</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>正在扫描Wifi设备...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>原因：%1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>取消连接</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>正在连接%1，最长需要%2秒...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>正在取消连接...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>连接已取消</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

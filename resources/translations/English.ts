@@ -309,6 +309,10 @@
         <source>连接负载需要允许欧武助手安装驱动程序，请重启软件以重试!</source>
         <translation>OvuAssistant needs permission to install the driver that connects the payloads. Please restart it and try again!</translation>
     </message>
+    <message>
+        <source>没有这个网络的密钥</source>
+        <translation>No key for this network</translation>
+    </message>
 </context>
 <context>
     <name>LogQrDialog</name>
@@ -884,6 +888,10 @@ Set %2 in %1 to the firmware server&apos;s address.</translation>
         <translation>No usable log service address, so the log cannot be uploaded online.
 Set %2 in %1 to the log service&apos;s web address.</translation>
     </message>
+    <message>
+        <source>原因：%1</source>
+        <translation>Reason: %1</translation>
+    </message>
 </context>
 <context>
     <name>PX4Bootloader</name>
@@ -941,6 +949,45 @@ Set %2 in %1 to the log service&apos;s web address.</translation>
     <message>
         <source>日志大小</source>
         <translation>Log Size</translation>
+    </message>
+</context>
+<context>
+    <name>WirelessService</name>
+    <message>
+        <source>无法启动nmcli</source>
+        <translation>Could not start nmcli</translation>
+    </message>
+    <message>
+        <source>nmcli在%1秒内没有完成</source>
+        <translation>nmcli did not finish within %1 s</translation>
+    </message>
+    <message>
+        <source>nmcli退出码%1</source>
+        <translation>nmcli exit code %1</translation>
+    </message>
+    <message>
+        <source>未找到nmcli</source>
+        <translation>nmcli not found</translation>
+    </message>
+    <message>
+        <source>没有无线网卡</source>
+        <translation>No wireless adapter</translation>
+    </message>
+    <message>
+        <source>无法写入密钥文件</source>
+        <translation>Could not write the key file</translation>
+    </message>
+    <message>
+        <source>已取消</source>
+        <translation>Cancelled</translation>
+    </message>
+    <message>
+        <source>没有网络名称或密钥</source>
+        <translation>No network name or key</translation>
+    </message>
+    <message>
+        <source>密钥含有控制字符</source>
+        <translation>The key holds control characters</translation>
     </message>
 </context>
 <context>
@@ -1096,6 +1143,30 @@ Set %2 in %1 to the log service&apos;s web address.</translation>
 请安装 network-manager 软件包后重新打开本窗口。</source>
         <translation>Connecting to a wireless device needs NetworkManager (the nmcli command).
 Install the network-manager package, then open this window again.</translation>
+    </message>
+    <message>
+        <source>正在扫描Wifi设备...</source>
+        <translation>Scanning for Wifi devices...</translation>
+    </message>
+    <message>
+        <source>原因：%1</source>
+        <translation>Reason: %1</translation>
+    </message>
+    <message>
+        <source>取消连接</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>正在连接%1，最长需要%2秒...</source>
+        <translation>Connecting to %1, this can take up to %2 s...</translation>
+    </message>
+    <message>
+        <source>正在取消连接...</source>
+        <translation>Cancelling...</translation>
+    </message>
+    <message>
+        <source>连接已取消</source>
+        <translation>Connection cancelled</translation>
     </message>
 </context>
 </TS>

@@ -329,9 +329,14 @@ void TestDeviceServices::emptyWifiKeyRefused()
 {
     auto fake = std::make_shared<FakeWireless>();
     ScopedWireless scoped(fake);
-    QVERIFY(!ConnectWifi("4KWG-A1B2", ""));
+    QSignalSpy refused(StartWifiConnect("4KWG-A1B2", ""), &WirelessJob::Finished);
+    QVERIFY(refused.wait());
+    QCOMPARE(refused.at(0).at(0).toBool(), false);
+    QVERIFY(!refused.at(0).at(1).toString().isEmpty());
     QVERIFY(fake->joins.isEmpty());
-    QVERIFY(ConnectWifi("4KWG-A1B2", "secret-key"));
+    QSignalSpy joined(StartWifiConnect("4KWG-A1B2", "secret-key"), &WirelessJob::Finished);
+    QVERIFY(joined.wait());
+    QCOMPARE(joined.at(0).at(0).toBool(), true);
     QCOMPARE(fake->joins.size(), 1);
 }
 

@@ -1,8 +1,35 @@
 #include "Wireless.h"
 
 #include <QFile>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <signal.h>
+
+namespace {
+
+struct JobEnd
+{
+    bool ok = false;
+    QString reason;
+    QStringList ssids;
+};
+
+// Waits for a job's one report.
+JobEnd Wait(WirelessJob* job)
+{
+    JobEnd end;
+    QSignalSpy finished(job, &WirelessJob::Finished);
+    if (!finished.wait(60000) || finished.size() != 1)
+        return end;
+    end.ok = finished.at(0).at(0).toBool();
+    end.reason = finished.at(0).at(1).toString();
+    end.ssids = finished.at(0).at(2).toStringList();
+    return end;
+}
+
+} // namespace
 
 // NmcliWireless against a stand-in nmcli found on PATH, which logs every call.
 class TestNmcliWireless : public QObject
@@ -18,7 +45,9 @@ private slots:
     void toolFoundOnPathOrGiven();
     void scanCollapsesAndNamesHidden();
     void keyTravelsInPrivateFileOnly();
+    void failedActivationIsFailure_data();
     void failedActivationIsFailure();
+    void cancelEndsSlowJoinAndRemovesProfile();
     void refusesWithoutAdapterOrKey();
 
 private:
@@ -46,8 +75,9 @@ void TestNmcliWireless::init()
 {
     QFile::remove(log_);
     qputenv("FAKE_NMCLI_DEVICES", "eth0:ethernet\\nwlan0:wifi\\nwlan1:wifi\\nlo:loopback\\n");
-    qunsetenv("FAKE_NMCLI_UP_EXIT");
-    qunsetenv("FAKE_NMCLI_ADD_EXIT");
+    for (const char* name : {"FAKE_NMCLI_UP_EXIT", "FAKE_NMCLI_ADD_EXIT", "FAKE_NMCLI_UP_ERROR",
+                             "FAKE_NMCLI_ADD_ERROR", "FAKE_NMCLI_UP_DELAY"})
+        qunsetenv(name);
     SetSsids("");
 }
 
@@ -126,8 +156,9 @@ void TestNmcliWireless::scanCollapsesAndNamesHidden()
 {
     SetSsids("4KWG-A1B2\nOffice\n4KWG-A1B2\n\nCaf\\:e\n");
     NmcliWireless wireless;
-    QCOMPARE(wireless.ScanSsids(),
-             (QStringList{"4KWG-A1B2", "<Hidden Network>", "Caf:e", "Office"}));
+    const JobEnd end = Wait(wireless.StartScan());
+    QVERIFY(end.ok);
+    QCOMPARE(end.ssids, (QStringList{"4KWG-A1B2", "<Hidden Network>", "Caf:e", "Office"}));
     // A scan was asked for before the list was read, and the list call itself
     // does not wait for another one.
     const QStringList calls = Calls();
@@ -140,7 +171,7 @@ void TestNmcliWireless::keyTravelsInPrivateFileOnly()
 {
     const QString key = "k3y with spaces;$(touch pwned)";
     NmcliWireless wireless;
-    QVERIFY(wireless.Connect("4KWG-A1B2", key));
+    QVERIFY(Wait(wireless.StartConnect("4KWG-A1B2", key)).ok);
 
     const QStringList calls = Calls();
     QVERIFY(!calls.isEmpty());
@@ -165,26 +196,89 @@ void TestNmcliWireless::keyTravelsInPrivateFileOnly()
     QVERIFY(!QFile::exists("pwned"));
 }
 
+void TestNmcliWireless::failedActivationIsFailure_data()
+{
+    QTest::addColumn<QByteArray>("variable"); // the failing step's exit code
+    QTest::addColumn<QByteArray>("message");  // what that step says on stderr
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<int>("ups");
+
+    const QByteArray secrets = "Error: Connection activation failed: Secrets were required, but not provided.";
+    QTest::newRow("activation refused") << QByteArray("UP") << secrets << QString(secrets) << 1;
+    QTest::newRow("activation, no message") << QByteArray("UP") << QByteArray() << "nmcli退出码4" << 1;
+    QTest::newRow("profile refused") << QByteArray("ADD") << QByteArray("Error: invalid property 'ssid'.")
+                                     << "Error: invalid property 'ssid'." << 0;
+}
+
+// A failed join reports nmcli's reason and leaves no profile behind.
 void TestNmcliWireless::failedActivationIsFailure()
 {
+    QFETCH(QByteArray, variable);
+    QFETCH(QByteArray, message);
+    QFETCH(QString, reason);
+    QFETCH(int, ups);
+
+    qputenv("FAKE_NMCLI_" + variable + "_EXIT", "4");
+    if (!message.isEmpty())
+        qputenv("FAKE_NMCLI_" + variable + "_ERROR", message);
     NmcliWireless wireless;
-    qputenv("FAKE_NMCLI_UP_EXIT", "4");
-    QVERIFY(!wireless.Connect("4KWG-A1B2", "secret"));
-    qunsetenv("FAKE_NMCLI_UP_EXIT");
-    qputenv("FAKE_NMCLI_ADD_EXIT", "2");
-    QVERIFY(!wireless.Connect("4KWG-A1B2", "secret"));
-    QVERIFY(Calls().filter(QRegularExpression("\tconnection\tup\t")).size() == 1);
+    const JobEnd end = Wait(wireless.StartConnect("4KWG-A1B2", "secret"));
+    QVERIFY(!end.ok);
+    QCOMPARE(end.reason, reason);
+
+    const QStringList calls = Calls();
+    QCOMPARE(calls.filter(QRegularExpression("\tconnection\tup\t")).size(), ups);
+    // The old profile is replaced first; the one this join made goes last.
+    const QString remove = "connection\tdelete\tid\t4KWG-A1B2";
+    QCOMPARE(calls.count(remove), 2);
+    QCOMPARE(calls.last(), remove);
+}
+
+void TestNmcliWireless::cancelEndsSlowJoinAndRemovesProfile()
+{
+    qputenv("FAKE_NMCLI_UP_DELAY", "600");
+    NmcliWireless wireless;
+    WirelessJob* job = wireless.StartConnect("4KWG-A1B2", "secret");
+    QSignalSpy finished(job, &WirelessJob::Finished);
+    // Nothing waits for nmcli: the join is under way, not over.
+    QVERIFY(!job->IsFinished());
+    QTRY_COMPARE_WITH_TIMEOUT(LogLines("UP_PID").size(), 1, 20000);
+    const qint64 pid = LogLines("UP_PID").first().toLongLong();
+    QVERIFY(pid > 0);
+    QCOMPARE(finished.size(), 0);
+    const QStringList up = Calls().filter(QRegularExpression("\tconnection\tup\t"));
+    QCOMPARE(up.size(), 1);
+    const QStringList upArgs = up.first().split('\t');
+    const QString keyFile = upArgs.value(upArgs.indexOf("passwd-file") + 1);
+
+    job->Cancel();
+    QCOMPARE(finished.size(), 0); // reported from the event loop, after the clean-up
+    QVERIFY(finished.wait(20000));
+    QCOMPARE(finished.size(), 1);
+    QCOMPARE(finished.at(0).at(0).toBool(), false);
+    QCOMPARE(finished.at(0).at(1).toString(), WirelessJob::CancelledReason());
+    // nmcli was ended, the half-made profile removed, the key file gone.
+    QCOMPARE(::kill(pid_t(pid), 0), -1);
+    QCOMPARE(Calls().last(), QString("connection\tdelete\tid\t4KWG-A1B2"));
+    QVERIFY(LogLines("UP_DONE").isEmpty());
+    QVERIFY(!keyFile.isEmpty());
+    QVERIFY(!QFile::exists(keyFile));
 }
 
 void TestNmcliWireless::refusesWithoutAdapterOrKey()
 {
     NmcliWireless wireless;
-    QVERIFY(!wireless.Connect("4KWG-A1B2", ""));
-    QVERIFY(!wireless.Connect("4KWG-A1B2", "line\nbreak"));
+    QVERIFY(!Wait(wireless.StartConnect("4KWG-A1B2", "")).ok);
+    QVERIFY(!Wait(wireless.StartConnect("4KWG-A1B2", "line\nbreak")).ok);
     QVERIFY(Calls().isEmpty());
     qputenv("FAKE_NMCLI_DEVICES", "eth0:ethernet\\n");
-    QVERIFY(!wireless.Connect("4KWG-A1B2", "secret"));
+    const JobEnd end = Wait(wireless.StartConnect("4KWG-A1B2", "secret"));
+    QVERIFY(!end.ok);
+    QCOMPARE(end.reason, QString("没有无线网卡"));
     QVERIFY(Calls().filter(QRegularExpression("^connection")).isEmpty());
+    const JobEnd scan = Wait(wireless.StartScan());
+    QVERIFY(!scan.ok);
+    QVERIFY(scan.ssids.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestNmcliWireless)

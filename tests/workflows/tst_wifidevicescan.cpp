@@ -6,6 +6,7 @@
 #include "wifiDeviceScan.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QListWidget>
 #include <QPointer>
 #include <QSignalSpy>
@@ -23,10 +24,13 @@ private slots:
     void withoutAdapterNothingWorks_data();
     void withoutAdapterNothingWorks();
     void listsOnlyKnownModelCodes();
+    void retryBoxWhenNothingFound_data();
     void retryBoxWhenNothingFound();
     void joinUsesSsidFromEntryAndSettingKey_data();
     void joinUsesSsidFromEntryAndSettingKey();
     void entryWithoutKeyIsNotJoined();
+    void joinShowsConnectingAndCanBeCancelled();
+    void closingWhileJoiningCancelsTheJoin();
     void closedWindowIsDeleted();
 
 private:
@@ -114,14 +118,17 @@ void TestWifiDeviceScan::withoutAdapterNothingWorks()
 void TestWifiDeviceScan::listsOnlyKnownModelCodes()
 {
     wireless_->ssids = QStringList{"Office", "4KWG-A1B2", "4kwg-C3D4", "<Hidden Network>", "4KWG-E5F6"};
+    ModalAnswerer answerer;
     wifiDeviceScan* w = NewWindow();
     QCOMPARE(Button(w, "pb_connect")->text(), QString("连接选中"));
     QCOMPARE(Button(w, "pb_refresh")->text(), QString("刷新"));
-    QVERIFY(List(w)->count() == 0); // nothing before the first press
+    // The window scans once by itself when it opens.
+    QTRY_COMPARE(wireless_->scans, 1);
+    QTRY_COMPARE(List(w)->count(), 2);
+    QTRY_VERIFY(Button(w, "pb_refresh")->isEnabled());
 
-    ModalAnswerer answerer;
     Button(w, "pb_refresh")->click();
-    QCOMPARE(wireless_->scans, 1);
+    QCOMPARE(wireless_->scans, 2);
     QVERIFY(!Button(w, "pb_refresh")->isEnabled());
     QCOMPARE(List(w)->count(), 0); // entries come with the delay
 
@@ -145,25 +152,39 @@ void TestWifiDeviceScan::listsOnlyKnownModelCodes()
     QTRY_COMPARE(List(w)->count(), 1);
 }
 
+void TestWifiDeviceScan::retryBoxWhenNothingFound_data()
+{
+    QTest::addColumn<QString>("scanReason"); // empty: the scan worked
+    QTest::addColumn<QString>("informative");
+    QTest::newRow("nothing in range") << "" << "";
+    QTest::newRow("scan failed") << "Error: NetworkManager is not running."
+                                 << "原因：Error: NetworkManager is not running.";
+}
+
 void TestWifiDeviceScan::retryBoxWhenNothingFound()
 {
+    QFETCH(QString, scanReason);
+    QFETCH(QString, informative);
     wireless_->ssids = QStringList{"Office", "4kwg-C3D4"};
-    wifiDeviceScan* w = NewWindow();
+    wireless_->scanReason = scanReason;
     ModalAnswerer answerer;
     answerer.click(QString("重试"));
     answerer.click(QString("取消"));
-    Button(w, "pb_refresh")->click(); // returns once the boxes are answered
+    wifiDeviceScan* w = NewWindow(); // scans at once
 
-    QCOMPARE(answerer.seen().size(), 2);
+    QTRY_COMPARE(answerer.seen().size(), 2);
     QCOMPARE(wireless_->scans, 2);
     for (const auto& seen : answerer.seen()) {
         QCOMPARE(seen.title, QString("提示"));
         QCOMPARE(seen.text, QString("没有扫描到有效Wifi设备,请重试！"));
+        QCOMPARE(seen.informativeText, informative);
         QCOMPARE(seen.buttons, (QStringList{"重试", "取消"}));
     }
     QTest::qWait(wifiDeviceScan::kAddDelayMs + 100);
     QCOMPARE(List(w)->count(), 0);
+    QCOMPARE(wireless_->scans, 2);
     QVERIFY(w->isVisible());
+    QTRY_VERIFY(Button(w, "pb_refresh")->isEnabled());
 }
 
 void TestWifiDeviceScan::joinUsesSsidFromEntryAndSettingKey_data()
@@ -188,7 +209,6 @@ void TestWifiDeviceScan::joinUsesSsidFromEntryAndSettingKey()
 
     wifiDeviceScan* w = NewWindow();
     QSignalSpy results(w, &wifiDeviceScan::connectResult);
-    Button(w, "pb_refresh")->click();
     QTRY_COMPARE(List(w)->count(), 1);
     List(w)->setCurrentRow(0);
     QTRY_VERIFY(Button(w, "pb_connect")->isEnabled());
@@ -197,9 +217,10 @@ void TestWifiDeviceScan::joinUsesSsidFromEntryAndSettingKey()
     QCOMPARE(wireless_->joins.size(), 1);
     QCOMPARE(wireless_->joins.at(0).first, ssid);
     QCOMPARE(wireless_->joins.at(0).second, QString("site-specific-key"));
-    QCOMPARE(results.size(), 1);
+    QTRY_COMPARE(results.size(), 1);
     QCOMPARE(results.at(0).at(0).toString(), "TZ210 :" + ssid);
     QCOMPARE(results.at(0).at(1).toBool(), accepted);
+    QCOMPARE(results.at(0).at(2).toString(), accepted ? QString() : wireless_->connectReason);
     QTRY_VERIFY(window_.isNull()); // closed, and so deleted, either way
 }
 
@@ -208,9 +229,67 @@ void TestWifiDeviceScan::entryWithoutKeyIsNotJoined()
     wifiDeviceScan* w = NewWindow();
     QSignalSpy results(w, &wifiDeviceScan::connectResult);
     w->connect_device("TZ210 :Office");
+    QTRY_COMPARE(results.size(), 1);
     QVERIFY(wireless_->joins.isEmpty());
-    QCOMPARE(results.size(), 1);
     QCOMPARE(results.at(0).at(1).toBool(), false);
+    QCOMPARE(results.at(0).at(2).toString(), QString("没有这个网络的密钥"));
+}
+
+void TestWifiDeviceScan::joinShowsConnectingAndCanBeCancelled()
+{
+    wireless_->ssids = QStringList{"4KWG-A1B2"};
+    wireless_->holdJoins = true;
+    wifiDeviceScan* w = NewWindow();
+    QSignalSpy results(w, &wifiDeviceScan::connectResult);
+    QTRY_COMPARE(List(w)->count(), 1);
+    List(w)->setCurrentRow(0);
+    QTRY_VERIFY(Button(w, "pb_connect")->isEnabled());
+    auto* status = w->findChild<QLabel*>("lb_status");
+    QVERIFY(status);
+
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        Button(w, "pb_connect")->click();
+        QCOMPARE(wireless_->joins.size(), attempt + 1);
+        QVERIFY(wireless_->heldJoin);
+        // Connecting: said so, nothing else to press but the cancel.
+        QVERIFY(status->isVisible());
+        QCOMPARE(status->text(), QString("正在连接4KWG-A1B2，最长需要30秒..."));
+        QCOMPARE(Button(w, "pb_connect")->text(), QString("取消连接"));
+        QVERIFY(!List(w)->isEnabled());
+        QTest::qWait(2 * wifiDeviceScan::kUiTickMs);
+        QVERIFY(Button(w, "pb_connect")->isEnabled());
+        QVERIFY(!Button(w, "pb_refresh")->isEnabled());
+
+        Button(w, "pb_connect")->click();
+        QCOMPARE(wireless_->cancelledJoins, attempt + 1);
+        QTRY_COMPARE(status->text(), QString("连接已取消"));
+        QCOMPARE(Button(w, "pb_connect")->text(), QString("连接选中"));
+        QVERIFY(List(w)->isEnabled());
+        QTRY_VERIFY(Button(w, "pb_refresh")->isEnabled());
+        QTRY_VERIFY(Button(w, "pb_connect")->isEnabled());
+    }
+    // A cancelled join is no result, and the window stays for another try.
+    QCOMPARE(results.size(), 0);
+    QVERIFY(w->isVisible());
+    Button(w, "pb_connect")->click();
+    wireless_->heldJoin->Finish(false, QStringLiteral("Error: Timeout expired."));
+    QTRY_COMPARE(results.size(), 1);
+    QCOMPARE(results.at(0).at(2).toString(), QString("Error: Timeout expired."));
+    QTRY_VERIFY(window_.isNull());
+}
+
+void TestWifiDeviceScan::closingWhileJoiningCancelsTheJoin()
+{
+    wireless_->ssids = QStringList{"4KWG-A1B2"};
+    wireless_->holdJoins = true;
+    wifiDeviceScan* w = NewWindow();
+    QTRY_COMPARE(List(w)->count(), 1);
+    w->connect_device(List(w)->item(0)->text());
+    QVERIFY(wireless_->heldJoin);
+    w->close();
+    QTRY_VERIFY(window_.isNull());
+    QCOMPARE(wireless_->cancelledJoins, 1);
+    QTRY_VERIFY(wireless_->heldJoin.isNull()); // the job ends and goes
 }
 
 void TestWifiDeviceScan::closedWindowIsDeleted()
@@ -219,6 +298,15 @@ void TestWifiDeviceScan::closedWindowIsDeleted()
     QVERIFY(w->testAttribute(Qt::WA_DeleteOnClose));
     w->close();
     QTRY_VERIFY(window_.isNull());
+
+    // Closed, as the main window does on a device's connect, while the box
+    // of a scan that found nothing is open.
+    ModalAnswerer answerer;
+    answerer.handle([this](QWidget*) { window_->close(); });
+    NewWindow();
+    QTRY_COMPARE(answerer.seen().size(), 1);
+    QTRY_VERIFY(window_.isNull());
+    QCOMPARE(wireless_->scans, 2);
 }
 
 QTEST_MAIN(TestWifiDeviceScan)

@@ -10,6 +10,11 @@
 // clicks that button of the window (the About box, the Wi-Fi window, a
 // page's music button...) and saves the whole screen instead, with whatever
 // windows and boxes the click opened where they opened.
+// With the page "wifi" the picture is of the Wi-Fi window instead, opened
+// from its menu action, after a join of the first network it lists was
+// started: the window while it connects, or the box that follows the join
+// when there is one by then. Run it with a stand-in nmcli on PATH (the
+// tests' tests/sim/fake-nmcli) to choose which.
 #include "CommandLine.h"
 #include "MainWindow.h"
 #include "MetaTypes.h"
@@ -19,6 +24,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QImage>
+#include <QListWidget>
+#include <QMessageBox>
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
@@ -36,6 +43,53 @@ int Fail(const char* message)
     return 1;
 }
 
+// The Wi-Fi window after a join began; the result box if one came.
+int WifiShot(MainWindow& window, const QString& picture)
+{
+    auto* action = window.findChild<QAction*>(QStringLiteral("wifiAction"));
+    if (!action)
+        return Fail("no Wi-Fi action");
+    action->trigger();
+    QWidget* wifi = nullptr;
+    QListWidget* list = nullptr;
+    const bool listed = QTest::qWaitFor([&] {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (top->objectName() == QLatin1String("wifiDeviceScan") && top->isVisible())
+                wifi = top;
+        }
+        list = wifi ? wifi->findChild<QListWidget*>(QStringLiteral("lw_thelist")) : nullptr;
+        return list && list->count() > 0;
+    }, 10000);
+    if (!listed)
+        return Fail("the Wi-Fi window listed nothing");
+    list->setCurrentRow(0);
+    QTest::qWait(700);
+    auto* connectButton = wifi->findChild<QPushButton*>(QStringLiteral("pb_connect"));
+    if (!connectButton || !connectButton->isEnabled())
+        return Fail("nothing to connect");
+    // The result box runs its own loop: it is drawn from there, then closed.
+    bool saved = false;
+    bool written = false;
+    QTimer boxWatch;
+    QObject::connect(&boxWatch, &QTimer::timeout, [&] {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(top);
+            if (box && box->isVisible() && !saved) {
+                QTest::qWait(500);
+                saved = true;
+                written = box->grab().save(picture);
+                box->close();
+            }
+        }
+    });
+    boxWatch.start(100);
+    connectButton->click();
+    QTest::qWait(3000);
+    if (saved)
+        return written ? 0 : Fail("the picture could not be written");
+    return wifi->grab().save(picture) ? 0 : Fail("the picture could not be written");
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -43,8 +97,9 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
     bool pageOk = false;
-    const int page = args.size() >= 3 ? args.at(2).toInt(&pageOk) : 0;
-    if (!pageOk || page < 0)
+    const bool wifi = args.size() >= 3 && args.at(2) == QLatin1String("wifi");
+    const int page = args.size() >= 3 && !wifi ? args.at(2).toInt(&pageOk) : 0;
+    if ((!pageOk && !wifi) || page < 0)
         return Fail("usage: ovu_screenshot <picture.png> <page> [program arguments...]");
 
     InstallAppTranslator(app);
@@ -55,6 +110,9 @@ int main(int argc, char* argv[])
     window.show();
     if (!QTest::qWaitForWindowExposed(&window))
         return Fail("the window was never shown");
+
+    if (wifi)
+        return WifiShot(window, args.at(1));
 
     if (page > 0) {
         auto* next = window.findChild<QPushButton*>(QStringLiteral("pb_debug_r"));

@@ -660,12 +660,15 @@ void TstMainWindowMenus::wifiConnectResult_data()
     QTest::addColumn<bool>("result");
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("informative");
 
-    QTest::newRow("sent") << 0 << true << "提示" << "已发送指令连接：TZ210 :TZ210_00A1，请等待设备连接完成！";
-    QTest::newRow("failed") << 0 << false << "提示" << "连接失败，请重试！";
+    const QString reason = QStringLiteral("Error: Connection activation failed: Secrets were required.");
+    QTest::newRow("sent") << 0 << true << "提示" << "已发送指令连接：TZ210 :TZ210_00A1，请等待设备连接完成！" << "";
+    QTest::newRow("failed") << 0 << false << "提示" << "连接失败，请重试！" << "原因：" + reason;
     QTest::newRow("sent, English") << 1 << true << "Tips"
-                                   << "Connect command sent to TZ210 :TZ210_00A1, please wait until the device is connected!";
-    QTest::newRow("failed, English") << 1 << false << "Tips" << "Connect failed, please try again!";
+                                   << "Connect command sent to TZ210 :TZ210_00A1, please wait until the device is connected!" << "";
+    QTest::newRow("failed, English") << 1 << false << "Tips" << "Connect failed, please try again!"
+                                     << "Reason: " + reason;
 }
 
 void TstMainWindowMenus::wifiConnectResult()
@@ -674,6 +677,7 @@ void TstMainWindowMenus::wifiConnectResult()
     QFETCH(bool, result);
     QFETCH(QString, title);
     QFETCH(QString, text);
+    QFETCH(QString, informative);
 
     auto wireless = std::make_shared<FakeWireless>();
     wireless->adapter = false;
@@ -681,20 +685,22 @@ void TstMainWindowMenus::wifiConnectResult()
     MainWindow& w = Make({{"languageDetact", 0}, {"language", english}});
     ModalAnswerer answerer;
     answerer.handle([](QWidget*) {});
-    answerer.click(QMessageBox::Yes);
+    answerer.click(QMessageBox::Ok);
     Access::WifiAction(w)->trigger();
     auto* scan = qobject_cast<wifiDeviceScan*>(Access::WifiWindow(w).data());
     QVERIFY(scan);
     QTRY_COMPARE(answerer.seen().size(), 1); // the scan window, left open
-    emit scan->connectResult(QStringLiteral("TZ210 :TZ210_00A1"), result);
+    const QString reason = QStringLiteral("Error: Connection activation failed: Secrets were required.");
+    emit scan->connectResult(QStringLiteral("TZ210 :TZ210_00A1"), result, result ? QString() : reason);
 
     QCOMPARE(answerer.seen().size(), 2);
     const ModalAnswerer::Seen& box = answerer.seen().at(1);
     QCOMPARE(box.className, QStringLiteral("QMessageBox"));
     QCOMPARE(box.title, title);
     QCOMPARE(box.text, text);
+    QCOMPARE(box.informativeText, informative);
     // Qt's own button, in the interface's language.
-    QCOMPARE(box.buttons, QStringList{english ? "Yes" : "是(Y)"});
+    QCOMPARE(box.buttons, QStringList{english ? "OK" : "确定"});
     scan->close();
 }
 

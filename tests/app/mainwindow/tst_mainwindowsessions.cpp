@@ -24,6 +24,8 @@
 #include "musicUploadWidget.h"
 
 #include <QAction>
+#include <QDialog>
+#include <QTableWidget>
 #include <QLabel>
 #include <QListView>
 #include <QSignalSpy>
@@ -47,6 +49,17 @@ bool EmitFrom(QObject* controller, const char* signal, QGenericArgument a0 = QGe
               QGenericArgument a1 = QGenericArgument(), QGenericArgument a2 = QGenericArgument())
 {
     return QMetaObject::invokeMethod(controller, signal, Qt::QueuedConnection, a0, a1, a2);
+}
+
+T_OvuGeneralStruct General(const QString& model)
+{
+    T_OvuGeneralStruct info;
+    info.model = model;
+    info.sn = QStringLiteral("SN-0001");
+    info.software_version = QStringLiteral("01.02.03.04");
+    info.hardware_version = QStringLiteral("02.00");
+    info.activation_timestamp = QStringLiteral("1700000000");
+    return info;
 }
 
 bool EmitConnectStatus(QObject* controller, bool connected)
@@ -111,6 +124,7 @@ private slots:
     void disconnectWhileUpgrading();
     void reportsThatChangeNothing();
     void transportQueriesStopWithTheSession();
+    void deviceInformationWhileDevicesComeAndGo();
 
     void freeMemoryRefreshAndDeleteButton();
     void logDownloadButtonFollowsOV300();
@@ -895,6 +909,109 @@ void TstMainWindowSessions::transportQueriesStopWithTheSession()
             QTRY_COMPARE(Access::CurrentDevice(w), 0);
         }
     }
+}
+
+// The device information dialog opened and closed over and over while devices
+// connect and disconnect: closed by the user, by an unplug while it is open,
+// by an unplug and a new device while it is open, and asked for while the
+// device is still being read or just leaving. Run under the sanitizers, this
+// is where a dangling dialog or controller would show.
+void TstMainWindowSessions::deviceInformationWhileDevicesComeAndGo()
+{
+    MainWindow& w = Make();
+    Access::StopPoll(w);
+    Ui_MainWindow* ui = Access::Ui(w);
+    const QList<int> indexes{int(E_OVUDevice::RX40), int(E_OVUDevice::NK80), int(E_OVUDevice::OV300)};
+    std::vector<std::unique_ptr<ScopedFakeDevice>> fakes;
+    for (int index : indexes) {
+        fakes.emplace_back(new ScopedFakeDevice(index));
+        Access::BindAccessTo(w, index, fakes.back()->get());
+    }
+    auto connectDevice = [&](int index) {
+        return EmitConnectStatus(Access::WiredController(w, index), true);
+    };
+    auto disconnectDevice = [&](int index) {
+        return EmitConnectStatus(Access::WiredController(w, index), false);
+    };
+
+    enum Ending { UserCloses, Unplugged, UnpluggedAndNext, NotYetRead, LeavingWhileAsked };
+    const QList<Ending> endings{UserCloses, Unplugged, UnpluggedAndNext, NotYetRead, LeavingWhileAsked};
+    ModalAnswerer answerer;
+    int dialogs = 0;
+    for (int round = 0; round < 30; ++round) {
+        const int slot = round % int(fakes.size());
+        const int index = indexes.at(slot);
+        const int next = indexes.at((slot + 1) % indexes.size());
+        FakeController* fake = fakes.at(slot)->get();
+        const Ending ending = endings.at(round % endings.size());
+        QTest::qWait(0);
+
+        fake->SetGeneral(T_OvuGeneralStruct());
+        QVERIFY(connectDevice(index));
+        QTRY_COMPARE(Access::CurrentDevice(w), index);
+        QTRY_VERIFY(ui->pb_dev_protobuf->isEnabled());
+        fake->Flush();
+        if (ending != NotYetRead)
+            fake->SetGeneral(General(GetDeviceName(index)));
+
+        switch (ending) {
+        case UserCloses:
+            answerer.handle([&](QWidget* dialog) {
+                QCOMPARE(Access::GeneralDialog(w), dialog);
+                QTimer::singleShot(0, dialog, [dialog] { dialog->close(); });
+            });
+            break;
+        case Unplugged:
+            answerer.handle([&, index](QWidget*) { QVERIFY(disconnectDevice(index)); });
+            break;
+        case UnpluggedAndNext:
+            answerer.handle([&, index, next](QWidget*) {
+                // The two controllers' threads do not order their signals:
+                // the next device comes once the first is gone.
+                QVERIFY(disconnectDevice(index));
+                QTRY_COMPARE(Access::CurrentDevice(w), 0);
+                QVERIFY(connectDevice(next));
+            });
+            break;
+        case LeavingWhileAsked:
+            // The unplug is on its way when the button is pressed.
+            QVERIFY(disconnectDevice(index));
+            answerer.handle([](QWidget*) {});
+            break;
+        case NotYetRead:
+            break;
+        }
+        const int before = fake->CallCount(QStringLiteral("GetGeneral"));
+        ui->pb_dev_protobuf->click();
+        QVERIFY(!Access::GeneralDialog(w));
+        if (ending == NotYetRead) {
+            QVERIFY(Access::SnackbarTexts(w).contains(QStringLiteral("正在读取设备信息...")));
+            QTRY_COMPARE(fake->CallCount(QStringLiteral("GetGeneral")), before + 1);
+        } else {
+            ++dialogs;
+            QCOMPARE(answerer.seen().size(), dialogs);
+            QCOMPARE(answerer.seen().last().title, QStringLiteral("设备信息"));
+        }
+
+        // Whatever is connected now leaves before the next round.
+        if (ending == UnpluggedAndNext) {
+            QTRY_COMPARE(Access::CurrentDevice(w), next);
+            QVERIFY(disconnectDevice(next));
+        } else if (ending == UserCloses || ending == NotYetRead) {
+            QVERIFY(disconnectDevice(index));
+        }
+        QTRY_COMPARE(Access::CurrentDevice(w), 0);
+        QVERIFY(!ui->pb_dev_protobuf->isEnabled());
+    }
+    QCOMPARE(answerer.unexpectedCount(), 0);
+    // The last dialog goes with the window, which closes while it is open.
+    fakes.front()->get()->SetGeneral(General(QStringLiteral("RX40")));
+    QVERIFY(connectDevice(indexes.front()));
+    QTRY_COMPARE(Access::CurrentDevice(w), indexes.front());
+    answerer.handle([&](QWidget*) { QTimer::singleShot(0, &w, [&w] { w.close(); }); });
+    ui->pb_dev_protobuf->click();
+    QVERIFY(!Access::GeneralDialog(w));
+    QVERIFY(!w.isVisible());
 }
 
 // -------------------------------------------------- connected housekeeping
