@@ -12,6 +12,8 @@
 //   QUrl url = sim.url("/files/a.bin");
 //   ... sim.records() ...
 
+#include "TestTimeScale.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QElapsedTimer>
@@ -67,7 +69,7 @@ public:
             return;
         process_.closeWriteChannel();
         process_.kill();
-        process_.waitForFinished(5000);
+        process_.waitForFinished(TestTime::scaled(5000));
     }
 
 protected:
@@ -80,14 +82,14 @@ protected:
         process_.setArguments(args);
         process_.setProcessChannelMode(QProcess::SeparateChannels);
         process_.start();
-        if (!process_.waitForStarted(5000))
+        if (!process_.waitForStarted(TestTime::scaled(5000)))
             return false;
         QByteArray out;
         QElapsedTimer timer;
         timer.start();
         static const QRegularExpression portRe(QStringLiteral("(?:^|port )(\\d+)"));
         // Generous: a loaded machine can take long to start python.
-        while (timer.elapsed() < 30000) {
+        while (timer.elapsed() < TestTime::scaled(30000)) {
             if (!process_.waitForReadyRead(200) && process_.state() == QProcess::NotRunning)
                 return false;
             out += process_.readAllStandardOutput();

@@ -216,7 +216,7 @@ private slots:
     {
         QTcpServer peer;
         QVERIFY(peer.listen(QHostAddress(QStringLiteral("169.254.37.10")), 8320));
-        QVERIFY(peer.waitForNewConnection(30000)); // the controller comes by itself
+        QVERIFY(peer.waitForNewConnection(TestTime::scaled(30000))); // the controller comes by itself
         QTcpSocket* link = peer.nextPendingConnection();
 
         // 250 000 refused identity frames of 7 bytes (bench/kolp-flood.sh

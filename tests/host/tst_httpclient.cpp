@@ -21,7 +21,7 @@ QString Md5Sum(const QString& path)
     QProcess p;
     p.start(QStringLiteral("md5sum"), {path});
     p.closeWriteChannel();
-    if (!p.waitForFinished(10000) || p.exitCode() != 0)
+    if (!p.waitForFinished(TestTime::scaled(10000)) || p.exitCode() != 0)
         return QString();
     return QString::fromLatin1(p.readAllStandardOutput()).section(QLatin1Char(' '), 0, 0);
 }

@@ -72,7 +72,7 @@ private:
     QString Record() const { return folder_.filePath(QStringLiteral("fc.jsonl")); }
     bool FcSaw(const QString& name, int count)
     {
-        return QTest::qWaitFor([&] { return Named(Records(Record()), name).size() >= count; }, 30000);
+        return QTest::qWaitFor([&] { return Named(Records(Record()), name).size() >= count; }, TestTime::scaled(30000));
     }
     QString Saved(const FcLog& l) const
     {
@@ -147,9 +147,9 @@ bool TstFlightLogEndToEnd::Open(const QList<FcLog>& logs, const QStringList& ext
     w_ = std::make_unique<MainWindow>();
     w_->show();
     RecordTitles();
-    return QTest::qWaitFor([&] { return Access::CurrentDevice(*w_) == kOV300; }, 30000)
+    return QTest::qWaitFor([&] { return Access::CurrentDevice(*w_) == kOV300; }, TestTime::scaled(30000))
            && QTest::qWaitFor([&] { return Access::SnackbarTexts(*w_).contains(GetDeviceName(kOV300) + " 已连接"); },
-                              10000);
+                              TestTime::scaled(10000));
 }
 
 void TstFlightLogEndToEnd::RecordTitles()
@@ -167,7 +167,7 @@ bool TstFlightLogEndToEnd::RefreshList(int rows)
     const LogModel* model = dynamic_cast<const LogModel*>(Access::Ui(*w_)->tv_loglist_ov300->model());
     return model
            && QTest::qWaitFor([&] { return Access::SnackbarTexts(*w_).contains(QStringLiteral("日志列表接收完成")); },
-                              30000)
+                              TestTime::scaled(30000))
            && model->rowCount() == rows && Access::Ui(*w_)->pb_recvloglist_ov300->isEnabled();
 }
 
@@ -178,7 +178,7 @@ bool TstFlightLogEndToEnd::DownloadRows(const QList<int>& rows)
         table->selectionModel()->select(table->model()->index(row, 0),
                                         QItemSelectionModel::Select | QItemSelectionModel::Rows);
     QAbstractButton* download = Access::Ui(*w_)->pb_downloadlog_ov300;
-    if (!QTest::qWaitFor([&] { return download->isEnabled(); }, 10000))
+    if (!QTest::qWaitFor([&] { return download->isEnabled(); }, TestTime::scaled(10000)))
         return false;
     download->click();
     return true;
@@ -364,7 +364,7 @@ void TstFlightLogEndToEnd::onetimeUpgradeFlashesTheBoard()
     QCOMPARE(dialogs.Requests().size(), 1);
     QCOMPARE(dialogs.Requests().first().caption, QStringLiteral("请选择升级的固件"));
     QCOMPARE(Access::CurrentDevice(*w_), kOV300);
-    QVERIFY(Access::IsRunning(*w_) || QTest::qWaitFor([&] { return Access::IsRunning(*w_); }, 10000));
+    QVERIFY(Access::IsRunning(*w_) || QTest::qWaitFor([&] { return Access::IsRunning(*w_); }, TestTime::scaled(10000)));
     const SerialSignature& signature = FindModel(kOV300)->serial;
     lister_->Plug(bootloader.ours(), QLatin1String(signature.vid), QLatin1String(signature.pid));
 
