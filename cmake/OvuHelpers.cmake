@@ -19,18 +19,28 @@ function(_ovu_add_test name)
     # Full stacks, so the suppressions can match frames inside Qt.
     list(APPEND env
       "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/lsan.supp:print_suppressions=0"
-      "ASAN_OPTIONS=fast_unwind_on_malloc=0"
-      # QtTest's own per-function watchdog (5 minutes) scaled like the limits below.
-      "QTEST_FUNCTION_TIMEOUT=900000")
+      "ASAN_OPTIONS=fast_unwind_on_malloc=0")
   endif()
   set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}" ENVIRONMENT "${env}")
   if(ARG_TIMEOUT)
-    if(OVU_SANITIZE)
-      # Instrumented code runs several times slower; the limits are for hangs.
-      math(EXPR ARG_TIMEOUT "${ARG_TIMEOUT} * 3")
-    endif()
-    set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT})
+    ovu_test_timeout(${name} ${ARG_TIMEOUT})
   endif()
+endfunction()
+
+# The time scale of the suite (OVU_TEST_TIME_SCALE) when the environment does
+# not set it: instrumented code runs several times slower.
+if(OVU_SANITIZE)
+  set(OVU_TEST_TIME_SCALE_DEFAULT 3)
+else()
+  set(OVU_TEST_TIME_SCALE_DEFAULT 1)
+endif()
+
+# ovu_test_timeout(<test> <seconds>)
+# The ctest limit of a test at time scale 1; tests/timescale/ multiplies it by
+# OVU_TEST_TIME_SCALE when ctest runs.
+function(ovu_test_timeout name seconds)
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${seconds})
+  set_property(GLOBAL APPEND PROPERTY OVU_TEST_TIMEOUTS "${name}=${seconds}")
 endfunction()
 
 # ovu_test(<name> SOURCES ... [LIBS ...] [LABELS unit|integration|slow] [WRAPPER cmd...] [ENV k=v...] [TIMEOUT s]
@@ -43,7 +53,10 @@ function(ovu_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} Qt5::Test ovu_warnings)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/common)
+  # TestTimeScale.h first in every source: scaled QTRY_* deadlines and watchdog.
+  target_compile_options(${name} PRIVATE "SHELL:-include ${PROJECT_SOURCE_DIR}/tests/common/TestTimeScale.h")
   target_compile_definitions(${name} PRIVATE
+    OVU_TEST_TIME_SCALE_DEFAULT=${OVU_TEST_TIME_SCALE_DEFAULT}
     OVU_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     OVU_SIM_DIR="${PROJECT_SOURCE_DIR}/tests/sim"
     OVU_BINARY_DIR="${PROJECT_BINARY_DIR}")

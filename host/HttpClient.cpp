@@ -171,6 +171,28 @@ QString UploadTimeoutText(bool allSent, int limitMs)
                    : QStringLiteral("upload made no progress for %1 s, given up").arg(limitMs / 1000.0);
 }
 
+// The file a Post sends, read once from its start. The network layer sends a
+// request again when its connection closes before the answer (a POST too),
+// rewinding the body for it; a device would then store the file twice. The
+// rewind is refused once the file has been read, which ends such a request
+// with an error instead.
+class SendOnceFile : public QFile
+{
+public:
+    using QFile::QFile;
+    bool seek(qint64 pos) override { return !started_ && QFile::seek(pos); }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        started_ = true;
+        return QFile::readData(data, maxSize);
+    }
+
+private:
+    bool started_ = false;
+};
+
 } // namespace
 
 HttpClient::HttpClient(QObject* parent)
@@ -388,7 +410,7 @@ void HttpClient::Post(QString url, QString filePath)
         return;
     }
     // Declared before the manager, so the reply goes before the file does.
-    QFile file(filePath);
+    SendOnceFile file(filePath);
     if (!file.open(QIODevice::ReadOnly)) {
         qDebug() << "无法打开文件:" << filePath;
         emit Error();

@@ -4,6 +4,7 @@
 // standard output, and building small WAV files byte by byte.
 
 #include "TestFiles.h"
+#include "TestTimeScale.h"
 #include "WavFile.h"
 
 #include <QByteArray>
@@ -46,14 +47,14 @@ inline bool RunTool(const QString& program, const QStringList& args, QByteArray*
     QProcess p;
     p.setStandardInputFile(QProcess::nullDevice());
     p.start(path, args);
-    if (!p.waitForStarted(10000)) {
+    if (!p.waitForStarted(TestTime::scaled(10000))) {
         if (error)
             *error = program + " did not start";
         return false;
     }
-    if (!p.waitForFinished(120000)) {
+    if (!p.waitForFinished(TestTime::scaled(120000))) {
         p.kill();
-        p.waitForFinished(5000);
+        p.waitForFinished(TestTime::scaled(5000));
         if (error)
             *error = program + " timed out";
         return false;

@@ -310,7 +310,7 @@ void TstWavFile::hugeDeclaredSizeAllocatesNoMore()
                                                    + QStringLiteral("max_allocation_size_mb=512:allocator_may_return_null=0"));
     probe.setProcessEnvironment(env);
     probe.start(QStringLiteral(OVU_BINARY_DIR "/tests/DRC/wav_read_probe"), { path, QStringLiteral("512") });
-    QVERIFY(probe.waitForFinished(120000));
+    QVERIFY(probe.waitForFinished(TestTime::scaled(120000)));
     QVERIFY2(probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0,
              probe.readAllStandardError().right(2000).constData());
     QCOMPARE(probe.readAllStandardOutput().trimmed(), QByteArray("1000"));

@@ -89,7 +89,7 @@ void TstMetaTypes::queuedInvocationByName()
                                       Q_ARG(uint8_t, 7), Q_ARG(E_OVUDevice, E_OVUDevice::RX40K30),
                                       Q_ARG(QAbstractSocket::SocketState, QAbstractSocket::ConnectedState),
                                       Q_ARG(QVector<int>, QVector<int>({1, 2, 3}))));
-    QVERIFY(spy.wait(10000));
+    QVERIFY(spy.wait(TestTime::scaled(10000)));
     thread.quit();
     thread.wait();
 

@@ -53,7 +53,7 @@ void TstSingleInstance::cleanup()
     for (QProcess* p : qAsConst(m_processes)) {
         if (p->state() != QProcess::NotRunning) {
             p->kill();
-            p->waitForFinished(10000);
+            p->waitForFinished(TestTime::scaled(10000));
         }
         delete p;
     }
@@ -81,7 +81,7 @@ void TstSingleInstance::runRefused()
 {
     QProcess second;
     start(second);
-    QVERIFY(second.waitForFinished(30000));
+    QVERIFY(second.waitForFinished(TestTime::scaled(30000)));
     QCOMPARE(second.exitStatus(), QProcess::NormalExit);
     QCOMPARE(second.exitCode(), 255); // main returned -1
     QVERIFY2(QString::fromUtf8(second.readAllStandardError()).contains(kRefusal), "refusal message missing");
@@ -126,7 +126,7 @@ void TstSingleInstance::killedInstanceDoesNotLockOut()
     QTRY_COMPARE_WITH_TIMEOUT(lockOwner(), first->processId(), 20000);
 
     first->kill(); // SIGKILL: no clean-up runs in the program
-    QVERIFY(first->waitForFinished(10000));
+    QVERIFY(first->waitForFinished(TestTime::scaled(10000)));
     QCOMPARE(first->exitStatus(), QProcess::CrashExit);
     QVERIFY2(QFile::exists(lockPath()), "a killed instance leaves its lock file behind");
 

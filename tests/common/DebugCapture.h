@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TestTimeScale.h"
+
 #include <QElapsedTimer>
 #include <QMutex>
 #include <QMutexLocker>
@@ -34,12 +36,13 @@ public:
             n += line.contains(text) ? 1 : 0;
         return n;
     }
+    // timeoutMs (here and below) at time scale 1.
     bool waitFor(const QString& text, int timeoutMs = 20000)
     {
         QElapsedTimer timer;
         timer.start();
         while (!contains(text)) {
-            if (timer.elapsed() > timeoutMs)
+            if (timer.elapsed() > TestTime::scaled(timeoutMs))
                 return false;
             QTest::qWait(20);
         }
@@ -58,7 +61,7 @@ public:
                     if (match(line))
                         return true;
             }
-            if (timer.elapsed() > timeoutMs)
+            if (timer.elapsed() > TestTime::scaled(timeoutMs))
                 return false;
             QTest::qWait(20);
         }

@@ -12,6 +12,8 @@
 //   QUrl url = sim.url("/files/a.bin");
 //   ... sim.records() ...
 
+#include "TestTimeScale.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QElapsedTimer>
@@ -31,7 +33,8 @@
 struct HttpRecord
 {
     QString method;
-    QString path; // as sent, still percent-encoded
+    QString path; // as sent (without a mark), still percent-encoded
+    QString mark; // the test's mark the path began with, or empty
     QList<QPair<QString, QString>> headers;
     QByteArray body;
 
@@ -67,7 +70,7 @@ public:
             return;
         process_.closeWriteChannel();
         process_.kill();
-        process_.waitForFinished(5000);
+        process_.waitForFinished(TestTime::scaled(5000));
     }
 
 protected:
@@ -80,14 +83,14 @@ protected:
         process_.setArguments(args);
         process_.setProcessChannelMode(QProcess::SeparateChannels);
         process_.start();
-        if (!process_.waitForStarted(5000))
+        if (!process_.waitForStarted(TestTime::scaled(5000)))
             return false;
         QByteArray out;
         QElapsedTimer timer;
         timer.start();
         static const QRegularExpression portRe(QStringLiteral("(?:^|port )(\\d+)"));
         // Generous: a loaded machine can take long to start python.
-        while (timer.elapsed() < 30000) {
+        while (timer.elapsed() < TestTime::scaled(30000)) {
             if (!process_.waitForReadyRead(200) && process_.state() == QProcess::NotRunning)
                 return false;
             out += process_.readAllStandardOutput();
@@ -147,6 +150,16 @@ public:
 
     QString recordPath() const { return dir_.filePath(QStringLiteral("requests.jsonl")); }
 
+    // From now on records() returns only the requests whose path began with
+    // /mark/<mark> (empty: those without a mark), so that a late request of
+    // an earlier test never counts as one of this test's.
+    void setMark(const QString& mark) { mark_ = mark; }
+    // A URL carrying the current mark.
+    QUrl markedUrl(const QString& pathAndQuery) const
+    {
+        return url(mark_.isEmpty() ? pathAndQuery : QStringLiteral("/mark/") + mark_ + pathAndQuery);
+    }
+
     // The log service's next replies; empty text restores the success reply.
     void setUploadReply(const QByteArray& body) { setReply(QStringLiteral("upload.json"), body); }
     void setSaveReply(const QByteArray& body) { setReply(QStringLiteral("save.json"), body); }
@@ -176,6 +189,9 @@ public:
             HttpRecord r;
             r.method = o.value(QLatin1String("method")).toString();
             r.path = o.value(QLatin1String("path")).toString();
+            r.mark = o.value(QLatin1String("mark")).toString();
+            if (r.mark != mark_)
+                continue;
             for (const QJsonValue& h : o.value(QLatin1String("headers")).toArray()) {
                 const QJsonArray pair = h.toArray();
                 r.headers.append({pair.at(0).toString(), pair.at(1).toString()});
@@ -201,6 +217,7 @@ private:
     }
 
     QTemporaryDir dir_;
+    QString mark_;
 };
 
 // tests/sim/httpsim.py as the firmware server at one of its real ports (4543,

@@ -3,6 +3,8 @@
 // The openssl command-line tool as an outside judge of our file encryption.
 // The pass phrase travels in openssl's environment, never on its command line.
 
+#include "TestTimeScale.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QProcess>
@@ -14,7 +16,7 @@ namespace Openssl {
 
 // Runs the openssl at program with arguments; "-pass env:OVU_TEST_PASS" in
 // them reads passPhrase. Returns the exit code, or -1 when openssl crashed or
-// had not finished within timeoutMs (it is then killed, so no stray process
+// had not finished within timeoutMs at time scale 1 (it is then killed, so no stray process
 // outlives the test).
 inline int Run(const QString& program, const QStringList& arguments, const QByteArray& passPhrase, int timeoutMs)
 {
@@ -26,9 +28,9 @@ inline int Run(const QString& program, const QStringList& arguments, const QByte
     process.setArguments(arguments);
     process.setStandardInputFile(QProcess::nullDevice());
     process.start();
-    if (!process.waitForFinished(timeoutMs)) {
+    if (!process.waitForFinished(TestTime::scaled(timeoutMs))) {
         process.kill();
-        process.waitForFinished(5000);
+        process.waitForFinished(TestTime::scaled(5000));
         return -1;
     }
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;

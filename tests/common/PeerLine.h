@@ -5,6 +5,7 @@
 
 #include "PtyPair.h"
 #include "TestFiles.h"
+#include "TestTimeScale.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -41,12 +42,12 @@ public:
         prepare(process_, pair_.b());
         process_.setProcessChannelMode(QProcess::SeparateChannels);
         process_.start();
-        if (!process_.waitForStarted(10000))
+        if (!process_.waitForStarted(TestTime::scaled(10000)))
             return QStringLiteral("peer did not start");
         QElapsedTimer t;
         t.start();
         // Generous: a loaded machine can take long to start an interpreter.
-        while (!process_.canReadLine() && t.elapsed() < 30000 && process_.state() == QProcess::Running)
+        while (!process_.canReadLine() && t.elapsed() < TestTime::scaled(30000) && process_.state() == QProcess::Running)
             process_.waitForReadyRead(200);
         if (!process_.canReadLine() || process_.readLine().trimmed() != "ready")
             return QStringLiteral("peer did not come up: ") + QString::fromUtf8(process_.readAllStandardError());
@@ -59,7 +60,7 @@ public:
         process_.write(line + '\n');
         QElapsedTimer t;
         t.start();
-        while (t.elapsed() < 20000) {
+        while (t.elapsed() < TestTime::scaled(20000)) {
             while (process_.canReadLine()) {
                 if (process_.readLine().trimmed() == answer)
                     return true;
@@ -74,9 +75,9 @@ public:
     {
         if (process_.state() != QProcess::NotRunning) {
             process_.terminate();
-            if (!process_.waitForFinished(5000)) {
+            if (!process_.waitForFinished(TestTime::scaled(5000))) {
                 process_.kill();
-                process_.waitForFinished(5000);
+                process_.waitForFinished(TestTime::scaled(5000));
             }
         }
         pair_.stop();

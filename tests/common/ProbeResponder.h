@@ -8,6 +8,8 @@
 //   QVERIFY(responder.Start({"--own-pty", "--kolp-sn", "Q3QF0001"}));
 //   QTRY_VERIFY(!responder.OwnPty().isEmpty());   // the port to plug in
 
+#include "TestTimeScale.h"
+
 #include <QElapsedTimer>
 #include <QObject>
 #include <QProcess>
@@ -30,12 +32,12 @@ public:
                 lines_.append(QString::fromUtf8(process_.readLine()).trimmed());
         });
         process_.start();
-        if (!process_.waitForStarted(5000))
+        if (!process_.waitForStarted(TestTime::scaled(5000)))
             return false;
         // Only a responder that holds its port sees the first probes.
         QElapsedTimer waited;
         waited.start();
-        while (!lines_.contains(QStringLiteral("READY")) && waited.elapsed() < 15000)
+        while (!lines_.contains(QStringLiteral("READY")) && waited.elapsed() < TestTime::scaled(15000))
             process_.waitForReadyRead(100);
         return lines_.contains(QStringLiteral("READY"));
     }
@@ -45,7 +47,7 @@ public:
         if (process_.state() == QProcess::NotRunning)
             return;
         process_.kill();
-        process_.waitForFinished(5000);
+        process_.waitForFinished(TestTime::scaled(5000));
         QObject::disconnect(&process_, nullptr, nullptr, nullptr);
     }
 

@@ -5,6 +5,8 @@
 // of the test's, and with a runtime folder of its own (XDG_RUNTIME_DIR, where
 // the single-instance lock lives).
 
+#include "TestTimeScale.h"
+
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -39,7 +41,7 @@ inline bool Start(QProcess& process, const QProcessEnvironment& env, const QStri
     process.setWorkingDirectory(workDir);
     process.start(QStringLiteral(OVU_APP_PATH), arguments);
     process.closeWriteChannel();
-    return process.waitForStarted(10000);
+    return process.waitForStarted(TestTime::scaled(10000));
 }
 
 // One run of the program as a session test makes it: a runtime folder of
@@ -54,7 +56,7 @@ public:
             return false;
         QProcessEnvironment env = Environment(runtime_.path());
         env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
-        env.insert(QStringLiteral("OVU_AUTO_CLOSE_MS"), QString::number(autoCloseMs));
+        env.insert(QStringLiteral("OVU_AUTO_CLOSE_MS"), QString::number(TestTime::scaled(autoCloseMs)));
         process_.setProcessChannelMode(QProcess::MergedChannels);
         return Start(process_, env, workDir, arguments);
     }
@@ -66,9 +68,9 @@ public:
     QString stop()
     {
         process_.terminate();
-        if (!process_.waitForFinished(20000)) {
+        if (!process_.waitForFinished(TestTime::scaled(20000))) {
             process_.kill();
-            process_.waitForFinished(5000);
+            process_.waitForFinished(TestTime::scaled(5000));
         }
         return QString::fromUtf8(process_.readAll());
     }

@@ -19,6 +19,8 @@
 // terminal's output queue right after its last ACK when it exits, which on a
 // pty can swallow that ACK before socat has read it.
 
+#include "TestTimeScale.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -75,10 +77,11 @@ public:
                       false);
     }
 
-    // Waits for socat to end (with startWithPeer: when the program ended).
+    // Waits for socat to end (with startWithPeer: when the program ended);
+    // ms at time scale 1.
     bool waitForFinished(int ms)
     {
-        return socat_.state() == QProcess::NotRunning || socat_.waitForFinished(ms);
+        return socat_.state() == QProcess::NotRunning || socat_.waitForFinished(TestTime::scaled(ms));
     }
     // For waits that must keep the event loop running (QTRY_VERIFY).
     bool finished() const { return socat_.state() == QProcess::NotRunning; }
@@ -88,9 +91,9 @@ public:
     {
         if (socat_.state() != QProcess::NotRunning) {
             socat_.terminate();
-            if (!socat_.waitForFinished(2000)) {
+            if (!socat_.waitForFinished(TestTime::scaled(2000))) {
                 socat_.kill();
-                socat_.waitForFinished(2000);
+                socat_.waitForFinished(TestTime::scaled(2000));
             }
         }
     }
@@ -107,11 +110,11 @@ private:
         socat_.setArguments(addresses);
         socat_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         socat_.start();
-        if (!socat_.waitForStarted(2000))
+        if (!socat_.waitForStarted(TestTime::scaled(2000)))
             return false;
         QElapsedTimer timer;
         timer.start();
-        while (timer.elapsed() < 2000) {
+        while (timer.elapsed() < TestTime::scaled(2000)) {
             if (QFileInfo::exists(a()) && (!bothEnds || QFileInfo::exists(b())))
                 return true;
             QThread::msleep(10);

@@ -2,6 +2,8 @@
 
 // zbarimg as the outside reader of the QR codes the program draws.
 
+#include "TestTimeScale.h"
+
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
@@ -32,7 +34,7 @@ inline QString Label(const QLabel& label, const QString& pngPath)
     zbar.setStandardInputFile(QProcess::nullDevice());
     zbar.start(QStandardPaths::findExecutable(QStringLiteral("zbarimg")),
                {QStringLiteral("--quiet"), QStringLiteral("--raw"), QStringLiteral("-Sbinary"), pngPath});
-    if (!zbar.waitForFinished(30000) || zbar.exitCode() != 0)
+    if (!zbar.waitForFinished(TestTime::scaled(30000)) || zbar.exitCode() != 0)
         return QStringLiteral("<zbarimg failed: %1>").arg(QString::fromUtf8(zbar.readAllStandardError()));
     QByteArray out = zbar.readAllStandardOutput();
     // zbarimg ends each symbol with a newline of its own.

@@ -16,6 +16,8 @@
 // Waits run the caller's event loop, so objects of the test thread keep
 // working meanwhile. Set KOLPSIM_TRACE=1 to see every byte on stderr.
 
+#include "TestTimeScale.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -51,7 +53,7 @@ public:
         proc_.setProgram(python);
         proc_.setArguments(QStringList{QStringLiteral("-m"), QStringLiteral("kolpsim")} + args);
         proc_.start();
-        if (!proc_.waitForStarted(5000)) {
+        if (!proc_.waitForStarted(TestTime::scaled(5000))) {
             error_ = QStringLiteral("simulator did not start: ") + proc_.errorString();
             return false;
         }
@@ -75,9 +77,11 @@ public:
     QString error() const { return error_; }
 
     // The words of the first unseen event line that begins with prefix; empty
-    // when none came within the time or the simulator ended.
+    // when none came within the time (timeoutMs at time scale 1) or the
+    // simulator ended.
     QStringList waitFor(const QString& prefix, int timeoutMs = 30000)
     {
+        const int limitMs = TestTime::scaled(timeoutMs);
         QElapsedTimer timer;
         timer.start();
         for (;;) {
@@ -88,7 +92,7 @@ public:
                     return line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
                 }
             }
-            const qint64 left = timeoutMs - timer.elapsed();
+            const qint64 left = limitMs - timer.elapsed();
             if (left <= 0 || proc_.state() == QProcess::NotRunning)
                 return {};
             QEventLoop loop;
@@ -119,9 +123,9 @@ public:
             return;
         proc_.write("quit\n");
         proc_.closeWriteChannel();
-        if (!proc_.waitForFinished(5000)) {
+        if (!proc_.waitForFinished(TestTime::scaled(5000))) {
             proc_.kill();
-            proc_.waitForFinished(2000);
+            proc_.waitForFinished(TestTime::scaled(2000));
         }
     }
 

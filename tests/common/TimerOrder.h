@@ -13,6 +13,8 @@
 //   QVERIFY(RunTimersDueWithin(server, HttpServer::kFinishDelayMs));
 //   QCOMPARE(finishes, 0);
 
+#include "TestTimeScale.h"
+
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QObject>
@@ -22,7 +24,7 @@
 #include <memory>
 
 // Call from the test's main thread. The marker is a precise timer, as every
-// single shot of less than two seconds is.
+// single shot of less than two seconds is. timeoutMs is at time scale 1.
 inline bool RunTimersDueWithin(QObject* context, int ms, int timeoutMs = 60000)
 {
     const auto passed = std::make_shared<bool>(false);
@@ -35,5 +37,5 @@ inline bool RunTimersDueWithin(QObject* context, int ms, int timeoutMs = 60000)
             });
         },
         Qt::AutoConnection);
-    return QTest::qWaitFor([passed] { return *passed; }, ms + timeoutMs);
+    return QTest::qWaitFor([passed] { return *passed; }, ms + TestTime::scaled(timeoutMs));
 }

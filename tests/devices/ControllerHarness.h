@@ -11,6 +11,7 @@
 //   ControllerRig<NetworkController> any(new DW51);  // model chosen at run time
 
 #include "DebugCapture.h"
+#include "TestTimeScale.h"
 #include "AudioController.h"
 #include "DeviceController.h"
 #include "MemoryController.h"
@@ -107,7 +108,8 @@ public:
     }
 
     // Waits for the next signal called name (after those already taken by
-    // earlier waits) whose arguments equal args when args is given.
+    // earlier waits) whose arguments equal args when args is given; timeoutMs
+    // at time scale 1.
     bool waitFor(const QString& name, const QVariantList& args = QVariantList(), int timeoutMs = 20000,
                  QVariantList* got = nullptr)
     {
@@ -122,7 +124,7 @@ public:
                     return true;
                 }
             }
-            if (timer.elapsed() > timeoutMs)
+            if (timer.elapsed() > TestTime::scaled(timeoutMs))
                 return false;
             QTest::qWait(20);
         }

@@ -176,6 +176,22 @@ protected:
         rig_->controller->setReplyTimeouts(t);
     }
 
+    // Waits for the next StartProcessing, whatever its title, and whether it
+    // is title: a wrong title fails here at once rather than being passed
+    // over for a later one. Says which one came.
+    bool NextTitle(const QString& title, int timeoutMs = 20000)
+    {
+        QVariantList got;
+        if (!log().waitFor("StartProcessing", {}, timeoutMs, &got)) {
+            qWarning().noquote() << "missing StartProcessing" << title;
+            return false;
+        }
+        if (got.value(0).toString() == title)
+            return true;
+        qWarning().noquote() << "StartProcessing" << got.value(0).toString() << "where" << title << "was due";
+        return false;
+    }
+
     // Waits for each signal in turn: "Name", or "Name=text" for a signal
     // with that one argument. Says which one did not come.
     bool WaitForAll(const QStringList& expected)

@@ -354,6 +354,8 @@ private slots:
         if (sent) {
             QVERIFY(log().waitFor("FirmwareTransmissionFinished", {}, 60000));
             QCOMPARE(Sim(QStringLiteral("STORED")).mid(1), (QStringList{"firmware", Carried(mode), name}));
+            if (mode != 1)
+                QCOMPARE(Sim(QStringLiteral("HTTPPOST")).mid(1), (QStringList{name, "md5ok"}));
             return;
         }
         QVERIFY(WaitForAll({"SnakeMessage=设备内存不足！", "StateUpdatePrint=设备内存不足!", "MemoryError"}));
@@ -561,6 +563,8 @@ private slots:
         rig_->invoke("StartSendMusicList", Q_ARG(QStringList, QStringList{song}));
         QVERIFY(log().waitFor("FileSendFinished", {info().converts ? InPctmp(QStringLiteral("big.mp3")) : song}, 60000));
         QCOMPARE(Sim(QStringLiteral("STORED")).mid(1), (QStringList{"music", Carried(mode), "big.mp3"}));
+        if (mode != 1)
+            QCOMPARE(Sim(QStringLiteral("HTTPPOST")).mid(1), (QStringList{"big.mp3", "md5ok"}));
         QCOMPARE(log().count("MemoryError"), 2);
 
         QVERIFY(ConnectDevice());

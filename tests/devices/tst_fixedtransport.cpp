@@ -324,6 +324,8 @@ private slots:
         QVERIFY(Upgrading());
 
         QCOMPARE(Sim(QStringLiteral("STORED")).mid(1), (QStringList{"firmware", transport, name}));
+        if (transport == QLatin1String("http"))
+            QCOMPARE(Sim(QStringLiteral("HTTPPOST")).mid(1), (QStringList{name, "md5ok"}));
         QCOMPARE(OpensslDecrypt(simFolder_ + QLatin1Char('/') + name), firmware);
 
         QVERIFY(!Sim(QStringLiteral("RESTARTED")).isEmpty());

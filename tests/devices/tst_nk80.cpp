@@ -44,6 +44,9 @@ namespace {
 
 const QString kSn = QStringLiteral("8QWA20240001");
 const QString kFirmwareName = QStringLiteral("NK80_V01.02.03.04.bin");
+// How soon an identity answer the device has sent must be accepted: a few of
+// the main window's 300 ms polls.
+constexpr int kAnswerAcceptedMs = 1000;
 
 using TestFiles::ReadFile;
 using TestFiles::WriteFile;
@@ -194,6 +197,8 @@ private slots:
         QVERIFY(ConnectDevice());
         rig_->invoke("GetGeneral");
         QTRY_COMPARE_WITH_TIMEOUT(nk80()->GeneralInfo().sn, kSn, 10000);
+        while (!sim_->waitFor(QStringLiteral("FRAME f0"), 0).isEmpty()) {
+        } // the identity requests of the first link
         if (!lastWords.isEmpty())
             QVERIFY(sim_->control(QStringLiteral("send ") + lastWords));
         QVERIFY(sim_->control(QStringLiteral("drop")));
@@ -202,8 +207,17 @@ private slots:
         QCOMPARE(nk80()->GeneralInfo().model, QStringLiteral("NK80"));
         rig_->invoke("ClearGeneral");
         QTRY_VERIFY(nk80()->GeneralInfo().sn.isEmpty());
-        // The link comes back by itself and the device is accepted again.
-        QVERIFY(ConnectDevice());
+        // The link comes back by itself. The first identity request that
+        // reaches the device on it is answered at once, and that answer is
+        // accepted within a few of the window's polls: a decoder still inside
+        // the cut frame would swallow it.
+        bool asked = false;
+        for (int i = 0; i < 100 && !asked; ++i) {
+            rig_->invoke("Detacting");
+            asked = !sim_->waitFor(QStringLiteral("FRAME f0"), 300).isEmpty();
+        }
+        QVERIFY(asked);
+        QVERIFY(log().waitFor("ConnectStatus", {true, kSn, QString()}, kAnswerAcceptedMs));
     }
 
     // A hostile peer floods short frames (refused identities) while the
@@ -216,7 +230,7 @@ private slots:
     {
         QTcpServer peer;
         QVERIFY(peer.listen(QHostAddress(QStringLiteral("169.254.37.10")), 8320));
-        QVERIFY(peer.waitForNewConnection(30000)); // the controller comes by itself
+        QVERIFY(peer.waitForNewConnection(TestTime::scaled(30000))); // the controller comes by itself
         QTcpSocket* link = peer.nextPendingConnection();
 
         // 250 000 refused identity frames of 7 bytes (bench/kolp-flood.sh

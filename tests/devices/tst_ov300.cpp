@@ -167,7 +167,7 @@ class TestOV300 : public QObject
     // Waits until the flight controller has recorded count messages of name.
     bool FcSaw(const QString& name, int count = 1)
     {
-        return QTest::qWaitFor([&] { return Named(Records(fcRecord()), name).size() >= count; }, 20000);
+        return QTest::qWaitFor([&] { return Named(Records(fcRecord()), name).size() >= count; }, TestTime::scaled(20000));
     }
 
     QString WriteImage(const QString& name, const QByteArray& content)

@@ -129,12 +129,12 @@ private slots:
         rig_->invoke("StartSendMusicList", Q_ARG(QStringList, paths));
         for (int i = 0; i < names.size(); ++i) {
             const QString title = QStringLiteral("音乐传输(%1/3)").arg(i + 1);
-            QVERIFY(log().waitFor("StartProcessing", {title}));
+            QVERIFY(NextTitle(title));
             QVERIFY(log().waitFor("StateUpdatePrint", {QStringLiteral("音乐文件处理中...")}));
             QVERIFY(log().waitFor("MusicProcessing", {0}));
             QVERIFY(log().waitFor("MusicProcessing", {100}));
             QVERIFY(log().waitFor("FileSendBar", {0}));
-            QVERIFY(log().waitFor("StartProcessing", {title})); // again when the device accepts
+            QVERIFY(NextTitle(title)); // again when the device accepts
             QVERIFY(log().waitFor("Finished_DeleteMusicList", {paths[i]}, 60000));
             QVERIFY(log().waitFor("PrintBar", {QStringLiteral("\"%1\" 上传成功").arg(names[i]), 2000}));
             QCOMPARE(Sim(QStringLiteral("STORED")).mid(1), (QStringList{"music", "http"} + names[i].split(' ')));

@@ -212,9 +212,9 @@ private slots:
 
         rig_->invoke("StartSendMusicList", Q_ARG(QStringList, paths));
         for (int i = 0; i < paths.size(); ++i) {
-            QVERIFY(WaitForAll({QStringLiteral("StateUpdatePrint=Waiting"),
-                                       QStringLiteral("StartProcessing=音乐传输(%1/2)").arg(i + 1),
-                                       QStringLiteral("StateUpdatePrint=音乐文件处理中..."),
+            QVERIFY(log().waitFor("StateUpdatePrint", {QStringLiteral("Waiting")}));
+            QVERIFY(NextTitle(QStringLiteral("音乐传输(%1/2)").arg(i + 1)));
+            QVERIFY(WaitForAll({QStringLiteral("StateUpdatePrint=音乐文件处理中..."),
                                        "MusicProcessing=0", "MusicProcessing=23", "MusicProcessing=46",
                                        "MusicProcessing=78", "MusicProcessing=100", "FileSendBar=0",
                                        "StateUpdatePrint=文件传输中..."}));
@@ -266,6 +266,51 @@ private slots:
         QVERIFY(WaitForAll({"SnakeMessage=设备内存不足！", "StateUpdatePrint=设备内存不足!", "MemoryError"}));
         QVERIFY(DeviceCaughtUp());
         QVERIFY(!SimSaw(QStringLiteral("FRAME f1")));
+    }
+
+    void musicAtTheFreeMemory_data()
+    {
+        QTest::addColumn<int>("spare"); // free memory less the MP3's size
+        QTest::addColumn<bool>("sent");
+        QTest::newRow("MP3 as large as the free memory") << 0 << false;
+        QTest::newRow("MP3 one byte smaller") << 1 << true;
+    }
+
+    // A converted song must be smaller than the free memory, as a firmware
+    // must. The MP3's size is learnt from a first upload with room to spare;
+    // the device then reports a free memory that size away, with a new
+    // identity that starts the count of checked songs again.
+    void musicAtTheFreeMemory()
+    {
+        QFETCH(int, spare);
+        QFETCH(bool, sent);
+        const qint64 plenty = 100000000;
+        QVERIFY(Start({QStringLiteral("memory=") + QString::number(plenty)}));
+        QVERIFY(ConnectWithMemory(MemoryController::MemoryText(plenty)));
+        const QString path = ChosenSong(QStringLiteral("s.wav"), 1);
+        QVERIFY(!path.isEmpty());
+        rig_->invoke("StartSendMusicList", Q_ARG(QStringList, QStringList{path}));
+        QVERIFY(log().waitFor("FileSendFinished", {InPctmp(QStringLiteral("s.mp3"))}, 120000));
+        QCOMPARE(Sim(QStringLiteral("STORED")).mid(1), (QStringList{"music", "frames", "s.mp3"}));
+        const qint64 mp3 = Sim(QStringLiteral("UPLOADED")).value(2).toLongLong();
+        QVERIFY(mp3 > 0);
+
+        const qint64 memory = mp3 + spare;
+        QVERIFY(sim_->control(QStringLiteral("opt memory=") + QString::number(memory)));
+        QVERIFY(ConnectWithMemory(MemoryController::MemoryText(memory)));
+        rig_->invoke("StartSendMusicList", Q_ARG(QStringList, QStringList{path}));
+        // Whichever comes first decides: the refusal or the song sent.
+        QTRY_VERIFY_WITH_TIMEOUT(log().count("MemoryError") > 0 || log().count("FileSendFinished") > 1, 120000);
+        QCOMPARE(log().count("MemoryError"), sent ? 0 : 1);
+        if (sent) {
+            QVERIFY(log().waitFor("FileSendFinished", {InPctmp(QStringLiteral("s.mp3"))}, 60000));
+            QCOMPARE(Sim(QStringLiteral("UPLOADED")).value(2).toLongLong(), mp3);
+            QCOMPARE(log().count("MemoryError"), 0);
+            return;
+        }
+        QVERIFY(WaitForAll({"SnakeMessage=设备内存不足！", "StateUpdatePrint=设备内存不足!", "MemoryError"}));
+        QVERIFY(DeviceCaughtUp());
+        QVERIFY(!SimSaw(QStringLiteral("STORED")));
     }
 
     // --- stop, no link --------------------------------------------------------------------

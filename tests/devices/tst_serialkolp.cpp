@@ -116,7 +116,7 @@ class TestSerialKolp : public QObject, SimDeviceFixture<SerialKolpController>
         QElapsedTimer timer;
         timer.start();
         while (controller()->GeneralInfo().software_version != version) {
-            if (timer.elapsed() > 20000)
+            if (timer.elapsed() > TestTime::scaled(20000))
                 return false;
             QTest::qWait(20);
         }

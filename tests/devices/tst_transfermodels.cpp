@@ -688,6 +688,8 @@ private slots:
         if (printBar)
             QCOMPARE(log().named("PrintBar").at(0).args, (QVariantList{QStringLiteral("开始发送固件：") + name, 5000}));
         QCOMPARE(sim_->waitFor(QStringLiteral("UPLOADED")).value(1), name);
+        if (mode == 3)
+            QCOMPARE(sim_->waitFor(QStringLiteral("HTTPPOST")).mid(1), (QStringList{name, "md5ok"}));
         QCOMPARE(ReadFile(simFolder_ + QLatin1Char('/') + name), ReadFile(PctmpPath() + QLatin1Char('/') + name));
 
         QVERIFY(!sim_->waitFor(QStringLiteral("RESTARTED")).isEmpty());

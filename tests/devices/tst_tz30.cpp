@@ -256,14 +256,17 @@ private slots:
 
         rig_->invoke("StartSendMusicList", Q_ARG(QStringList, paths));
         for (int i = 0; i < paths.size(); ++i) {
-            const QString title = QStringLiteral("StartProcessing=音乐传输(%1/2)").arg(i + 1);
-            QVERIFY(WaitForAll({QStringLiteral("StateUpdatePrint=Waiting"), title,
-                                QStringLiteral("StateUpdatePrint=音乐文件处理中..."), "MusicProcessing=0",
+            const QString title = QStringLiteral("音乐传输(%1/2)").arg(i + 1);
+            QVERIFY(log().waitFor("StateUpdatePrint", {QStringLiteral("Waiting")}));
+            QVERIFY(NextTitle(title));
+            QVERIFY(WaitForAll({QStringLiteral("StateUpdatePrint=音乐文件处理中..."), "MusicProcessing=0",
                                 "MusicProcessing=23", "MusicProcessing=46", "MusicProcessing=78",
                                 "MusicProcessing=100", "FileSendBar=0"}));
             // By HTTP the device's acceptance shows the title again.
-            if (mode == 3)
-                QVERIFY(WaitForAll({QStringLiteral("StateUpdatePrint=Waiting"), title}));
+            if (mode == 3) {
+                QVERIFY(log().waitFor("StateUpdatePrint", {QStringLiteral("Waiting")}));
+                QVERIFY(NextTitle(title));
+            }
             if (mode == 1)
                 QVERIFY(log().waitFor("StateUpdatePrint", {QStringLiteral("文件传输中...")}, 30000));
             QVERIFY(log().waitFor("Finished_DeleteMusicList", {paths[i]}, 120000));

@@ -44,7 +44,7 @@ public:
         port_ = ntohs(addr.sin_port);
         // One connection fills a queue of length zero.
         filler_.connectToHost(QHostAddress::LocalHost, port_);
-        filler_.waitForConnected(5000);
+        filler_.waitForConnected(TestTime::scaled(5000));
     }
     ~SilentListener()
     {

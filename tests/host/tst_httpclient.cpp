@@ -7,6 +7,9 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QHash>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
@@ -21,7 +24,7 @@ QString Md5Sum(const QString& path)
     QProcess p;
     p.start(QStringLiteral("md5sum"), {path});
     p.closeWriteChannel();
-    if (!p.waitForFinished(10000) || p.exitCode() != 0)
+    if (!p.waitForFinished(TestTime::scaled(10000)) || p.exitCode() != 0)
         return QString();
     return QString::fromLatin1(p.readAllStandardOutput()).section(QLatin1Char(' '), 0, 0);
 }
@@ -77,6 +80,62 @@ struct Events
     }
 };
 
+// A raw HTTP peer on loopback that counts the requests it reads (each head
+// with its announced body) and, per its mode, answers them or closes the
+// connection without an answer: as a device that stores the file and then
+// resets, or that drops a kept-alive connection when the next request comes.
+class ClosingPeer : public QObject
+{
+public:
+    enum Mode { CloseAfterHead, CloseAfterBody, AnswerFirstThenClose };
+
+    explicit ClosingPeer(Mode mode) : mode_(mode)
+    {
+        QObject::connect(&server_, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = server_.nextPendingConnection()) {
+                socket->setParent(this);
+                QObject::connect(socket, &QTcpSocket::readyRead, this, [this, socket] { Read(socket); });
+            }
+        });
+    }
+    bool listen() { return server_.listen(QHostAddress::LocalHost); }
+    QString url() const { return QStringLiteral("http://127.0.0.1:%1/fw").arg(server_.serverPort()); }
+    int requests() const { return requests_; }
+
+private:
+    void Read(QTcpSocket* socket)
+    {
+        QByteArray& buffer = buffers_[socket];
+        buffer += socket->readAll();
+        for (;;) {
+            const int headEnd = buffer.indexOf("\r\n\r\n");
+            if (headEnd < 0)
+                return;
+            qint64 length = 0;
+            for (const QByteArray& line : buffer.left(headEnd).split('\n'))
+                if (line.toLower().startsWith("content-length:"))
+                    length = line.mid(15).trimmed().toLongLong();
+            const bool closeNow = mode_ == CloseAfterHead
+                                  || (mode_ == AnswerFirstThenClose && requests_ > 0);
+            if (!closeNow && buffer.size() < headEnd + 4 + length)
+                return;
+            ++requests_;
+            if (closeNow || mode_ == CloseAfterBody) {
+                buffers_.remove(socket);
+                socket->disconnectFromHost();
+                return;
+            }
+            buffer.remove(0, int(headEnd + 4 + length));
+            socket->write("HTTP/1.1 200 OK\r\nConnection: keep-alive\r\nContent-Length: 2\r\n\r\nok");
+        }
+    }
+
+    const Mode mode_;
+    QTcpServer server_;
+    QHash<QTcpSocket*, QByteArray> buffers_;
+    int requests_ = 0;
+};
+
 // A client in a worker thread of its own, as the controllers run it.
 struct ThreadedClient
 {
@@ -115,7 +174,8 @@ class TstHttpClient : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir work;   // working directory: config.ini
+    QTemporaryDir cwd;    // working directory: config.ini, and none of the files sent
+    QTemporaryDir work;   // the files sent and received
     QTemporaryDir served; // what the peers serve
     HttpSim sim;
     PlainHttpServer plain;
@@ -130,19 +190,28 @@ class TstHttpClient : public QObject
 
     void ConfigureLogService()
     {
-        AppSettings::SetValue(QStringLiteral("log_service_url"),
-                              QStringLiteral("http://127.0.0.1:%1/prod").arg(sim.port()));
+        AppSettings::SetValue(QStringLiteral("log_service_url"), sim.markedUrl(QStringLiteral("/prod")).toString());
         AppSettings::SetValue(QStringLiteral("log_service_test_url"),
-                              QStringLiteral("http://127.0.0.1:%1/test/").arg(sim.port()));
+                              sim.markedUrl(QStringLiteral("/test/")).toString());
     }
 
 private slots:
     void initTestCase()
     {
-        QVERIFY(work.isValid() && served.isValid());
-        QVERIFY(QDir::setCurrent(work.path()));
+        QVERIFY(cwd.isValid() && work.isValid() && served.isValid());
+        // Away from the files: a client that opens a bare file name fails.
+        QVERIFY(QDir::setCurrent(cwd.path()));
         QVERIFY2(sim.start(served.path()), "python3 with tests/sim/httpsim.py did not start");
         QVERIFY2(plain.start(served.path()), "python3 -m http.server did not start");
+        ConfigureLogService();
+    }
+
+    // Each test function's requests carry its name, so that a late request
+    // of an earlier test never counts as one of its own (the rows of a
+    // table share it; cleanup() empties the records between them).
+    void init()
+    {
+        sim.setMark(QString::fromLatin1(QTest::currentTestFunction()));
         ConfigureLogService();
     }
 
@@ -200,7 +269,7 @@ private slots:
         const QString folder = NewFolder();
         HttpClient client;
         Events ev(&client);
-        client.GetToFile(sim.url(QStringLiteral("/chunked?length=%1").arg(length)).toString(), folder);
+        client.GetToFile(sim.markedUrl(QStringLiteral("/chunked?length=%1").arg(length)).toString(), folder);
         QCOMPARE(ev.finishes, 1);
         QVERIFY2(ev.progressSane(), qPrintable(ev.order.join(',')));
         QByteArray expected(length, '\0');
@@ -215,6 +284,7 @@ private slots:
         const QString name = QStringLiteral("NK80 V01&x=1+2%41#.bin");
         const QByteArray data = RandomBytes(70000, 2);
         QVERIFY(WriteFile(served.filePath(name), data));
+        sim.setMark(QString()); // the firmware server's URL has no room for a mark
         const QUrl url = FirmwareDownloadUrl(QStringLiteral("127.0.0.1"), sim.port(), name);
         const QString folder = NewFolder();
 
@@ -244,7 +314,8 @@ private slots:
         // "new": a fresh, empty folder; "none": no folder given; "missing":
         // a folder that does not exist.
         QTest::addColumn<QString>("folder");
-        const QString base = QStringLiteral("http://127.0.0.1:%1").arg(sim.port());
+        sim.setMark(QString::fromLatin1(QTest::currentTestFunction())); // before init()
+        const QString base = sim.markedUrl(QString()).toString();
         QTest::newRow("encoded slashes climb out") << base + "/files/..%2F..%2Fevil.bin" << "new";
         QTest::newRow("encoded dot-dot") << base + "/files/%2E%2E" << "new";
         QTest::newRow("encoded backslash") << base + "/files/a%5C..%5Cb.bin" << "new";
@@ -298,7 +369,7 @@ private slots:
                 QVERIFY(TestFiles::WriteFile(folder + QLatin1Char('/') + name, "the good copy"));
             HttpClient client;
             Events ev(&client);
-            client.GetToFile(sim.url(path).toString(), folder);
+            client.GetToFile(sim.markedUrl(path).toString(), folder);
 
             QCOMPARE(ev.errors, 1);
             QCOMPARE(ev.finishes, 0);
@@ -332,7 +403,7 @@ private slots:
         // Above the trickle's 10 ms gaps by far, below its 5 s in all.
         client.downloadIdleLimitMs = 2000;
         Events ev(&client);
-        client.GetToFile(sim.url(path).toString(), folder);
+        client.GetToFile(sim.markedUrl(path).toString(), folder);
         QCOMPARE(ev.ends(), 1);
         QCOMPARE(ev.finishes, completes ? 1 : 0);
         QCOMPARE(FilesIn(folder), QStringList{name});
@@ -359,7 +430,7 @@ private slots:
         QFETCH(bool, flowing);
         const QString folder = NewFolder();
         ThreadedClient tc;
-        tc.invoke("GetToFile", sim.url(path).toString(), folder);
+        tc.invoke("GetToFile", sim.markedUrl(path).toString(), folder);
         // The peer has the request (and, where it trickles, data arrives);
         // a silent peer gives no progress report to wait for.
         QTRY_COMPARE_WITH_TIMEOUT(sim.records().size(), 1, 20000);
@@ -387,7 +458,7 @@ private slots:
         // ends the local loop, and the request must end as failed.
         const QString folder = NewFolder();
         ThreadedClient tc;
-        tc.invoke("GetToFile", sim.url(QStringLiteral("/stall?length=10485760&send=65536")).toString(), folder);
+        tc.invoke("GetToFile", sim.markedUrl(QStringLiteral("/stall?length=10485760&send=65536")).toString(), folder);
         QTRY_COMPARE_WITH_TIMEOUT(sim.records().size(), 1, 20000);
         tc.finish();
         QCOMPARE(tc.events.errors, 1);
@@ -402,7 +473,7 @@ private slots:
         HttpClient client;
         Events ev(&client);
         client.stopFlag = true;
-        client.GetToFile(sim.url(QStringLiteral("/trickle?length=104857600")).toString(), folder);
+        client.GetToFile(sim.markedUrl(QStringLiteral("/trickle?length=104857600")).toString(), folder);
         QCOMPARE(ev.errors, 1);
         QCOMPARE(ev.finishes, 0);
         QVERIFY(FilesIn(folder).isEmpty());
@@ -418,7 +489,7 @@ private slots:
 
         HttpClient client;
         Events ev(&client);
-        client.Post(sim.url(QStringLiteral("/upload")).toString(), path);
+        client.Post(sim.markedUrl(QStringLiteral("/upload")).toString(), path);
 
         QCOMPARE(ev.finishes, 1);
         QCOMPARE(ev.errors, 0);
@@ -440,13 +511,52 @@ private slots:
         QCOMPARE(GetFileMd5(path), Md5Sum(path));
     }
 
+    void postIsNeverSentTwice_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("size");
+        QTest::newRow("closed once the whole file is in") << int(ClosingPeer::CloseAfterBody) << 300000;
+        QTest::newRow("closed once the head is in") << int(ClosingPeer::CloseAfterHead) << 300000;
+        QTest::newRow("small file, closed once it is in") << int(ClosingPeer::CloseAfterBody) << 100;
+        QTest::newRow("kept-alive connection closed at the next request")
+            << int(ClosingPeer::AnswerFirstThenClose) << 300000;
+    }
+
+    // The network layer sends a request again when its connection closes
+    // before the answer, POST included: a device would store the file twice.
+    // A connection lost that way ends the upload with an error, after one
+    // request.
+    void postIsNeverSentTwice()
+    {
+        QFETCH(int, mode);
+        QFETCH(int, size);
+        ClosingPeer peer{ClosingPeer::Mode(mode)};
+        QVERIFY(peer.listen());
+        const QString path = work.filePath(QStringLiteral("twice.bin"));
+        QVERIFY(WriteFile(path, RandomBytes(size, 6)));
+        int expectedRequests = 1;
+        if (mode == ClosingPeer::AnswerFirstThenClose) {
+            HttpClient first;
+            Events ev(&first);
+            first.Post(peer.url(), path);
+            QCOMPARE(ev.order.last(), QStringLiteral("Finish"));
+            expectedRequests = 2;
+        }
+        HttpClient client;
+        Events ev(&client);
+        client.Post(peer.url(), path);
+        QCOMPARE(peer.requests(), expectedRequests);
+        QCOMPARE(ev.errors, 1);
+        QCOMPARE(ev.finishes, 0);
+    }
+
     void postEmptyFile()
     {
         const QString path = work.filePath(QStringLiteral("empty.bin"));
         QVERIFY(WriteFile(path, QByteArray()));
         HttpClient client;
         Events ev(&client);
-        client.Post(sim.url(QStringLiteral("/upload")).toString(), path);
+        client.Post(sim.markedUrl(QStringLiteral("/upload")).toString(), path);
 
         QCOMPARE(ev.order, (QStringList{"Start", "Progress 100", "MightBeWaiting", "Finish"}));
         const QList<HttpRecord> recs = sim.records();
@@ -460,7 +570,8 @@ private slots:
     {
         QTest::addColumn<QString>("url");
         QTest::addColumn<QString>("file");
-        const QString ok = QStringLiteral("http://127.0.0.1:%1/upload").arg(sim.port());
+        sim.setMark(QString::fromLatin1(QTest::currentTestFunction())); // before init()
+        const QString ok = sim.markedUrl(QStringLiteral("/upload")).toString();
         QTest::newRow("missing file") << ok << "no-such-file.bin";
         QTest::newRow("empty file argument") << ok << "";
         QTest::newRow("empty url") << "" << "payload.bin";
@@ -486,7 +597,7 @@ private slots:
         QVERIFY(WriteFile(path, RandomBytes(5000, 4)));
         HttpClient client;
         Events ev(&client);
-        client.Post(sim.url(QStringLiteral("/status")).toString(), path);
+        client.Post(sim.markedUrl(QStringLiteral("/status")).toString(), path);
         QCOMPARE(ev.errors, 1);
         QCOMPARE(ev.finishes, 0);
         QCOMPARE(ev.order.first(), QStringLiteral("Start"));
@@ -500,7 +611,7 @@ private slots:
         const QString path = work.filePath(QStringLiteral("payload.bin"));
         QVERIFY(WriteFile(path, RandomBytes(200000, 5)));
         ThreadedClient tc;
-        tc.invoke("Post", sim.url(QStringLiteral("/hang")).toString(), path);
+        tc.invoke("Post", sim.markedUrl(QStringLiteral("/hang")).toString(), path);
         QTRY_COMPARE_WITH_TIMEOUT(tc.events.waiting, 1, 20000);
         tc.client->stopFlag = true;
         QTRY_COMPARE_WITH_TIMEOUT(tc.events.errors, 1, 20000);

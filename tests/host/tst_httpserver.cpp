@@ -67,13 +67,14 @@ struct Curl
         process.start(QStringLiteral("curl"), args);
         process.closeWriteChannel();
     }
-    // Runs the caller's event loop (and so a server in this thread) meanwhile.
+    // Runs the caller's event loop (and so a server in this thread) meanwhile;
+    // ms at time scale 1.
     bool wait(int ms = 30000)
     {
         if (process.state() == QProcess::NotRunning)
             return true;
         QSignalSpy spy(&process, qOverload<int, QProcess::ExitStatus>(&QProcess::finished));
-        return spy.wait(ms);
+        return spy.wait(TestTime::scaled(ms));
     }
     int httpCode() { return process.readAllStandardOutput().toInt(); }
 };
@@ -99,7 +100,7 @@ QByteArray RawExchange(quint16 port, const QList<QByteArray>& pieces, bool* clos
     *closed = false;
     QObject::connect(&socket, &QTcpSocket::readyRead, [&] { answer += socket.readAll(); });
     QObject::connect(&socket, &QTcpSocket::disconnected, [&] { *closed = true; });
-    if (!QTest::qWaitFor([&] { return socket.state() == QAbstractSocket::ConnectedState; }, 10000))
+    if (!QTest::qWaitFor([&] { return socket.state() == QAbstractSocket::ConnectedState; }, TestTime::scaled(10000)))
         return "not connected";
     for (int i = 0; i < pieces.size(); ++i) {
         socket.write(pieces[i]);
@@ -109,7 +110,7 @@ QByteArray RawExchange(quint16 port, const QList<QByteArray>& pieces, bool* clos
         if (i + 1 < pieces.size())
             QTest::qWait(100);
     }
-    (void)QTest::qWaitFor([&] { return *closed; }, 20000); // the caller checks *closed
+    (void)QTest::qWaitFor([&] { return *closed; }, TestTime::scaled(20000)); // the caller checks *closed
     answer += socket.readAll();
     return answer;
 }
@@ -131,10 +132,10 @@ struct SlowDevice
     bool request(quint16 port, const QString& path)
     {
         socket.connectToHost(QHostAddress::LocalHost, port);
-        if (!socket.waitForConnected(10000))
+        if (!socket.waitForConnected(TestTime::scaled(10000)))
             return false;
         socket.write("GET /" + path.toUtf8() + " HTTP/1.1\r\nHost: device\r\n\r\n");
-        return socket.waitForBytesWritten(10000);
+        return socket.waitForBytesWritten(TestTime::scaled(10000));
     }
     // Reads until the server closes; returns the body bytes received and
     // stores the announced length.
@@ -143,7 +144,7 @@ struct SlowDevice
         QByteArray head;
         qint64 total = 0;
         while (socket.state() == QAbstractSocket::ConnectedState || socket.bytesAvailable() > 0) {
-            if (socket.bytesAvailable() == 0 && !socket.waitForReadyRead(20000))
+            if (socket.bytesAvailable() == 0 && !socket.waitForReadyRead(TestTime::scaled(20000)))
                 break;
             const QByteArray chunk = socket.readAll();
             if (head.size() < 4096)
@@ -397,7 +398,7 @@ private slots:
         // Another loopback address of this host is not served.
         QTcpSocket other;
         other.connectToHost(QHostAddress(QStringLiteral("127.0.0.2")), server.port);
-        QVERIFY(!other.waitForConnected(5000));
+        QVERIFY(!other.waitForConnected(TestTime::scaled(5000)));
         // An address the host does not have cannot be listened on.
         HttpServer foreign(QHostAddress(QStringLiteral("192.0.2.1")));
         QCOMPARE(foreign.port, quint16(0));
@@ -443,7 +444,7 @@ private slots:
         SlowDevice device;
         QVERIFY(device.request(ts.server->port, path));
         QTRY_VERIFY_WITH_TIMEOUT(!ts.events.progress.isEmpty(), 20000);
-        QVERIFY(device.socket.waitForReadyRead(10000));
+        QVERIFY(device.socket.waitForReadyRead(TestTime::scaled(10000)));
         device.socket.abort();
         QTRY_COMPARE_WITH_TIMEOUT(ts.events.errors, 1, 20000);
         QVERIFY(RunTimersDueWithin(ts.server, HttpServer::kFinishDelayMs)); // past any Finish
@@ -491,7 +492,7 @@ private slots:
         if (request.isEmpty()) {
             QTcpSocket other;
             other.connectToHost(QHostAddress::LocalHost, ts.server->port);
-            QVERIFY(other.waitForConnected(10000));
+            QVERIFY(other.waitForConnected(TestTime::scaled(10000)));
             other.abort();
         } else {
             bool closed = false;
@@ -533,7 +534,7 @@ private slots:
             QVERIFY(device.drain(&announced) < announced); // and the device can tell
         } else {
             device.socket.connectToHost(QHostAddress::LocalHost, ts.server->port);
-            QVERIFY(device.socket.waitForConnected(10000));
+            QVERIFY(device.socket.waitForConnected(TestTime::scaled(10000)));
             QTRY_COMPARE_WITH_TIMEOUT(device.socket.state(), QAbstractSocket::UnconnectedState, 30000);
             QCOMPARE(ts.events.order, QStringList());
         }
@@ -741,9 +742,9 @@ private slots:
         ts.server->AcceptOneUpload(folder, QString());
         QTcpSocket device;
         device.connectToHost(QHostAddress::LocalHost, ts.server->port);
-        QVERIFY(device.waitForConnected(10000));
+        QVERIFY(device.waitForConnected(TestTime::scaled(10000)));
         device.write("POST /big.tar HTTP/1.1\r\nContent-Length: 100000\r\n\r\n" + QByteArray(30000, 'x'));
-        QVERIFY(device.waitForBytesWritten(10000));
+        QVERIFY(device.waitForBytesWritten(TestTime::scaled(10000)));
         QTRY_VERIFY_WITH_TIMEOUT(!ts.events.progress.isEmpty(), 20000);
         QVERIFY(QFile::exists(folder + QStringLiteral("/big.tar.part")));
         if (ownerStops) {

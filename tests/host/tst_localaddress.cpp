@@ -18,7 +18,7 @@ private:
         process.setStandardInputFile(QProcess::nullDevice());
         process.setProcessChannelMode(QProcess::ForwardedChannels);
         process.start(ip_, arguments);
-        return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit
+        return process.waitForFinished(TestTime::scaled(10000)) && process.exitStatus() == QProcess::NormalExit
             && process.exitCode() == 0;
     }
 

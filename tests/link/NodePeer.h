@@ -3,6 +3,8 @@
 // Runs the Node scripts of tests/sim/mavlink-fc with the pinned node-mavlink
 // that the ctest fixture "setup_node_mavlink" installs into the build tree.
 
+#include "TestTimeScale.h"
+
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
@@ -55,7 +57,7 @@ inline void Prepare(QProcess& process, const QString& script, const QStringList&
 }
 
 // Runs a script to its end with stdin closed; true when it exits 0 within the
-// time limit. Standard output goes to *out, standard error to *err.
+// time limit (timeoutMs at time scale 1). Standard output goes to *out, standard error to *err.
 inline bool Run(const QString& script, const QStringList& args, QByteArray* out,
                 QByteArray* err = nullptr, int timeoutMs = 60000)
 {
@@ -63,11 +65,11 @@ inline bool Run(const QString& script, const QStringList& args, QByteArray* out,
     Prepare(process, script, args);
     process.setStandardInputFile(QProcess::nullDevice());
     process.start();
-    if (!process.waitForStarted(10000))
+    if (!process.waitForStarted(TestTime::scaled(10000)))
         return false;
-    if (!process.waitForFinished(timeoutMs)) {
+    if (!process.waitForFinished(TestTime::scaled(timeoutMs))) {
         process.kill();
-        process.waitForFinished(5000);
+        process.waitForFinished(TestTime::scaled(5000));
         return false;
     }
     if (out)

@@ -63,7 +63,7 @@ private slots:
 
         const QByteArray back = QByteArray("\x01\x02\x00\xFFhello", 9).repeated(300);
         peer.write(back);
-        QVERIFY(peer.waitForBytesWritten(5000));
+        QVERIFY(peer.waitForBytesWritten(TestTime::scaled(5000)));
         QTRY_COMPARE_WITH_TIMEOUT(received.size(), back.size(), 10000);
         QCOMPARE(received, back);
 
@@ -122,7 +122,7 @@ private slots:
         QVERIFY(peer.open(QIODevice::ReadWrite));
         const QByteArray said("\x06\x43 the peer's answer");
         peer.write(said);
-        QVERIFY(peer.waitForBytesWritten(5000));
+        QVERIFY(peer.waitForBytesWritten(TestTime::scaled(5000)));
         // Waiting on our end, without running the event loop.
         pollfd p{};
         p.fd = int(port->handle());
@@ -188,7 +188,7 @@ private slots:
         QSerialPort peer(pair.b());
         QVERIFY(peer.open(QIODevice::ReadWrite));
         peer.write("still here");
-        QVERIFY(peer.waitForBytesWritten(5000));
+        QVERIFY(peer.waitForBytesWritten(TestTime::scaled(5000)));
         QTRY_COMPARE_WITH_TIMEOUT(received, QByteArray("still here"), 10000);
 
         peer.close();

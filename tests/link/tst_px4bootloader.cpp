@@ -117,7 +117,7 @@ struct Rig
         QElapsedTimer clock;
         clock.start();
         while (commands().count(name) < count) {
-            if (clock.elapsed() > 60000)
+            if (clock.elapsed() > TestTime::scaled(60000))
                 return false;
             QThread::msleep(10);
         }

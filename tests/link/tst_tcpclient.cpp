@@ -88,7 +88,7 @@ private slots:
         // Dropped silently while unconnected.
         QVERIFY(QMetaObject::invokeMethod(client, "Write", Qt::QueuedConnection, Q_ARG(QByteArray, "lost")));
         thread.start();
-        QVERIFY(server.waitForNewConnection(10000));
+        QVERIFY(server.waitForNewConnection(TestTime::scaled(10000)));
         QTcpSocket* peer = server.nextPendingConnection();
         QTRY_COMPARE(client->GetSocketState(), QAbstractSocket::ConnectedState);
 

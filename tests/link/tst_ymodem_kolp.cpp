@@ -63,7 +63,7 @@ public:
     {
         QElapsedTimer t;
         t.start();
-        while (client_->GetSocketState() != QAbstractSocket::ConnectedState && t.elapsed() < 10000)
+        while (client_->GetSocketState() != QAbstractSocket::ConnectedState && t.elapsed() < TestTime::scaled(10000))
             QTest::qWait(20);
         return client_->GetSocketState() == QAbstractSocket::ConnectedState;
     }
@@ -140,7 +140,7 @@ private slots:
         transfer.start();
 
         link.send(0xF1, QByteArray(1, '\x01'));
-        QVERIFY(finished.wait(120000));
+        QVERIFY(finished.wait(TestTime::scaled(120000)));
         QCOMPARE(ymodem->handlerStatus.load(), HS_FINISHED);
         QCOMPARE(percent.last().at(0).toInt(), 100);
         const QStringList ev = sim.waitFor("UPLOADED");
@@ -200,7 +200,7 @@ private slots:
             QTRY_COMPARE_WITH_TIMEOUT(ymodem.handlerStatus.load(), HS_STOPPED, 30000);
             QVERIFY(Entries(dir.filePath("pc")).isEmpty());
         } else {
-            QVERIFY(finished.wait(120000));
+            QVERIFY(finished.wait(TestTime::scaled(120000)));
             QCOMPARE(ymodem.handlerStatus.load(), HS_FINISHED);
             QCOMPARE(finished.at(0).at(0).toString(), dir.filePath("pc/" + savedAs));
             QCOMPARE(Entries(dir.filePath("pc")), QStringList{savedAs});
@@ -222,7 +222,7 @@ private slots:
         QVERIFY(link.waitConnected());
         QSignalSpy frames(&link, &Link::frame);
         link.send(0xF3, QByteArray(1, '\0'));
-        QVERIFY(frames.wait(10000));
+        QVERIFY(frames.wait(TestTime::scaled(10000)));
         QCOMPARE(frames.at(0).at(0).toInt(), 0xF3);
         QCOMPARE(frames.at(0).at(1).toByteArray(), QByteArray(1, '\x01'));
 
@@ -240,7 +240,7 @@ private slots:
         QVERIFY(sim.control("failure silent"));
         frames.clear();
         link.send(0xF3, QByteArray(1, '\0'));
-        QVERIFY(!frames.wait(500));
+        QVERIFY(!frames.wait(TestTime::scaled(500)));
     }
 };
 

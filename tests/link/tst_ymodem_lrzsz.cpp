@@ -94,7 +94,7 @@ private slots:
 
         // A real event loop: QTRY_* polls with 10 ms naps, which would cost
         // every block a round of sleep.
-        QVERIFY(finished.wait(120000));
+        QVERIFY(finished.wait(TestTime::scaled(120000)));
         QCOMPARE(ymodem.handlerStatus.load(), HS_FINISHED);
         QCOMPARE(finished.size(), 1);
         QCOMPARE(finished.at(0).at(0).toString(), src);
@@ -141,7 +141,7 @@ private slots:
         // Until our receiver is done, or sb has given up on it.
         QElapsedTimer clock;
         clock.start();
-        while (finished.isEmpty() && !pair.finished() && clock.elapsed() < 120000)
+        while (finished.isEmpty() && !pair.finished() && clock.elapsed() < TestTime::scaled(120000))
             finished.wait(200);
         QVERIFY2(!finished.isEmpty(), "our receiver did not finish: sb gave up on it, or two minutes passed");
         QCOMPARE(ymodem.handlerStatus.load(), HS_FINISHED);

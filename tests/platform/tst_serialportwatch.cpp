@@ -73,7 +73,7 @@ private slots:
             QVERIFY(QFile::remove(target));
         else
             QVERIFY(QFile::rename(dir.filePath(folder + "/new-node"), target));
-        QVERIFY(changed.wait(10000) || changed.count() > 0);
+        QVERIFY(changed.wait(TestTime::scaled(10000)) || changed.count() > 0);
         QCOMPARE(changed.count(), 1);
     }
 

@@ -10,9 +10,11 @@ Plays three parts at once:
 It binds 127.0.0.1 on an ephemeral port (or --port) and prints the port on its
 first line.
 Every request is appended to the record file as one JSON line:
-  {"method", "path", "headers": [[name, value], ...], "body": base64}
+  {"method", "path", "mark", "headers": [[name, value], ...], "body": base64}
 written before the answer goes out, so a client that has its answer can read
-its request back.
+its request back. A path may begin with /mark/NAME (a test's own mark): the
+request is handled as if without it, and its record carries NAME as "mark"
+(else ""), so that a test tells its own requests from late ones of another.
 
 Paths with a behaviour of their own (query parameters in brackets):
   /files/NAME                   the file NAME from --root
@@ -104,10 +106,18 @@ class Handler(BaseHTTPRequestHandler):
     def read_body(self):
         return read_body(self)
 
+    def take_mark(self):
+        self.mark = ""
+        m = re.match(r"^/mark/([^/?#]+)(.*)$", self.path)
+        if m:
+            self.mark = unquote(m.group(1))
+            self.path = m.group(2) if m.group(2).startswith("/") else "/" + m.group(2)
+
     def record(self, body):
         entry = {
             "method": self.command,
             "path": self.path,
+            "mark": self.mark,
             "headers": [[k, v] for k, v in self.headers.items()],
             "body": base64.b64encode(body).decode("ascii"),
         }
@@ -163,6 +173,7 @@ class Handler(BaseHTTPRequestHandler):
         self.answer(200, data)
 
     def do_GET(self):
+        self.take_mark()
         self.record(b"")
         url = urlsplit(self.path)
         query = parse_qs(url.query)
@@ -234,6 +245,7 @@ class Handler(BaseHTTPRequestHandler):
         return json.dumps(default, ensure_ascii=False).encode("utf-8")
 
     def do_HEAD(self):
+        self.take_mark()
         self.record(b"")
         url = urlsplit(self.path)
         if url.path.endswith("/web/oss/uploadFileLogProduct"):
@@ -247,6 +259,7 @@ class Handler(BaseHTTPRequestHandler):
         self.end_headers()
 
     def do_POST(self):
+        self.take_mark()
         url = urlsplit(self.path)
         if url.path.startswith("/noread"):
             # The headers are in; the body stays in the socket, so the

@@ -103,7 +103,7 @@ void TstMaterialKit::snackbarShowsAndHides()
     QVERIFY(snackbar.isVisible());
     QCOMPARE(snackbar.currentMessage(), QStringLiteral("NK80 已连接"));
 
-    QVERIFY(shown.wait(5000));
+    QVERIFY(shown.wait(TestTime::scaled(5000)));
     QCOMPARE(shown.takeFirst().at(0).toString(), QStringLiteral("NK80 已连接"));
     // A dark box at the bottom centre of the window.
     const QRect box = snackbar.messageRect();
@@ -117,7 +117,7 @@ void TstMaterialKit::snackbarShowsAndHides()
     // It goes by itself after its full time.
     QElapsedTimer timer;
     timer.start();
-    QVERIFY(hidden.wait(10000));
+    QVERIFY(hidden.wait(TestTime::scaled(10000)));
     QVERIFY(timer.elapsed() >= 2500);
     QCOMPARE(hidden.takeFirst().at(0).toString(), QStringLiteral("NK80 已连接"));
     QVERIFY(!snackbar.isVisible());

@@ -53,7 +53,7 @@ public:
     {
         QElapsedTimer clock;
         clock.start();
-        while (answers < count && clock.elapsed() < 20000)
+        while (answers < count && clock.elapsed() < TestTime::scaled(20000))
             QTest::qWait(10);
         return answers == count;
     }

@@ -194,7 +194,7 @@ void TstFirmwareEndToEnd::onlineChoiceInTheWindow()
             QTableWidget* tw = dialog->form()->tw;
             QElapsedTimer clock;
             clock.start();
-            while (tw->rowCount() == 0 && clock.elapsed() < 30000)
+            while (tw->rowCount() == 0 && clock.elapsed() < TestTime::scaled(30000))
                 QTest::qWait(10);
             for (int row = 0; row < tw->rowCount(); ++row)
                 rows << tw->item(row, Ui_onlineDialog::ColVersion)->text();

@@ -58,13 +58,14 @@ QString MinimumText(const QString& target)
     return QStringLiteral("提示|目标固件\"%1\"版本过低，降级后可能无法连接至此软件，确认要降级吗？").arg(target);
 }
 
-// Waits, spinning the event loop, until the condition holds.
+// Waits, spinning the event loop, until the condition holds (timeoutMs at
+// time scale 1).
 bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 20000)
 {
     QElapsedTimer clock;
     clock.start();
     while (!condition()) {
-        if (clock.elapsed() > timeoutMs)
+        if (clock.elapsed() > TestTime::scaled(timeoutMs))
             return false;
         QTest::qWait(10);
     }

@@ -41,6 +41,8 @@ constexpr int kOV300 = int(E_OVUDevice::OV300);
 
 } // namespace
 
+Q_DECLARE_METATYPE(FcLog)
+
 class TstFlightLogEndToEnd : public QObject
 {
     Q_OBJECT
@@ -52,6 +54,10 @@ private slots:
     void listAndBatchDownload();
     void singleLogShowsNoCounter();
     void stopDuringBatch();
+    void endOnTheLastFile_data();
+    void endOnTheLastFile();
+    void listShowsEveryLog_data();
+    void listShowsEveryLog();
     void deviceStopsAnswering_data();
     void deviceStopsAnswering();
     void eraseAsksFirst();
@@ -74,7 +80,7 @@ private:
     QString Record() const { return folder_.filePath(QStringLiteral("fc.jsonl")); }
     bool FcSaw(const QString& name, int count)
     {
-        return QTest::qWaitFor([&] { return Named(Records(Record()), name).size() >= count; }, 30000);
+        return QTest::qWaitFor([&] { return Named(Records(Record()), name).size() >= count; }, TestTime::scaled(30000));
     }
     QString Saved(const FcLog& l) const
     {
@@ -149,9 +155,9 @@ bool TstFlightLogEndToEnd::Open(const QList<FcLog>& logs, const QStringList& ext
     w_ = std::make_unique<MainWindow>();
     w_->show();
     RecordTitles();
-    return QTest::qWaitFor([&] { return Access::CurrentDevice(*w_) == kOV300; }, 30000)
+    return QTest::qWaitFor([&] { return Access::CurrentDevice(*w_) == kOV300; }, TestTime::scaled(30000))
            && QTest::qWaitFor([&] { return Access::SnackbarTexts(*w_).contains(GetDeviceName(kOV300) + " 已连接"); },
-                              10000);
+                              TestTime::scaled(10000));
 }
 
 void TstFlightLogEndToEnd::RecordTitles()
@@ -169,7 +175,7 @@ bool TstFlightLogEndToEnd::RefreshList(int rows)
     const LogModel* model = dynamic_cast<const LogModel*>(Access::Ui(*w_)->tv_loglist_ov300->model());
     return model
            && QTest::qWaitFor([&] { return Access::SnackbarTexts(*w_).contains(QStringLiteral("日志列表接收完成")); },
-                              30000)
+                              TestTime::scaled(30000))
            && model->rowCount() == rows && Access::Ui(*w_)->pb_recvloglist_ov300->isEnabled();
 }
 
@@ -180,7 +186,7 @@ bool TstFlightLogEndToEnd::DownloadRows(const QList<int>& rows)
         table->selectionModel()->select(table->model()->index(row, 0),
                                         QItemSelectionModel::Select | QItemSelectionModel::Rows);
     QAbstractButton* download = Access::Ui(*w_)->pb_downloadlog_ov300;
-    if (!QTest::qWaitFor([&] { return download->isEnabled(); }, 10000))
+    if (!QTest::qWaitFor([&] { return download->isEnabled(); }, TestTime::scaled(10000)))
         return false;
     download->click();
     return true;
@@ -269,6 +275,88 @@ void TstFlightLogEndToEnd::stopDuringBatch()
     QCOMPARE(TestFiles::ReadFile(Saved(logs[0])), contents_.value(1));
     QVERIFY(!QFileInfo::exists(Saved(logs[1])));
     QVERIFY(!QFileInfo::exists(Saved(logs[2])));
+}
+
+void TstFlightLogEndToEnd::endOnTheLastFile_data()
+{
+    QTest::addColumn<QList<int>>("rows");
+    QTest::addColumn<bool>("pullCable");
+    QTest::addColumn<QString>("lastTitle");
+    QTest::addColumn<QString>("notice");
+
+    const QString lost = GetDeviceName(kOV300) + QStringLiteral(" 已断开");
+    QTest::newRow("batch, stopped on [2/3]") << QList<int>{0, 1, 2} << false << "日志3 进度[2/3] "
+                                             << "日志下载停止！[2/3]";
+    QTest::newRow("batch, link lost on [2/3]") << QList<int>{0, 1, 2} << true << "日志3 进度[2/3] " << lost;
+    QTest::newRow("single, stopped") << QList<int>{2} << false << "日志3 进度 " << "日志接收停止";
+    QTest::newRow("single, link lost") << QList<int>{2} << true << "日志3 进度 " << lost;
+}
+
+void TstFlightLogEndToEnd::endOnTheLastFile()
+{
+    QFETCH(QList<int>, rows);
+    QFETCH(bool, pullCable);
+    QFETCH(QString, lastTitle);
+    QFETCH(QString, notice);
+
+    // The last file's data never comes: the download ends there by the
+    // user's stop or by the cable, never as complete.
+    const QList<FcLog> logs{{1, 3000, 1700000000}, {2, 5000, 1700003600}, {3, 3000, 1700007200}};
+    QVERIFY(Open(logs, {QStringLiteral("--silent-log"), QStringLiteral("3")}));
+    QVERIFY(RefreshList(3));
+    ScriptedFileDialogs dialogs;
+    dialogs.Answer({saveDir_});
+    ModalAnswerer answerer;
+    answerer.click(QMessageBox::Yes);
+    answerer.click(QStringLiteral("完成"));
+    QVERIFY(DownloadRows(rows));
+
+    // The last file's title, or a result box of a batch ended short.
+    QTRY_VERIFY_WITH_TIMEOUT(titles_.size() == rows.size() || answerer.seen().size() > 1, 60000);
+    QCOMPARE(answerer.seen().size(), 1);
+    QCOMPARE(titles_.size(), rows.size());
+    QCOMPARE(titles_.last(), lastTitle);
+    if (pullCable) {
+        lister_->Unplug(fc_->ours());
+        fc_->stop();
+    } else {
+        QTRY_COMPARE_WITH_TIMEOUT(Access::Ui(*w_)->pb_downloadlog_ov300->text(), QStringLiteral("停止"), 10000);
+        Access::Ui(*w_)->pb_downloadlog_ov300->click();
+    }
+
+    // Whichever comes first, the notice or a second box, decides.
+    QTRY_VERIFY_WITH_TIMEOUT(Access::SnackbarTexts(*w_).contains(notice) || answerer.seen().size() > 1, 30000);
+    QCOMPARE(answerer.seen().size(), 1); // only the folder question, no result box
+    QVERIFY2(Access::SnackbarTexts(*w_).contains(notice), qPrintable(Access::SnackbarTexts(*w_).join(" | ")));
+    for (const QString& text : Access::SnackbarTexts(*w_))
+        QVERIFY2(!text.contains(QStringLiteral("接收完成！")), qPrintable(text));
+    if (!pullCable) {
+        const QString counter = QStringLiteral("[%1/%2]").arg(rows.size() - 1).arg(rows.size());
+        QCOMPARE(Access::Ui(*w_)->lb_logtitle_ov300->text(), counter);
+        QVERIFY(Access::Ui(*w_)->pb_recvloglist_ov300->isEnabled());
+    }
+    for (int i = 0; i + 1 < rows.size(); ++i)
+        QCOMPARE(TestFiles::ReadFile(Saved(logs[rows[i]])), contents_.value(logs[rows[i]].id));
+    QVERIFY(!QFileInfo::exists(Saved(logs[2])));
+}
+
+void TstFlightLogEndToEnd::listShowsEveryLog_data()
+{
+    QTest::addColumn<QList<FcLog>>("logs");
+    QTest::newRow("none") << QList<FcLog>{};
+    QTest::newRow("one") << QList<FcLog>{{7, 1234, 1700000000}};
+    QTest::newRow("several") << QList<FcLog>{{1, 100, 1700000000}, {2, 46080, 1700003600}, {3, 1, 1700007200},
+                                             {4, 9, 1700010800}};
+}
+
+void TstFlightLogEndToEnd::listShowsEveryLog()
+{
+    QFETCH(QList<FcLog>, logs);
+    QVERIFY(Open(logs));
+    QVERIFY(RefreshList(logs.size()));
+    const LogModel* model = dynamic_cast<const LogModel*>(Access::Ui(*w_)->tv_loglist_ov300->model());
+    for (int row = 0; row < logs.size(); ++row)
+        QCOMPARE(model->idAt(model->index(row, 0)).toInt(), int(logs[row].id));
 }
 
 void TstFlightLogEndToEnd::deviceStopsAnswering_data()
@@ -416,7 +504,7 @@ void TstFlightLogEndToEnd::onetimeUpgradeFlashesTheBoard()
     QCOMPARE(dialogs.Requests().size(), 1);
     QCOMPARE(dialogs.Requests().first().caption, QStringLiteral("请选择升级的固件"));
     QCOMPARE(Access::CurrentDevice(*w_), kOV300);
-    QVERIFY(Access::IsRunning(*w_) || QTest::qWaitFor([&] { return Access::IsRunning(*w_); }, 10000));
+    QVERIFY(Access::IsRunning(*w_) || QTest::qWaitFor([&] { return Access::IsRunning(*w_); }, TestTime::scaled(10000)));
     const SerialSignature& signature = FindModel(kOV300)->serial;
     lister_->Plug(bootloader.ours(), QLatin1String(signature.vid), QLatin1String(signature.pid));
 

@@ -76,10 +76,10 @@ void TstMainWindowProcess::closingEndsTheProgramCleanly()
 
     QProcess program;
     QVERIFY2(ProgramProcess::Start(program, env, work_->path(), arguments), qPrintable(program.errorString()));
-    const bool ended = program.waitForFinished(60000);
+    const bool ended = program.waitForFinished(TestTime::scaled(60000));
     if (!ended) {
         program.kill();
-        program.waitForFinished(10000);
+        program.waitForFinished(TestTime::scaled(10000));
     }
     const QString output = QString::fromUtf8(program.readAllStandardError() + program.readAllStandardOutput());
     QVERIFY2(ended, qPrintable(output));

@@ -145,7 +145,7 @@ void TstSessionEndToEnd::sessionInTheProgram()
     QVERIFY(ProgramProcess::MakeRuntimeDir(runtime));
     QProcessEnvironment env = ProgramProcess::Environment(runtime.path());
     env.insert("LC_ALL", "C");
-    env.insert("OVU_AUTO_CLOSE_MS", "60000");
+    env.insert("OVU_AUTO_CLOSE_MS", QString::number(TestTime::scaled(60000)));
     // The program's first driver checks come after 4.5 s; in this namespace
     // they find nothing, and no box may wait for an answer anyway.
     QVERIFY(folder_.WriteConfig(
@@ -169,9 +169,9 @@ void TstSessionEndToEnd::sessionInTheProgram()
     }
 
     program.terminate();
-    if (!program.waitForFinished(20000)) {
+    if (!program.waitForFinished(TestTime::scaled(20000))) {
         program.kill();
-        program.waitForFinished(5000);
+        program.waitForFinished(TestTime::scaled(5000));
     }
     const QString output = QString::fromUtf8(program.readAll());
     QVERIFY2(sessionSeen, qPrintable(output));

@@ -28,6 +28,14 @@ from kolpsim.ymodem import ByteSource
 
 SIM_DIR = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
+# The suite's time scale (OVU_TEST_TIME_SCALE, a whole number): the waits
+# below for a simulator, a peer or a frame stretch by it; the simulator's own
+# intervals under test do not.
+try:
+    SCALE = max(1, int(os.environ.get("OVU_TEST_TIME_SCALE", "1")))
+except ValueError:
+    SCALE = 1
+
 
 def pattern(size, seed=7):
     return bytes((i * 31 + seed + (i >> 10)) & 0xFF for i in range(size))
@@ -50,14 +58,14 @@ class PtyPair:
             other = "pty,raw,echo=0,link=" + self.b
             first = "pty,raw,echo=0,link=" + self.a
         self.proc = subprocess.Popen(["socat", first, other], stdin=subprocess.DEVNULL, cwd=cwd)
-        deadline = time.monotonic() + 5
+        deadline = time.monotonic() + 5 * SCALE
         while not os.path.exists(self.a) or (not peer and not os.path.exists(self.b)):
             if time.monotonic() > deadline:
                 raise RuntimeError("socat did not come up")
             time.sleep(0.01)
 
     def wait(self, timeout):
-        return self.proc.wait(timeout)
+        return self.proc.wait(timeout * SCALE)
 
     def close(self):
         if self.proc.poll() is None:
@@ -86,7 +94,7 @@ class Sim:
         self.incoming.put(None)
 
     def wait(self, prefix, timeout=30):
-        deadline = time.monotonic() + timeout
+        deadline = time.monotonic() + timeout * SCALE
         while True:
             for line in self.lines:
                 if line.startswith(prefix):
@@ -242,7 +250,7 @@ class Client:
 
     @classmethod
     def tcp(cls, port, host="127.0.0.1"):
-        return cls(sock=socket.create_connection((host, port), timeout=30))
+        return cls(sock=socket.create_connection((host, port), timeout=30 * SCALE))
 
     def _recv(self):
         if self.sock is not None:
@@ -305,7 +313,7 @@ class Client:
     def next(self, timeout=30):
         """The next queued frame, (cmd, payload)."""
         try:
-            frame = self.queue.get(timeout=timeout)
+            frame = self.queue.get(timeout=timeout * SCALE)
         except queue.Empty:
             raise TimeoutError("no frame") from None
         if frame is None:
@@ -356,7 +364,7 @@ class LrzszPipe:
 
     def wait(self, timeout=60):
         try:
-            return self.proc.wait(timeout)
+            return self.proc.wait(timeout * SCALE)
         finally:
             self.ours.close()
 
