@@ -330,12 +330,12 @@ void TestDeviceServices::emptyWifiKeyRefused()
     auto fake = std::make_shared<FakeWireless>();
     ScopedWireless scoped(fake);
     QSignalSpy refused(StartWifiConnect("4KWG-A1B2", ""), &WirelessJob::Finished);
-    QVERIFY(refused.wait());
+    QVERIFY(refused.wait(TestTime::scaled(5000)));
     QCOMPARE(refused.at(0).at(0).toBool(), false);
     QVERIFY(!refused.at(0).at(1).toString().isEmpty());
     QVERIFY(fake->joins.isEmpty());
     QSignalSpy joined(StartWifiConnect("4KWG-A1B2", "secret-key"), &WirelessJob::Finished);
-    QVERIFY(joined.wait());
+    QVERIFY(joined.wait(TestTime::scaled(5000)));
     QCOMPARE(joined.at(0).at(0).toBool(), true);
     QCOMPARE(fake->joins.size(), 1);
 }

@@ -72,10 +72,10 @@ struct PctmpHolder
     bool start(const QString& base)
     {
         process.start(QStringLiteral(OVU_PCTMP_HOLDER), {base});
-        if (!process.waitForStarted(10000))
+        if (!process.waitForStarted(TestTime::scaled(10000)))
             return false;
         while (!process.canReadLine()) {
-            if (!process.waitForReadyRead(20000))
+            if (!process.waitForReadyRead(TestTime::scaled(20000)))
                 return false;
         }
         folder = QString::fromLocal8Bit(process.readLine()).trimmed();
@@ -85,14 +85,14 @@ struct PctmpHolder
     bool stop()
     {
         process.closeWriteChannel();
-        return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit
+        return process.waitForFinished(TestTime::scaled(10000)) && process.exitStatus() == QProcess::NormalExit
                && process.exitCode() == 0;
     }
     ~PctmpHolder()
     {
         if (process.state() != QProcess::NotRunning && !stop()) {
             process.kill();
-            process.waitForFinished();
+            process.waitForFinished(TestTime::scaled(30000));
         }
     }
 };
@@ -178,7 +178,7 @@ private slots:
         QVERIFY(crashed.start(base));
         // Killed outright, it leaves its folder and its lock file behind.
         crashed.process.kill();
-        QVERIFY(crashed.process.waitForFinished(10000));
+        QVERIFY(crashed.process.waitForFinished(TestTime::scaled(10000)));
         QVERIFY(QFileInfo(crashed.folder + QStringLiteral(".lock")).isFile());
         QVERIFY(WriteFile(base + QStringLiteral("/old.wav"), "an older run"));
         QVERIFY(QDir().mkpath(base + QStringLiteral("/media/nested")));

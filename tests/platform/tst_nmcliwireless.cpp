@@ -21,7 +21,7 @@ JobEnd Wait(WirelessJob* job)
 {
     JobEnd end;
     QSignalSpy finished(job, &WirelessJob::Finished);
-    if (!finished.wait(60000) || finished.size() != 1)
+    if (!finished.wait(TestTime::scaled(60000)) || finished.size() != 1)
         return end;
     end.ok = finished.at(0).at(0).toBool();
     end.reason = finished.at(0).at(1).toString();
@@ -253,7 +253,7 @@ void TestNmcliWireless::cancelEndsSlowJoinAndRemovesProfile()
 
     job->Cancel();
     QCOMPARE(finished.size(), 0); // reported from the event loop, after the clean-up
-    QVERIFY(finished.wait(20000));
+    QVERIFY(finished.wait(TestTime::scaled(20000)));
     QCOMPARE(finished.size(), 1);
     QCOMPARE(finished.at(0).at(0).toBool(), false);
     QCOMPARE(finished.at(0).at(1).toString(), WirelessJob::CancelledReason());

@@ -115,13 +115,13 @@ QStringList Misspelled(const QStringList& texts, QString* error)
     QProcess process;
     process.start(hunspell, {QStringLiteral("-d"), QStringLiteral("en_US"), QStringLiteral("-p"), words.fileName(),
                              QStringLiteral("-i"), QStringLiteral("UTF-8"), QStringLiteral("-l")});
-    if (!process.waitForStarted()) {
+    if (!process.waitForStarted(TestTime::scaled(30000))) {
         *error = process.errorString();
         return {};
     }
     process.write(cleaned.join(QLatin1Char('\n')).toUtf8() + '\n');
     process.closeWriteChannel();
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+    if (!process.waitForFinished(TestTime::scaled(60000)) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
         *error = QStringLiteral("hunspell failed: ") + QString::fromUtf8(process.readAllStandardError());
         return {};
     }
