@@ -247,6 +247,10 @@
         <source>接收目录失败！</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>日志在线上传中...</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>DeviceManagerWindow</name>

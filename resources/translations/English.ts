@@ -247,6 +247,10 @@
         <source>接收目录失败！</source>
         <translation>Receive list fail!</translation>
     </message>
+    <message>
+        <source>日志在线上传中...</source>
+        <translation>Uploading Log Online...</translation>
+    </message>
 </context>
 <context>
     <name>DeviceManagerWindow</name>
