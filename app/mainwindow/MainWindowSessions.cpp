@@ -26,7 +26,7 @@ namespace {
 constexpr int kTransportModeQueriesMs[] = {500, 1000, 1500};
 // How long the last query's answer is waited for; without one the device
 // keeps the mode it has at connect.
-constexpr int kTransportModeAnswerWaitMs = 1000;
+constexpr int kTransportModeAnswerWaitMs = 2000;
 constexpr int kMediaRefreshDelayMs = 300;
 
 } // namespace

@@ -124,7 +124,7 @@ void TstFirmwareEndToEnd::commandLineUpgradeInTheProgram_data()
     // Each answer comes after the last query has gone out: the upgrade
     // still waits for it.
     QTest::newRow("HB70 in mode 3, answering late")
-        << kHb70SimArgs + QStringList{"--opt", "transport=3", "--opt", "transport_delay_ms=1200"} << hb70Name
+        << kHb70SimArgs + QStringList{"--opt", "transport=3", "--opt", "transport_delay_ms=2000"} << hb70Name
         << "pull" << "FRAME f7 ";
 }
 
