@@ -13,6 +13,7 @@ ControllerProfile MakeProfile()
     p.timeouts.logHttp = 10000;
     p.separateHttpThread = false;
     p.stopClearsPending = false;
+    p.logUploadStartHint = true;
     p.encryptFailedDebug = "固件加密失败！";
     p.moveFailedDebug = "Move to ";
     p.initFailedDebug = "发送固件初始化错误！";

@@ -10,6 +10,7 @@ ControllerProfile MakeProfile()
     p.timeouts.logYModem = 10000;
     p.separateHttpThread = false;
     p.stopClearsPending = false;
+    p.logUploadStartHint = true;
     p.identityResetsHttpPair = false;
     p.moveFailedDebug = "Move to ";
     p.initFailedDebug = "发送固件初始化错误！";

@@ -31,6 +31,7 @@ ControllerProfile MakeProfile()
     p.ymodemLogRefusal = RefusalReport::TranslatedWithSnack;
     p.ymodemLogAccepted = {QT_TRANSLATE_NOOP("DeviceController", "日志接收中..."), true};
     p.firmwareMemoryCheck = true;
+    p.logUploadStartHint = true;
     p.ConvertMusicWith(&AudioProcess::RX55Algo);
     p.deleteCommand = kDelete;
     return p;

@@ -27,6 +27,7 @@ ControllerProfile MakeProfile()
     p.ymodemListAcceptedDebug = "接收目录开始！";
     p.ymodemListRefusedDebug = "接收开始失败！";
     p.firmwareMemoryCheck = true;
+    p.logUploadStartHint = true;
     p.ConvertMusicWith(&AudioProcess::TZ30Algo);
     return p;
 }

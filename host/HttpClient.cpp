@@ -525,6 +525,8 @@ void HttpClient::PostEncryptLog(QString filePath)
     QNetworkAccessManager manager;
     QNetworkReply* reply = manager.post(QNetworkRequest(target), multiPart);
     multiPart->setParent(reply);
+    // The upload is under way: its owner's hint may show.
+    emit Start();
 
     connect(reply, &QNetworkReply::errorOccurred, this, [&](QNetworkReply::NetworkError error) {
         qDebug() << "H error" << ErrorName(error);

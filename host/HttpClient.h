@@ -63,7 +63,8 @@ public slots:
     void GetToFile(QString url, QString savePath);
     // Sends the file as the raw body of a POST to url + "/" + file name.
     void Post(QString url, QString filePath);
-    // Multipart upload of a log archive to the log service.
+    // Multipart upload of a log archive to the log service; Start once the
+    // request has gone out.
     void PostEncryptLog(QString filePath);
     // Registers an uploaded log with the log service.
     void SaveLogData(QString model, QString SN, QString logName, QString logUrl);

@@ -440,20 +440,7 @@ bool HttpServer::SendPiecesInKernel()
         const qint64 before = queuedBody;
         queuedBody += n;
         idle->start(idleLimitMs);
-        // The kernel takes any number of bytes; progress still steps once per
-        // whole piece (and at the end), as the other way does.
-        for (qint64 edge = (before / kPieceSize + 1) * kPieceSize;; edge += kPieceSize) {
-            const qint64 at = std::min(edge, fileBytes);
-            if (at > queuedBody)
-                break;
-            const int percent = static_cast<int>(at * 100.0 / fileBytes);
-            if (percent != lastPercent) {
-                lastPercent = percent;
-                emit Progress(percent);
-            }
-            if (at == fileBytes)
-                break;
-        }
+        ReportSent(before, queuedBody);
     }
     if (queuedBody == fileBytes)
         EndTransfer();
@@ -486,13 +473,26 @@ void HttpServer::SendPieces()
             FailTransfer("Error writing to socket");
             return;
         }
+        const qint64 before = queuedBody;
         queuedBody += piece.size();
-        // Progress counts the pieces handed to the socket, one step per piece.
-        const int percent = static_cast<int>(queuedBody * 100.0 / fileBytes);
+        ReportSent(before, queuedBody);
+    }
+}
+
+void HttpServer::ReportSent(qint64 before, qint64 now)
+{
+    // Every step edge passed since before, and the file's end.
+    for (qint64 edge = (before / kProgressStep + 1) * kProgressStep;; edge += kProgressStep) {
+        const qint64 at = std::min(edge, fileBytes);
+        if (at > now)
+            break;
+        const int percent = static_cast<int>(at * 100.0 / fileBytes);
         if (percent != lastPercent) {
             lastPercent = percent;
             emit Progress(percent);
         }
+        if (at == fileBytes)
+            break;
     }
 }
 

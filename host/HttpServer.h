@@ -69,6 +69,10 @@ public:
     static constexpr qint64 kPieceSize = 256 * 1024;
     // Pieces that may wait in the socket's buffer at once.
     static constexpr int kPiecesInFlight = 4;
+    // Progress steps as if the file went out in pieces of this size, however
+    // large the pieces written are: each such piece's whole percent is
+    // reported once when it differs from the one before.
+    static constexpr qint64 kProgressStep = 4096;
     // A request whose header is not complete within this many bytes is refused.
     static constexpr int kMaxRequestBytes = 16384;
     // Delay between the last piece and Finish().
@@ -130,6 +134,9 @@ private:
     // (then SendPieces reads and writes), otherwise it has done its part.
     bool SendPiecesInKernel();
     void OnBytesWritten(qint64);
+    // The progress of the body's bytes from before to now (both counted
+    // from the body's start), in kProgressStep steps.
+    void ReportSent(qint64 before, qint64 now);
     void EndTransfer();
     void FailTransfer(const char* why);
     // Ends the transfer's state (file, stop poll); reports nothing.

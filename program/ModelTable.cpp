@@ -21,7 +21,7 @@ constexpr ModelFacts kModels[] = {
     {4, "RX40", "rx40", Y, Y, Y, Y, Y, G::Music, 2,
      "169.254.37.7", 24999, "169.254", "4QYE", "RX40_V", "rx40log.tar", "", N, N, kNetwork},
     {5, "HB70", "hb70", Y, N, Y, Y, N, G::Plain, -1,
-     "169.254.37.3", 8310, "169.254", "3QWC", "HB70_V", "hb70log.tar", "02.04.01.00", Y, N, kNetwork},
+     "169.254.37.3", 8310, "169.254", "3QWC", "HB70_V", "hb70log.tar", "02.04.01.00", Y, Y, kNetwork},
     {6, "HB90Mini", "hb90mini", Y, N, Y, Y, N, G::Plain, -1,
      "169.254.37.4", 8311, "169.254", "8QWD", "HB90Mini_V", "hb90minilog.tar", "01.03.01.00", N, N, kNetwork},
     {7, "YQ6", "yq6", Y, N, Y, Y, N, G::Plain, -1,

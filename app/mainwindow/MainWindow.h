@@ -220,6 +220,8 @@ private:
     void ConnectSequence(int device);
     void DisconnectSequence(int device);
     void InvokeGetTransportMode();
+    // The device answered a transport-mode query.
+    void HandleTransportModeReported(int device);
 
     // Pages and the processing view.
     void UISwitching(int page);
@@ -410,9 +412,13 @@ private:
     QMovie* transMovie = nullptr;
     QString logTitle;
     int versionReadRetries = 3;
-    // Transport-mode queries of the session still to go out; the
-    // command-line upgrade waits for them.
-    int transportModeQueriesPending = 0;
+    // The session's transport mode is still unknown: a model asked for it
+    // waits until it answers one of the queries, or until the wait after the
+    // last query ends without an answer. The command-line upgrade waits too.
+    bool transportModeAwaited = false;
+    // Counts the connects, so that a timer of an earlier session sees that
+    // its session is over.
+    quint32 sessionCount = 0;
     QList<QWidget*> firmwareButtons;
     QList<QWidget*> musicButtons;
     QList<QWidget*> firmwareGroups;

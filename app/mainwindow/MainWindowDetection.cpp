@@ -211,9 +211,10 @@ void MainWindow::ConnectedTick()
 void MainWindow::TryAutoUpgrade()
 {
     // A model asked for its transport mode after connect sends by that mode:
-    // the upgrade waits until the session's queries have gone out, so that
-    // the device's answer is in rather than the mode set at connect.
-    if (transportModeQueriesPending > 0)
+    // the upgrade waits for the device's answer (or for the end of the wait
+    // for it), so that the file goes the way the device takes it rather than
+    // by the mode set at connect.
+    if (transportModeAwaited)
         return;
     const int index = autoUpgradeIndex;
     const DeviceRecord record = deviceRegistry.value(index);

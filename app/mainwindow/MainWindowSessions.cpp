@@ -14,13 +14,19 @@
 #include "Ui_MainWindow.h"
 #include "musicUploadWidget.h"
 
+#include <QDebug>
 #include <QLabel>
 #include <QTimer>
+
+#include <iterator>
 
 namespace {
 
 // How long after a connect each transport-mode query goes out.
 constexpr int kTransportModeQueriesMs[] = {500, 1000, 1500};
+// How long the last query's answer is waited for; without one the device
+// keeps the mode it has at connect.
+constexpr int kTransportModeAnswerWaitMs = 2000;
 constexpr int kMediaRefreshDelayMs = 300;
 
 } // namespace
@@ -63,7 +69,9 @@ void MainWindow::ConnectSequence(int device)
         if (logModel)
             logModel->clearData();
     }
-    if (slot.media)
+    // RX55 keeps the rows it had until its refresh after the connect
+    // replaces them; the other music models start empty.
+    if (slot.media && device != int(E_OVUDevice::RX55))
         slot.media->clearData();
     versionReadRetries = 3;
     if (device == int(E_OVUDevice::TZ210V))
@@ -71,17 +79,21 @@ void MainWindow::ConnectSequence(int device)
 
     if (slot.access.resetTransportMode)
         slot.access.resetTransportMode();
-    transportModeQueriesPending = 0;
+    const quint32 session = ++sessionCount;
+    transportModeAwaited = false;
     if (traits && traits->queriesTransportMode) {
+        transportModeAwaited = true;
         // Bound to the window rather than to nothing, so that a query still
         // pending when the window goes never runs.
-        for (int delay : kTransportModeQueriesMs) {
-            ++transportModeQueriesPending;
-            QTimer::singleShot(delay, this, [this] {
-                transportModeQueriesPending = qMax(0, transportModeQueriesPending - 1);
-                InvokeGetTransportMode();
-            });
-        }
+        for (int delay : kTransportModeQueriesMs)
+            QTimer::singleShot(delay, this, [this] { InvokeGetTransportMode(); });
+        const int lastQuery = kTransportModeQueriesMs[std::size(kTransportModeQueriesMs) - 1];
+        QTimer::singleShot(lastQuery + kTransportModeAnswerWaitMs, Qt::PreciseTimer, this, [this, session] {
+            if (session == sessionCount && transportModeAwaited) {
+                qDebug().noquote() << GetDeviceName(currentDevice) << "no transport mode answer";
+                transportModeAwaited = false;
+            }
+        });
     }
 
     UISwitching(device);
@@ -121,6 +133,12 @@ void MainWindow::DisconnectSequence(int device)
     musicWindow->hide();
     musicWindow->deviceIndex = 0;
     currentDevice = 0;
+}
+
+void MainWindow::HandleTransportModeReported(int device)
+{
+    if (device == currentDevice)
+        transportModeAwaited = false;
 }
 
 void MainWindow::InvokeGetTransportMode()

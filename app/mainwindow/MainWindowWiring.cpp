@@ -186,6 +186,13 @@ void MainWindow::WireConnectStatus(Controller* controller, int index)
 {
     connect(controller, &Controller::ConnectStatus, this,
             [this, index](bool connected, QString, QString) { HandleConnectStatus(index, connected); });
+    // The answers to the session's transport-mode queries.
+    if constexpr (std::is_base_of<KolpController, Controller>::value) {
+        const DeviceTraits* traits = FindDeviceTraits(index);
+        if (traits && traits->queriesTransportMode)
+            connect(controller, &KolpController::TransportModeReported, this,
+                    [this, index] { HandleTransportModeReported(index); });
+    }
 }
 
 template <class Controller>

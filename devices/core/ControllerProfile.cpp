@@ -33,6 +33,7 @@ ControllerProfile ControllerProfile::ForDeviceHttpModel(int index)
     p.onlineUpdateNeedsLink = false;
     p.getLogNeedsLink = false;
     p.firmwareMemoryCheck = true;
+    p.logUploadStartHint = true;
     return p;
 }
 

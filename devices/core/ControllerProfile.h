@@ -141,8 +141,9 @@ struct ControllerProfile
     // The same for a model whose files all move by HTTP served by the device
     // (the RX40 way): clients on the transfer thread, a stop that keeps the
     // request pending and ends the page 300 ms later, paths forgotten at each
-    // identity, no link check before a log fetch or an online download, and
-    // firmware checked against the free memory.
+    // identity, no link check before a log fetch or an online download,
+    // firmware checked against the free memory, and the hint of the online
+    // log upload.
     static ControllerProfile ForDeviceHttpModel(int index);
 
     // Registry index; the display name is always looked up with
@@ -203,6 +204,8 @@ struct ControllerProfile
     bool onlineDownloadWaitHint = false;
     // A device-hosted log download shows the transmitting hint once it starts.
     bool httpLogStartHint = true;
+    // The online log upload shows its hint once the upload has gone out.
+    bool logUploadStartHint = false;
 
     // StopProcess: whether it clears pendingOp, and after how many ms it
     // emits StopProcessing (0: at once).

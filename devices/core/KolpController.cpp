@@ -349,6 +349,7 @@ void KolpController::HandleTransportMode(const T_kolpCmd& frame)
         return;
     transportMode = mode;
     qDebug().noquote() << DisplayName() << "Transport mode:" << mode;
+    emit TransportModeReported(mode);
 }
 
 void KolpController::PassToYModem(const T_kolpCmd& frame)

@@ -42,6 +42,11 @@ public:
     // The transport mode last reported (or reset); safe from any thread.
     int TransportMode() const { return transportMode.load(); }
 
+signals:
+    // The device answered a transport-mode query with a mode it can be in
+    // (0 to 3); the mode is stored before this is emitted.
+    void TransportModeReported(int mode);
+
 public slots:
     void OnlineUpdate(QString version, QString firmwareUrl);
 

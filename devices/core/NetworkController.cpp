@@ -115,6 +115,12 @@ void NetworkController::StartGetLog(QString folder)
 
 // --- log upload and registration --------------------------------------------
 
+namespace {
+
+const char* const kLogUploadHint = QT_TRANSLATE_NOOP("DeviceController", "日志在线上传中...");
+
+} // namespace
+
 void NetworkController::OnlineLogUpload(QString filePath)
 {
     if (filePath.isEmpty() || !QFileInfo(filePath).isFile()) {
@@ -135,6 +141,9 @@ void NetworkController::OnlineLogUpload(QString filePath)
             QMetaObject::invokeMethod(this, "OnlineSaveLogData", Qt::QueuedConnection, Q_ARG(QString, url));
         },
         Qt::DirectConnection);
+    if (profile().logUploadStartHint)
+        connect(client, &HttpClient::Start, client, [this, client] { HintLater(client, kLogUploadHint); },
+                Qt::DirectConnection);
     qDebug().noquote() << filePath;
     emit StartProcessing(DeviceController::tr("日志在线上传"));
     emit StateUpdatePrint(QStringLiteral("Waiting"));

@@ -251,6 +251,10 @@
         <source>日志下载失败:设备无响应</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>日志在线上传中...</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>DeviceManagerWindow</name>

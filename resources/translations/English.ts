@@ -251,6 +251,10 @@
         <source>日志下载失败:设备无响应</source>
         <translation>Log download failed: no response from device</translation>
     </message>
+    <message>
+        <source>日志在线上传中...</source>
+        <translation>Uploading Log Online...</translation>
+    </message>
 </context>
 <context>
     <name>DeviceManagerWindow</name>

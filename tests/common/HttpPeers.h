@@ -162,6 +162,12 @@ public:
 
     // The log service's next replies; empty text restores the success reply.
     void setUploadReply(const QByteArray& body) { setReply(QStringLiteral("upload.json"), body); }
+    // The log service answers an upload this long after its body came in
+    // (0: at once).
+    void setUploadDelay(int ms)
+    {
+        setReply(QStringLiteral("upload.mode"), ms > 0 ? "slow " + QByteArray::number(ms) : QByteArray());
+    }
     void setSaveReply(const QByteArray& body) { setReply(QStringLiteral("save.json"), body); }
     // The status of the log service's answer to HEAD on its upload path; 0
     // restores 200.

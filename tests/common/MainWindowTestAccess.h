@@ -91,7 +91,7 @@ public:
     static quint32 DetectTick(MainWindow& w) { return w.detectTick; }
     static int MemoryPollCount(MainWindow& w) { return w.memoryPollCount; }
     static int& VersionReadRetries(MainWindow& w) { return w.versionReadRetries; }
-    static int TransportModeQueriesPending(MainWindow& w) { return w.transportModeQueriesPending; }
+    static bool TransportModeAwaited(MainWindow& w) { return w.transportModeAwaited; }
     static onlineDialog* LatestOnlineDialog(MainWindow& w) { return w.latestOnlineDialog; }
     static MediaFileListModel* MediaModel(MainWindow& w, int slot) { return w.mediaModels[slot]; }
     static LogModel* Logs(MainWindow& w) { return w.logModel; }

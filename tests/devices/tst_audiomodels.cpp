@@ -257,8 +257,9 @@ private slots:
         AddRow("TZ230Pro") << "tz230prolog.tar";
     }
 
-    // An uploaded archive is registered under the model's name, the device's
-    // serial number and the model's own log name, whatever the file is called.
+    // An uploaded archive, with the upload's hint while it goes, is registered
+    // under the model's name, the device's serial number and the model's own
+    // log name, whatever the file is called.
     void logRegistration()
     {
         QFETCH(QString, model);
@@ -269,12 +270,15 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(controller()->GeneralInfo().sn, sn_, 20000);
         HttpSim service;
         QVERIFY(StartLogService(service));
+        // The service takes its time, so the upload's hint falls due while it runs.
+        service.setUploadDelay(500);
         const QString archive = Path(QStringLiteral("payload log.tar"));
         QVERIFY(TestFiles::WriteFile(archive, RandomBytes(20000)));
 
         rig_->invoke("OnlineLogUpload", Q_ARG(QString, archive));
         QVERIFY(WaitForAll({"StartProcessing=日志在线上传", "StateUpdatePrint=Waiting",
-                            "StateUpdatePrint=日志信息保存中...", "StateUpdatePrint=在线上传日志完成！"}));
+                            "StateUpdatePrint=日志在线上传中...", "StateUpdatePrint=日志信息保存中...",
+                            "StateUpdatePrint=在线上传日志完成！"}));
         QVERIFY(log().waitFor("OnlineUploadFinished", {QStringLiteral("https://logs.example/stored/log.tar")}));
         const QList<HttpRecord> requests = service.records();
         QCOMPARE(requests.size(), 2);

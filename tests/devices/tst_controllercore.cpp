@@ -84,6 +84,7 @@ const Row kTransferMode[] = {
 // What the models that negotiate their transport add.
 const Row kNegotiated[] = {
     {"GetTransportMode()", Slot, nullptr},
+    {"TransportModeReported(int)", Signal, nullptr},
 };
 
 // What the models with free memory but no music add.

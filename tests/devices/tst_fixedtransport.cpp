@@ -285,6 +285,35 @@ private slots:
         QCOMPARE(hb70->TransportMode(), 1);
     }
 
+    void unaskedHttpAnswer_data()
+    {
+        QTest::addColumn<QString>("model");
+        QTest::addColumn<QString>("line"); // empty: none
+        QTest::newRow("HB70 checks the pair") << "HB70" << "Http error!Target: 255 255 recv: 0 0";
+        QTest::newRow("HB90Mini has no HTTP") << "HB90Mini" << QString();
+    }
+
+    // A 0xF7 answer nobody asked for: HB70 tells that the pair does not match;
+    // HB90Mini, which moves files only by YModem, ignores it without a word.
+    void unaskedHttpAnswer()
+    {
+        QFETCH(QString, model);
+        QFETCH(QString, line);
+        QVERIFY(Start(model));
+        DebugCapture::instance().clear();
+        // 0xF7 [00 00 00], then a YModem byte with no transfer running: its
+        // debug line shows that the 0xF7 frame before it has been handled.
+        QVERIFY(sim_->control(QStringLiteral("send 240009F70000000023")));
+        QVERIFY(sim_->control(QStringLiteral("send 240007F2430023")));
+        QVERIFY(DebugCapture::instance().waitFor(QStringLiteral("YModem 未初始化！")));
+        if (line.isEmpty())
+            QVERIFY(!DebugCapture::instance().contains(QStringLiteral("Http error")));
+        else
+            QVERIFY(DebugCapture::instance().contains(line));
+        QCOMPARE(log().count("StartProcessing"), 0);
+        QCOMPARE(log().count("StopProcessing"), 0);
+    }
+
     // --- firmware ------------------------------------------------------------------
 
     void upgrade_data()
@@ -659,8 +688,9 @@ private slots:
             QTest::newRow(m.name) << QString::fromLatin1(m.name);
     }
 
-    // The log goes to the log service and is registered under the model's
-    // name and archive name, whatever the file is called.
+    // The log goes to the log service, with its hint while it goes, and is
+    // registered under the model's name and archive name, whatever the file
+    // is called.
     void logRegistration()
     {
         QFETCH(QString, model);
@@ -670,10 +700,14 @@ private slots:
         HttpSim service;
         QVERIFY(service.start(Path(QString())));
         AppSettings::SetValue(QStringLiteral("log_service_url"), service.url(QString()).toString());
+        // The service takes its time, so the upload's hint falls due while it runs.
+        service.setUploadDelay(500);
         const QString archive = Path(QStringLiteral("fetched log.tar"));
         QVERIFY(TestFiles::WriteFile(archive, RandomBytes(3000)));
         rig_->invoke("OnlineLogUpload", Q_ARG(QString, archive));
         QVERIFY(Expect("StartProcessing=日志在线上传"));
+        QVERIFY(Expect("StateUpdatePrint=日志在线上传中..."));
+        QVERIFY(Expect("StateUpdatePrint=日志信息保存中..."));
         QVERIFY(Expect("StateUpdatePrint=在线上传日志完成！"));
         QVERIFY(Expect("OnlineUploadFinished=https://logs.example/stored/log.tar"));
         const QList<HttpRecord> requests = service.records();

@@ -574,6 +574,9 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(controller()->GeneralInfo().sn, QString::fromLatin1(info().sn), 10000);
         HttpSim service;
         QVERIFY(StartLogService(service));
+        // Long enough for a hint on the upload's start to fall due: these
+        // models show none.
+        service.setUploadDelay(500);
         const QString archive = Path(QStringLiteral("设备日志 1.tar"));
         const QByteArray content = RandomBytes(120000 + 3);
         QVERIFY(WriteFile(archive, content));
@@ -586,6 +589,7 @@ private slots:
         QVERIFY(Expect("OnlineUploadFinished=https://logs.example/stored/log.tar"));
         QVERIFY(log().saw("OnlineUploadBar", {100}));
         QCOMPARE(log().count("StopProcessing"), 0);
+        QVERIFY(!log().saw("StateUpdatePrint", {QStringLiteral("日志在线上传中...")}));
 
         const QList<HttpRecord> requests = service.records();
         QCOMPARE(requests.size(), 2);

@@ -699,7 +699,10 @@ private slots:
 
         QCOMPARE(ev.finishes, 1);
         QCOMPARE(ev.finishPath, QStringLiteral("https://logs.example/stored/log.tar"));
-        QCOMPARE(ev.starts, 0);
+        // Start once the request is out, before any progress.
+        QCOMPARE(ev.starts, 1);
+        QCOMPARE(ev.order.first(), QStringLiteral("Start"));
+        QCOMPARE(ev.order.last(), QStringLiteral("Finish"));
         QCOMPARE(ev.progress.last(), 100);
         QVERIFY(ev.progressSane());
 

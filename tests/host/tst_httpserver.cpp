@@ -205,12 +205,17 @@ private slots:
     {
         QTest::addColumn<int>("size");
         QTest::addColumn<QList<int>>("progress"); // empty: only checked for sanity
-        // One progress step per piece handed to the socket.
-        const int piece = int(HttpServer::kPieceSize);
-        QTest::newRow("two and a half pieces") << piece * 5 / 2 << QList<int>{40, 80, 100};
-        QTest::newRow("one piece") << piece << QList<int>{100};
+        // The percentages of 4096-byte pieces, whatever is written at once:
+        // a file of 100 such pieces (or more) steps through every one.
+        QList<int> everyPercent;
+        for (int p = 1; p <= 100; ++p)
+            everyPercent << p;
+        QTest::newRow("10 000 bytes") << 10000 << QList<int>{40, 81, 100};
+        QTest::newRow("one 4 KiB piece") << 4096 << QList<int>{100};
+        QTest::newRow("100 pieces of 4 KiB") << 409600 << everyPercent;
+        QTest::newRow("2.5 of the written pieces") << int(HttpServer::kPieceSize) * 5 / 2 << everyPercent;
         QTest::newRow("empty") << 0 << QList<int>{};
-        QTest::newRow("5 MiB + 1") << 5 * 1024 * 1024 + 1 << QList<int>{};
+        QTest::newRow("5 MiB + 1") << 5 * 1024 * 1024 + 1 << everyPercent;
     }
     void servesRegisteredFile()
     {

@@ -36,7 +36,8 @@ of its calls).
   /firmwareVersionInfo/query/one?model=NAME
                                 the firmware server's version list of a model
 The log service's reply is the content of REPLYDIR/upload.json and
-REPLYDIR/save.json when those exist, else a success reply. A HEAD request for
+REPLYDIR/save.json when those exist, else a success reply; REPLYDIR/upload.mode
+"slow MS" answers the upload MS milliseconds after its body came in. A HEAD request for
 the upload path (the program's reachability probe) is answered with the status
 in REPLYDIR/head.status when that exists, else 200.
 
@@ -290,6 +291,9 @@ class Handler(BaseHTTPRequestHandler):
             self.hold_until_client_leaves()
             self.close_connection = True
         elif url.path.endswith("/web/oss/uploadFileLogProduct"):
+            mode = self.reply_text("upload.mode").split()
+            if mode and mode[0] == "slow":
+                time.sleep(int(mode[1]) / 1000.0)
             self.answer(200, self.canned("upload.json", SUCCESS_UPLOAD), "application/json")
         elif url.path.endswith("/log/saveLogData"):
             self.answer(200, self.canned("save.json", SUCCESS_SAVE), "application/json")

@@ -1,8 +1,10 @@
-// Firmware upgrades end to end against the simulated NK80 at its real address
-// 169.254.37.10:8320, inside a private network namespace (run through
-// tests/sim/netns-run.sh), with the firmware server played on loopback:
-// the real program started with a firmware file on its command line upgrades
-// the device in either transport mode without a question, and a version
+// Firmware upgrades end to end against the simulated NK80 and HB70 at their
+// real addresses 169.254.37.10:8320 and 169.254.37.3:8310, inside a private
+// network namespace (run through tests/sim/netns-run.sh), with the firmware
+// server played on loopback: the real program started with a firmware file on
+// its command line upgrades the device in the transport mode the device
+// answers (HB70 in mode 3 through the program's own server) without a
+// question, and a version
 // chosen in the window's online list ends on the device, with the verdict
 // after its restart.
 #include "AppSettings.h"
@@ -35,6 +37,7 @@ using Access = MainWindowTestAccess;
 namespace {
 
 const QStringList kSimArgs = {"--tcp", "169.254.37.10:8320", "--model", "nk80"};
+const QStringList kHb70SimArgs = {"--tcp", "169.254.37.3:8310", "--model", "hb70"};
 const QString kFirmwareName = QStringLiteral("NK80_V01.02.03.04.bin");
 
 bool WaitForEvents(SimProcess& sim, const QString& prefix, int count, int timeoutMs = 30000)
@@ -105,22 +108,38 @@ QByteArray TstFirmwareEndToEnd::DecryptedOnDevice(const QString& name)
 
 void TstFirmwareEndToEnd::commandLineUpgradeInTheProgram_data()
 {
-    QTest::addColumn<int>("mode");
-    QTest::newRow("transport mode 1, YModem in frames") << 1;
-    QTest::newRow("transport mode 3, device-hosted HTTP") << 3;
+    QTest::addColumn<QStringList>("simArgs");
+    QTest::addColumn<QString>("firmwareName");
+    QTest::addColumn<QString>("transport");    // how the device says it got the file
+    QTest::addColumn<QString>("openingFrame"); // the hand-over's first frame, as the device saw it
+    const QString hb70Name = QStringLiteral("HB70_V02.05.00.00.bin");
+    QTest::newRow("NK80 in mode 1, YModem in frames")
+        << (kSimArgs + QStringList{"--opt", "transport=1"}) << kFirmwareName << "frames" << "FRAME f1 1";
+    QTest::newRow("NK80 in mode 3, device-hosted HTTP")
+        << (kSimArgs + QStringList{"--opt", "transport=3"}) << kFirmwareName << "http" << "FRAME f7 2";
+    QTest::newRow("HB70 in mode 1, YModem in frames")
+        << kHb70SimArgs + QStringList{"--opt", "transport=1"} << hb70Name << "frames" << "FRAME f1 1";
+    QTest::newRow("HB70 in mode 3, the program's own server")
+        << kHb70SimArgs + QStringList{"--opt", "transport=3"} << hb70Name << "pull" << "FRAME f7 ";
+    // Each answer comes after the last query has gone out: the upgrade
+    // still waits for it.
+    QTest::newRow("HB70 in mode 3, answering late")
+        << kHb70SimArgs + QStringList{"--opt", "transport=3", "--opt", "transport_delay_ms=2000"} << hb70Name
+        << "pull" << "FRAME f7 ";
 }
 
 void TstFirmwareEndToEnd::commandLineUpgradeInTheProgram()
 {
-    QFETCH(int, mode);
-    const QByteArray firmware = TestFiles::RandomBytes(40000, 0x5eed + quint32(mode));
-    const QString path = folder_.filePath(kFirmwareName);
+    QFETCH(QStringList, simArgs);
+    QFETCH(QString, firmwareName);
+    QFETCH(QString, transport);
+    QFETCH(QString, openingFrame);
+    const QByteArray firmware = TestFiles::RandomBytes(40000, 0x5eed + quint32(qHash(QTest::currentDataTag())));
+    const QString path = folder_.filePath(firmwareName);
     QVERIFY(TestFiles::WriteFile(path, firmware));
 
     SimProcess sim;
-    QVERIFY2(sim.start(kSimArgs + QStringList{"--folder", folder_.filePath("sim"), "--opt",
-                                              QStringLiteral("transport=%1").arg(mode)}),
-             qPrintable(sim.error()));
+    QVERIFY2(sim.start(simArgs + QStringList{"--folder", folder_.filePath("sim")}), qPrintable(sim.error()));
 
     // No driver prompt may wait for an answer in this run.
     QVERIFY(folder_.WriteConfig(
@@ -130,14 +149,16 @@ void TstFirmwareEndToEnd::commandLineUpgradeInTheProgram()
 
     // Connected, then the file goes by the mode the device reported: nobody
     // answers a question in this run, so none may be asked.
+    QStringList stored;
     QStringList uploaded;
     QStringList posted;
     QStringList restarted;
     bool askedAgain = false;
     bool sessionAgain = false;
     if (!sim.waitFor(QStringLiteral("CONNECTED"), 30000).isEmpty() && WaitForEvents(sim, "FRAME ff", 1)) {
-        if (mode == 3)
+        if (transport == QLatin1String("http"))
             posted = sim.waitFor(QStringLiteral("HTTPPOST"), 60000);
+        stored = sim.waitFor(QStringLiteral("STORED"), 60000);
         uploaded = sim.waitFor(QStringLiteral("UPLOADED"), 60000);
         restarted = sim.waitFor(QStringLiteral("RESTARTED"), 30000);
         // Back again, the device is asked for its version, and its session
@@ -149,17 +170,19 @@ void TstFirmwareEndToEnd::commandLineUpgradeInTheProgram()
 
     const QString output = program.stop();
     QVERIFY2(!uploaded.isEmpty(), qPrintable(output));
-    QCOMPARE(uploaded.value(1), kFirmwareName);
-    if (mode == 3)
-        QCOMPARE(posted, (QStringList{"HTTPPOST", kFirmwareName, "md5ok"}));
-    QCOMPARE(DecryptedOnDevice(kFirmwareName), firmware);
-    QCOMPARE(restarted.value(1), QStringLiteral("01.02.03.04"));
+    QCOMPARE(stored, (QStringList{"STORED", "firmware", transport, firmwareName}));
+    QCOMPARE(uploaded.value(1), firmwareName);
+    if (transport == QLatin1String("http"))
+        QCOMPARE(posted, (QStringList{"HTTPPOST", firmwareName, "md5ok"}));
+    QCOMPARE(DecryptedOnDevice(firmwareName), firmware);
+    QCOMPARE(restarted.value(1), VersionFromFirmwareName(firmwareName));
     QVERIFY2(askedAgain, qPrintable(output));
     QVERIFY2(sessionAgain, qPrintable(output));
     // Once only: the one hand-over's opening frame, and no second upload
     // after the device came back.
-    QCOMPARE(later.filter(QRegularExpression(QStringLiteral("^FRAME f[17] "))),
-             QStringList{mode == 1 ? QStringLiteral("FRAME f1 1") : QStringLiteral("FRAME f7 2")});
+    const QStringList openings = later.filter(QRegularExpression(QStringLiteral("^FRAME f[17] ")));
+    QCOMPARE(openings.size(), 1);
+    QVERIFY2(openings.first().startsWith(openingFrame), qPrintable(openings.first()));
     QCOMPARE(later.filter(QStringLiteral("UPLOADED")), QStringList());
 }
 

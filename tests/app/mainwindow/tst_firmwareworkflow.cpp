@@ -90,6 +90,7 @@ private slots:
     void refusedBeforeAnyQuestion_data();
     void refusedBeforeAnyQuestion();
     void versionStillUnknown();
+    void commandLineUpgradeAsksNothingAndRunsOnce_data();
     void commandLineUpgradeAsksNothingAndRunsOnce();
     void commandLineFileGone();
     void manualRequestTakesThePendingUpgrade_data();
@@ -349,11 +350,20 @@ void TstFirmwareWorkflow::versionStillUnknown()
     QCOMPARE((*fake)->CallCount("StartSendFirmware"), 1);
 }
 
-// Started with a firmware file of the connected model: once the session's
-// transport-mode queries are out, the poll hands it over without a question,
-// and only once.
+// Started with a firmware file of the connected model: once the device has
+// answered a transport-mode query (or the wait after the last query has
+// ended without an answer), the poll hands it over without a question, and
+// only once.
+void TstFirmwareWorkflow::commandLineUpgradeAsksNothingAndRunsOnce_data()
+{
+    QTest::addColumn<bool>("answers");
+    QTest::newRow("the device answers the first query") << true;
+    QTest::newRow("the device answers no query") << false;
+}
+
 void TstFirmwareWorkflow::commandLineUpgradeAsksNothingAndRunsOnce()
 {
+    QFETCH(bool, answers);
     const QString path = Chosen(QStringLiteral("NK80_V01.02.03.04.bin"));
     cmdLineFirmwarePath = path;
     MainWindow& w = Make();
@@ -365,16 +375,29 @@ void TstFirmwareWorkflow::commandLineUpgradeAsksNothingAndRunsOnce()
     ModalAnswerer answerer;
 
     // The device connects the way controllers report it.
-    QVERIFY(QMetaObject::invokeMethod(Access::WiredController(w, kNK80), "ConnectStatus", Qt::QueuedConnection,
-                                      Q_ARG(bool, true), Q_ARG(QString, QStringLiteral("8QWA1")),
-                                      Q_ARG(QString, QString())));
+    QObject* controller = Access::WiredController(w, kNK80);
+    QVERIFY(QMetaObject::invokeMethod(controller, "ConnectStatus", Qt::QueuedConnection, Q_ARG(bool, true),
+                                      Q_ARG(QString, QStringLiteral("8QWA1")), Q_ARG(QString, QString())));
     QTRY_COMPARE(Access::CurrentDevice(w), kNK80);
-    // While queries are still to go out, the poll waits.
-    while (Access::TransportModeQueriesPending(w) > 0) {
+    QVERIFY(Access::TransportModeAwaited(w));
+    if (answers) {
+        QTRY_VERIFY(fake->CallCount("GetTransportMode") >= 1);
         w.DetactForDevice();
         fake->Flush();
         QCOMPARE(fake->CallCount("StartSendFirmware"), 0);
-        QTest::qWait(50);
+        // The answer ends the wait at once, whatever queries are still to go.
+        QVERIFY(QMetaObject::invokeMethod(controller, "TransportModeReported", Qt::QueuedConnection,
+                                          Q_ARG(int, 3)));
+        QTRY_VERIFY(!Access::TransportModeAwaited(w));
+    } else {
+        // Until the wait after the last query ends, the poll waits.
+        while (Access::TransportModeAwaited(w)) {
+            w.DetactForDevice();
+            fake->Flush();
+            QCOMPARE(fake->CallCount("StartSendFirmware"), 0);
+            QTest::qWait(50);
+        }
+        QCOMPARE(fake->CallCount("GetTransportMode"), 3);
     }
     QCOMPARE(autoUpgradeIndex, kNK80);
 
@@ -382,7 +405,8 @@ void TstFirmwareWorkflow::commandLineUpgradeAsksNothingAndRunsOnce()
         w.DetactForDevice();
     fake->Flush();
     QCOMPARE(fake->Calls().filter("StartSendFirmware"), QStringList{"StartSendFirmware:" + path});
-    QCOMPARE(fake->CallCount("GetTransportMode"), 3);
+    if (!answers)
+        QVERIFY(fake->CallTimes("GetTransportMode").last() <= fake->CallTimes("StartSendFirmware").first());
     QCOMPARE(autoUpgradeIndex, 0);
     QCOMPARE(answerer.seen().size(), 0);
     QVERIFY(Access::SnackbarTexts(w).filter("固件").isEmpty());

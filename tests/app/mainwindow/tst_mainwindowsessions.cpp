@@ -668,7 +668,7 @@ void TstMainWindowSessions::connectAndDisconnect_data()
     // memory, media list, mode reset, mode queries, serial
     QTest::newRow("RX55") << 2 << true << 0 << false << false << false;
     QTest::newRow("TZ30") << 3 << true << 1 << true << true << false;
-    QTest::newRow("HB70") << 5 << false << -1 << true << false << false;
+    QTest::newRow("HB70") << 5 << false << -1 << true << true << false;
     QTest::newRow("HB90Mini") << 6 << false << -1 << false << false << false;
     QTest::newRow("YQ6") << 7 << false << -1 << false << true << false;
     QTest::newRow("DW51") << 8 << false << -1 << true << true << false;
@@ -701,7 +701,8 @@ void TstMainWindowSessions::connectAndDisconnect()
     ScopedFakeDevice fake(index);
     Access::BindAccessTo(w, index, fake.get());
 
-    // Leftovers of an earlier session, which the connect clears.
+    // Leftovers of an earlier session, which the connect clears (RX55 keeps
+    // them until its list is refreshed).
     MediaFileListModel* media = mediaSlot >= 0 ? Access::MediaModel(w, mediaSlot) : nullptr;
     if (media)
         media->addData(QStringLiteral("old.mp3"));
@@ -730,7 +731,7 @@ void TstMainWindowSessions::connectAndDisconnect()
     QCOMPARE(Access::VersionReadRetries(w), 3);
     QCOMPARE(ui->pb_online_tz210v->isHidden(), index == int(E_OVUDevice::TZ210V));
     if (media)
-        QCOMPARE(media->rowCount(), 0);
+        QCOMPARE(media->rowCount(), index == int(E_OVUDevice::RX55) ? 1 : 0);
     if (ov300) {
         QCOMPARE(ui->lb_logtitle_ov300->text(), QString());
         QCOMPARE(ui->pb_loglist_ov300->value(), 0);

@@ -36,6 +36,7 @@ Options (--opt key=value, or "opt key=value" at run time):
                        other fields of the general information
   general=hex:..       raw 0xFF payload instead of the built message (empty: built)
   transport=N          byte answered to 0xF8 (empty: an empty payload)
+  transport_delay_ms=N answer each 0xF8 N ms late (the link goes on meanwhile)
   memory=TEXT          answer to 0x95 (default 1073741824; hex:.. for raw
                        bytes, e.g. a NUL and garbage after the number); not
                        reduced by uploads
@@ -245,7 +246,16 @@ class Model:
 
     def transport(self, link, payload):
         text = self.opt("transport", "1")
-        link.send_frame(TRANSPORT, bytes([int(text) & 0xFF]) if text != "" else b"")
+        answer = bytes([int(text) & 0xFF]) if text != "" else b""
+        delay = self.ms_opt("transport_delay_ms")
+        if delay <= 0:
+            link.send_frame(TRANSPORT, answer)
+            return
+
+        def later():
+            time.sleep(delay / 1000.0)
+            link.send_frame(TRANSPORT, answer)
+        link.spawn(later)
 
     def memory(self, link, payload):
         link.send_frame(MEMORY, bytes_option(self.opt("memory", DEFAULT_MEMORY)))
