@@ -345,6 +345,13 @@ void DeviceController::RunOperation(int kind, std::function<void()> start)
         start();
         return;
     }
+    // The same request again takes the place of the running one, as it
+    // always did (its transfer objects are replaced); only another kind of
+    // operation waits for its turn.
+    if (runningOperation_ != 0 && kind == runningKind_) {
+        qDebug().noquote() << DisplayName() << "operation" << kind << "replaces the running one";
+        EndOperation(runningOperation_);
+    }
     waitingOperations_.append({++lastOperation_, kind, std::move(start)});
     if (runningOperation_ != 0) {
         qDebug().noquote() << DisplayName() << "operation" << kind << "waits for operation" << runningKind_;
@@ -360,6 +367,7 @@ void DeviceController::StartNextOperation()
         runningOperation_ = next.id;
         runningKind_ = next.kind;
         runningTalked_ = false;
+        runningDelivered_ = false;
         scratchFiles_.clear();
         RunStep(next.id, next.start);
     }
@@ -414,6 +422,16 @@ int DeviceController::EndOperationsForStop()
     return ended;
 }
 
+void DeviceController::NoteUploadDelivered(quint64 id)
+{
+    if (QThread::currentThread() != thread()) {
+        QMetaObject::invokeMethod(this, [this, id] { NoteUploadDelivered(id); }, Qt::QueuedConnection);
+        return;
+    }
+    if (id != 0 && id == runningOperation_)
+        runningDelivered_ = true;
+}
+
 void DeviceController::NoteScratchFile(const QString& path)
 {
     // Only what lives in pctmp is ours to remove; a file the user chose is not.
@@ -449,7 +467,7 @@ void DeviceController::EndOperationsForLostLink()
     // An operation that has not reached the device yet (an online download)
     // goes on and ends its own way; the upload to the log service needs no
     // device at all.
-    const bool cutOff = runningOperation_ != 0 && runningTalked_;
+    const bool cutOff = runningOperation_ != 0 && runningTalked_ && !runningDelivered_;
     QList<WaitingOperation> ended;
     for (int i = 0; i < waitingOperations_.size();) {
         if (waitingOperations_[i].kind != kOnlineLogUpload)

@@ -166,6 +166,10 @@ protected:
     // operation's scratch files go, so that a later connect starts clean.
     // After a hand-over (the device restarts) they end with a debug line.
     void EndOperationsForLostLink();
+    // The whole file of operation id went out to the device, which is to
+    // take it and restart; a lost link then ends nothing, the transfer's own
+    // end follows. Safe from any thread.
+    void NoteUploadDelivered(quint64 id);
     // A file the running operation made in pctmp, removed when the link
     // goes in the middle of it.
     void NoteScratchFile(const QString& path);
@@ -299,6 +303,7 @@ private:
     int runningKind_ = OpNone;
     // The running operation has sent the device a request.
     bool runningTalked_ = false;
+    bool runningDelivered_ = false;
     QStringList scratchFiles_;
     QList<WaitingOperation> waitingOperations_;
     quint64 stepOperation_ = 0;

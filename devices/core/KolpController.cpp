@@ -777,8 +777,16 @@ HttpServer* KolpController::NewTransferServer(int op, const QHostAddress& addres
         return nullptr;
     }
     const quint64 id = ThisOperation();
-    connect(server, &HttpServer::Progress, server,
-            [this, op](int percent) { EmitProgress(op, Carrier::ProgramHttp, percent); }, Qt::DirectConnection);
+    connect(
+        server, &HttpServer::Progress, server,
+        [this, op, id](int percent) {
+            EmitProgress(op, Carrier::ProgramHttp, percent);
+            // The device has pulled the whole file; it restarts before the
+            // server reports the end.
+            if (IsUpload(op) && percent >= 100)
+                NoteUploadDelivered(id);
+        },
+        Qt::DirectConnection);
     connect(
         server, &HttpServer::Finish, server,
         [this, op, id, sentPath](QString stored) {

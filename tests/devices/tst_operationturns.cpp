@@ -208,11 +208,14 @@ private slots:
     {
         QTest::addColumn<QString>("model");
         QTest::addColumn<int>("mode"); // the transport mode the device reports; 0: the model's only one
-        QTest::newRow("RX55 YModem in frames") << "RX55" << 0;
-        QTest::newRow("NK80 YModem in frames") << "NK80" << 1;
-        QTest::newRow("RX40 HTTP on the device") << "RX40" << 0;
-        QTest::newRow("NK80 HTTP on the device") << "NK80" << 3;
-        QTest::newRow("HB70 the program's own server") << "HB70" << 3;
+        QTest::addColumn<int>("size");
+        QTest::newRow("RX55 YModem in frames") << "RX55" << 0 << 64 * 1024;
+        QTest::newRow("NK80 YModem in frames") << "NK80" << 1 << 64 * 1024;
+        QTest::newRow("RX40 HTTP on the device") << "RX40" << 0 << 64 * 1024;
+        QTest::newRow("NK80 HTTP on the device") << "NK80" << 3 << 64 * 1024;
+        // More than the sockets hold: the server cannot have handed it all
+        // over when the device goes.
+        QTest::newRow("HB70 the program's own server") << "HB70" << 3 << 32 * 1024 * 1024;
     }
 
     // The device goes away in the middle of a firmware upload: the
@@ -222,8 +225,9 @@ private slots:
     {
         QFETCH(QString, model);
         QFETCH(int, mode);
+        QFETCH(int, size);
         QVERIFY(Start(model, {"vanish_after=4", "restart=0"}, mode));
-        const QString firmware = Firmware(64 * 1024);
+        const QString firmware = Firmware(size);
         rig_->invoke("StartSendFirmware", Q_ARG(QString, firmware));
         QCOMPARE(Sim(QStringLiteral("VANISHED")).mid(1), (QStringList{"firmware", "4"}));
         QVERIFY(Expect(QStringLiteral("StopProcessing=固件发送失败！")));
