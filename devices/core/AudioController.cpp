@@ -33,6 +33,11 @@ QString AudioController::Mp3UploadName(const QString& fileName)
 
 void AudioController::StartSendMusicList(QStringList files)
 {
+    RunOperation(OpMusic, [this, files] { SendMusicList(files); });
+}
+
+void AudioController::SendMusicList(const QStringList& files)
+{
     if (profile().musicNeedsLink && !IsLinkConnected())
         return;
     if (profile().musicClearsPctmp)
@@ -46,7 +51,7 @@ void AudioController::StartSendMusicList(QStringList files)
         musicTotal_ = files.size();
         musicIndex_ = 0;
     }
-    StartSendMusic(musicQueue_.takeFirst());
+    SendMusic(musicQueue_.takeFirst());
 }
 
 QString AudioController::MusicTitle() const
@@ -56,6 +61,11 @@ QString AudioController::MusicTitle() const
 }
 
 void AudioController::StartSendMusic(QString path)
+{
+    RunOperation(OpMusic, [this, path] { SendMusic(path); });
+}
+
+void AudioController::SendMusic(const QString& path)
 {
     if (profile().musicNeedsLink && !IsLinkConnected())
         return;
@@ -116,11 +126,13 @@ QString AudioController::PrepareMusic(const QString& path, QString* uploadName)
             return QString();
         }
         current = output;
+        NoteScratchFile(output);
         emit MusicProcessing(step.progressAfter);
     }
 
     *uploadName = Mp3UploadName(QFileInfo(path).fileName());
     const QString target = QFileInfo(current).absolutePath() + QLatin1Char('/') + *uploadName;
+    NoteScratchFile(target);
     // A user file named like the converter's output already is the target.
     if (QFileInfo(target).absoluteFilePath() != QFileInfo(current).absoluteFilePath()) {
         QFile::remove(target);
@@ -155,14 +167,19 @@ void AudioController::CheckSendMusicList(QString str)
     emit Finished_DeleteMusicList(currentMusicFile_);
     emit PrintBar(DeviceController::tr("\"%1\" 上传成功").arg(QFileInfo(currentMusicFile_).fileName()), 2000);
     if (musicQueue_.isEmpty()) {
-        if (profile().musicEndDelayMs > 0)
-            QTimer::singleShot(profile().musicEndDelayMs, this, [this, str] { FinishBatch(str); });
-        else
+        if (profile().musicEndDelayMs > 0) {
+            OperationContinues();
+            QTimer::singleShot(profile().musicEndDelayMs, this, [this, str, id = ThisOperation()] {
+                FinishBatch(str);
+                EndOperation(id);
+            });
+        } else {
             FinishBatch(str);
+        }
         return;
     }
     ++musicIndex_;
-    StartSendMusic(musicQueue_.takeFirst());
+    SendMusic(musicQueue_.takeFirst());
 }
 
 void AudioController::FinishBatch(const QString& lastSent)
@@ -174,6 +191,11 @@ void AudioController::FinishBatch(const QString& lastSent)
 // --- media list -----------------------------------------------------------------
 
 void AudioController::StartGetList()
+{
+    RunOperation(OpMediaList, [this] { GetList(); });
+}
+
+void AudioController::GetList()
 {
     EnsurePctmpFolder();
     // A mode that moves no file leaves the page's list as it is.
@@ -245,6 +267,13 @@ bool AudioController::HandleOtherCommand(const T_kolpCmd& frame)
 
 // --- what the music and list operations show ---------------------------------------
 
+void AudioController::ForgetTransfers()
+{
+    // The rest of a batch the lost device was taking is not sent later.
+    musicQueue_.clear();
+    MemoryController::ForgetTransfers();
+}
+
 void AudioController::OnIdentityAccepted()
 {
     memoryCheckCountdown_ = 3;
@@ -300,9 +329,11 @@ void AudioController::TransferDone(int op, Carrier carrier, const QString& path)
         CheckSendMusicList(path);
     } else if (op == OpMediaList) {
         // The announcement comes first, then the names.
-        QTimer::singleShot(kListDelayMs, this, [this, path] {
+        OperationContinues();
+        QTimer::singleShot(kListDelayMs, this, [this, path, id = ThisOperation()] {
             QMetaObject::invokeMethod(this, "GetListFromFile", Qt::QueuedConnection, Q_ARG(QString, path));
             emit MediaListRecvFinished(path);
+            EndOperation(id);
         });
     } else {
         MemoryController::TransferDone(op, carrier, path);

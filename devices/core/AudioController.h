@@ -68,6 +68,7 @@ protected:
     void ReportSenderCannotStart(int op) override;
     bool HandleOtherCommand(const T_kolpCmd& frame) override;
     void OnIdentityAccepted() override;
+    void ForgetTransfers() override;
 
 private:
     // The processing title of the file being sent.
@@ -77,6 +78,11 @@ private:
     // reporting the failure.
     QString PrepareMusic(const QString& path, QString* uploadName);
     void FinishBatch(const QString& lastSent);
+    // The work of StartSendMusicList, StartSendMusic and StartGetList, as
+    // steps of the running operation.
+    void SendMusicList(const QStringList& files);
+    void SendMusic(const QString& path);
+    void GetList();
 
     QString currentMusicFile_;
     bool multiFileUpload_ = false;

@@ -166,13 +166,26 @@ void DeviceController::StopProcess(QString msg)
         pendingOp_ = OpNone;
     if (profile_.stopCancelsUpgrade)
         upgrading_ = false;
-    if (profile_.stopDelayMs > 0)
-        QTimer::singleShot(profile_.stopDelayMs, this, [this, msg] { emit StopProcessing(msg); });
-    else
-        emit StopProcessing(msg);
+    // The running operation ends with the stop text, and so does each one
+    // that was waiting for it.
+    const int ends = qMax(1, EndOperationsForStop());
+    if (profile_.stopDelayMs > 0) {
+        QTimer::singleShot(profile_.stopDelayMs, this, [this, msg, ends] {
+            for (int i = 0; i < ends; ++i)
+                emit StopProcessing(msg);
+        });
+    } else {
+        for (int i = 0; i < ends; ++i)
+            emit StopProcessing(msg);
+    }
 }
 
 void DeviceController::StartSendFirmware(QString path)
+{
+    RunOperation(OpFirmware, [this, path] { SendFirmware(path); });
+}
+
+void DeviceController::SendFirmware(const QString& path)
 {
     if (!IsLinkConnected())
         return;
@@ -283,6 +296,7 @@ bool DeviceController::PrepareFirmware(const QString& path, QString* preparedPat
         }
     }
     *preparedPath = prepared;
+    NoteScratchFile(prepared);
     return true;
 }
 
@@ -291,8 +305,12 @@ bool DeviceController::PrepareFirmware(const QString& path, QString* preparedPat
 void DeviceController::StartReplyTimer(int op, const char* timeoutText, int ms)
 {
     pendingOp_ = op;
+    pendingOperation_ = stepOperation_;
     timeoutText_ = timeoutText;
     replyTimer_->start(ms);
+    if (stepOperation_ != 0 && stepOperation_ == runningOperation_)
+        runningTalked_ = true;
+    OperationContinues();
 }
 
 void DeviceController::StopReplyTimer()
@@ -318,6 +336,176 @@ void DeviceController::ReplyTimeoutHandle()
     OnReplyTimeout();
     if (timeoutText_ && *timeoutText_)
         emit StopProcessing(tr(timeoutText_));
+    EndOperation(pendingOperation_);
+}
+
+// --- operations in turn -------------------------------------------------------
+
+void DeviceController::RunOperation(int kind, std::function<void()> start)
+{
+    if (!operationsInTurn_) {
+        start();
+        return;
+    }
+    // The same request again takes the place of the running one, as it
+    // always did (its transfer objects are replaced); only another kind of
+    // operation waits for its turn.
+    if (runningOperation_ != 0 && kind == runningKind_) {
+        qDebug().noquote() << DisplayName() << "operation" << kind << "replaces the running one";
+        EndOperation(runningOperation_);
+    }
+    waitingOperations_.append({++lastOperation_, kind, std::move(start)});
+    if (runningOperation_ != 0) {
+        qDebug().noquote() << DisplayName() << "operation" << kind << "waits for operation" << runningKind_;
+        return;
+    }
+    StartNextOperation();
+}
+
+void DeviceController::StartNextOperation()
+{
+    while (runningOperation_ == 0 && !waitingOperations_.isEmpty()) {
+        const WaitingOperation next = waitingOperations_.takeFirst();
+        runningOperation_ = next.id;
+        runningKind_ = next.kind;
+        runningTalked_ = false;
+        runningDelivered_ = false;
+        scratchFiles_.clear();
+        RunStep(next.id, next.start);
+    }
+}
+
+void DeviceController::RunStep(quint64 id, const std::function<void()>& step)
+{
+    const quint64 outerOperation = stepOperation_;
+    const bool outerContinues = stepContinues_;
+    stepOperation_ = id;
+    stepContinues_ = false;
+    step();
+    const bool continues = stepContinues_;
+    stepOperation_ = outerOperation;
+    stepContinues_ = outerContinues;
+    // A step that sent nothing and set nothing up has ended its operation,
+    // whether it said so with a text or not.
+    if (id != 0 && id == runningOperation_ && !continues)
+        EndOperation(id);
+}
+
+void DeviceController::OperationContinues()
+{
+    if (stepOperation_ != 0)
+        stepContinues_ = true;
+}
+
+void DeviceController::EndOperation(quint64 id)
+{
+    if (QThread::currentThread() != thread()) {
+        QMetaObject::invokeMethod(this, [this, id] { EndOperation(id); }, Qt::QueuedConnection);
+        return;
+    }
+    if (id == 0 || id != runningOperation_)
+        return;
+    runningOperation_ = 0;
+    runningKind_ = OpNone;
+    runningTalked_ = false;
+    scratchFiles_.clear();
+    if (!waitingOperations_.isEmpty())
+        QMetaObject::invokeMethod(this, [this] { StartNextOperation(); }, Qt::QueuedConnection);
+}
+
+int DeviceController::EndOperationsForStop()
+{
+    int ended = runningOperation_ != 0 ? 1 : 0;
+    ended += waitingOperations_.size();
+    for (const WaitingOperation& op : qAsConst(waitingOperations_))
+        qDebug().noquote() << DisplayName() << "operation" << op.kind << "stopped before it began";
+    waitingOperations_.clear();
+    EndOperation(runningOperation_);
+    return ended;
+}
+
+void DeviceController::NoteUploadDelivered(quint64 id)
+{
+    if (QThread::currentThread() != thread()) {
+        QMetaObject::invokeMethod(this, [this, id] { NoteUploadDelivered(id); }, Qt::QueuedConnection);
+        return;
+    }
+    if (id != 0 && id == runningOperation_)
+        runningDelivered_ = true;
+}
+
+void DeviceController::NoteScratchFile(const QString& path)
+{
+    // Only what lives in pctmp is ours to remove; a file the user chose is not.
+    const QString folder = QFileInfo(PctmpPath()).absoluteFilePath() + QLatin1Char('/');
+    const QString file = QFileInfo(path).absoluteFilePath();
+    if (runningOperation_ != 0 && file.startsWith(folder) && !scratchFiles_.contains(file))
+        scratchFiles_.append(file);
+}
+
+QString DeviceController::OperationFailedText(int kind) const
+{
+    return kind == OpFirmware ? tr("固件发送失败！") : QString();
+}
+
+void DeviceController::ForgetTransfers()
+{
+    pendingOp_ = OpNone;
+    pendingOperation_ = 0;
+    replyTimer_->stop();
+    expectedType = 0xFF;
+    expectedSubtype = 0xFF;
+    if (HttpClient* client = httpClient_.data()) {
+        httpClient_ = nullptr;
+        ReleaseHttpClient(client);
+    }
+    AbortTransferOnLink();
+    DropYModem();
+    DropHttpServer();
+}
+
+void DeviceController::EndOperationsForLostLink()
+{
+    // An operation that has not reached the device yet (an online download)
+    // goes on and ends its own way; the upload to the log service needs no
+    // device at all.
+    const bool cutOff = runningOperation_ != 0 && runningTalked_ && !runningDelivered_;
+    QList<WaitingOperation> ended;
+    for (int i = 0; i < waitingOperations_.size();) {
+        if (waitingOperations_[i].kind != kOnlineLogUpload)
+            ended.append(waitingOperations_.takeAt(i));
+        else
+            ++i;
+    }
+    if (!cutOff && ended.isEmpty())
+        return;
+
+    const int runningKind = runningKind_;
+    const QStringList scratch = scratchFiles_;
+    if (cutOff) {
+        ForgetTransfers();
+        for (const QString& file : scratch) {
+            if (QFile::exists(file) && !QFile::remove(file))
+                qDebug().noquote() << "cannot remove" << file;
+        }
+        EndOperation(runningOperation_);
+    }
+    // A device that took its firmware restarts: the window tells that story.
+    const bool restarting = upgrading_.load();
+    if (cutOff) {
+        qDebug().noquote() << DisplayName() << "link lost during operation" << runningKind;
+        const QString text = OperationFailedText(runningKind);
+        if (!restarting && !text.isEmpty()) {
+            emit StopProcessing(text);
+            emit SnakeMessage(text);
+        }
+    }
+    for (const WaitingOperation& op : qAsConst(ended)) {
+        qDebug().noquote() << DisplayName() << "link lost before operation" << op.kind << "began";
+        const QString text = OperationFailedText(op.kind);
+        if (!restarting && !text.isEmpty())
+            emit StopProcessing(text);
+    }
 }
 
 // --- general information and verdict ---------------------------------------
@@ -553,6 +741,8 @@ void DeviceController::DownloadFirmware(const QString& version, const QString& f
 
     if (QFile::exists(target))
         QFile::remove(target);
+    NoteScratchFile(target);
+    const quint64 operation = ThisOperation();
     HttpClient* client = NewHttpClient(profile_.onlineDownloadThread);
     connect(client, &HttpClient::Progress, this, &DeviceController::OnlineDownloadBar);
     if (profile_.onlineDownloadStartHint)
@@ -563,35 +753,43 @@ void DeviceController::DownloadFirmware(const QString& version, const QString& f
                 Qt::DirectConnection);
     connect(
         client, &HttpClient::Finish, client,
-        [this, target](QString downloaded) {
+        [this, target, operation](QString downloaded) {
             // Runs in the download's thread; the hand-over goes back to ours.
             const bool same = QFileInfo(downloaded).absoluteFilePath() == QFileInfo(target).absoluteFilePath();
             if (same || QFile::rename(downloaded, target)) {
                 QMetaObject::invokeMethod(
                     this,
-                    [this, target] {
-                        // The processing page is up since the download began:
-                        // a device that went away meanwhile ends it.
-                        if (!IsLinkConnected()) {
-                            emit StopProcessing(tr("固件发送失败！"));
-                            return;
-                        }
-                        StartSendFirmware(target);
+                    [this, target, operation] {
+                        RunStep(operation, [this, target] {
+                            // The processing page is up since the download
+                            // began: a device that went away meanwhile ends it.
+                            if (!IsLinkConnected()) {
+                                emit StopProcessing(tr("固件发送失败！"));
+                                return;
+                            }
+                            SendFirmware(target);
+                        });
                     },
                     Qt::QueuedConnection);
             } else {
                 qDebug().noquote() << "rename error" << downloaded << target;
                 emit FirmwareProcessingError();
                 emit StateUpdatePrint(tr("固件处理失败！"));
+                EndOperation(operation);
             }
         },
         Qt::DirectConnection);
     connect(
-        client, &HttpClient::Error, client, [this] { emit StopProcessing(tr("在线下载固件失败！")); },
+        client, &HttpClient::Error, client,
+        [this, operation] {
+            emit StopProcessing(tr("在线下载固件失败！"));
+            EndOperation(operation);
+        },
         Qt::DirectConnection);
 
     qDebug().noquote() << target;
     emit StateUpdatePrint(tr("固件在线下载中..."));
     const QString urlText = url.toString(QUrl::FullyEncoded);
     RunHttpRequest(client, [urlText, folder](HttpClient* c) { c->GetToFile(urlText, folder); });
+    OperationContinues();
 }

@@ -10,6 +10,9 @@
 #include <QStringList>
 #include <QtGlobal>
 
+#include <QList>
+#include <QStringList>
+
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -38,6 +41,13 @@ class QTimer;
 // "DeviceController" when it is emitted (the layers and models above call
 // DeviceController::tr); device refusals the models show as they are stay
 // plain QStrings.
+//
+// Operations in turn: a controller with one reply timer, one pending
+// operation and one transfer object of each kind runs whole operations with
+// the device one after another (RunOperation). A request made while another
+// runs waits until that one has ended: finished, refused, timed out, stopped
+// or cut off by the lost link. A stop or a lost link also ends the ones
+// still waiting, each with its own text.
 //
 // Lifetime: the constructor starts the worker threads; the destructor stops
 // every running transfer, asks the worker threads to quit and waits for them,
@@ -126,6 +136,53 @@ protected:
     // status line.
     void ReportPreparationFailure(const char* debugLine);
 
+    // --- operations in turn (controller thread) ----------------------------
+    // The kind of the online log upload and its registration, which share
+    // the HTTP client with the device's operations but need no device.
+    static constexpr int kOnlineLogUpload = 100;
+    // From now on operations run in turn (a link layer's constructor).
+    // Without, RunOperation runs every start at once.
+    void RunOperationsInTurn() { operationsInTurn_ = true; }
+    // Runs start as a new operation of kind (an Operation or
+    // kOnlineLogUpload): at once when none runs, otherwise once every
+    // operation asked for before it has ended. start is the operation's
+    // first step.
+    void RunOperation(int kind, std::function<void()> start);
+    // Runs step as a further step of operation id in the controller thread
+    // (what follows the device's answer or a transfer). A step of the
+    // running operation ends it, unless the step says it goes on
+    // (OperationContinues); a step of an operation that ended already just
+    // runs.
+    void RunStep(quint64 id, const std::function<void()>& step);
+    // Said by a step: the operation goes on after the step (a request or a
+    // transfer is out, a report is due later). StartReplyTimer says it too.
+    void OperationContinues();
+    // The operation whose step runs now; 0 outside a step. Handlers made in
+    // a step keep it, so that they end their own operation and no other.
+    quint64 ThisOperation() const { return stepOperation_; }
+    // Ends operation id when it is the running one; the next waiting one
+    // starts from the event loop, after what the ended one still emits.
+    // Safe from any thread.
+    void EndOperation(quint64 id);
+    // The link to the device went down: the running operation, if it has
+    // talked to the device, and every waiting one end with their failure
+    // texts; the transfer objects, the pending request and the running
+    // operation's scratch files go, so that a later connect starts clean.
+    // After a hand-over (the device restarts) they end with a debug line.
+    void EndOperationsForLostLink();
+    // The whole file of operation id went out to the device, which is to
+    // take it and restart; a lost link then ends nothing, the transfer's own
+    // end follows. Safe from any thread.
+    void NoteUploadDelivered(quint64 id);
+    // A file the running operation made in pctmp, removed when the link
+    // goes in the middle of it.
+    void NoteScratchFile(const QString& path);
+    // The text an operation of kind ends with when the link goes.
+    virtual QString OperationFailedText(int kind) const;
+    // What a layer forgets of the transfers when the link goes (layers
+    // chain to their base).
+    virtual void ForgetTransfers();
+
     // --- reply timer (controller thread) ----------------------------------
     // Sets pendingOp and the time-out text (a source text, translated when
     // shown; null for none) and starts the reply timer.
@@ -133,6 +190,8 @@ protected:
     void StopReplyTimer();
     int pendingOp() const { return pendingOp_; }
     void setPendingOp(int op) { pendingOp_ = op; }
+    // The operation that started the reply timer last.
+    quint64 pendingOperation() const { return pendingOperation_; }
     // The debug line of a reply that finds nothing pending.
     void LogAlreadyTimeout(int cmd) const;
     // Extra work of a model when the reply timer runs out with something
@@ -207,7 +266,10 @@ protected:
     // --- operations shared by the link layers -----------------------------
     // Downloads a firmware from the firmware server into pctmp under
     // "<name>_V<version>.bin" and then hands it over like a local file.
+    // A step of an operation.
     void DownloadFirmware(const QString& version, const QString& firmwareUrl);
+    // StartSendFirmware's work, as a step of the running operation.
+    void SendFirmware(const QString& path);
 
     // --- state shared with the layers above -------------------------------
     std::atomic<int> transportMode{1};
@@ -228,6 +290,29 @@ private:
     bool PrepareFirmware(const QString& path, QString* preparedPath, QString* name);
     static QString ScratchPath();
     void StopEverything();
+    void StartNextOperation();
+    // Ends the running operation and every waiting one for a stop; how many
+    // ended.
+    int EndOperationsForStop();
+
+    struct WaitingOperation
+    {
+        quint64 id;
+        int kind;
+        std::function<void()> start;
+    };
+    bool operationsInTurn_ = false;
+    quint64 lastOperation_ = 0;
+    quint64 runningOperation_ = 0;
+    int runningKind_ = OpNone;
+    // The running operation has sent the device a request.
+    bool runningTalked_ = false;
+    bool runningDelivered_ = false;
+    QStringList scratchFiles_;
+    QList<WaitingOperation> waitingOperations_;
+    quint64 stepOperation_ = 0;
+    bool stepContinues_ = false;
+    quint64 pendingOperation_ = 0;
 
     const ControllerProfile& profile_;
 

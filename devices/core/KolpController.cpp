@@ -86,6 +86,9 @@ bool CancelsUpload(const QByteArray& answer)
 KolpController::KolpController(const ControllerProfile& profile, QObject* parent)
     : DeviceController(profile, parent)
 {
+    // One reply timer, one pending request and one transfer object of each
+    // kind: whole operations run one after another.
+    RunOperationsInTurn();
     // The decoder joins its link's thread in AttachLink.
     decoder_ = new Decode(nullptr);
     connect(decoder_, &Decode::toHandle, this, [this](T_kolpCmd frame) {
@@ -404,6 +407,8 @@ void KolpController::HandleUploadStartAnswer(const T_kolpCmd& frame)
     if (!raw && CancelsUpload(Payload(frame))) {
         PassToYModem(frame);
         StartRefused(op, Carrier::YModem, pending);
+        if (pending)
+            EndOperation(pendingOperation());
         return;
     }
     StartAccepted(op, Carrier::YModem, pending);
@@ -413,8 +418,10 @@ void KolpController::HandleUploadStartAnswer(const T_kolpCmd& frame)
         PassToYModem(frame);
     // The device accepted a hand-over the user has stopped meanwhile: the
     // stopped sender moves nothing, so the page must not wait for it.
-    if (op == OpFirmware && YModemStopped())
+    if (op == OpFirmware && YModemStopped()) {
         emit StopProcessing(DeviceController::tr("固件发送失败！"));
+        EndOperation(pendingOperation());
+    }
 }
 
 void KolpController::HandleDownloadStartAnswer(const T_kolpCmd& frame)
@@ -441,6 +448,8 @@ void KolpController::HandleDownloadStartAnswer(const T_kolpCmd& frame)
         const bool pending = pendingOp() == op;
         setPendingOp(OpNone);
         StartRefused(op, Carrier::YModem, pending);
+        if (pending)
+            EndOperation(pendingOperation());
         return;
     }
     if (pendingOp() == OpNone) {
@@ -454,8 +463,11 @@ void KolpController::HandleDownloadStartAnswer(const T_kolpCmd& frame)
     else
         qDebug() << "YModem 未初始化！";
     // Accepted after the user stopped it: the stopped receiver takes nothing.
-    if (op == OpLog && (!ymodem() || YModemStopped()))
-        emit StopProcessing(DeviceController::tr("日志获取失败！"));
+    if (!ymodem() || YModemStopped()) {
+        if (op == OpLog)
+            emit StopProcessing(DeviceController::tr("日志获取失败！"));
+        EndOperation(pendingOperation());
+    }
 }
 
 void KolpController::HandleYModemBytes(const T_kolpCmd& frame)
@@ -530,6 +542,8 @@ void KolpController::HandleHttpAnswer(const T_kolpCmd& frame)
         if (onServer && httpServer())
             httpServer()->RefuseUploads();
         StartRefused(op, carrier, pending);
+        if (pending)
+            EndOperation(pendingOperation());
     }
     setPendingOp(OpNone);
 }
@@ -609,6 +623,33 @@ const char* KolpController::TransferErrorText(int op) const
     return ValidOp(op) ? kErrorTexts[op] : "";
 }
 
+QString KolpController::OperationFailedText(int kind) const
+{
+    if (!ValidOp(kind))
+        return DeviceController::OperationFailedText(kind);
+    return DeviceController::tr(TransferErrorText(kind));
+}
+
+void KolpController::ForgetTransfers()
+{
+    DeviceController::ForgetTransfers();
+    yModemUploadOp_ = OpNone;
+    yModemDownloadOp_ = OpNone;
+    httpHandshakeOp_ = OpNone;
+    httpHandshakeCarrier_ = Carrier::DeviceHttp;
+}
+
+void KolpController::TransferFinished(quint64 id, int op, Carrier carrier, const QString& path)
+{
+    RunStep(id, [this, op, carrier, path] { TransferDone(op, carrier, path); });
+}
+
+void KolpController::TransferFailed(quint64 id, int op)
+{
+    emit StopProcessing(DeviceController::tr(TransferErrorText(op)));
+    EndOperation(id);
+}
+
 void KolpController::ReportSenderCannotStart(int op)
 {
     Q_UNUSED(op)
@@ -667,7 +708,7 @@ void KolpController::SendFileByYModem(int op, const QString& path, const QString
                                   Qt::QueuedConnection);
     });
     connect(engine, &YModem::ymodemSendFinished, this,
-            [this, op](QString sent) { TransferDone(op, Carrier::YModem, sent); });
+            [this, op, id = ThisOperation()](QString sent) { TransferFinished(id, op, Carrier::YModem, sent); });
 
     emit FileSendBar(0);
     StartReplyTimer(op, kTimeoutTexts[op], replyTimeouts().For(op, Carrier::YModem));
@@ -691,19 +732,19 @@ void KolpController::ConnectTransferHints(HttpClient* client, int op)
 HttpClient* KolpController::NewTransferClient(int op)
 {
     HttpClient* client = NewHttpClient(WorkerRole::Http);
+    const quint64 id = ThisOperation();
     connect(client, &HttpClient::Progress, client,
             [this, op](int percent) { EmitProgress(op, Carrier::DeviceHttp, percent); }, Qt::DirectConnection);
     connect(
         client, &HttpClient::Finish, client,
-        [this, op](QString path) {
+        [this, op, id](QString path) {
             // What follows the transfer belongs to the controller thread.
-            QMetaObject::invokeMethod(this, [this, op, path] { TransferDone(op, Carrier::DeviceHttp, path); },
-                                      Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this, op, id, path] { TransferFinished(id, op, Carrier::DeviceHttp, path); },
+                Qt::QueuedConnection);
         },
         Qt::DirectConnection);
-    connect(
-        client, &HttpClient::Error, client,
-        [this, op] { emit StopProcessing(DeviceController::tr(TransferErrorText(op))); }, Qt::DirectConnection);
+    connect(client, &HttpClient::Error, client, [this, op, id] { TransferFailed(id, op); }, Qt::DirectConnection);
     ConnectTransferHints(client, op);
     return client;
 }
@@ -754,20 +795,28 @@ HttpServer* KolpController::NewTransferServer(int op, const QHostAddress& addres
         emit StopProcessing(DeviceController::tr(TransferErrorText(op)));
         return nullptr;
     }
-    connect(server, &HttpServer::Progress, server,
-            [this, op](int percent) { EmitProgress(op, Carrier::ProgramHttp, percent); }, Qt::DirectConnection);
+    const quint64 id = ThisOperation();
     connect(
-        server, &HttpServer::Finish, server,
-        [this, op, sentPath](QString stored) {
-            // A served file is reported without its name; what was sent is ours.
-            const QString path = IsUpload(op) ? sentPath : stored;
-            QMetaObject::invokeMethod(this, [this, op, path] { TransferDone(op, Carrier::ProgramHttp, path); },
-                                      Qt::QueuedConnection);
+        server, &HttpServer::Progress, server,
+        [this, op, id](int percent) {
+            EmitProgress(op, Carrier::ProgramHttp, percent);
+            // The device has pulled the whole file; it restarts before the
+            // server reports the end.
+            if (IsUpload(op) && percent >= 100)
+                NoteUploadDelivered(id);
         },
         Qt::DirectConnection);
     connect(
-        server, &HttpServer::Error, server,
-        [this, op] { emit StopProcessing(DeviceController::tr(TransferErrorText(op))); }, Qt::DirectConnection);
+        server, &HttpServer::Finish, server,
+        [this, op, id, sentPath](QString stored) {
+            // A served file is reported without its name; what was sent is ours.
+            const QString path = IsUpload(op) ? sentPath : stored;
+            QMetaObject::invokeMethod(
+                this, [this, op, id, path] { TransferFinished(id, op, Carrier::ProgramHttp, path); },
+                Qt::QueuedConnection);
+        },
+        Qt::DirectConnection);
+    connect(server, &HttpServer::Error, server, [this, op, id] { TransferFailed(id, op); }, Qt::DirectConnection);
     return server;
 }
 
@@ -838,7 +887,7 @@ void KolpController::FetchFileByYModem(int op, const QString& folder)
                                   Qt::QueuedConnection);
     });
     connect(engine, &YModem::ymodemRecvFinished, this,
-            [this, op](QString path) { TransferDone(op, Carrier::YModem, path); });
+            [this, op, id = ThisOperation()](QString path) { TransferFinished(id, op, Carrier::YModem, path); });
 
     FetchStarting(op);
     StartReplyTimer(op, kTimeoutTexts[op], replyTimeouts().For(op, Carrier::YModem));
@@ -870,7 +919,9 @@ void KolpController::StartFirmwareTransfer(const QString& preparedPath, const QS
 
 void KolpController::OnlineUpdate(QString version, QString firmwareUrl)
 {
-    if (profile().onlineUpdateNeedsLink && !IsLinkConnected())
-        return;
-    DownloadFirmware(version, firmwareUrl);
+    RunOperation(OpFirmware, [this, version, firmwareUrl] {
+        if (profile().onlineUpdateNeedsLink && !IsLinkConnected())
+            return;
+        DownloadFirmware(version, firmwareUrl);
+    });
 }

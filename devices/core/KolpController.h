@@ -113,6 +113,8 @@ protected:
     virtual void TransferDone(int op, Carrier carrier, const QString& path);
     // The status text when op's transfer fails; shown in StopProcessing.
     virtual const char* TransferErrorText(int op) const;
+    QString OperationFailedText(int kind) const override;
+    void ForgetTransfers() override;
     // A YModem sender for op that cannot start (its file cannot be read).
     virtual void ReportSenderCannotStart(int op);
 
@@ -171,6 +173,11 @@ private:
     // The hints of a device-hosted HTTP transfer for op.
     void ConnectTransferHints(HttpClient* client, int op);
     void PassToYModem(const T_kolpCmd& frame);
+    // TransferDone as a step of operation id, from the controller thread.
+    void TransferFinished(quint64 id, int op, Carrier carrier, const QString& path);
+    // A transfer object of operation id failed (any thread): op's failure
+    // text, and the operation ends.
+    void TransferFailed(quint64 id, int op);
     // Moves engine (the current one) into the link thread and wires it to
     // the link: its bytes go out in frames of command (raw on a raw link),
     // and the tunnel's frames come in without a hop.

@@ -64,8 +64,14 @@ void NetworkController::RequestIdentity()
 void NetworkController::LinkStatusHandle(QAbstractSocket::SocketState state)
 {
     // The device counts as present only once its identity reply came.
-    if (state == QAbstractSocket::ConnectedState)
+    if (state == QAbstractSocket::ConnectedState) {
+        linkUp_ = true;
         return;
+    }
+    // Whatever ran with the device ends before the device is reported gone.
+    if (linkUp_)
+        EndOperationsForLostLink();
+    linkUp_ = false;
     acceptedSn.clear();
     connectNote.clear();
     OnLinkLost();
@@ -96,21 +102,27 @@ void NetworkController::TransferDone(int op, Carrier carrier, const QString& pat
         KolpController::TransferDone(op, carrier, path);
         return;
     }
-    QTimer::singleShot(200, this, [this, path] { emit LogRecvFinished(path); });
+    OperationContinues();
+    QTimer::singleShot(200, this, [this, path, id = ThisOperation()] {
+        emit LogRecvFinished(path);
+        EndOperation(id);
+    });
 }
 
 // --- log fetch -------------------------------------------------------------------
 
 void NetworkController::StartGetLog(QString folder)
 {
-    BeforeGetLog();
-    if (profile().getLogNeedsLink && !IsLinkConnected())
-        return;
-    if (FetchFile(OpLog, folder))
-        return;
-    qDebug().noquote() << DisplayName() << "Transport mode:" << EffectiveTransportMode() << "no log transfer";
-    emit SnakeMessage(DeviceController::tr("日志获取失败！"));
-    emit StopProcessing(DeviceController::tr("日志获取失败！"));
+    RunOperation(OpLog, [this, folder] {
+        BeforeGetLog();
+        if (profile().getLogNeedsLink && !IsLinkConnected())
+            return;
+        if (FetchFile(OpLog, folder))
+            return;
+        qDebug().noquote() << DisplayName() << "Transport mode:" << EffectiveTransportMode() << "no log transfer";
+        emit SnakeMessage(DeviceController::tr("日志获取失败！"));
+        emit StopProcessing(DeviceController::tr("日志获取失败！"));
+    });
 }
 
 // --- log upload and registration --------------------------------------------
@@ -123,45 +135,65 @@ const char* const kLogUploadHint = QT_TRANSLATE_NOOP("DeviceController", "日志
 
 void NetworkController::OnlineLogUpload(QString filePath)
 {
-    if (filePath.isEmpty() || !QFileInfo(filePath).isFile()) {
-        const QString text = DeviceController::tr("文件 %1 不存在!").arg(filePath);
-        qDebug().noquote() << text;
-        emit StateUpdatePrint(text);
-        return;
-    }
-    HttpClient* client = NewHttpClient(WorkerRole::Online);
-    connect(client, &HttpClient::Progress, this, &NetworkController::OnlineUploadBar);
-    connect(
-        client, &HttpClient::Error, client, [this] { emit StopProcessing(DeviceController::tr("在线上传日志失败！")); },
-        Qt::DirectConnection);
-    connect(
-        client, &HttpClient::Finish, client,
-        [this](QString url) {
-            emit StateUpdatePrint(DeviceController::tr("日志信息保存中..."));
-            QMetaObject::invokeMethod(this, "OnlineSaveLogData", Qt::QueuedConnection, Q_ARG(QString, url));
-        },
-        Qt::DirectConnection);
-    if (profile().logUploadStartHint)
-        connect(client, &HttpClient::Start, client, [this, client] { HintLater(client, kLogUploadHint); },
-                Qt::DirectConnection);
-    qDebug().noquote() << filePath;
-    emit StartProcessing(DeviceController::tr("日志在线上传"));
-    emit StateUpdatePrint(QStringLiteral("Waiting"));
-    RunHttpRequest(client, [filePath](HttpClient* c) { c->PostEncryptLog(filePath); });
+    RunOperation(kOnlineLogUpload, [this, filePath] {
+        if (filePath.isEmpty() || !QFileInfo(filePath).isFile()) {
+            const QString text = DeviceController::tr("文件 %1 不存在!").arg(filePath);
+            qDebug().noquote() << text;
+            emit StateUpdatePrint(text);
+            return;
+        }
+        const quint64 id = ThisOperation();
+        HttpClient* client = NewHttpClient(WorkerRole::Online);
+        connect(client, &HttpClient::Progress, this, &NetworkController::OnlineUploadBar);
+        connect(
+            client, &HttpClient::Error, client,
+            [this, id] {
+                emit StopProcessing(DeviceController::tr("在线上传日志失败！"));
+                EndOperation(id);
+            },
+            Qt::DirectConnection);
+        connect(
+            client, &HttpClient::Finish, client,
+            [this, id](QString url) {
+                emit StateUpdatePrint(DeviceController::tr("日志信息保存中..."));
+                QMetaObject::invokeMethod(
+                    this, [this, id, url] { RunStep(id, [this, url] { SaveLogData(url); }); }, Qt::QueuedConnection);
+            },
+            Qt::DirectConnection);
+        if (profile().logUploadStartHint)
+            connect(client, &HttpClient::Start, client, [this, client] { HintLater(client, kLogUploadHint); },
+                    Qt::DirectConnection);
+        qDebug().noquote() << filePath;
+        emit StartProcessing(DeviceController::tr("日志在线上传"));
+        emit StateUpdatePrint(QStringLiteral("Waiting"));
+        RunHttpRequest(client, [filePath](HttpClient* c) { c->PostEncryptLog(filePath); });
+        OperationContinues();
+    });
 }
 
 void NetworkController::OnlineSaveLogData(QString url)
 {
+    RunOperation(kOnlineLogUpload, [this, url] { SaveLogData(url); });
+}
+
+void NetworkController::SaveLogData(const QString& url)
+{
+    const quint64 id = ThisOperation();
     HttpClient* client = NewHttpClient(WorkerRole::Online);
     connect(
-        client, &HttpClient::Error, client, [this] { emit StopProcessing(DeviceController::tr("在线上传日志失败！保存失败")); },
+        client, &HttpClient::Error, client,
+        [this, id] {
+            emit StopProcessing(DeviceController::tr("在线上传日志失败！保存失败"));
+            EndOperation(id);
+        },
         Qt::DirectConnection);
     connect(
         client, &HttpClient::Finish, client,
-        [this](QString savedUrl) {
-            QTimer::singleShot(200, this, [this, savedUrl] {
+        [this, id](QString savedUrl) {
+            QTimer::singleShot(200, this, [this, id, savedUrl] {
                 emit StateUpdatePrint(DeviceController::tr("在线上传日志完成！"));
                 emit OnlineUploadFinished(savedUrl);
+                EndOperation(id);
             });
         },
         Qt::DirectConnection);
@@ -169,4 +201,5 @@ void NetworkController::OnlineSaveLogData(QString url)
     const QString sn = GeneralInfo().sn;
     const QString archive = QString::fromUtf8(profile().logArchiveName);
     RunHttpRequest(client, [model, sn, archive, url](HttpClient* c) { c->SaveLogData(model, sn, archive, url); });
+    OperationContinues();
 }

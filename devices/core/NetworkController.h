@@ -49,6 +49,10 @@ protected:
 
 private:
     void LinkStatusHandle(QAbstractSocket::SocketState state);
+    // The registration of an uploaded log, as a step of the running upload.
+    void SaveLogData(const QString& url);
 
     TCPClient* tcpClient_ = nullptr;
+    // The link was connected at its last state change.
+    bool linkUp_ = false;
 };

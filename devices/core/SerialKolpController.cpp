@@ -102,6 +102,7 @@ void SerialKolpController::LinkStatusHandle(bool open)
     if (open || !window_->PortLost())
         return;
     qDebug().noquote() << DisplayName() << "serial disconnected";
+    EndOperationsForLostLink();
     OnLinkLost();
     emit ConnectStatus(false, acceptedSn, QString());
 }

@@ -31,7 +31,15 @@ Options (--opt key=value):
   block0_extra=1            block 0 carries " mtime mode" after the size
   corrupt=N[,M...]          send these data blocks once with a bad CRC
   refuse=OPS, silent=OPS    refuse or ignore these operations
+  vanish_after=N            the device goes away in the middle of a firmware
+                            upload, once N KiB of the file have arrived (in
+                            frames: N data blocks; kolpnet and hb70 do the same
+                            for their HTTP uploads): "VANISHED firmware N",
+                            then it is down (as the control line "down") and
+                            the upload waits for ever
 """
+
+import threading
 
 import os
 
@@ -40,6 +48,21 @@ from ..device import downloaded, event, uploaded
 
 UPLOAD_START, UPLOAD_DATA, LOG_REQUEST, LOG_DATA = 0xF1, 0xF2, 0xF3, 0xF4
 CANCEL = bytes([ymodem.CAN, ymodem.CAN])
+
+
+def vanish_after(device, op):
+    """The KiB after which an upload of op makes the device go away; None
+    when it does not."""
+    text = device.options.get("vanish_after", "")
+    return int(text) if op == "firmware" and text.isdigit() else None
+
+
+def vanish(device, op, kib):
+    """The device goes away in the middle of an upload of op, which never
+    goes on: the calling thread waits for ever."""
+    event("VANISHED", op, kib)
+    device.down()
+    threading.Event().wait()
 
 
 def flag(device, key):
@@ -89,11 +112,17 @@ def upload(link, op, done=None, transport="frames"):
     source = device.new_source()
     link.route([UPLOAD_DATA], source)
     first = [True]
+    limit = vanish_after(device, op)
+    answers = [0]
 
     def write(data):
         # Our receiver's first bytes answer the start command.
         link.send_frame(UPLOAD_START if first[0] else UPLOAD_DATA, data)
         first[0] = False
+        # The start, block 0's answer, then one answer per data block.
+        answers[0] += 1
+        if limit is not None and answers[0] >= limit + 2:
+            vanish(device, op, limit)
 
     def session():
         try:

@@ -55,6 +55,10 @@ def _pull(model, host, port, path):
     try:
         conn.request("GET", quote(target, safe=_URL_SAFE))
         reply = conn.getresponse()
+        limit = generic.vanish_after(model.device, "firmware")
+        if limit is not None:
+            reply.read(limit * 1024)
+            generic.vanish(model.device, "firmware", limit)
         body = reply.read()
     except OSError as e:
         event("FAILED", "firmware", type(e).__name__)

@@ -59,7 +59,8 @@ Options (--opt key=value, or "opt key=value" at run time):
   list_crlf=1          end the media list's lines with CR LF
   delete_status=N      answer every delete with status N (1 failed, 3 busy)
                        and delete nothing; 0 (default) deletes
-  refuse=OPS, silent=OPS, serve=PATH and the YModem options: see `generic`
+  refuse=OPS, silent=OPS, serve=PATH, vanish_after=N and the YModem
+  options: see `generic`
 
 HTTP endpoint (started on the TCP listener's address at the first 0xF7):
   POST /upgrade/NAME   a firmware, stored as NAME in the folder, then a restart
@@ -393,9 +394,13 @@ def _handler(model):
             self.wfile.write(body)
 
         def do_POST(self):
-            body = read_body(self)
             path = urlsplit(self.path).path
             op = next((op for op in ("firmware", "music") if path.startswith(HTTP_PATHS[op] + "/")), None)
+            limit = generic.vanish_after(model.device, op)
+            if limit is not None:
+                self.rfile.read(limit * 1024)
+                generic.vanish(model.device, op, limit)
+            body = read_body(self)
             if op is None or (op == "music" and model.media is None):
                 self.answer(404, b"not found")
                 return

@@ -1,0 +1,256 @@
+// Operations with one device run in turn, and a device that goes away ends
+// the one that was moving its file. Each model runs against its simulated
+// payload (tests/sim/kolpsim) at its real address inside a private network
+// namespace; the simulator holds its answers back until the test releases
+// them, stays silent, or goes away in the middle of an upload.
+//
+// tests/devices/CMakeLists.txt runs the functions in parts: a new function
+// goes into one of them.
+
+#include "HB70.h"
+#include "HostUtils.h"
+#include "NK80.h"
+#include "RX40.h"
+#include "RX55.h"
+#include "SimDeviceFixture.h"
+#include "TestFiles.h"
+
+#include <QDir>
+#include <QtTest>
+
+#include <functional>
+
+namespace {
+
+struct ModelInfo
+{
+    const char* name;
+    const char* simModel; // kolpsim model module; it listens at the model's own address
+    const char* sn;
+    const char* firmwarePrefix;
+    bool memory; // the firmware is checked against the free memory the device reports
+    std::function<NetworkController*()> make;
+};
+
+const ModelInfo kModels[] = {
+    {"RX40", "rx40", "4QYE20240001", "RX40_V", true, [] { return new RX40; }},
+    {"RX55", "rx55", "5QWE20240001", "RX55_V", true, [] { return new RX55; }},
+    {"NK80", "nk80", "8QWA20240001", "NK80_V", false, [] { return new NK80; }},
+    {"HB70", "hb70", "3QWC20240001", "HB70_V", false, [] { return new HB70; }},
+};
+
+const ModelInfo& Model(const QString& name)
+{
+    for (const ModelInfo& m : kModels)
+        if (name == QLatin1String(m.name))
+            return m;
+    qFatal("unknown model %s", qPrintable(name));
+    return kModels[0];
+}
+
+const QString kFirmwareTimeout = QStringLiteral("发送固件失败:负载回复超时");
+
+} // namespace
+
+class TestOperationTurns : public QObject, SimDeviceFixture<NetworkController>
+{
+    Q_OBJECT
+
+    QString model_;
+    const ModelInfo& info() const { return Model(model_); }
+
+    bool Start(const QString& model, const QStringList& opts, int mode = 0)
+    {
+        model_ = model;
+        rig_ = std::make_unique<ControllerRig<NetworkController>>(info().make());
+        const QString sn = QString::fromLatin1(info().sn);
+        if (!StartSim(QStringLiteral("home"), QString::fromLatin1(info().simModel), opts))
+            return false;
+        if (!(info().memory ? ConnectWithMemory(sn, QStringLiteral("1.00 GB")) : ConnectDevice(sn)))
+            return false;
+        return mode == 0 || UseMode(mode);
+    }
+
+    QString Firmware(int size)
+    {
+        const QString folder = Path(QStringLiteral("chosen"));
+        QDir().mkpath(folder);
+        const QString path = folder + QLatin1Char('/') + QString::fromLatin1(info().firmwarePrefix)
+                             + QStringLiteral("01.02.03.04.bin");
+        return TestFiles::WriteFile(path, TestFiles::RandomBytes(size, quint32(size))) ? path : QString();
+    }
+
+    void Request(const QString& op)
+    {
+        if (op == QLatin1String("firmware"))
+            rig_->invoke("StartSendFirmware", Q_ARG(QString, Firmware(20000)));
+        else if (op == QLatin1String("list"))
+            rig_->invoke("StartGetList");
+        else
+            rig_->invoke("StartGetLog", Q_ARG(QString, Path(QStringLiteral("logs"))));
+    }
+
+    // The signal with which op ends well.
+    static QString Done(const QString& op)
+    {
+        if (op == QLatin1String("firmware"))
+            return QStringLiteral("FirmwareTransmissionFinished");
+        return op == QLatin1String("list") ? QStringLiteral("MediaListRecvFinished") : QStringLiteral("LogRecvFinished");
+    }
+
+    // What op ends with when the device never answers its request.
+    static QStringList TimedOut(const QString& op)
+    {
+        if (op.isEmpty())
+            return {};
+        if (op == QLatin1String("firmware"))
+            return {"TimeoutError=1", "StopProcessing=" + kFirmwareTimeout};
+        if (op == QLatin1String("log"))
+            return {"TimeoutError=2", "StopProcessing=日志获取失败:负载回复超时"};
+        return {"TimeoutError=4"};
+    }
+
+    // The device has read every request sent before: it has answered a
+    // later one that changes nothing (an identity reply would make the
+    // controller forget the answer it waits for).
+    bool DeviceHeardAll()
+    {
+        if (info().memory) {
+            rig_->invoke("GetMemoryLeft");
+            return log().waitFor("UpdateMemory", {QStringLiteral("1.00 GB")});
+        }
+        DebugCapture::instance().clear();
+        rig_->invoke("GetTransportMode");
+        return DebugCapture::instance().waitFor(QStringLiteral("%1 Transport mode:").arg(model_));
+    }
+
+    // Only the silent operation's reply time-out is shortened; the other's
+    // held answer is given its full time.
+    void ShortenTimeoutOf(const QString& op)
+    {
+        ReplyTimeouts t = rig_->controller->replyTimeouts();
+        if (op == QLatin1String("firmware"))
+            t.firmwareYModem = t.firmwareHttp = 800;
+        else if (op == QLatin1String("list"))
+            t.SetMediaList(800);
+        else if (op == QLatin1String("log"))
+            t.logYModem = t.logHttp = 800;
+        rig_->controller->setReplyTimeouts(t);
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(SetUpSuite()); }
+    void init() { QVERIFY(SetUpTest()); }
+    void cleanup() { TearDownTest(); }
+
+    void overlappingRequests_data()
+    {
+        QTest::addColumn<QString>("model");
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<QString>("silent"); // the operation the device never answers; empty: none
+        for (const char* model : {"RX40", "RX55"}) {
+            QTest::addRow("%s list, then firmware", model) << model << "list" << "firmware" << "";
+            QTest::addRow("%s firmware, then list", model) << model << "firmware" << "list" << "";
+            QTest::addRow("%s silent list, then firmware", model) << model << "list" << "firmware" << "list";
+            QTest::addRow("%s silent firmware, then list", model) << model << "firmware" << "list" << "firmware";
+        }
+        QTest::newRow("NK80 log, then firmware") << "NK80" << "log" << "firmware" << "";
+        QTest::newRow("NK80 firmware, then silent log") << "NK80" << "firmware" << "log" << "log";
+    }
+
+    // Two requests made at once, as the window makes them right after a
+    // connect (the media list's refresh and the command-line upgrade), to a
+    // device that answers late: each ends with its own answer, or with its
+    // own time-out when the device keeps silent about it.
+    void overlappingRequests()
+    {
+        QFETCH(QString, model);
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QFETCH(QString, silent);
+        const QString deviceLog = Path(QStringLiteral("d.tar"));
+        QVERIFY(TestFiles::WriteFile(deviceLog, "the device's log"));
+        QStringList opts{"hold=1", "restart=0", "songs=a.mp3,b.mp3", "serve=" + deviceLog};
+        if (!silent.isEmpty())
+            opts << "silent=" + silent;
+        QVERIFY(Start(model, opts));
+        QDir().mkpath(Path(QStringLiteral("logs")));
+        ShortenTimeoutOf(silent);
+        Request(first);
+        Request(second);
+        bool firstAnswered = false;
+        for (const QString& op : {first, second}) {
+            if (op == silent) {
+                for (const QString& end : TimedOut(op))
+                    QVERIFY(Expect(end));
+                continue;
+            }
+            QVERIFY(!Sim(QStringLiteral("HELD")).isEmpty());
+            // Whatever the controller sent meanwhile has reached the device
+            // before the held answer goes out.
+            if (!firstAnswered)
+                QVERIFY(DeviceHeardAll());
+            firstAnswered = true;
+            QVERIFY(sim_->control(QStringLiteral("release")));
+            QVERIFY(Expect(Done(op), 60000));
+        }
+        QVERIFY(DeviceCaughtUp(QString::fromLatin1(info().sn)));
+        QVERIFY(!DebugCapture::instance().contains(QStringLiteral("Http error!Target")));
+        QCOMPARE(log().count("TimeoutError"), silent.isEmpty() ? 0 : 1);
+        // A media list says nothing more than its time-out.
+        QCOMPARE(log().count("StopProcessing"), TimedOut(silent).filter(QStringLiteral("StopProcessing")).size());
+        if ((first == QLatin1String("list") || second == QLatin1String("list")) && silent != QLatin1String("list"))
+            QTRY_VERIFY(log().saw("AddMusic", {QStringLiteral("b.mp3")}));
+    }
+
+    void deviceLostMidUpload_data()
+    {
+        QTest::addColumn<QString>("model");
+        QTest::addColumn<int>("mode"); // the transport mode the device reports; 0: the model's only one
+        QTest::addColumn<int>("size");
+        QTest::newRow("RX55 YModem in frames") << "RX55" << 0 << 64 * 1024;
+        QTest::newRow("NK80 YModem in frames") << "NK80" << 1 << 64 * 1024;
+        QTest::newRow("RX40 HTTP on the device") << "RX40" << 0 << 64 * 1024;
+        QTest::newRow("NK80 HTTP on the device") << "NK80" << 3 << 64 * 1024;
+        // More than the sockets hold: the server cannot have handed it all
+        // over when the device goes.
+        QTest::newRow("HB70 the program's own server") << "HB70" << 3 << 32 * 1024 * 1024;
+    }
+
+    // The device goes away in the middle of a firmware upload: the
+    // operation ends with its failure text, nothing is left in the
+    // temporary folder, and the device that comes back takes the file anew.
+    void deviceLostMidUpload()
+    {
+        QFETCH(QString, model);
+        QFETCH(int, mode);
+        QFETCH(int, size);
+        QVERIFY(Start(model, {"vanish_after=4", "restart=0"}, mode));
+        const QString firmware = Firmware(size);
+        rig_->invoke("StartSendFirmware", Q_ARG(QString, firmware));
+        QCOMPARE(Sim(QStringLiteral("VANISHED")).mid(1), (QStringList{"firmware", "4"}));
+        QVERIFY(Expect(QStringLiteral("StopProcessing=固件发送失败！")));
+        QVERIFY(Expect(QStringLiteral("SnakeMessage=固件发送失败！")));
+        QVERIFY(log().waitFor("ConnectStatus", {false, QString(), QString()}));
+        QVERIFY(!Upgrading());
+        QCOMPARE(log().count("FirmwareTransmissionFinished"), 0);
+        const QDir scratch(PctmpPath());
+        QTRY_COMPARE(scratch.entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList());
+
+        // The same device back: a new upload starts from its beginning.
+        QVERIFY(sim_->control(QStringLiteral("opt vanish_after=")));
+        QVERIFY(sim_->control(QStringLiteral("up")));
+        const QString sn = QString::fromLatin1(info().sn);
+        QVERIFY(info().memory ? ConnectWithMemory(sn, QStringLiteral("1.00 GB")) : ConnectDevice(sn));
+        if (mode != 0)
+            QVERIFY(UseMode(mode));
+        rig_->invoke("StartSendFirmware", Q_ARG(QString, firmware));
+        QVERIFY(log().waitFor("FirmwareTransmissionFinished", {}, 60000));
+        QCOMPARE(Sim(QStringLiteral("UPLOADED")).value(1), QFileInfo(firmware).fileName());
+        QCOMPARE(log().count("StopProcessing"), 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestOperationTurns)
+#include "tst_operationturns.moc"
