@@ -248,6 +248,7 @@ void YModem::recvStart()
 
 E_HandlerStatus YModem::CommonHandler(QByteArray data)
 {
+    inputCount.fetch_add(1, std::memory_order_relaxed);
     if (mode == 0)
         SendStep(data);
     else

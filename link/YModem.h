@@ -62,6 +62,9 @@ public:
 
     // Written only by the engine; owners read it from other threads.
     std::atomic<E_HandlerStatus> handlerStatus{HS_STOPPED};
+    // How many pieces of input the engine was given: an owner that watches
+    // for a silent peer compares it over time.
+    std::atomic<quint64> inputCount{0};
 
     static constexpr uint8_t SOH = 0x01;
     static constexpr uint8_t STX = 0x02;

@@ -111,6 +111,9 @@ struct ReplyTimeouts
     // httpAnswerWait for the answer.
     int httpUploadIdle = 30000;
     int httpAnswerWait = 120000;
+    // A YModem transfer the device accepted fails when the device sends
+    // nothing for this long (the engine itself has no timer).
+    int yModemSilence = 60000;
 
     // The time-out of op when it travels by carrier.
     int For(int op, Carrier carrier) const;

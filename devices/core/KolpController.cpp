@@ -157,6 +157,55 @@ void KolpController::CarryYModem(YModem* engine, uint8_t command)
     connect(decoder_, &Decode::toTunnel, engine, &YModem::CommonHandler, Qt::DirectConnection);
 }
 
+void KolpController::WatchYModem(int op)
+{
+    YModem* engine = ymodem();
+    if (!engine)
+        return;
+    YModemWatch& watch = yModemWatch_;
+    if (!watch.timer) {
+        watch.timer = new QTimer(this);
+        connect(watch.timer, &QTimer::timeout, this, &KolpController::CheckYModem);
+    }
+    watch.engine = engine;
+    watch.operation = pendingOperation();
+    watch.op = op;
+    watch.inputs = engine->inputCount.load();
+    watch.silence.start();
+    watch.timer->start(qBound(10, replyTimeouts().yModemSilence / 8, 1000));
+}
+
+void KolpController::CheckYModem()
+{
+    YModemWatch& watch = yModemWatch_;
+    YModem* engine = ymodem();
+    // Replaced, stopped by the user, released or finished: the transfer
+    // ends its own way.
+    if (!engine || engine != watch.engine || YModemStopped()
+        || engine->handlerStatus.load() == HS_FINISHED) {
+        watch.timer->stop();
+        return;
+    }
+    const quint64 inputs = engine->inputCount.load();
+    if (inputs != watch.inputs) {
+        watch.inputs = inputs;
+        watch.silence.start();
+    }
+    const bool gaveUp = engine->handlerStatus.load() == HS_STOPPED;
+    if (!gaveUp && watch.silence.elapsed() < replyTimeouts().yModemSilence)
+        return;
+    watch.timer->stop();
+    qDebug().noquote() << DisplayName()
+                       << (gaveUp ? "[YModem]transfer ended by the device" : "[YModem]device silent, transfer given up");
+    AbortTransferOnLink();
+    DropYModem();
+    if (watch.op == yModemUploadOp_)
+        yModemUploadOp_ = OpNone;
+    if (watch.op == yModemDownloadOp_)
+        yModemDownloadOp_ = OpNone;
+    TransferFailed(watch.operation, watch.op);
+}
+
 void KolpController::RouteLinkToDecoder()
 {
     // Every kind of link offers this signal under the same name.
@@ -416,6 +465,8 @@ void KolpController::HandleUploadStartAnswer(const T_kolpCmd& frame)
         HandOverLinkToYModem();
     else
         PassToYModem(frame);
+    if (!YModemStopped())
+        WatchYModem(op);
     // The device accepted a hand-over the user has stopped meanwhile: the
     // stopped sender moves nothing, so the page must not wait for it.
     if (op == OpFirmware && YModemStopped()) {
@@ -458,6 +509,7 @@ void KolpController::HandleDownloadStartAnswer(const T_kolpCmd& frame)
     }
     setPendingOp(OpNone);
     StartAccepted(op, Carrier::YModem, true);
+    WatchYModem(op);
     if (ymodem())
         QMetaObject::invokeMethod(ymodem(), "recvStart", Qt::QueuedConnection);
     else

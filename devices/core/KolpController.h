@@ -4,7 +4,10 @@
 #include "RepeatedLineFilter.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QHostAddress>
+#include <QPointer>
+#include <QTimer>
 
 class Decode;
 
@@ -182,6 +185,12 @@ private:
     // the link: its bytes go out in frames of command (raw on a raw link),
     // and the tunnel's frames come in without a hop.
     void CarryYModem(YModem* engine, uint8_t command);
+    // Once the device accepted a YModem transfer of op, the transfer is
+    // watched: an engine that gave up (the device cancelled, or sent what
+    // it cannot take) or a device silent for the yModemSilence time-out ends
+    // the operation with op's failure text instead of a page that waits.
+    void WatchYModem(int op);
+    void CheckYModem();
     void ReportLogRefusal(RefusalReport how);
 
     QObject* link_ = nullptr;
@@ -193,6 +202,16 @@ private:
     // may share.
     int yModemUploadOp_ = OpNone;
     int yModemDownloadOp_ = OpNone;
+    // The watch over the accepted YModem transfer.
+    struct YModemWatch
+    {
+        QTimer* timer = nullptr;
+        QPointer<YModem> engine;
+        quint64 operation = 0;
+        int op = OpNone;
+        quint64 inputs = 0;
+        QElapsedTimer silence;
+    } yModemWatch_;
     // The operation and carrier of the 0xF7 handshake last asked for: the
     // program's own server offers pairs that only the asking operation knows.
     int httpHandshakeOp_ = OpNone;

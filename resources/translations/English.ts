@@ -983,7 +983,7 @@ Set %2 in %1 to the log service&apos;s web address.</translation>
     </message>
     <message>
         <source>已取消</source>
-        <translation>Cancelled</translation>
+        <translation>Canceled</translation>
     </message>
     <message>
         <source>没有网络名称或密钥</source>
@@ -1150,7 +1150,7 @@ Install the network-manager package, then open this window again.</translation>
     </message>
     <message>
         <source>正在扫描Wifi设备...</source>
-        <translation>Scanning for Wifi devices...</translation>
+        <translation>Scanning for Wi-Fi devices...</translation>
     </message>
     <message>
         <source>原因：%1</source>
@@ -1166,11 +1166,11 @@ Install the network-manager package, then open this window again.</translation>
     </message>
     <message>
         <source>正在取消连接...</source>
-        <translation>Cancelling...</translation>
+        <translation>Canceling...</translation>
     </message>
     <message>
         <source>连接已取消</source>
-        <translation>Connection cancelled</translation>
+        <translation>Connection canceled</translation>
     </message>
 </context>
 </TS>

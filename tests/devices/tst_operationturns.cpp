@@ -250,6 +250,47 @@ private slots:
         QCOMPARE(Sim(QStringLiteral("UPLOADED")).value(1), QFileInfo(firmware).fileName());
         QCOMPARE(log().count("StopProcessing"), 1);
     }
+
+    void yModemUploadThatStops_data()
+    {
+        QTest::addColumn<QString>("model");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("how"); // cancel: CAN CAN; mute: silence with the link up
+        for (const char* how : {"cancel", "mute"}) {
+            QTest::addRow("RX55, %s", how) << "RX55" << 0 << how;
+            QTest::addRow("NK80, %s", how) << "NK80" << 1 << how;
+        }
+    }
+
+    // The device accepted a YModem upload and then cancels it, or falls
+    // silent with the link up: the upload ends with its failure text
+    // instead of a page that waits, and the list asked for meanwhile runs.
+    void yModemUploadThatStops()
+    {
+        QFETCH(QString, model);
+        QFETCH(int, mode);
+        QFETCH(QString, how);
+        QVERIFY(Start(model, {how + "_after=4", "restart=0", "songs=a.mp3,b.mp3"}, mode));
+        ReplyTimeouts t = rig_->controller->replyTimeouts();
+        t.yModemSilence = 1500;
+        rig_->controller->setReplyTimeouts(t);
+        rig_->invoke("StartSendFirmware", Q_ARG(QString, Firmware(64 * 1024)));
+        if (model == QLatin1String("RX55"))
+            rig_->invoke("StartGetList");
+        QCOMPARE(Sim(QStringLiteral("CUT")).mid(1), (QStringList{"firmware", how, "4"}));
+        QVERIFY(Expect(QStringLiteral("StopProcessing=固件发送失败！"), 30000));
+        QCOMPARE(log().count("FirmwareTransmissionFinished"), 0);
+        QCOMPARE(log().count("TimeoutError"), 0);
+        QVERIFY(!Upgrading());
+        if (model == QLatin1String("RX55"))
+            QVERIFY(Expect(QStringLiteral("MediaListRecvFinished"), 30000));
+        // The link is still up and takes the next upload whole.
+        QVERIFY(sim_->control(QStringLiteral("opt %1_after=").arg(how)));
+        const QString firmware = Firmware(20000);
+        rig_->invoke("StartSendFirmware", Q_ARG(QString, firmware));
+        QVERIFY(log().waitFor("FirmwareTransmissionFinished", {}, 60000));
+        QCOMPARE(Sim(QStringLiteral("UPLOADED")).value(1), QFileInfo(firmware).fileName());
+    }
 };
 
 QTEST_GUILESS_MAIN(TestOperationTurns)

@@ -657,7 +657,7 @@ private slots:
         client.uploadIdleLimitMs = sendLimitMs;
         client.answerWaitLimitMs = answerLimitMs;
         Events ev(&client);
-        client.Post(sim.url(path).toString(), file);
+        client.Post(sim.markedUrl(path).toString(), file);
         QCOMPARE(ev.ends(), 1);
         QCOMPARE(ev.finishes, completes ? 1 : 0);
         QCOMPARE(ev.waiting, allSent ? 1 : 0);
@@ -792,8 +792,7 @@ private slots:
         QFETCH(bool, upload);
         QFETCH(int, sendLimitMs);
         QFETCH(int, answerLimitMs);
-        AppSettings::SetValue(QStringLiteral("log_service_url"),
-                              QStringLiteral("http://127.0.0.1:%1/hang").arg(sim.port()));
+        AppSettings::SetValue(QStringLiteral("log_service_url"), sim.markedUrl(QStringLiteral("/hang")).toString());
         HttpClient client;
         client.uploadIdleLimitMs = sendLimitMs;
         client.answerWaitLimitMs = answerLimitMs;

@@ -37,6 +37,11 @@ Options (--opt key=value):
                             for their HTTP uploads): "VANISHED firmware N",
                             then it is down (as the control line "down") and
                             the upload waits for ever
+  cancel_after=N            in the middle of an upload in frames, once N data
+                            blocks have arrived, the device answers CAN CAN
+                            and takes nothing more: "CUT op cancel N"
+  mute_after=N              the same, but the device falls silent and stays
+                            connected: "CUT op mute N"
 """
 
 import threading
@@ -55,6 +60,16 @@ def vanish_after(device, op):
     when it does not."""
     text = device.options.get("vanish_after", "")
     return int(text) if op == "firmware" and text.isdigit() else None
+
+
+def cut_after(device):
+    """("cancel" or "mute", N) when an upload in frames stops after N data
+    blocks; None when it runs to its end."""
+    for how in ("cancel", "mute"):
+        text = device.options.get(how + "_after", "")
+        if text.isdigit():
+            return how, int(text)
+    return None
 
 
 def vanish(device, op, kib):
@@ -113,6 +128,7 @@ def upload(link, op, done=None, transport="frames"):
     link.route([UPLOAD_DATA], source)
     first = [True]
     limit = vanish_after(device, op)
+    cut = cut_after(device)
     answers = [0]
 
     def write(data):
@@ -123,6 +139,12 @@ def upload(link, op, done=None, transport="frames"):
         answers[0] += 1
         if limit is not None and answers[0] >= limit + 2:
             vanish(device, op, limit)
+        if cut is not None and answers[0] >= cut[1] + 2:
+            event("CUT", op, *cut)
+            if cut[0] == "cancel":
+                link.send_frame(UPLOAD_DATA, CANCEL)
+            # This upload never goes on; a new start is a new session.
+            threading.Event().wait()
 
     def session():
         try:
