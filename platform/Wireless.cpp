@@ -154,6 +154,30 @@ protected:
         process->start();
     }
 
+    // The first step of every job: the machine's Wi-Fi devices, given to
+    // next when there is at least one; otherwise the job fails with why.
+    void WithWifiDevices(std::function<void(const QStringList&)> next)
+    {
+        if (nmcli_.isEmpty()) {
+            Finish(false, QCoreApplication::translate("WirelessService", "未找到nmcli"));
+            return;
+        }
+        Run(DeviceStatusArguments(), NmcliWireless::kQueryTimeoutMs, [this, next](const ProcessResult& r) {
+            if (cancelled_)
+                return Finish(false, CancelledReason());
+            if (!r.Succeeded()) {
+                qDebug() << "nmcli device status failed:" << Describe(r);
+                return Finish(false, Reason(r, NmcliWireless::kQueryTimeoutMs));
+            }
+            const QStringList devices = WifiDevicesFromNmcliOutput(r.standardOutput);
+            if (devices.isEmpty()) {
+                qDebug() << "未找到无线接口";
+                return Finish(false, QCoreApplication::translate("WirelessService", "没有无线网卡"));
+            }
+            next(devices);
+        });
+    }
+
     const QString nmcli_;
     bool cancelled_ = false;
     bool cleaningUp_ = false;
@@ -169,21 +193,7 @@ public:
 
     void Start()
     {
-        if (nmcli_.isEmpty()) {
-            Finish(false, QCoreApplication::translate("WirelessService", "未找到nmcli"));
-            return;
-        }
-        Run(DeviceStatusArguments(), NmcliWireless::kQueryTimeoutMs, [this](const ProcessResult& r) {
-            if (cancelled_)
-                return Finish(false, CancelledReason());
-            if (!r.Succeeded()) {
-                qDebug() << "nmcli device status failed:" << Describe(r);
-                return Finish(false, Reason(r, NmcliWireless::kQueryTimeoutMs));
-            }
-            if (WifiDevicesFromNmcliOutput(r.standardOutput).isEmpty())
-                return Finish(false, QCoreApplication::translate("WirelessService", "没有无线网卡"));
-            Rescan();
-        });
+        WithWifiDevices([this](const QStringList&) { Rescan(); });
     }
 
 private:
@@ -231,22 +241,7 @@ public:
 
     void Start()
     {
-        if (nmcli_.isEmpty()) {
-            Finish(false, QCoreApplication::translate("WirelessService", "未找到nmcli"));
-            return;
-        }
-        Run(DeviceStatusArguments(), NmcliWireless::kQueryTimeoutMs, [this](const ProcessResult& r) {
-            if (cancelled_)
-                return Finish(false, CancelledReason());
-            if (!r.Succeeded()) {
-                qDebug() << "nmcli device status failed:" << Describe(r);
-                return Finish(false, Reason(r, NmcliWireless::kQueryTimeoutMs));
-            }
-            const QStringList devices = WifiDevicesFromNmcliOutput(r.standardOutput);
-            if (devices.isEmpty()) {
-                qDebug() << "未找到无线接口";
-                return Finish(false, QCoreApplication::translate("WirelessService", "没有无线网卡"));
-            }
+        WithWifiDevices([this](const QStringList& devices) {
             device_ = devices.first();
             qDebug() << "使用无线接口：" << device_;
             ReplaceProfile();
