@@ -7,11 +7,9 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QStringList>
-#include <QtGlobal>
-
 #include <QList>
 #include <QStringList>
+#include <QtGlobal>
 
 #include <array>
 #include <atomic>
