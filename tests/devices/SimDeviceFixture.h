@@ -26,7 +26,20 @@
 #include <QTranslator>
 #include <QtTest>
 
+#include <cstddef>
 #include <memory>
+
+// The row of a test's model table whose name is name. A test that asks for a
+// model its table lacks is itself wrong, and stops.
+template <typename Row, std::size_t N>
+const Row& ModelRow(const Row (&table)[N], const QString& name)
+{
+    for (const Row& row : table)
+        if (name == QLatin1String(row.name))
+            return row;
+    qFatal("unknown model %s", qPrintable(name));
+    return table[0];
+}
 
 // Marks every translated text with its context, so a test sees which texts
 // are translated, and in which context.

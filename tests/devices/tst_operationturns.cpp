@@ -41,11 +41,7 @@ const ModelInfo kModels[] = {
 
 const ModelInfo& Model(const QString& name)
 {
-    for (const ModelInfo& m : kModels)
-        if (name == QLatin1String(m.name))
-            return m;
-    qFatal("unknown model %s", qPrintable(name));
-    return kModels[0];
+    return ModelRow(kModels, name);
 }
 
 const QString kFirmwareTimeout = QStringLiteral("发送固件失败:负载回复超时");
