@@ -62,6 +62,14 @@ function(ovu_test name)
     OVU_BINARY_DIR="${PROJECT_BINARY_DIR}")
   _ovu_add_test(${name} COMMAND ${ARG_WRAPPER} $<TARGET_FILE:${name}> ${ARG_ARGS}
     LABELS ${ARG_LABELS} ENV ${ARG_ENV} TIMEOUT ${ARG_TIMEOUT})
+  _ovu_unit_fuzz_needs(${name} "${ARG_LABELS}")
+endfunction()
+
+# A target the unit or fuzz labels run joins ovu_unit_fuzz (no labels: unit).
+function(_ovu_unit_fuzz_needs target labels)
+  if(NOT labels OR "unit" IN_LIST labels OR "fuzz" IN_LIST labels)
+    add_dependencies(ovu_unit_fuzz ${target})
+  endif()
 endfunction()
 
 # ovu_test_rerun(<name> TARGET <test executable> [WRAPPER cmd...] [ARGS ...] [ENV k=v...] [LABELS ...] [TIMEOUT s])
@@ -71,6 +79,7 @@ function(ovu_test_rerun name)
   cmake_parse_arguments(ARG "" "TARGET;TIMEOUT" "WRAPPER;ARGS;ENV;LABELS" ${ARGN})
   _ovu_add_test(${name} COMMAND ${ARG_WRAPPER} $<TARGET_FILE:${ARG_TARGET}> ${ARG_ARGS}
     LABELS ${ARG_LABELS} ENV ${ARG_ENV} TIMEOUT ${ARG_TIMEOUT})
+  _ovu_unit_fuzz_needs(${ARG_TARGET} "${ARG_LABELS}")
 endfunction()
 
 # Wrapper for tests that build real device controllers but must reach no
