@@ -124,11 +124,6 @@ bool HasWifiTool()
     return CurrentWirelessService()->HasTool();
 }
 
-bool HasWifiAdapter()
-{
-    return CurrentWirelessService()->HasAdapter();
-}
-
 WirelessJob* StartWifiScan()
 {
     return CurrentWirelessService()->StartScan();

@@ -36,7 +36,6 @@ bool UpdateDriver(const QString& devconPath, const QString& infPath, const QStri
 // NetworkManager (nmcli), through which the Wi-Fi window works. Scans and
 // joins run without blocking; see WirelessJob for how they report.
 bool HasWifiTool();
-bool HasWifiAdapter();
 WirelessJob* StartWifiScan();
 // A join without a key fails without asking the system.
 WirelessJob* StartWifiConnect(const QString& ssid, const QString& key);

@@ -172,7 +172,7 @@ protected:
             const QStringList devices = WifiDevicesFromNmcliOutput(r.standardOutput);
             if (devices.isEmpty()) {
                 qDebug() << "未找到无线接口";
-                return Finish(false, QCoreApplication::translate("WirelessService", "没有无线网卡"));
+                return Finish(false, NoAdapterReason());
             }
             next(devices);
         });
@@ -375,6 +375,11 @@ QString WirelessJob::CancelledReason()
     return QCoreApplication::translate("WirelessService", "已取消");
 }
 
+QString WirelessJob::NoAdapterReason()
+{
+    return QCoreApplication::translate("WirelessService", "没有无线网卡");
+}
+
 WirelessJob* WirelessJob::Failed(const QString& reason)
 {
     auto* job = new WirelessJob;
@@ -441,19 +446,6 @@ bool NmcliWireless::HasTool()
 {
     const QString nmcli = Program();
     return !nmcli.isEmpty() && QFileInfo(nmcli).isExecutable();
-}
-
-bool NmcliWireless::HasAdapter()
-{
-    const QString nmcli = Program();
-    if (nmcli.isEmpty())
-        return false;
-    const ProcessResult r = RunProcess(nmcli, DeviceStatusArguments(), kQueryTimeoutMs, NmcliEnvironment());
-    if (!r.Succeeded()) {
-        qDebug() << "nmcli device status failed:" << Describe(r);
-        return false;
-    }
-    return !WifiDevicesFromNmcliOutput(r.standardOutput).isEmpty();
 }
 
 WirelessJob* NmcliWireless::StartScan()

@@ -25,6 +25,8 @@ public:
     // A job that has failed already; Finished comes from the event loop.
     static WirelessJob* Failed(const QString& reason);
     static QString CancelledReason();
+    // Why a job fails on a machine without a wireless adapter.
+    static QString NoAdapterReason();
 
 signals:
     // ok: the networks were read, or the network was joined. reason: why
@@ -40,9 +42,10 @@ private:
     bool finished_ = false;
 };
 
-// Wireless networking for joining a payload's access point: is there an
-// adapter, which networks are in range, join one with a WPA2 pass phrase.
-// Scans and joins run without blocking the caller.
+// Wireless networking for joining a payload's access point: which networks
+// are in range, join one with a WPA2 pass phrase. Scans and joins run without
+// blocking the caller; either tells a missing adapter by failing with
+// WirelessJob::NoAdapterReason().
 class WirelessService
 {
 public:
@@ -50,7 +53,6 @@ public:
     // The system's wireless tool is there (NetworkManager's nmcli). Without
     // it no adapter can be seen, whether there is one or not.
     virtual bool HasTool() = 0;
-    virtual bool HasAdapter() = 0;
     // SSIDs in range, each once; a network without a name is "<Hidden
     // Network>". The job is the caller's to follow, never null.
     virtual WirelessJob* StartScan() = 0;
@@ -69,7 +71,6 @@ public:
     explicit NmcliWireless(QString program = QString());
 
     bool HasTool() override;
-    bool HasAdapter() override;
     WirelessJob* StartScan() override;
     WirelessJob* StartConnect(const QString& ssid, const QString& key) override;
 

@@ -56,12 +56,6 @@ wifiDeviceScan::wifiDeviceScan(QWidget* parent)
         pb_refresh->setEnabled(false);
         return;
     }
-    if (!HasWifiAdapter()) {
-        pb_connect->setText(tr("请检查无线网卡!"));
-        pb_connect->setEnabled(false);
-        pb_refresh->setEnabled(false);
-        return;
-    }
 
     uiTimer_ = new QTimer(this);
     uiTimer_->setInterval(kUiTickMs);
@@ -69,7 +63,9 @@ wifiDeviceScan::wifiDeviceScan(QWidget* parent)
     uiTimer_->start();
     connect(pb_refresh, &QPushButton::clicked, this, &wifiDeviceScan::scan_device);
     connect(pb_connect, &QPushButton::clicked, this, &wifiDeviceScan::OnConnectClicked);
-    // The first scan comes by itself once the window is up.
+    // The first scan comes by itself once the window is up; it also finds
+    // out whether there is an adapter at all, which nmcli may take a while to
+    // tell.
     QTimer::singleShot(0, this, &wifiDeviceScan::scan_device);
 }
 
@@ -160,7 +156,7 @@ void wifiDeviceScan::OnUiTick()
 void wifiDeviceScan::OnRefreshDelay()
 {
     refreshDelayPassed_ = true;
-    if (!scanJob_ && !joinJob_)
+    if (!scanJob_ && !joinJob_ && !noAdapter_)
         pb_refresh->setEnabled(true);
 }
 
@@ -172,7 +168,7 @@ void wifiDeviceScan::ShowStatus(const QString& text)
 
 void wifiDeviceScan::scan_device()
 {
-    if (scanJob_ || joinJob_)
+    if (scanJob_ || joinJob_ || noAdapter_)
         return;
     pb_refresh->setEnabled(false);
     refreshDelayPassed_ = false;
@@ -190,6 +186,17 @@ void wifiDeviceScan::OnScanFinished(bool ok, const QString& reason, const QStrin
     scanJob_.clear();
     ShowStatus(QString());
     pb_busy->hide();
+    if (!ok && reason == WirelessJob::NoAdapterReason()) {
+        // Nothing to scan or join with: the window says so and can only be
+        // closed.
+        qDebug() << "Wi-Fi scan: no wireless adapter";
+        noAdapter_ = true;
+        uiTimer_->stop();
+        pb_connect->setText(tr("请检查无线网卡!"));
+        pb_connect->setEnabled(false);
+        pb_refresh->setEnabled(false);
+        return;
+    }
     if (refreshDelayPassed_)
         pb_refresh->setEnabled(true);
     if (!ok)

@@ -16,7 +16,8 @@ class QtMaterialRaisedButtonOvu;
 // The window in which the user finds a payload's own Wi-Fi access point and
 // joins it. Only networks whose SSID begins with a known model code are
 // listed; joining uses the pass phrase of that model (a setting); both come
-// from WifiAccessPoints. The window scans once when it opens. A join runs
+// from WifiAccessPoints. The window scans once when it opens; a scan that
+// finds no wireless adapter leaves the window showing so. A join runs
 // without blocking: the window shows that it is connecting and offers to
 // cancel, which ends the join and takes back what it had set up. The window
 // deletes itself when it is closed, which it does after a join attempt; a
@@ -72,6 +73,7 @@ private:
     QPointer<WirelessJob> joinJob_;
     bool refreshDelayPassed_ = true;
     bool cancelling_ = false;
+    bool noAdapter_ = false;
     // Entries scheduled by an earlier scan are dropped once a newer one began.
     int scanGeneration_ = 0;
 };

@@ -117,17 +117,19 @@ public:
 
 // Scans end at once with `ssids` (or fail with `scanReason` when it is set);
 // joins end at once with `connectResult` and `connectReason`, or wait for the
-// test while `holdJoins` is set (heldJoin is then the job to finish).
+// test while `holdJoins` is set (heldJoin is then the job to finish). Without
+// `adapter` both fail at once, as the system's do.
 class FakeWireless : public WirelessService
 {
 public:
     bool HasTool() override { return tool; }
-    bool HasAdapter() override { return tool && adapter; }
     WirelessJob* StartScan() override
     {
         ++scans;
         auto* job = new FakeWirelessJob;
-        if (scanReason.isEmpty())
+        if (!adapter)
+            job->Finish(false, WirelessJob::NoAdapterReason());
+        else if (scanReason.isEmpty())
             job->Finish(true, QString(), ssids);
         else
             job->Finish(false, scanReason);
@@ -139,7 +141,9 @@ public:
         auto* job = new FakeWirelessJob;
         job->onCancel = [this] { ++cancelledJoins; };
         heldJoin = job;
-        if (!holdJoins)
+        if (!adapter)
+            job->Finish(false, WirelessJob::NoAdapterReason());
+        else if (!holdJoins)
             job->Finish(connectResult, connectResult ? QString() : connectReason);
         return job;
     }

@@ -41,6 +41,7 @@ private slots:
     void init();
     void terseLineSplitting_data();
     void terseLineSplitting();
+    void adapterFromDeviceTypes_data();
     void adapterFromDeviceTypes();
     void toolFoundOnPathOrGiven();
     void scanCollapsesAndNamesHidden();
@@ -125,14 +126,25 @@ void TestNmcliWireless::terseLineSplitting()
     QCOMPARE(SplitNmcliTerseLine(line), fields);
 }
 
+void TestNmcliWireless::adapterFromDeviceTypes_data()
+{
+    QTest::addColumn<QByteArray>("devices"); // nmcli's terse DEVICE:TYPE lines
+    QTest::addColumn<bool>("adapter");
+    QTest::newRow("wifi among others") << QByteArray("eth0:ethernet\\nwlan0:wifi\\nlo:loopback\\n") << true;
+    QTest::newRow("wifi-p2p only") << QByteArray("eth0:ethernet\\np2p-dev-wlan0:wifi-p2p\\n") << false;
+    QTest::newRow("no devices") << QByteArray() << false;
+}
+
+// A scan tells a machine without a wireless adapter by its reason.
 void TestNmcliWireless::adapterFromDeviceTypes()
 {
-    NmcliWireless wireless;
-    QVERIFY(wireless.HasAdapter());
-    qputenv("FAKE_NMCLI_DEVICES", "eth0:ethernet\\np2p-dev-wlan0:wifi-p2p\\n");
-    QVERIFY(!wireless.HasAdapter());
-    NmcliWireless missing(dir_.filePath("no-such-nmcli"));
-    QVERIFY(!missing.HasAdapter());
+    QFETCH(QByteArray, devices);
+    QFETCH(bool, adapter);
+    qputenv("FAKE_NMCLI_DEVICES", devices);
+    const JobEnd end = Wait(NmcliWireless().StartScan());
+    QCOMPARE(end.ok, adapter);
+    QCOMPARE(end.reason, adapter ? QString() : WirelessJob::NoAdapterReason());
+    QCOMPARE(Calls().contains("device\twifi\trescan"), adapter);
 }
 
 void TestNmcliWireless::toolFoundOnPathOrGiven()
@@ -140,16 +152,18 @@ void TestNmcliWireless::toolFoundOnPathOrGiven()
     QVERIFY(NmcliWireless().HasTool());
     QVERIFY(NmcliWireless(QStringLiteral(OVU_SIM_DIR "/fake-nmcli")).HasTool());
     QVERIFY(!NmcliWireless(dir_.filePath("no-such-nmcli")).HasTool());
+    // An nmcli that cannot be run is not taken for a missing adapter.
+    QCOMPARE(Wait(NmcliWireless(dir_.filePath("no-such-nmcli")).StartScan()).reason, QString("无法启动nmcli"));
 
     // A system without NetworkManager: nothing on PATH answers to nmcli.
     const QByteArray path = qgetenv("PATH");
     QTemporaryDir empty;
     qputenv("PATH", empty.path().toLocal8Bit());
     const bool found = NmcliWireless().HasTool();
-    const bool adapter = NmcliWireless().HasAdapter();
+    WirelessJob* scan = NmcliWireless().StartScan();
     qputenv("PATH", path);
     QVERIFY(!found);
-    QVERIFY(!adapter);
+    QCOMPARE(Wait(scan).reason, QString("未找到nmcli"));
 }
 
 void TestNmcliWireless::scanCollapsesAndNamesHidden()

@@ -3,6 +3,7 @@
 #include "PlatformFakes.h"
 #include "QtMaterialRaisedButtonOvu.h"
 #include "WifiAccessPoints.h"
+#include "Wireless.h"
 #include "wifiDeviceScan.h"
 
 #include <QApplication>
@@ -23,6 +24,7 @@ private slots:
     void cleanup();
     void withoutAdapterNothingWorks_data();
     void withoutAdapterNothingWorks();
+    void busyNetworkManagerDoesNotHoldTheWindow();
     void listsOnlyKnownModelCodes();
     void retryBoxWhenNothingFound_data();
     void retryBoxWhenNothingFound();
@@ -79,12 +81,14 @@ void TestWifiDeviceScan::withoutAdapterNothingWorks_data()
     QTest::addColumn<bool>("tool");
     QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("hint"); // the list's one entry, empty for none
+    QTest::addColumn<int>("scans");
 
-    QTest::newRow("no adapter") << true << "请检查无线网卡!" << "";
+    // The opening scan finds out; no box offers to retry.
+    QTest::newRow("no adapter") << true << "请检查无线网卡!" << "" << 1;
     // Without nmcli no adapter can be seen; the window names the real cause.
     QTest::newRow("no NetworkManager")
         << false << "未安装NetworkManager!"
-        << "连接无线设备需要 NetworkManager（nmcli 命令）。\n请安装 network-manager 软件包后重新打开本窗口。";
+        << "连接无线设备需要 NetworkManager（nmcli 命令）。\n请安装 network-manager 软件包后重新打开本窗口。" << 0;
 }
 
 void TestWifiDeviceScan::withoutAdapterNothingWorks()
@@ -92,12 +96,14 @@ void TestWifiDeviceScan::withoutAdapterNothingWorks()
     QFETCH(bool, tool);
     QFETCH(QString, button);
     QFETCH(QString, hint);
+    QFETCH(int, scans);
 
     wireless_->tool = tool;
     wireless_->adapter = false;
+    ModalAnswerer answerer;
     wifiDeviceScan* w = NewWindow();
     QCOMPARE(w->windowTitle(), QString("请选择目标Wifi无线设备"));
-    QCOMPARE(Button(w, "pb_connect")->text(), button);
+    QTRY_COMPARE(Button(w, "pb_connect")->text(), button);
     if (hint.isEmpty()) {
         QCOMPARE(List(w)->count(), 0);
     } else {
@@ -111,8 +117,55 @@ void TestWifiDeviceScan::withoutAdapterNothingWorks()
     Button(w, "pb_refresh")->click();
     QTest::qWait(2 * wifiDeviceScan::kUiTickMs);
     QVERIFY(!Button(w, "pb_connect")->isEnabled());
-    QCOMPARE(wireless_->scans, 0);
+    QVERIFY(!Button(w, "pb_refresh")->isEnabled());
+    QCOMPARE(Button(w, "pb_connect")->text(), button);
+    QCOMPARE(wireless_->scans, scans);
     QVERIFY(wireless_->joins.isEmpty());
+    QVERIFY(answerer.seen().isEmpty());
+}
+
+// nmcli may take its time to say which devices there are. The window is up
+// and answers meanwhile; the missing adapter shows once nmcli has spoken.
+void TestWifiDeviceScan::busyNetworkManagerDoesNotHoldTheWindow()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString log = dir.filePath("calls.log");
+    const QString gate = dir.filePath("gate");
+    qputenv("FAKE_NMCLI_LOG", log.toLocal8Bit());
+    qputenv("FAKE_NMCLI_STATUS_GATE", gate.toLocal8Bit());
+    qputenv("FAKE_NMCLI_DEVICES", "eth0:ethernet\\np2p-dev-wlan0:wifi-p2p\\n");
+    scoped_.reset(); // before the next one is installed
+    scoped_ = std::make_unique<ScopedWireless>(
+        std::make_shared<NmcliWireless>(QStringLiteral(OVU_SIM_DIR "/fake-nmcli")));
+    const auto nmcliWaits = [&log] {
+        QFile f(log);
+        return f.open(QIODevice::ReadOnly) && f.readAll().contains("STATUS_WAITING\n");
+    };
+    ModalAnswerer answerer;
+
+    wifiDeviceScan* w = NewWindow();
+    QCOMPARE(Button(w, "pb_connect")->text(), QString("连接选中"));
+    QTRY_VERIFY(nmcliWaits());
+    // nmcli has been asked and has not answered, and the window is live.
+    auto* status = w->findChild<QLabel*>("lb_status");
+    QVERIFY(status);
+    QCOMPARE(status->text(), QString("正在扫描Wifi设备..."));
+    QVERIFY(status->isVisible());
+    QCOMPARE(Button(w, "pb_connect")->text(), QString("连接选中"));
+
+    QFile open(gate);
+    QVERIFY(open.open(QIODevice::WriteOnly));
+    open.close();
+    QTRY_COMPARE(Button(w, "pb_connect")->text(), QString("请检查无线网卡!"));
+    QVERIFY(!status->isVisible());
+    // The notice stays: nothing comes back to life later.
+    QTest::qWait(2 * wifiDeviceScan::kRefreshDelayMs);
+    QVERIFY(!Button(w, "pb_connect")->isEnabled());
+    QVERIFY(!Button(w, "pb_refresh")->isEnabled());
+    QVERIFY(answerer.seen().isEmpty()); // no retry box: retrying cannot help
+    for (const char* name : {"FAKE_NMCLI_LOG", "FAKE_NMCLI_STATUS_GATE", "FAKE_NMCLI_DEVICES"})
+        qunsetenv(name);
 }
 
 void TestWifiDeviceScan::listsOnlyKnownModelCodes()
