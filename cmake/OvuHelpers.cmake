@@ -6,6 +6,30 @@ function(ovu_library name)
   target_link_libraries(${name} PUBLIC ${ARG_LIBS} PRIVATE ovu_warnings)
 endfunction()
 
+# The interpreter behind python3, found once: the tests start simulators and
+# peers as python3 from PATH, and a version manager's shim in its place costs
+# a few CPU seconds per start. A link to the real interpreter goes first on the
+# tests' PATH.
+set(OVU_TEST_BIN_DIR "")
+find_program(OVU_PYTHON3 python3)
+if(OVU_PYTHON3)
+  execute_process(COMMAND ${OVU_PYTHON3} -c "import sys; print(sys.executable)"
+    OUTPUT_VARIABLE _ovu_python OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE _ovu_rc ERROR_QUIET)
+  if(_ovu_rc EQUAL 0 AND EXISTS "${_ovu_python}")
+    set(OVU_TEST_BIN_DIR ${CMAKE_BINARY_DIR}/test-bin)
+    file(MAKE_DIRECTORY ${OVU_TEST_BIN_DIR})
+    file(CREATE_LINK ${_ovu_python} ${OVU_TEST_BIN_DIR}/python3 SYMBOLIC)
+  endif()
+endif()
+
+# ovu_test_path(<test>...): the tests find the real python3 first on PATH.
+function(ovu_test_path)
+  if(OVU_TEST_BIN_DIR)
+    set_tests_properties(${ARGN} PROPERTIES
+      ENVIRONMENT_MODIFICATION "PATH=path_list_prepend:${OVU_TEST_BIN_DIR}")
+  endif()
+endfunction()
+
 # Registers one ctest run of a command with the project's test environment:
 # widgets offscreen, and under OVU_SANITIZE the LeakSanitizer suppressions.
 function(_ovu_add_test name)
@@ -22,6 +46,7 @@ function(_ovu_add_test name)
       "ASAN_OPTIONS=fast_unwind_on_malloc=0")
   endif()
   set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}" ENVIRONMENT "${env}")
+  ovu_test_path(${name})
   if(ARG_TIMEOUT)
     ovu_test_timeout(${name} ${ARG_TIMEOUT})
   endif()
