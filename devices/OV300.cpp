@@ -212,10 +212,14 @@ bool OV300::IsLinkConnected() const
     return window_->IsConnected() && serialPort_->IsOpen();
 }
 
+bool OV300::DetectionWouldAsk() const
+{
+    return window_->IsTrying() && !window_->IsConnected();
+}
+
 void OV300::RequestIdentity()
 {
-    if (window_->IsTrying() && !window_->IsConnected())
-        Write(BuildHandshake());
+    Write(BuildHandshake());
 }
 
 void OV300::RequestGeneral()

@@ -62,6 +62,8 @@ public:
     bool IsReceivingLogList() const { return logListReceiving_.load(); }
     bool IsRebooting() const { return rebooting_.load(); }
     bool IsTrying() const;
+    // Only while a new port waits for its device.
+    bool DetectionWouldAsk() const override;
     void ClearDownloadingLogs() { downloadingLogs_ = false; }
     void ClearRebooting() { rebooting_ = false; }
     void ClearTrying();

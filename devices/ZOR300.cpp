@@ -4,7 +4,7 @@
 
 namespace {
 
-// Runs in the link thread; the registry is safe from there.
+// Runs in the links' reconnect tick thread; the registry is safe from there.
 bool EnabledInRegistry()
 {
     return deviceRegistry.value(ZOR300::Profile().deviceIndex).enabled;

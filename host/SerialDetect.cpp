@@ -5,6 +5,7 @@
 
 #include <QDebug>
 #include <QMutexLocker>
+#include <QScopeGuard>
 #include <QSerialPort>
 
 namespace {
@@ -102,9 +103,8 @@ SerialDetect::SerialDetect(QObject* parent)
     connect(scanTimer_, &QTimer::timeout, this, &SerialDetect::OnScanTick);
     connect(handshakeTimer_, &QTimer::timeout, this, &SerialDetect::DeviceHandshake);
     connect(probeTimer_, &QTimer::timeout, this, &SerialDetect::OnProbeTick);
-    // The scan timer is paced by StartAll and the change notices.
-    handshakeTimer_->start();
-    probeTimer_->start();
+    // The scan timer is paced by StartAll and the change notices, the
+    // handshake and probe timers by the work waiting (PaceTimers).
 }
 
 SerialDetect::~SerialDetect()
@@ -203,6 +203,7 @@ void SerialDetect::ResetLists()
 
 void SerialDetect::StartAll()
 {
+    const auto pace = qScopeGuard([this] { PaceTimers(); });
     ResetLists();
     enabled_ = true;
     EnsureWatch();
@@ -213,6 +214,7 @@ void SerialDetect::StartAll()
 
 void SerialDetect::StopAll()
 {
+    const auto pace = qScopeGuard([this] { PaceTimers(); });
     enabled_ = false;
     ScheduleScans();
 }
@@ -245,8 +247,21 @@ void SerialDetect::ScheduleScans()
         scanTimer_->start(interval);
 }
 
+void SerialDetect::PaceTimers()
+{
+    const auto pace = [](QTimer* timer, bool needed) {
+        if (needed && !timer->isActive())
+            timer->start();
+        else if (!needed && timer->isActive())
+            timer->stop();
+    };
+    pace(handshakeTimer_, enabled_ && !busy_ && !pendingPorts_.isEmpty());
+    pace(probeTimer_, enabled_ && busy_ && !currentPort_.isEmpty());
+}
+
 void SerialDetect::OnPortsChanged()
 {
+    const auto pace = qScopeGuard([this] { PaceTimers(); });
     // A new port can be listed before its USB ids are known; listing on for
     // a while finds them once they are.
     settleDeadline_.setRemainingTime(kSettleScanMs);
@@ -256,6 +271,7 @@ void SerialDetect::OnPortsChanged()
 
 void SerialDetect::OnScanTick()
 {
+    const auto pace = qScopeGuard([this] { PaceTimers(); });
     EnsureWatch();
     DetactForDevice();
     ScheduleScans();
@@ -299,6 +315,7 @@ void SerialDetect::DetactForDevice()
 
 void SerialDetect::DeviceHandshake()
 {
+    const auto pace = qScopeGuard([this] { PaceTimers(); });
     if (!enabled_ || busy_ || pendingPorts_.isEmpty())
         return;
     const QString name = pendingPorts_.takeLast();
@@ -356,6 +373,7 @@ void SerialDetect::RefreshSerialType()
 
 void SerialDetect::OnProbeTick()
 {
+    const auto pace = qScopeGuard([this] { PaceTimers(); });
     if (!enabled_ || !busy_ || currentPort_.isEmpty())
         return;
     if (!PortListed(currentPort_)) {
@@ -378,6 +396,7 @@ void SerialDetect::OnProbeTick()
 
 void SerialDetect::DataHandle(QByteArray bytes)
 {
+    const auto pace = qScopeGuard([this] { PaceTimers(); });
     if (!enabled_ || !busy_ || bytes.isEmpty())
         return;
     SerialDetectItem item;
@@ -410,6 +429,7 @@ void SerialDetect::DataHandle(QByteArray bytes)
 
 void SerialDetect::OnStepTimeout()
 {
+    const auto pace = qScopeGuard([this] { PaceTimers(); });
     if (!busy_)
         return;
     SerialDetectItem next;

@@ -45,7 +45,7 @@ using SerialDetectItem = std::variant<KolpDetectItem, MavlinkDetectItem>;
 // Finds payloads that appear as USB serial ports. New ports whose USB ids
 // belong to a registered item are opened one at a time; each item of the
 // port's type gets a window in which its probe is written every 200 ms at its
-// baud rate. The first reply an item recognises closes the port and is
+// baud rate (the first 200 ms after the port is opened). The first reply an item recognises closes the port and is
 // reported as DetectNewSerial(port, device); the controller of that device
 // then opens the port itself.
 //
@@ -114,6 +114,9 @@ private:
     bool TypeEnabled(int type) const;
     void EnsureWatch();
     void ScheduleScans();
+    // Runs the handshake and probe timers only while their ticks have
+    // something to do: a detector without a new port sleeps.
+    void PaceTimers();
     bool PortListed(const QString& port) const;
     void ResetLists();
 

@@ -1,18 +1,82 @@
 #include "TCPClient.h"
 
+#include <QDeadlineTimer>
+#include <QList>
+#include <QMetaObject>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QNetworkProxy>
 #include <QTcpSocket>
-#include <QTimer>
+#include <QThread>
+#include <QWaitCondition>
+
+// The reconnect ticks of every client. A program waiting for its device
+// keeps many links down at once; one timer for all of them, which wakes a
+// link's own thread only when that link may try, keeps the waiting program
+// asleep. The thread sleeps without a timer while there is no client.
+class ReconnectTicks : public QThread
+{
+public:
+    static ReconnectTicks& Instance()
+    {
+        // Never deleted: a client may be destroyed during the program's own
+        // teardown, after static objects have gone.
+        static ReconnectTicks* const ticks = new ReconnectTicks;
+        return *ticks;
+    }
+
+    void Add(TCPClient* client)
+    {
+        QMutexLocker lock(&mutex_);
+        clients_.append(client);
+        if (!isRunning())
+            start();
+        changed_.wakeAll();
+    }
+
+    // Once it returns, the client's guard is not asked any more.
+    void Remove(TCPClient* client)
+    {
+        QMutexLocker lock(&mutex_);
+        clients_.removeOne(client);
+    }
+
+protected:
+    void run() override
+    {
+        QMutexLocker lock(&mutex_);
+        for (;;) {
+            while (clients_.isEmpty())
+                changed_.wait(&mutex_);
+            QDeadlineTimer next(TCPClient::kReconnectIntervalMs);
+            while (!clients_.isEmpty()) {
+                if (!next.hasExpired()) {
+                    changed_.wait(&mutex_, next);
+                    continue;
+                }
+                for (TCPClient* client : qAsConst(clients_)) {
+                    if (client->MayTry())
+                        QMetaObject::invokeMethod(client, "Tick", Qt::QueuedConnection);
+                }
+                next.setRemainingTime(TCPClient::kReconnectIntervalMs);
+            }
+        }
+    }
+
+private:
+    ReconnectTicks() { setObjectName(QStringLiteral("link-ticks")); }
+
+    QMutex mutex_;
+    QWaitCondition changed_;
+    QList<TCPClient*> clients_;
+};
 
 TCPClient::TCPClient(QObject* parent, QString ip, int port, ConnectGuard canConnect)
     : QObject(parent),
       ip_(std::move(ip)),
       port_(quint16(port)),
       canConnect_(std::move(canConnect)),
-      socket_(new QTcpSocket(this)),
-      // A child, so it moves into the link thread with the client and dies
-      // with it; Qt restarts a moved timer in the new thread.
-      reconnect_(new QTimer(this))
+      socket_(new QTcpSocket(this))
 {
     // The reader is attached once for the life of the socket, so each
     // arrival is emitted exactly once however often the link comes back.
@@ -21,9 +85,19 @@ TCPClient::TCPClient(QObject* parent, QString ip, int port, ConnectGuard canConn
     // kernel, and TCP holds the peer back.
     socket_->setReadBufferSize(kReadBufferBytes);
     connect(socket_, &QAbstractSocket::stateChanged, this, &TCPClient::OnStateChanged);
-    reconnect_->setInterval(kReconnectIntervalMs);
-    connect(reconnect_, &QTimer::timeout, this, &TCPClient::Tick);
-    reconnect_->start();
+    ReconnectTicks::Instance().Add(this);
+}
+
+TCPClient::~TCPClient()
+{
+    ReconnectTicks::Instance().Remove(this);
+}
+
+bool TCPClient::MayTry() const
+{
+    if (state_.load() != QAbstractSocket::UnconnectedState)
+        return false;
+    return !canConnect_ || canConnect_();
 }
 
 void TCPClient::SetUseProxy(bool use)

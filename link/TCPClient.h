@@ -11,10 +11,13 @@
 #include <functional>
 
 class QTcpSocket;
-class QTimer;
 
 // A TCP connection to one device that keeps itself up: every 300 ms, while
 // the socket is unconnected and the connect guard allows, it tries again.
+// The 300 ms ticks of every client come from one timer in a thread of its
+// own, which asks each unconnected client's guard there and wakes only the
+// clients that may try (their Tick); the guard must be safe to call from any
+// thread.
 // Every received chunk is handed on unchanged as ToDecode, in pieces of at
 // most kReadPieceBytes, and only while the read gate is open. Lives in a
 // worker thread of its owner; Write and ResumeReading are invoked by name,
@@ -28,6 +31,7 @@ public:
     using ConnectGuard = std::function<bool()>;
 
     TCPClient(QObject* parent, QString ip, int port, ConnectGuard canConnect);
+    ~TCPClient() override;
 
     // false: always connect directly; true: use the application's proxy.
     void SetUseProxy(bool use);
@@ -50,16 +54,21 @@ public slots:
     void ResumeReading();
 
 private slots:
+    // One reconnect tick: tries to connect when the socket is unconnected
+    // and the guard allows.
     void Tick();
     void OnStateChanged(QAbstractSocket::SocketState state);
     void OnReadyRead();
 
 private:
+    friend class ReconnectTicks;
+    // Whether a tick would try to connect now; asked in the ticks' thread.
+    bool MayTry() const;
+
     QString ip_;
     quint16 port_;
     ConnectGuard canConnect_;
     QTcpSocket* socket_;
-    QTimer* reconnect_;
     std::atomic<QAbstractSocket::SocketState> state_{QAbstractSocket::UnconnectedState};
 };
 

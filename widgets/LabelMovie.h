@@ -10,7 +10,9 @@ class QSize;
 // Lets the label's movie run while the label is shown and `play` is set: it
 // pauses when the label is hidden (its page left, the window minimised) and
 // goes on from the same frame when the label is shown again. Follows the
-// movie the label holds at each show and hide.
+// movie the label holds at each show and hide. While shown, a new frame
+// repaints only the area in which it differs from the frame before (call
+// again after QLabel::setMovie).
 void PlayLabelMovie(QLabel* label, bool play = true);
 
 // Keeps each frame once it is decoded, so that later loops only show them.

@@ -344,6 +344,8 @@ private:
         std::function<void()> clearRebooting;
         std::function<bool()> isDownloadingLogs;
         std::function<bool()> isReceivingLogList;
+        // Whether the controller's Detacting would ask its device anything.
+        std::function<bool()> detectionWouldAsk;
     };
     // One model as the poll and the sessions see it.
     struct DeviceSlot

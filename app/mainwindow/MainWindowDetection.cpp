@@ -75,11 +75,18 @@ void MainWindow::IdleTick()
 
     // Every enabled model is asked; a box opened by a driver check may have
     // let a device become current meanwhile, and it is asked all the same.
+    // A controller of the window's own that would ask its device nothing now
+    // (no link, no port waiting) is left asleep.
     const QList<int> indices = deviceRegistry.keys();
     for (int index : indices) {
         const DeviceRecord record = deviceRegistry.value(index);
-        if (record.enabled && record.device)
-            QMetaObject::invokeMethod(record.device, "Detacting", Qt::QueuedConnection);
+        if (!record.enabled || !record.device)
+            continue;
+        const auto slot = deviceSlots.constFind(index);
+        if (slot != deviceSlots.constEnd() && slot->controller == record.device && slot->access.detectionWouldAsk
+            && !slot->access.detectionWouldAsk())
+            continue;
+        QMetaObject::invokeMethod(record.device, "Detacting", Qt::QueuedConnection);
     }
 }
 

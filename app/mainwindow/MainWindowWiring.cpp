@@ -129,6 +129,7 @@ void MainWindow::BindAccess(Controller* controller, int index)
     ControllerAccess& access = deviceSlots[index].access;
     const DeviceTraits* traits = deviceSlots[index].traits;
     access.isUpgrading = [controller] { return controller->UpgradingStatus(); };
+    access.detectionWouldAsk = [controller] { return controller->DetectionWouldAsk(); };
     if constexpr (HasMemoryLeft<Controller>::value)
         access.freeMemoryBytes = [controller] { return qint64(controller->MemoryLeftStatus()); };
     if constexpr (HasResetTransportMode<Controller>::value) {

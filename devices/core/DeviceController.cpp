@@ -54,9 +54,11 @@ DeviceController::DeviceController(const ControllerProfile& profile, QObject* pa
             continue;
         if (role == WorkerRole::Decoder && !profile_.decoderThread)
             continue;
+        // Started when it is first given an object (MoveToWorker): a
+        // controller whose device never comes costs no threads for its
+        // operations.
         auto* thread = new QThread;
         thread->setObjectName(QStringLiteral("dev%1-%2").arg(profile_.deviceIndex).arg(QLatin1String(RoleName(role))));
-        thread->start(QThread::InheritPriority);
         workerThreads_[size_t(role)] = thread;
     }
 
@@ -134,7 +136,8 @@ void DeviceController::setReplyTimeouts(const ReplyTimeouts& timeouts)
 
 void DeviceController::Detacting()
 {
-    RequestIdentity();
+    if (DetectionWouldAsk())
+        RequestIdentity();
 }
 
 void DeviceController::GetGeneral()
@@ -579,6 +582,8 @@ void DeviceController::MoveToWorker(QObject* object, WorkerRole role)
     object->moveToThread(thread);
     // Whatever is left when the thread ends goes with it.
     connect(thread, &QThread::finished, object, &QObject::deleteLater);
+    if (!thread->isRunning())
+        thread->start(QThread::InheritPriority);
 }
 
 void DeviceController::SetYModem(YModem* engine)

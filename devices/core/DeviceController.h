@@ -47,7 +47,8 @@ class QTimer;
 // or cut off by the lost link. A stop or a lost link also ends the ones
 // still waiting, each with its own text.
 //
-// Lifetime: the constructor starts the worker threads; the destructor stops
+// Lifetime: the constructor makes the worker threads, each started when it
+// is first given an object (the link's at once); the destructor stops
 // every running transfer, asks the worker threads to quit and waits for them,
 // so a controller can be deleted cleanly (best in its own thread, e.g. by
 // connecting its thread's finished() to deleteLater()).
@@ -74,7 +75,13 @@ public:
     ReplyTimeouts replyTimeouts() const;
     void setReplyTimeouts(const ReplyTimeouts& timeouts);
 
-    // How many worker threads the constructor started.
+    // Whether Detacting would ask the device anything now. Safe from any
+    // thread, so that the main window's detection tick wakes only the
+    // controllers that have something to ask. Default: always.
+    virtual bool DetectionWouldAsk() const { return true; }
+
+    // How many worker threads the controller has; each starts when it is
+    // first given an object to run.
     int WorkerThreadCount() const;
     // What each of them is for ("link", "decoder", "transfer", "http",
     // "online"), in that order.
@@ -220,8 +227,9 @@ protected:
 
     // --- worker threads and per-operation objects -------------------------
     QThread* WorkerThread(WorkerRole role) const;
-    // Moves object (without parent) into the thread of role; it is deleted
-    // there when the thread ends, unless released earlier.
+    // Moves object (without parent) into the thread of role, starting the
+    // thread if it is not running yet; it is deleted there when the thread
+    // ends, unless released earlier.
     void MoveToWorker(QObject* object, WorkerRole role);
 
     // The current YModem engine; null when none.

@@ -6,7 +6,6 @@
 #include <QDebug>
 #include <QFileInfo>
 #include <QMetaObject>
-#include <QThread>
 #include <QTimer>
 
 NetworkController::NetworkController(const ControllerProfile& profile, QObject* parent)
@@ -14,24 +13,15 @@ NetworkController::NetworkController(const ControllerProfile& profile, QObject* 
 {
     RegisterLinkMetaTypes();
 
-    // The guard runs in the link thread: it holds only the profile, which
-    // lives as long as the program, never the controller.
+    // The guard runs outside the controller thread (the links' tick and the
+    // link thread): it holds only the profile, which lives as long as the
+    // program, never the controller.
     const ControllerProfile* const guarded = &profile;
     tcpClient_ = new TCPClient(nullptr, QString::fromLatin1(profile.address), profile.port,
                                [guarded] { return GuardHolds(*guarded); });
     tcpClient_->SetUseProxy(false);
     AttachLink(tcpClient_);
     connect(tcpClient_, &TCPClient::StatusChanged, this, &NetworkController::LinkStatusHandle);
-}
-
-NetworkController::~NetworkController()
-{
-    // The link's reconnect timer moved threads with it, and Qt re-registers
-    // such timers by a call queued to the new thread. Let that call run before
-    // the thread is ended, or its bookkeeping is lost.
-    QThread* linkThread = WorkerThread(WorkerRole::Link);
-    if (linkThread && linkThread->isRunning() && QThread::currentThread() != linkThread)
-        QMetaObject::invokeMethod(tcpClient_, [] {}, Qt::BlockingQueuedConnection);
 }
 
 bool NetworkController::GuardHolds(const ControllerProfile& profile)
@@ -51,14 +41,12 @@ bool NetworkController::IsLinkConnected() const
     return tcpClient_->GetSocketState() == QAbstractSocket::ConnectedState;
 }
 
-void NetworkController::RequestIdentity()
+bool NetworkController::DetectionWouldAsk() const
 {
     // The link drops what it is given while unconnected, which is nearly
     // always while the program waits for a device; handing it the request
     // would only wake its thread on every detection tick.
-    if (!IsLinkConnected())
-        return;
-    KolpController::RequestIdentity();
+    return IsLinkConnected();
 }
 
 void NetworkController::LinkStatusHandle(QAbstractSocket::SocketState state)

@@ -14,12 +14,14 @@ class NetworkController : public KolpController
     Q_OBJECT
 public:
     NetworkController(const ControllerProfile& profile, QObject* parent);
-    ~NetworkController() override;
 
     // The link's connect guard: a local address with the profile's guard
     // prefix, and the profile's further condition where it has one.
     Q_INVOKABLE bool CheckBeforeConnect() const;
     static bool GuardHolds(const ControllerProfile& profile);
+
+    // Only while the link is up.
+    bool DetectionWouldAsk() const override;
 
     // The link, for tests that watch it; lives in the link thread.
     TCPClient* link() const { return tcpClient_; }
@@ -39,7 +41,6 @@ public slots:
 
 protected:
     bool IsLinkConnected() const override;
-    void RequestIdentity() override;
     void EmitProgress(int op, Carrier carrier, int percent) override;
     void FetchStarting(int op) override;
     void TransferDone(int op, Carrier carrier, const QString& path) override;

@@ -84,11 +84,9 @@ bool SerialKolpController::IsLinkConnected() const
     return window_->IsConnected() && serialPort_->IsOpen();
 }
 
-void SerialKolpController::RequestIdentity()
+bool SerialKolpController::DetectionWouldAsk() const
 {
-    // Asked only while a new port waits for its device.
-    if (window_->IsTrying() && !window_->IsConnected())
-        KolpController::RequestIdentity();
+    return window_->IsTrying() && !window_->IsConnected();
 }
 
 bool SerialKolpController::IdentityConnects()

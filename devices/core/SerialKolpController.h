@@ -31,6 +31,8 @@ public:
     // device as the current one. Safe from any thread.
     void ClearTrying() { window_->ClearTrying(); }
     bool IsTrying() const { return window_->IsTrying(); }
+    // Only while a new port waits for its device.
+    bool DetectionWouldAsk() const override;
 
     // A serial model's profile before its own switches: the model's facts,
     // three worker threads (link with the decoder, transfer, online),
@@ -62,7 +64,6 @@ protected:
     bool IsLinkConnected() const override;
     // The firmware goes to the device as it is (CopyToScratch).
     QString PrepareFirmwareContent(const QString& path) override;
-    void RequestIdentity() override;
     bool IdentityConnects() override;
     void HandOverLinkToYModem() override;
     void AbortTransferOnLink() override;
