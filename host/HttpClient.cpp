@@ -34,7 +34,9 @@ namespace {
 constexpr int kStopPollMs = 50;
 
 // Download buffering: what the network layer may hold, and one read's size.
-constexpr qint64 kReadBufferBytes = 4 * 1024 * 1024;
+// A small hold keeps the bytes in the processor's cache between the network
+// thread and the file (4 MiB cost a fast local download a fifth more CPU).
+constexpr qint64 kReadBufferBytes = 1024 * 1024;
 constexpr int kChunkBytes = 256 * 1024;
 
 const QString kPartSuffix = QStringLiteral(".part");
