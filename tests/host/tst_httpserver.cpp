@@ -268,7 +268,7 @@ private slots:
     // through every percent.
     void slowReaderGetsEveryByte()
     {
-        const int size = 3 * 1024 * 1024 + 1;
+        const int size = 12 * 1024 * 1024 + 1;
         const QString path = pctmp + QStringLiteral("/slow.bin");
         const QByteArray data = RandomBytes(size, 7);
         QVERIFY(WriteFile(path, data));
@@ -278,7 +278,7 @@ private slots:
         ev.attach(&server);
 
         Curl curl;
-        curl.start(AnnouncedUrl(server), {QStringLiteral("--limit-rate"), QStringLiteral("2M")});
+        curl.start(AnnouncedUrl(server), {QStringLiteral("--limit-rate"), QStringLiteral("8M")});
         QVERIFY(curl.wait(60000));
         QCOMPARE(curl.process.exitCode(), 0);
         QCOMPARE(curl.httpCode(), 200);
