@@ -22,6 +22,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <mutex>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace {
 
@@ -29,10 +34,33 @@ namespace {
 constexpr int kStopPollMs = 50;
 
 // Download buffering: what the network layer may hold, and one read's size.
-constexpr qint64 kReadBufferBytes = 4 * 1024 * 1024;
+// A small hold keeps the bytes in the processor's cache between the network
+// thread and the file (4 MiB cost a fast local download a fifth more CPU).
+constexpr qint64 kReadBufferBytes = 1024 * 1024;
 constexpr int kChunkBytes = 256 * 1024;
 
 const QString kPartSuffix = QStringLiteral(".part");
+
+// The network layer hands a transfer's bytes over in buffers of up to a few
+// MiB, allocated in its own thread and freed in ours once written. With
+// glibc's defaults many of them are mapped fresh from the system and given
+// back when freed, so every page of a large file costs page faults on the way
+// (more than the copying itself). Buffers of up to kHeapBufferBytes stay in
+// the heap instead, and up to twice that of free heap is kept for the next
+// ones. Set for the whole process with the first transfer; the program's
+// memory before it stays as it was.
+constexpr int kHeapBufferBytes = 16 * 1024 * 1024;
+
+void KeepTransferBuffersInHeap()
+{
+#ifdef __GLIBC__
+    static std::once_flag once;
+    std::call_once(once, [] {
+        mallopt(M_MMAP_THRESHOLD, kHeapBufferBytes);
+        mallopt(M_TRIM_THRESHOLD, 2 * kHeapBufferBytes);
+    });
+#endif
+}
 
 // Whole percent of done/total, truncated; equal counts give exactly 100. An
 // unknown total (negative) gives -1: nothing is reported for it.
@@ -316,6 +344,7 @@ void HttpClient::GetToFile(QString url, QString savePath)
 
     emit Start();
 
+    KeepTransferBuffersInHeap();
     QNetworkAccessManager manager;
     QNetworkReply* reply = manager.get(QNetworkRequest(target));
     bool writeFailed = false;
@@ -438,6 +467,7 @@ void HttpClient::Post(QString url, QString filePath)
     request.setHeader(QNetworkRequest::ContentLengthHeader, fileSize);
     request.setRawHeader("ovumd5", md5.toLatin1());
 
+    KeepTransferBuffersInHeap();
     QNetworkAccessManager manager;
     QNetworkReply* reply = manager.post(request, &file);
 

@@ -16,41 +16,11 @@
 
 #ifdef Q_OS_LINUX
 #include <cerrno>
-#include <csignal>
-#include <pthread.h>
-#include <sys/sendfile.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #endif
 
 namespace {
-
-#ifdef Q_OS_LINUX
-// sendfile on a socket the peer has closed raises SIGPIPE, which would end
-// the program; unlike send it has no flag against that. The signal is held
-// back in this thread for the call and taken if the call raised it.
-ssize_t SendFileQuietly(int socket, int file, off_t* offset, size_t count)
-{
-    sigset_t pipe;
-    sigset_t old;
-    sigset_t pending;
-    sigemptyset(&pipe);
-    sigaddset(&pipe, SIGPIPE);
-    sigpending(&pending);
-    const bool alreadyPending = sigismember(&pending, SIGPIPE);
-    pthread_sigmask(SIG_BLOCK, &pipe, &old);
-    ssize_t n;
-    do {
-        n = ::sendfile(socket, file, offset, count);
-    } while (n < 0 && errno == EINTR);
-    const int error = errno;
-    if (n < 0 && error == EPIPE && !alreadyPending) {
-        const timespec now = {0, 0};
-        sigtimedwait(&pipe, nullptr, &now);
-    }
-    pthread_sigmask(SIG_SETMASK, &old, nullptr);
-    errno = error;
-    return n;
-}
-#endif
 
 // How often a running transfer looks at stopFlag while the socket is stalled.
 constexpr int kStopPollMs = 100;
@@ -373,7 +343,6 @@ void HttpServer::ServePath(const QString& target)
     fileBytes = file->size();
     queuedBody = 0;
     lastPercent = 0;
-    kernelCopy = true;
 
     emit Start();
     const QByteArray header = "HTTP/1.1 200 OK\r\n"
@@ -381,6 +350,21 @@ void HttpServer::ServePath(const QString& target)
                               "Content-Length: "
                               + QByteArray::number(fileBytes) + "\r\n\r\n";
     serving = true;
+#ifdef Q_OS_LINUX
+    // The header leaves together with the file's first piece.
+    directSend = fileBytes > 0 && currentSocket->bytesToWrite() == 0;
+    if (directSend) {
+        outBuffer = QByteArray(header.size() + int(kPieceSize), Qt::Uninitialized);
+        std::copy(header.cbegin(), header.cend(), outBuffer.begin());
+        outBegin = 0;
+        outEnd = header.size();
+        headerLeft = header.size();
+        readBody = 0;
+        stopPoll->start();
+        SendPieces();
+        return;
+    }
+#endif
     if (currentSocket->write(header) != header.size()) {
         FailTransfer("Error writing to socket");
         return;
@@ -393,14 +377,11 @@ void HttpServer::ServePath(const QString& target)
     SendPieces();
 }
 
-bool HttpServer::SendPiecesInKernel()
+bool HttpServer::SendPiecesDirect()
 {
 #ifdef Q_OS_LINUX
-    if (!kernelCopy)
+    if (!directSend)
         return false;
-    // The header goes first, through the socket's own buffer.
-    if (currentSocket->bytesToWrite() > 0)
-        return true;
     if (!socketWritable) {
         socketWritable = new QSocketNotifier(currentSocket->socketDescriptor(), QSocketNotifier::Write, this);
         connect(socketWritable, &QSocketNotifier::activated, this, [this] {
@@ -410,35 +391,51 @@ bool HttpServer::SendPiecesInKernel()
         });
     }
     socketWritable->setEnabled(false);
-    // Each call offers the kernel several pieces (it takes what fits in the
-    // socket); after a few calls the event loop has its turn, so that a queued
-    // Stop() or a newcomer is seen while a fast reader takes the file.
-    for (int i = 0; i < kPiecesInFlight && queuedBody < fileBytes; ++i) {
+    // Each piece is read into the buffer just before it goes out, so the
+    // reader takes it from the processor's cache (the kernel's own copy from
+    // file to socket, sendfile, leaves the reader to fetch every byte from
+    // memory, which made a fast local reader slower).
+    const int socket = int(currentSocket->socketDescriptor());
+    for (int i = 0; i < kPiecesPerTurn && queuedBody < fileBytes; ++i) {
         if (stopFlag) {
             FailTransfer("Transfer stopped");
             return true;
         }
-        off_t offset = off_t(queuedBody);
-        const ssize_t n = SendFileQuietly(int(currentSocket->socketDescriptor()), servedFile->handle(), &offset,
-                                          size_t(std::min(kPiecesInFlight * kPieceSize, fileBytes - queuedBody)));
+        if (outBegin == outEnd || readBody == 0) {
+            if (outBegin == outEnd)
+                outBegin = outEnd = 0;
+            const qint64 want = std::min(kPieceSize, fileBytes - readBody);
+            ssize_t n;
+            do {
+                n = ::pread(servedFile->handle(), outBuffer.data() + outEnd, size_t(want), off_t(readBody));
+            } while (n < 0 && errno == EINTR);
+            if (n <= 0) {
+                // The file shrank or cannot be read: the device would wait
+                // for bytes that never come.
+                FailTransfer("Error reading file");
+                return true;
+            }
+            outEnd += n;
+            readBody += n;
+        }
+        ssize_t n;
+        do {
+            n = ::send(socket, outBuffer.constData() + outBegin, size_t(outEnd - outBegin),
+                       MSG_NOSIGNAL | MSG_DONTWAIT);
+        } while (n < 0 && errno == EINTR);
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
             break;
-        if (n < 0 && queuedBody == 0 && (errno == EINVAL || errno == ENOSYS)) {
-            // This file or socket is not for sendfile: read and write instead.
-            kernelCopy = false;
-            return false;
-        }
-        if (n < 0) {
+        if (n <= 0) {
             FailTransfer("Error writing to socket");
             return true;
         }
-        if (n == 0) {
-            // The file shrank: the device would wait for bytes that never come.
-            FailTransfer("Error reading file");
-            return true;
-        }
+        outBegin += n;
+        const qint64 ofHeader = std::min<qint64>(n, headerLeft);
+        headerLeft -= ofHeader;
+        if (n == ofHeader)
+            continue;
         const qint64 before = queuedBody;
-        queuedBody += n;
+        queuedBody += n - ofHeader;
         idle->start(idleLimitMs);
         ReportSent(before, queuedBody);
     }
@@ -454,7 +451,7 @@ bool HttpServer::SendPiecesInKernel()
 
 void HttpServer::SendPieces()
 {
-    if (SendPiecesInKernel())
+    if (SendPiecesDirect())
         return;
     while (serving && currentSocket && queuedBody < fileBytes
            && currentSocket->bytesToWrite() < kPiecesInFlight * kPieceSize) {
@@ -517,6 +514,10 @@ void HttpServer::ReleaseTransfer()
     socketWritable = nullptr;
     delete servedFile;
     servedFile = nullptr;
+    directSend = false;
+    outBuffer.clear();
+    outBegin = outEnd = 0;
+    headerLeft = 0;
 }
 
 void HttpServer::EndTransfer()

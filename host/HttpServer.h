@@ -51,9 +51,10 @@ bool HttpPathIsRegistered(const QString& path, const QString& registered);
 //
 // Serving does not block the thread: pieces of kPieceSize bytes are written as
 // the socket drains, so a queued Stop() is handled while a transfer runs, and
-// stopFlag is checked before every piece. On Linux the kernel moves the pieces
-// from the file to the socket (sendfile) without copying them through the
-// program; elsewhere, or where the file system cannot, they are read and written.
+// stopFlag is checked before every piece. On Linux the header and the pieces
+// go to the socket's descriptor straight from one reused buffer, each piece
+// read into it just before it is sent; elsewhere they go through the socket
+// object's own buffer.
 class HttpServer : public QTcpServer
 {
     Q_OBJECT
@@ -67,8 +68,13 @@ public:
     // per piece); the limit on what waits in the socket's buffer keeps memory
     // bounded and lets a slow reader hold the sender back.
     static constexpr qint64 kPieceSize = 256 * 1024;
-    // Pieces that may wait in the socket's buffer at once.
+    // Pieces that may wait in the socket object's buffer at once (where the
+    // pieces go through it).
     static constexpr int kPiecesInFlight = 4;
+    // Pieces sent straight to the socket in one turn of the event loop at
+    // most, so that a queued Stop() or a newcomer is seen while a fast reader
+    // takes the file.
+    static constexpr int kPiecesPerTurn = 16;
     // Progress steps as if the file went out in pieces of this size, however
     // large the pieces written are: each such piece's whole percent is
     // reported once when it differs from the one before.
@@ -130,9 +136,10 @@ private:
     // closed once the body it announced is in.
     void RefuseUpload(const QByteArray& header, qint64 bodyBytesIn);
     void SendPieces();
-    // The kernel's copy from file to socket; false when it is not to be used
-    // (then SendPieces reads and writes), otherwise it has done its part.
-    bool SendPiecesInKernel();
+    // Pieces sent straight to the socket's descriptor; false when that is not
+    // to be used (then SendPieces writes through the socket object),
+    // otherwise it has done its part.
+    bool SendPiecesDirect();
     void OnBytesWritten(qint64);
     // The progress of the body's bytes from before to now (both counted
     // from the body's start), in kProgressStep steps.
@@ -161,8 +168,16 @@ private:
     qint64 fileBytes = 0;
     qint64 queuedBody = 0;
     int lastPercent = 0;
-    bool kernelCopy = false;
-    // Tells when the socket takes more after the kernel's copy filled it.
+    bool directSend = false;
+    // The direct path's buffer: the bytes from outBegin to outEnd are not
+    // sent yet; the first headerLeft of them are the header's, the rest a
+    // piece of the file, which ends at readBody.
+    QByteArray outBuffer;
+    qint64 outBegin = 0;
+    qint64 outEnd = 0;
+    qint64 headerLeft = 0;
+    qint64 readBody = 0;
+    // Tells when the socket takes more after a direct send filled it.
     QSocketNotifier* socketWritable = nullptr;
     QTimer* stopPoll = nullptr;
     QTimer* idle = nullptr;

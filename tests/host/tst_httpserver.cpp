@@ -262,6 +262,33 @@ private slots:
         QCOMPARE(ev.errors, 0);
     }
 
+    // A reader slower than the server: the socket's buffer fills, pieces are
+    // taken only in part, and the rest of each goes out when the reader has
+    // made room; no byte is lost or sent twice, and progress still steps
+    // through every percent.
+    void slowReaderGetsEveryByte()
+    {
+        const int size = 12 * 1024 * 1024 + 1;
+        const QString path = pctmp + QStringLiteral("/slow.bin");
+        const QByteArray data = RandomBytes(size, 7);
+        QVERIFY(WriteFile(path, data));
+        HttpServer server(QHostAddress::LocalHost);
+        server.RegisterFile(path);
+        Events ev;
+        ev.attach(&server);
+
+        Curl curl;
+        curl.start(AnnouncedUrl(server), {QStringLiteral("--limit-rate"), QStringLiteral("8M")});
+        QVERIFY(curl.wait(60000));
+        QCOMPARE(curl.process.exitCode(), 0);
+        QCOMPARE(curl.httpCode(), 200);
+        QVERIFY(ReadFile(curl.bodyPath()) == data);
+        QTRY_COMPARE_WITH_TIMEOUT(ev.finishes, 1, 5000);
+        QCOMPARE(ev.errors, 0);
+        QCOMPARE(ev.progress.size(), 100);
+        QCOMPARE(ev.progress.last(), 100);
+    }
+
     void requestForms_data()
     {
         // Request targets, with the file registered as pctmp/reg file.bin.
