@@ -32,12 +32,6 @@ public:
     void ClearTrying() { window_->ClearTrying(); }
     bool IsTrying() const { return window_->IsTrying(); }
 
-    // A serial model's profile before its own switches: the model's facts,
-    // three worker threads (link with the decoder, transfer, online),
-    // firmware by raw YModem (3000 ms for the device's answer), no other
-    // operation, and a stop that keeps the pending request.
-    static ControllerProfile SerialProfile(int index);
-
     // What serial detection probes a port with: the identity request.
     static QByteArray BuildHandshake();
     // The device index of the model at index when message is its identity
