@@ -1,26 +1,8 @@
 #include "DW51.h"
 
-namespace {
-
-ControllerProfile MakeProfile()
-{
-    ControllerProfile p = ControllerProfile::ForModel(8);
-    p.transport = TransportKind::Negotiated;
-    p.timeouts.firmwareYModem = 3000;
-    p.timeouts.firmwareHttp = 3000;
-    p.timeouts.logYModem = 3000;
-    p.timeouts.logHttp = 10000;
-    p.encryptFailedDebug = "固件加密失败！";
-    p.moveFailedDebug = "Move to ";
-    p.initFailedDebug = "发送固件初始化错误！";
-    return p;
-}
-
-} // namespace
-
 const ControllerProfile& DW51::Profile()
 {
-    static const ControllerProfile profile = MakeProfile();
+    static const ControllerProfile profile = ControllerProfile::ForDw51Family(8);
     return profile;
 }
 

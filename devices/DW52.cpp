@@ -4,15 +4,7 @@ namespace {
 
 ControllerProfile MakeProfile()
 {
-    ControllerProfile p = ControllerProfile::ForModel(10);
-    p.transport = TransportKind::Negotiated;
-    p.timeouts.firmwareYModem = 3000;
-    p.timeouts.firmwareHttp = 3000;
-    p.timeouts.logYModem = 3000;
-    p.timeouts.logHttp = 10000;
-    p.encryptFailedDebug = "固件加密失败！";
-    p.moveFailedDebug = "Move to ";
-    p.initFailedDebug = "发送固件初始化错误！";
+    ControllerProfile p = ControllerProfile::ForDw51Family(10);
     p.ymodemInitFailSnack = true;
     return p;
 }

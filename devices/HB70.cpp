@@ -4,19 +4,13 @@ namespace {
 
 ControllerProfile MakeProfile()
 {
-    ControllerProfile p = ControllerProfile::ForModel(5);
-    p.transport = TransportKind::Negotiated;
+    ControllerProfile p = ControllerProfile::ForFixedTransportModel(5);
+    // YModem inside KOLP frames; a transport-mode reply of 3 selects the
+    // program's own server.
     p.modeThreeCarrier = Carrier::ProgramHttp;
-    p.timeouts.firmwareYModem = 3000;
-    p.timeouts.firmwareHttp = 3000;
     p.timeouts.logYModem = 3000;
     p.timeouts.logHttp = 10000;
-    p.separateHttpThread = false;
-    p.stopClearsPending = false;
-    p.logUploadStartHint = true;
-    p.encryptFailedDebug = "固件加密失败！";
-    p.moveFailedDebug = "Move to ";
-    p.initFailedDebug = "发送固件初始化错误！";
+    p.UseYModemHandOverTexts();
     return p;
 }
 

@@ -1,17 +1,8 @@
 #include "HB70V2.h"
 
-ControllerProfile HB70V2::FamilyProfile(int index)
-{
-    ControllerProfile p = ControllerProfile::ForDeviceHttpModel(index);
-    p.timeouts.firmwareHttp = 3000;
-    p.timeouts.logHttp = 10000;
-    p.encryptFailedDebug = "固件加密失败！";
-    return p;
-}
-
 const ControllerProfile& HB70V2::Profile()
 {
-    static const ControllerProfile profile = FamilyProfile(12);
+    static const ControllerProfile profile = ControllerProfile::ForHb70V2Family(12);
     return profile;
 }
 

@@ -1,23 +1,9 @@
 #include "NK80.h"
 
-namespace {
-
-ControllerProfile MakeProfile()
-{
-    ControllerProfile p = ControllerProfile::ForModel(9);
-    p.transport = TransportKind::Negotiated;
-    p.timeouts.firmwareYModem = 3000;
-    p.timeouts.firmwareHttp = 3000;
-    p.timeouts.logYModem = 10000;
-    p.timeouts.logHttp = 5000;
-    return p;
-}
-
-} // namespace
-
 const ControllerProfile& NK80::Profile()
 {
-    static const ControllerProfile profile = MakeProfile();
+    // The reference of the transfer-mode models: every switch at its default.
+    static const ControllerProfile profile = ControllerProfile::ForModel(9);
     return profile;
 }
 

@@ -6,7 +6,7 @@ constexpr int kIndex = 17;
 
 ControllerProfile MakeProfile()
 {
-    ControllerProfile p = SerialKolpController::SerialProfile(kIndex);
+    ControllerProfile p = ControllerProfile::ForSerialKolpModel(kIndex);
     p.logsEverySerialSwitch = true;
     return p;
 }

@@ -1,19 +1,8 @@
 #include "RX40.h"
 
-ControllerProfile RX40::FamilyProfile(int index)
-{
-    ControllerProfile p = ControllerProfile::ForDeviceHttpModel(index);
-    p.timeouts.firmwareHttp = 20000;
-    p.timeouts.logHttp = 10000;
-    p.timeouts.SetMusic(3000);
-    p.timeouts.SetMediaList(3000);
-    p.onlineDownloadWaitHint = true;
-    return p;
-}
-
 const ControllerProfile& RX40::Profile()
 {
-    static const ControllerProfile profile = FamilyProfile(4);
+    static const ControllerProfile profile = ControllerProfile::ForRx40Family(4);
     return profile;
 }
 
@@ -39,7 +28,7 @@ ControllerProfile WithStartHint(ControllerProfile p)
 
 const ControllerProfile& RX40K30::Profile()
 {
-    static const ControllerProfile profile = WithStartHint(FamilyProfile(20));
+    static const ControllerProfile profile = WithStartHint(ControllerProfile::ForRx40Family(20));
     return profile;
 }
 
@@ -50,7 +39,7 @@ RX40K30::RX40K30(QObject* parent)
 
 const ControllerProfile& RX40K4::Profile()
 {
-    static const ControllerProfile profile = WithStartHint(FamilyProfile(18));
+    static const ControllerProfile profile = WithStartHint(ControllerProfile::ForRx40Family(18));
     return profile;
 }
 

@@ -19,7 +19,6 @@ public:
 protected:
     // The family's members: RX40's behaviour with their own profile.
     RX40(const ControllerProfile& profile, QObject* parent);
-    static ControllerProfile FamilyProfile(int index);
 };
 
 // RX40-K30 (index 20): an RX40 whose online download also shows the

@@ -11,27 +11,14 @@ constexpr uint8_t kDelete = 0x23;
 
 ControllerProfile MakeProfile()
 {
-    ControllerProfile p = ControllerProfile::ForModel(2);
-    p.transport = TransportKind::KolpYModem;
-    p.timeouts.firmwareYModem = 3000;
-    p.timeouts.logYModem = 10000;
+    ControllerProfile p = ControllerProfile::ForKolpYModemModel(2);
     p.timeouts.SetMusic(3000);
     p.timeouts.SetMediaList(3000);
     p.yModemStarts[OpMusic] = {0xF1, 0x00};
     p.yModemStarts[OpMediaList] = {0xF3, 0x02};
-    // Link (with the decoder), transfer (the sending engines) and online.
-    p.separateHttpThread = false;
-    p.stopClearsPending = false;
-    p.identityResetsHttpPair = false;
     p.encryptFailedDebug = "固件加密失败！";
-    p.moveFailedDebug = "Move to ";
-    p.initFailedDebug = "发送固件初始化错误！";
     p.moveFailedSnack = false;
-    p.ymodemInitFailSnack = true;
-    p.ymodemLogRefusal = RefusalReport::TranslatedWithSnack;
-    p.ymodemLogAccepted = {QT_TRANSLATE_NOOP("DeviceController", "日志接收中..."), true};
     p.firmwareMemoryCheck = true;
-    p.logUploadStartHint = true;
     p.ConvertMusicWith(&AudioProcess::RX55Algo);
     p.deleteCommand = kDelete;
     return p;

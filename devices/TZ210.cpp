@@ -23,7 +23,7 @@ QString PreDecryptedPath()
 const ControllerProfile& TZ210::Profile()
 {
     static const ControllerProfile profile = [] {
-        ControllerProfile p = FamilyProfile(11);
+        ControllerProfile p = ControllerProfile::ForRx40Family(11);
         p.musicSteps = {{&AudioProcess::ToMP3Compress, 46, "ToMP3Compress错误"}};
         return p;
     }();

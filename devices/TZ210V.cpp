@@ -5,7 +5,7 @@
 const ControllerProfile& TZ210V::Profile()
 {
     static const ControllerProfile profile = [] {
-        ControllerProfile p = FamilyProfile(13);
+        ControllerProfile p = ControllerProfile::ForRx40Family(13);
         p.musicSteps = {{&AudioProcess::TZ210VAlgo, 46, "算法处理错误"}};
         p.encryptFailedDebug = "固件加密失败！";
         return p;

@@ -5,7 +5,7 @@
 const ControllerProfile& TZ230Pro::Profile()
 {
     static const ControllerProfile profile = [] {
-        ControllerProfile p = FamilyProfile(15);
+        ControllerProfile p = ControllerProfile::ForRx40Family(15);
         p.timeouts.logHttp = 5000;
         p.replyTimerExpiryDebug = "timeout";
         p.musicSteps = {{&AudioProcess::TZ230ProAlgo, 46, "算法处理错误"}};

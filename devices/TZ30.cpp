@@ -7,9 +7,6 @@ namespace {
 ControllerProfile MakeProfile()
 {
     ControllerProfile p = ControllerProfile::ForModel(3);
-    p.transport = TransportKind::Negotiated;
-    p.timeouts.firmwareYModem = 3000;
-    p.timeouts.firmwareHttp = 3000;
     p.timeouts.logYModem = 25000;
     p.timeouts.logHttp = 10000;
     p.timeouts.SetMusic(3000);

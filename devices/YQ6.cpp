@@ -12,8 +12,6 @@ const char* const kPreparingLogHint = QT_TRANSLATE_NOOP("QObject", "正在准备
 ControllerProfile MakeProfile()
 {
     ControllerProfile p = ControllerProfile::ForModel(7);
-    p.transport = TransportKind::Negotiated;
-    p.timeouts.firmwareYModem = 3000;
     p.timeouts.firmwareHttp = 20000;
     p.timeouts.logYModem = 30000;
     p.timeouts.logHttp = 10000;

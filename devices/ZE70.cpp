@@ -6,7 +6,7 @@ constexpr int kIndex = 14;
 
 ControllerProfile MakeProfile()
 {
-    ControllerProfile p = SerialKolpController::SerialProfile(kIndex);
+    ControllerProfile p = ControllerProfile::ForSerialKolpModel(kIndex);
     p.closePortAfterHandOverMs = 1500;
     return p;
 }

@@ -25,7 +25,7 @@ ControllerProfile MakeProfile(ControllerProfile p)
 
 const ControllerProfile& ZOR300::Profile()
 {
-    static const ControllerProfile profile = MakeProfile(FamilyProfile(19));
+    static const ControllerProfile profile = MakeProfile(ControllerProfile::ForHb70V2Family(19));
     return profile;
 }
 

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <array>
-#include <initializer_list>
 
 namespace {
 
@@ -32,19 +31,6 @@ std::array<uint16_t, 256> MakeCrcTable()
 }
 
 const std::array<uint16_t, 256> kCrcTable = MakeCrcTable();
-
-// Index of the first byte of data that is one of wanted, -1 when none is.
-int FindFirst(const QByteArray& data, std::initializer_list<uint8_t> wanted)
-{
-    for (int i = 0; i < data.size(); ++i) {
-        const uint8_t b = uint8_t(data[i]);
-        for (uint8_t w : wanted) {
-            if (b == w)
-                return i;
-        }
-    }
-    return -1;
-}
 
 uint8_t At(const QByteArray& data, int i)
 {
@@ -104,6 +90,134 @@ bool ParseSize(const QByteArray& text, qint64* size)
 }
 
 } // namespace
+
+// What the sender transmits on a step: on the way to a new state, or again
+// while the peer stays silent.
+enum class YModem::SendOutput : uint8_t {
+    Nothing,
+    Header,        // block 0 with the name and size
+    DataBlock,     // the current data block
+    NextDataBlock, // the block after the current one
+    Eot,
+    EndBlock,      // the empty block 0 that ends the batch
+};
+
+// When an awaited byte leads along a reply; an unused reply slot is Never.
+enum class YModem::SendGuard : uint8_t { Never, Always, MoreBlocks, LastBlock, LastBlockSkipEot1 };
+
+struct YModem::SendReply
+{
+    uint8_t byte = 0;
+    SendGuard when = SendGuard::Never;
+    E_HandlerStatus next = HS_STOPPED;
+    SendOutput output = SendOutput::Nothing;
+    const char* line = nullptr; // debug line, null: none
+};
+
+// One waiting state of the sender. The first byte of the input that the row
+// awaits decides: CAN stops the transfer with cancelLine, any other byte
+// takes the first of its replies whose guard holds. Input without any awaited
+// byte is answered with resend.
+struct YModem::SendRow
+{
+    E_HandlerStatus state;
+    SendOutput resend;
+    const char* silenceLine;
+    const char* cancelLine; // null: CAN is not awaited
+    std::array<SendReply, 3> replies;
+
+    // Index of the first byte of data that the row awaits, -1 when none is.
+    int FindAwaited(const QByteArray& data) const
+    {
+        for (int i = 0; i < data.size(); ++i) {
+            const uint8_t b = uint8_t(data[i]);
+            if (b == CAN && cancelLine)
+                return i;
+            for (const SendReply& reply : replies) {
+                if (reply.when != SendGuard::Never && reply.byte == b)
+                    return i;
+            }
+        }
+        return -1;
+    }
+
+    const SendReply* ReplyTo(uint8_t byte, bool lastBlock, bool skipFirstEot) const
+    {
+        for (const SendReply& reply : replies) {
+            if (reply.byte != byte)
+                continue;
+            switch (reply.when) {
+            case SendGuard::Never: break;
+            case SendGuard::Always: return &reply;
+            case SendGuard::MoreBlocks:
+                if (!lastBlock)
+                    return &reply;
+                break;
+            case SendGuard::LastBlock:
+                if (lastBlock && !skipFirstEot)
+                    return &reply;
+                break;
+            case SendGuard::LastBlockSkipEot1:
+                if (lastBlock && skipFirstEot)
+                    return &reply;
+                break;
+            }
+        }
+        return nullptr;
+    }
+};
+
+namespace {
+const char* const kCanFlash = "传输失败，可能是超过FLASH";
+const char* const kCanFile = "传输失败，可能是文件问题";
+} // namespace
+
+// The sender, one row a waiting state (the diagram is in YModem.h).
+const YModem::SendRow YModem::kSendTable[] = {
+    // state, what goes again on silence, its line, the line of a CAN;
+    //   replies: awaited byte, guard, next state, what goes out, line
+    {HS_SEND_WAIT_START, SendOutput::Header, "YModem文件信息无回包 重发", kCanFlash, {{
+        {CRC_C, SendGuard::Always, HS_SEND_WAIT_HEADER_ACK, SendOutput::Header, "YModem开始传输,发送"},
+    }}},
+    {HS_SEND_WAIT_HEADER_ACK, SendOutput::Header, "YModem文件信息第一包无回包 重发", kCanFlash, {{
+        {ACK, SendGuard::Always, HS_SEND_WAIT_DATA_START, SendOutput::Nothing, "YModem文件信息第一次回包"},
+    }}},
+    {HS_SEND_WAIT_DATA_START, SendOutput::Header, "YModem文件信息第二包无回包 重发", kCanFlash, {{
+        {CRC_C, SendGuard::Always, HS_SEND_DATA, SendOutput::DataBlock, "YModem文件信息第二次回包"},
+    }}},
+    {HS_SEND_DATA, SendOutput::DataBlock, "YModem文件数据无回复，包数：", "传输失败，可能是写入FLASH失败", {{
+        {ACK, SendGuard::MoreBlocks, HS_SEND_DATA, SendOutput::NextDataBlock, nullptr},
+        {ACK, SendGuard::LastBlock, HS_SEND_WAIT_EOT1_NAK, SendOutput::Eot, "YModem文件传输完成，发送EOT1"},
+        {ACK, SendGuard::LastBlockSkipEot1, HS_SEND_WAIT_EOT2_ACK, SendOutput::Eot,
+         "YModem文件传输完成，(忽略EOT1)发送EOT2"},
+    }}},
+    // Most receivers (lrzsz among them) ACK the first EOT instead of NAKing
+    // it; that ACK ends the file just as the second one would.
+    {HS_SEND_WAIT_EOT1_NAK, SendOutput::Eot, "YModem EOT1无回复", kCanFile, {{
+        {NAK, SendGuard::Always, HS_SEND_WAIT_EOT2_ACK, SendOutput::Eot, "YModem EOT1收到回复，发送EOT2"},
+        {ACK, SendGuard::Always, HS_SEND_WAIT_END_START, SendOutput::Nothing, "YModem EOT1收到ACK，等待回复结束"},
+    }}},
+    {HS_SEND_WAIT_EOT2_ACK, SendOutput::Eot, "YModem EOT2无回复A,重发EOT", kCanFile, {{
+        {ACK, SendGuard::Always, HS_SEND_WAIT_END_START, SendOutput::Nothing, "YModem EOT2收到回复，等待回复结束"},
+    }}},
+    {HS_SEND_WAIT_END_START, SendOutput::Eot, "YModem没有回复C,重发EOT", kCanFile, {{
+        {CRC_C, SendGuard::Always, HS_SEND_WAIT_END_ACK, SendOutput::EndBlock,
+         "[Handler]YModem Send Success, sending last end"},
+    }}},
+    // The end block is not sent again, and a CAN no longer counts.
+    {HS_SEND_WAIT_END_ACK, SendOutput::Nothing, "YModem没有回复尾包", nullptr, {{
+        {ACK, SendGuard::Always, HS_FINISHED, SendOutput::Nothing, "[Handler]YModem 发送完成"},
+    }}},
+};
+
+const YModem::SendRow* YModem::FindSendRow(E_HandlerStatus state)
+{
+    for (const SendRow& row : kSendTable) {
+        if (row.state == state)
+            return &row;
+    }
+    return nullptr;
+}
 
 uint16_t YModem::Crc16(const uint8_t* data, int size)
 {
@@ -258,160 +372,66 @@ E_HandlerStatus YModem::CommonHandler(QByteArray data)
 
 void YModem::SendStep(const QByteArray& input)
 {
+    if (State() == HS_FINISHED) {
+        qDebug() << "YModem 发送已经完成";
+        return;
+    }
     QByteArray data = input;
-    // States 1, 4 and 5 go on with the bytes behind the ACK they consumed;
-    // every other state acts once and drops the rest of the input.
     for (;;) {
-        const E_HandlerStatus state = State();
-        int i = -1;
-        switch (state) {
-        case HS_SEND_WAIT_START:
-            i = FindFirst(data, {CRC_C, CAN});
-            if (i < 0) {
-                qDebug() << "YModem文件信息无回包 重发";
-                emit ymodemSend(HeaderBlock());
-            } else if (At(data, i) == CAN) {
-                qDebug() << "传输失败，可能是超过FLASH";
-                SetState(HS_STOPPED);
-            } else {
-                qDebug() << "YModem开始传输,发送";
-                SetState(HS_SEND_WAIT_HEADER_ACK);
-                emit ymodemSend(HeaderBlock());
-            }
+        const SendRow* row = FindSendRow(State());
+        if (!row)
             return;
-
-        case HS_SEND_WAIT_HEADER_ACK:
-            i = FindFirst(data, {ACK, CAN});
-            if (i < 0) {
-                qDebug() << "YModem文件信息第一包无回包 重发";
-                emit ymodemSend(HeaderBlock());
-                return;
-            }
-            if (At(data, i) == CAN) {
-                qDebug() << "传输失败，可能是超过FLASH";
-                SetState(HS_STOPPED);
-                return;
-            }
-            qDebug() << "YModem文件信息第一次回包";
-            SetState(HS_SEND_WAIT_DATA_START);
-            break;
-
-        case HS_SEND_WAIT_DATA_START:
-            i = FindFirst(data, {CRC_C, CAN});
-            if (i < 0) {
-                qDebug() << "YModem文件信息第二包无回包 重发";
-                emit ymodemSend(HeaderBlock());
-            } else if (At(data, i) == CAN) {
-                qDebug() << "传输失败，可能是超过FLASH";
-                SetState(HS_STOPPED);
-            } else {
-                qDebug() << "YModem文件信息第二次回包";
-                SetState(HS_SEND_DATA);
-                SendDataBlock();
-            }
+        const int i = row->FindAwaited(data);
+        if (i < 0) {
+            // A data block that goes again names its number.
+            if (row->resend == SendOutput::DataBlock)
+                qDebug() << row->silenceLine << blockIndex;
+            else
+                qDebug() << row->silenceLine;
+            Transmit(row->resend);
             return;
-
-        case HS_SEND_DATA:
-            i = FindFirst(data, {ACK, CAN});
-            if (i < 0) {
-                qDebug() << "YModem文件数据无回复，包数：" << blockIndex;
-                SendDataBlock();
-            } else if (At(data, i) == CAN) {
-                qDebug() << "传输失败，可能是写入FLASH失败";
-                SetState(HS_STOPPED);
-            } else if (LastBlock() && !skipFirstEot) {
-                qDebug() << "YModem文件传输完成，发送EOT1";
-                SetState(HS_SEND_WAIT_EOT1_NAK);
-                emit ymodemSend(QByteArray(1, char(EOT)));
-            } else if (LastBlock()) {
-                qDebug() << "YModem文件传输完成，(忽略EOT1)发送EOT2";
-                SetState(HS_SEND_WAIT_EOT2_ACK);
-                emit ymodemSend(QByteArray(1, char(EOT)));
-            } else {
-                blockIndex += 1;
-                SendDataBlock();
-            }
+        }
+        if (At(data, i) == CAN) {
+            qDebug() << row->cancelLine;
+            SetState(HS_STOPPED);
             return;
-
-        case HS_SEND_WAIT_EOT1_NAK:
-            // Most receivers (lrzsz among them) ACK the first EOT instead of
-            // NAKing it; that ACK ends the file just as the second one would.
-            i = FindFirst(data, {NAK, ACK, CAN});
-            if (i < 0) {
-                qDebug() << "YModem EOT1无回复";
-                emit ymodemSend(QByteArray(1, char(EOT)));
-                return;
-            }
-            if (At(data, i) == CAN) {
-                qDebug() << "传输失败，可能是文件问题";
-                SetState(HS_STOPPED);
-                return;
-            }
-            if (At(data, i) == NAK) {
-                qDebug() << "YModem EOT1收到回复，发送EOT2";
-                SetState(HS_SEND_WAIT_EOT2_ACK);
-                emit ymodemSend(QByteArray(1, char(EOT)));
-                return;
-            }
-            qDebug() << "YModem EOT1收到ACK，等待回复结束";
-            SetState(HS_SEND_WAIT_END_START);
-            break;
-
-        case HS_SEND_WAIT_EOT2_ACK:
-            i = FindFirst(data, {ACK, CAN});
-            if (i < 0) {
-                qDebug() << "YModem EOT2无回复A,重发EOT";
-                emit ymodemSend(QByteArray(1, char(EOT)));
-                return;
-            }
-            if (At(data, i) == CAN) {
-                qDebug() << "传输失败，可能是文件问题";
-                SetState(HS_STOPPED);
-                return;
-            }
-            qDebug() << "YModem EOT2收到回复，等待回复结束";
-            SetState(HS_SEND_WAIT_END_START);
-            break;
-
-        case HS_SEND_WAIT_END_START:
-            i = FindFirst(data, {CRC_C, CAN});
-            if (i < 0) {
-                qDebug() << "YModem没有回复C,重发EOT";
-                emit ymodemSend(QByteArray(1, char(EOT)));
-            } else if (At(data, i) == CAN) {
-                qDebug() << "传输失败，可能是文件问题";
-                SetState(HS_STOPPED);
-            } else {
-                qDebug() << "[Handler]YModem Send Success, sending last end";
-                SetState(HS_SEND_WAIT_END_ACK);
-                emit ymodemSend(EndBlock());
-            }
+        }
+        const SendReply* reply = row->ReplyTo(At(data, i), LastBlock(), skipFirstEot);
+        if (!reply)
             return;
-
-        case HS_SEND_WAIT_END_ACK:
-            if (FindFirst(data, {ACK}) < 0) {
-                qDebug() << "YModem没有回复尾包";
-                return;
-            }
-            qDebug() << "[Handler]YModem 发送完成";
-            SetState(HS_FINISHED);
+        if (reply->line)
+            qDebug() << reply->line;
+        SetState(reply->next);
+        Transmit(reply->output);
+        if (reply->next == HS_FINISHED) {
             fileData.clear();
             fileData.squeeze();
             emit ymodemSendPercent(100);
             emit ymodemSendFinished(filePath);
             return;
-
-        case HS_FINISHED:
-            qDebug() << "YModem 发送已经完成";
-            return;
-
-        default:
-            return;
         }
-        // Only the ACK-consuming states reach this point.
+        // A reply that sent nothing leaves the peer's next byte possibly in
+        // this same input: the rest goes to the new state.
+        if (reply->output != SendOutput::Nothing)
+            return;
         data = data.mid(i + 1);
         if (data.isEmpty())
             return;
+    }
+}
+
+void YModem::Transmit(SendOutput output)
+{
+    switch (output) {
+    case SendOutput::Nothing: return;
+    case SendOutput::Header: emit ymodemSend(HeaderBlock()); return;
+    case SendOutput::DataBlock: SendDataBlock(); return;
+    case SendOutput::NextDataBlock:
+        blockIndex += 1;
+        SendDataBlock();
+        return;
+    case SendOutput::Eot: emit ymodemSend(QByteArray(1, char(EOT))); return;
+    case SendOutput::EndBlock: emit ymodemSend(EndBlock()); return;
     }
 }
 

@@ -112,7 +112,17 @@ private:
     QByteArray HeaderBlock() const;
     bool LastBlock() const;
     void SendDataBlock();
+    // The sender's waiting states as one table (defined in YModem.cpp): per
+    // state the bytes it awaits, where each leads and what goes out on the
+    // way, and what goes again while the peer sends none of them.
+    enum class SendOutput : uint8_t;
+    enum class SendGuard : uint8_t;
+    struct SendReply;
+    struct SendRow;
+    static const SendRow kSendTable[];
+    static const SendRow* FindSendRow(E_HandlerStatus state);
     void SendStep(const QByteArray& data);
+    void Transmit(SendOutput output);
     void ReceiveStep(const QByteArray& data);
     BlockCheck CheckHeader(const QByteArray& data);
     BlockCheck CheckData(const QByteArray& data);

@@ -145,9 +145,48 @@ struct ControllerProfile
     // (the RX40 way): clients on the transfer thread, a stop that keeps the
     // request pending and ends the page 300 ms later, paths forgotten at each
     // identity, no link check before a log fetch or an online download,
-    // firmware checked against the free memory, and the hint of the online
-    // log upload.
+    // 10000 ms for a log answer, firmware checked against the free memory,
+    // and the hint of the online log upload.
     static ControllerProfile ForDeviceHttpModel(int index);
+
+    // Family presets: ForModel with what a family shares, so that a model's
+    // own file sets only what makes it different. ForModel alone is the NK80
+    // way (transport negotiated by 0xF8, five threads), kept by NK80, YQ6,
+    // TZ30 and OV300.
+    //
+    // The frame of the models whose transport the device does not choose
+    // (HB70, HB70V2, HB90Mini, ZOR300, and the RX40 and RX55 controllers):
+    // no separate HTTP thread, a stop that keeps the request pending, and the
+    // hint of the online log upload. The transport stays negotiated; HB70
+    // keeps it so, for its transport-mode reply.
+    static ControllerProfile ForFixedTransportModel(int index);
+    // YModem inside KOLP frames and nothing else (HB90Mini, RX55), on the
+    // fixed-transport frame, with the default waits of 3000 ms for a
+    // firmware answer and 10000 ms for a log; identity leaves the expected 0xF7 pair alone; a sender that cannot
+    // start and a refused log fetch show in the snackbar; an accepted log
+    // fetch says "日志接收中..."; the rename failure names the YModem
+    // hand-over ("Move to ", "发送固件初始化错误！").
+    static ControllerProfile ForKolpYModemModel(int index);
+    // KOLP on a USB serial port (QJ70, ZE70): three worker threads (link with
+    // the decoder, transfer, online), firmware by raw YModem (3000 ms for the
+    // device's answer) and no other operation, a stop that keeps the pending
+    // request, a sender that cannot start shown in the snackbar.
+    static ControllerProfile ForSerialKolpModel(int index);
+    // DW51 and DW52: the NK80 way with a log fetch that waits 3000 ms by
+    // YModem and 10000 ms by HTTP, and the hand-over texts of
+    // UseYModemHandOverTexts.
+    static ControllerProfile ForDw51Family(int index);
+    // The RX40 family (RX40, RX40-K30, RX40-K4, TZ210, TZ210V, TZ230Pro):
+    // ForDeviceHttpModel with 20000 ms for a firmware answer, 3000 ms for
+    // music and the media list, and the online download's wait hint.
+    static ControllerProfile ForRx40Family(int index);
+    // The HB70V2 family (HB70V2, ZOR300): ForDeviceHttpModel, without music,
+    // with "固件加密失败！".
+    static ControllerProfile ForHb70V2Family(int index);
+
+    // The debug lines of a firmware hand-over written the YModem way:
+    // "固件加密失败！", "Move to " and "发送固件初始化错误！".
+    void UseYModemHandOverTexts();
 
     // Registry index; the display name is always looked up with
     // GetDeviceName(deviceIndex), never stored.

@@ -27,34 +27,6 @@ SerialKolpController::SerialKolpController(const ControllerProfile& profile, QOb
     connect(window_, &SerialAnswerWindow::Ended, this, &SerialKolpController::SerialConnectCallback);
 }
 
-ControllerProfile SerialKolpController::SerialProfile(int index)
-{
-    ControllerProfile p = ControllerProfile::ForModel(index);
-    p.transport = TransportKind::RawYModem;
-    p.separateHttpThread = false;
-    p.timeouts = ReplyTimeouts();
-    p.timeouts.firmwareYModem = 3000;
-    p.timeouts.firmwareHttp = 0;
-    p.timeouts.logYModem = 0;
-    p.timeouts.logHttp = 0;
-    // Firmware is the only operation; no other command starts a transfer.
-    for (int op = OpNone; op < kOperationSlots; ++op) {
-        if (op != OpFirmware) {
-            p.yModemStarts[op] = KolpStart();
-            p.httpPairs[op] = HttpPair();
-        }
-    }
-    p.httpPairs[OpFirmware] = HttpPair();
-    p.stopClearsPending = false;
-    p.identityResetsHttpPair = false;
-    p.resetsTransportMode = false;
-    p.moveFailedDebug = "firmware move to ";
-    p.initFailedDebug = "发送固件初始化错误！";
-    p.ymodemInitFailSnack = true;
-    p.ymodemSendPrintBar = true;
-    return p;
-}
-
 QByteArray SerialKolpController::BuildHandshake()
 {
     return BuildKolpFrame7(0x00, kIdentity);

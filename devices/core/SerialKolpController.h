@@ -34,12 +34,6 @@ public:
     // Only while a new port waits for its device.
     bool DetectionWouldAsk() const override;
 
-    // A serial model's profile before its own switches: the model's facts,
-    // three worker threads (link with the decoder, transfer, online),
-    // firmware by raw YModem (3000 ms for the device's answer), no other
-    // operation, and a stop that keeps the pending request.
-    static ControllerProfile SerialProfile(int index);
-
     // What serial detection probes a port with: the identity request.
     static QByteArray BuildHandshake();
     // The device index of the model at index when message is its identity
