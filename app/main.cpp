@@ -1,5 +1,6 @@
 #include "CommandLine.h"
 #include "DesktopOpener.h"
+#include "EventDispatchers.h"
 #include "MainWindow.h"
 #include "MetaTypes.h"
 #include "SingleInstance.h"
@@ -10,6 +11,7 @@
 
 int main(int argc, char* argv[])
 {
+    ChooseEventDispatchers();
     // The program draws nothing with OpenGL, yet on X11 Qt would load the
     // system's OpenGL driver with the first window: tens of MB and a good
     // part of the time to that window.

@@ -4,6 +4,7 @@
 //   http_tool get URL FOLDER  download URL into FOLDER (0 on Finish, 1 on Error)
 // Debug lines are dropped so that both sides of a comparison run silent.
 
+#include "EventDispatchers.h"
 #include "HttpClient.h"
 #include "HttpServer.h"
 
@@ -19,6 +20,7 @@ static void DropDebug(QtMsgType type, const QMessageLogContext&, const QString& 
 
 int main(int argc, char** argv)
 {
+    ChooseEventDispatchers();
     QCoreApplication app(argc, argv);
     qInstallMessageHandler(DropDebug);
     const QStringList args = app.arguments();

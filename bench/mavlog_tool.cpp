@@ -9,6 +9,7 @@
 // MAVLink decoder in a decoder thread, the getter in the main thread. Exit
 // status 0 when the getter reported success.
 
+#include "EventDispatchers.h"
 #include "Kolp.h"
 #include "MavLogGetter.h"
 #include "Mavlink.h"
@@ -24,6 +25,7 @@
 
 int main(int argc, char** argv)
 {
+    ChooseEventDispatchers();
     QCoreApplication app(argc, argv);
     QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
     RegisterMavlinkMetaTypes();

@@ -278,31 +278,35 @@ def ymodem_pty(work, size, pairs):
     random_file(src, size)
     limit = 60 + size / (512 * KiB)
 
-    def ours():
+    def transfer(sender, what):
+        """One upload into rb behind a socat pty, as in the tests: rb starts
+        once the sender has opened the pty's other end (socat looks for that
+        once a second, the same for both senders). sender(tty) starts the
+        sending process on the pty at path tty."""
         out = tempfile.mkdtemp(dir=work)
         link = os.path.join(out, 'tty')
-        # rb starts once our side has opened the pty, on the other end of
-        # socat's pair, as in the tests.
         rb = spawn(['socat', f'pty,raw,echo=0,wait-slave,link={link}', 'EXEC:rb --ymodem -q'], cwd=out,
                    stderr=DEVNULL)
         end = time.monotonic() + 5
         while not os.path.exists(link) and time.monotonic() < end:
             time.sleep(0.002)
         start = time.monotonic()
-        send = spawn([prog, 'pty-send', link, src])
-        return finish_transfer(start, send, rb, limit, src, out, 'our pty transfer into rb')
+        send = sender(link)
+        return finish_transfer(start, send, rb, limit, src, out, what)
+
+    def sb(link):
+        # sb talks on its standard input and output: the pty itself.
+        tty = os.open(link, os.O_RDWR | os.O_NOCTTY)
+        try:
+            return spawn(['sb', '-k', '-q', '--ymodem', src], stdin=tty, stdout=tty, stderr=DEVNULL)
+        finally:
+            os.close(tty)
+
+    def ours():
+        return transfer(lambda link: spawn([prog, 'pty-send', link, src]), 'our pty transfer into rb')
 
     def reference():
-        out = tempfile.mkdtemp(dir=work)
-        start = time.monotonic()
-        both = spawn(['socat', f'EXEC:sb -k -q --ymodem {src},pty,raw,echo=0', 'EXEC:rb -q --ymodem'], cwd=out,
-                     stderr=DEVNULL)
-        rc, _, end = reap(both, limit)
-        got = os.path.join(out, 'payload.bin')
-        if rc != 0 or not same(src, got):
-            raise Failed(f'lrzsz pty transfer failed ({rc})')
-        shutil.rmtree(out)
-        return end - start, {}
+        return transfer(sb, 'lrzsz pty transfer')
 
     try:
         interleave(row, pairs, ours, reference)

@@ -14,6 +14,7 @@
 // event that ended it, the engine's state and counters, and the engine's last
 // log lines, which are kept quiet otherwise).
 
+#include "EventDispatchers.h"
 #include "Kolp.h"
 #include "MySerial.h"
 #include "WorkerThread.h"
@@ -253,6 +254,7 @@ int PtySend(const QString& tty, const QString& file)
 
 int main(int argc, char** argv)
 {
+    ChooseEventDispatchers();
     QCoreApplication app(argc, argv);
     qInstallMessageHandler(KeepLogLine);
     RegisterDeviceRecordMetaTypes();

@@ -77,9 +77,11 @@ function(ovu_test name)
   cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;LABELS;WRAPPER;ENV;ARGS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} Qt5::Test ovu_warnings)
-  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/common)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/common ${PROJECT_SOURCE_DIR}/program)
   # TestTimeScale.h first in every source: scaled QTRY_* deadlines and watchdog.
   target_compile_options(${name} PRIVATE "SHELL:-include ${PROJECT_SOURCE_DIR}/tests/common/TestTimeScale.h")
+  # The program's event loops in every thread (ProgramEventLoops.h).
+  target_compile_options(${name} PRIVATE "SHELL:-include ${PROJECT_SOURCE_DIR}/tests/common/ProgramEventLoops.h")
   target_compile_definitions(${name} PRIVATE
     OVU_TEST_TIME_SCALE_DEFAULT=${OVU_TEST_TIME_SCALE_DEFAULT}
     OVU_SOURCE_DIR="${PROJECT_SOURCE_DIR}"

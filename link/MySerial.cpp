@@ -3,7 +3,9 @@
 #include <QDebug>
 
 #ifdef Q_OS_UNIX
+#include <cerrno>
 #include <poll.h>
+#include <unistd.h>
 #endif
 
 MySerial::MySerial(QObject* parent)
@@ -51,7 +53,15 @@ void MySerial::Write(QByteArray data)
         qDebug() << "串口未打开";
         return;
     }
-    port_->write(data);
+    // While nothing waits in QSerialPort's buffer the bytes go straight to
+    // the driver: through the buffer each write would also switch the port's
+    // write notifier on and take one more turn of the event loop to switch it
+    // off again (a YModem block per turn). What the driver does not take now
+    // queues there as before, behind nothing, so the order holds.
+    const qint64 written = port_->bytesToWrite() == 0 ? WriteNow(data) : 0;
+    if (written == data.size())
+        return;
+    port_->write(data.constData() + written, data.size() - written);
     // To the driver now rather than on a later turn of the event loop, when
     // it takes them: QSerialPort's flush calls a full line a write error.
     if (Writable())
@@ -124,6 +134,27 @@ void MySerial::OnError(QSerialPort::SerialPortError error)
     qDebug() << "串口错误" << port_->portName() << error << port_->errorString();
     port_->close();
     Publish();
+}
+
+qint64 MySerial::WriteNow(const QByteArray& data)
+{
+#ifdef Q_OS_UNIX
+    // The port is open non-blocking: a full line takes part or nothing.
+    qint64 done = 0;
+    while (done < data.size()) {
+        const ssize_t n = ::write(int(port_->handle()), data.constData() + done, size_t(data.size() - done));
+        if (n > 0)
+            done += n;
+        else if (n < 0 && errno == EINTR)
+            continue;
+        else
+            break; // full (EAGAIN), or an error that QSerialPort's own write will report
+    }
+    return done;
+#else
+    Q_UNUSED(data);
+    return 0;
+#endif
 }
 
 #ifdef Q_OS_UNIX

@@ -52,6 +52,9 @@ private:
     bool HungUp() const;
     // Whether the open port's line takes bytes now.
     bool Writable() const;
+    // Writes what the open port's line takes of data now, without waiting
+    // and past QSerialPort's buffer; returns how many bytes it took.
+    qint64 WriteNow(const QByteArray& data);
 #ifdef Q_OS_UNIX
     // The open port's poll events for `events` now, without waiting; -1 when
     // poll fails.

@@ -6,6 +6,11 @@
 #include <algorithm>
 #include <array>
 
+#ifdef Q_OS_LINUX
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
 namespace {
 
 constexpr int kSmallBlock = 128;
@@ -18,19 +23,30 @@ qint64 BlockCount(qint64 size)
     return (size + kLargeBlock - 1) / kLargeBlock;
 }
 
-std::array<uint16_t, 256> MakeCrcTable()
+// Table k gives the CRC of a byte followed by k zero bytes, so that eight
+// bytes at a time are folded in with eight independent look-ups (slicing by
+// eight); table 0 is the usual byte-at-a-time table.
+using CrcTables = std::array<std::array<uint16_t, 256>, 8>;
+
+CrcTables MakeCrcTables()
 {
-    std::array<uint16_t, 256> table{};
+    CrcTables tables{};
     for (int i = 0; i < 256; ++i) {
         uint16_t crc = uint16_t(i << 8);
         for (int bit = 0; bit < 8; ++bit)
             crc = (crc & 0x8000) ? uint16_t((crc << 1) ^ 0x1021) : uint16_t(crc << 1);
-        table[size_t(i)] = crc;
+        tables[0][size_t(i)] = crc;
     }
-    return table;
+    for (size_t k = 1; k < tables.size(); ++k) {
+        for (size_t i = 0; i < 256; ++i) {
+            const uint16_t prev = tables[k - 1][i];
+            tables[k][i] = uint16_t((prev << 8) ^ tables[0][prev >> 8]);
+        }
+    }
+    return tables;
 }
 
-const std::array<uint16_t, 256> kCrcTable = MakeCrcTable();
+const CrcTables kCrcTables = MakeCrcTables();
 
 uint8_t At(const QByteArray& data, int i)
 {
@@ -87,6 +103,38 @@ bool ParseSize(const QByteArray& text, qint64* size)
         return false;
     *size = value;
     return true;
+}
+
+// The whole file, as QFile::readAll gives it. The buffer of a large file is
+// asked to be backed by huge pages: each 4 KiB page touched for the first
+// time costs a fault, and on a virtual machine each one several microseconds
+// more, which for a file of a few MiB was a good part of a transfer's CPU.
+QByteArray ReadWholeFile(QFile& file)
+{
+    constexpr qint64 kHugePage = 2 * 1024 * 1024;
+    const qint64 size = file.size();
+    if (size < kHugePage || size > (Q_INT64_C(1) << 30))
+        return file.readAll();
+    QByteArray data(int(size), Qt::Uninitialized);
+#ifdef Q_OS_LINUX
+    const quintptr pageSize = quintptr(sysconf(_SC_PAGESIZE));
+    const quintptr begin = (quintptr(data.data()) + pageSize - 1) & ~(pageSize - 1);
+    const quintptr end = (quintptr(data.data()) + quintptr(size)) & ~(pageSize - 1);
+    if (end > begin)
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE); // a hint; refused, nothing changes
+#endif
+    qint64 got = 0;
+    while (got < size) {
+        const qint64 n = file.read(data.data() + got, size - got);
+        if (n <= 0)
+            break;
+        got += n;
+    }
+    data.truncate(int(got));
+    // A file that grew since its size was taken is read to its end, as by readAll.
+    if (got == size)
+        data += file.readAll();
+    return data;
 }
 
 } // namespace
@@ -221,9 +269,17 @@ const YModem::SendRow* YModem::FindSendRow(E_HandlerStatus state)
 
 uint16_t YModem::Crc16(const uint8_t* data, int size)
 {
+    const auto& t = kCrcTables;
     uint16_t crc = 0;
-    for (int i = 0; i < size; ++i)
-        crc = uint16_t((crc << 8) ^ kCrcTable[((crc >> 8) ^ data[i]) & 0xFF]);
+    int i = 0;
+    // The CRC so far enters the first two bytes of each group of eight.
+    for (; i + 8 <= size; i += 8) {
+        const uint8_t* p = data + i;
+        crc = uint16_t(t[7][p[0] ^ (crc >> 8)] ^ t[6][p[1] ^ (crc & 0xFF)] ^ t[5][p[2]] ^ t[4][p[3]]
+                       ^ t[3][p[4]] ^ t[2][p[5]] ^ t[1][p[6]] ^ t[0][p[7]]);
+    }
+    for (; i < size; ++i)
+        crc = uint16_t((crc << 8) ^ t[0][((crc >> 8) ^ data[i]) & 0xFF]);
     return crc;
 }
 
@@ -291,7 +347,7 @@ bool YModem::PrepareSender(const QString& path, const QString& remoteName)
         qDebug() << "文件打开错误";
         return false;
     }
-    fileData = file.readAll();
+    fileData = ReadWholeFile(file);
     file.close();
     // What we read is what we send; the announced size must match it even if
     // the file changed since it was looked at.

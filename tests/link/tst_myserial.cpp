@@ -142,6 +142,40 @@ private slots:
         QVERIFY(serial.IsOpen());
     }
 
+    // Writes go to the line directly while nothing waits in the port's
+    // buffer, and queue there once the line is full: a write the line takes
+    // only in part, and the writes after it, still arrive whole and in order.
+    void writesPastAFullLine()
+    {
+        PtyPair pair;
+        QVERIFY(pair.start());
+        MySerial serial;
+        auto* port = serial.findChild<QSerialPort*>();
+        QVERIFY(serial.Open(pair.a(), 115200));
+        QSerialPort peer(pair.b());
+        QVERIFY(peer.open(QIODevice::ReadWrite));
+
+        // Nobody reads the other end until the line is full.
+        QByteArray sent;
+        int afterFull = 0;
+        for (int i = 0; i < 2000 && afterFull < 3; ++i) {
+            QByteArray chunk = QByteArray::number(i).rightJustified(8, '0');
+            chunk = chunk.repeated(125); // 1000 bytes
+            serial.Write(chunk);
+            sent += chunk;
+            if (port->bytesToWrite() > 0)
+                ++afterFull;
+        }
+        QCOMPARE(afterFull, 3);
+        QVERIFY(port->bytesToWrite() <= MySerial::kWriteBacklogBytes);
+
+        QByteArray atPeer;
+        QTRY_VERIFY_WITH_TIMEOUT((atPeer += peer.readAll(), atPeer.size() >= sent.size()), 10000);
+        QCOMPARE(atPeer.size(), sent.size());
+        QVERIFY(atPeer == sent);
+        QVERIFY(serial.IsOpen());
+    }
+
     // socat ends: both ptys vanish, as when a USB adapter is pulled.
     void peerVanishes()
     {

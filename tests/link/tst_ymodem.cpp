@@ -133,6 +133,17 @@ private slots:
     void crcAndEndBlock()
     {
         QCOMPARE(YModem::Crc16(reinterpret_cast<const uint8_t*>("123456789"), 9), uint16_t(0x31C3));
+        // Every length around the engine's groups of eight bytes, from any
+        // start in memory, against the bit-by-bit reference.
+        const QByteArray bytes = RandomBytes(1100, 7);
+        for (int start = 0; start < 8; ++start) {
+            for (int size : {0, 1, 7, 8, 9, 15, 16, 17, 127, 128, 129, 1023, 1024, 1025}) {
+                const QByteArray piece = bytes.mid(start, size);
+                QCOMPARE(YModem::Crc16(reinterpret_cast<const uint8_t*>(piece.constData()), size), RefCrc(piece));
+                QCOMPARE(YModem::Crc16(reinterpret_cast<const uint8_t*>(bytes.constData()) + start, size),
+                         RefCrc(piece));
+            }
+        }
         const QByteArray end = YModem::EndBlock();
         QCOMPARE(end.size(), 133);
         QCOMPARE(end.left(3), QByteArray("\x01\x00\xFF", 3));
@@ -156,6 +167,8 @@ private slots:
         QTest::newRow("3072, skipFirstEot") << qint64(3072) << true << 3 << 0;
         QTest::newRow("300 blocks and 5") << qint64(300 * 1024 + 5) << false << 300 << 128;
         QTest::newRow("257 blocks, skipFirstEot") << qint64(257 * 1024) << true << 257 << 0;
+        // Large enough for the file's buffer to be asked for huge pages.
+        QTest::newRow("2050 blocks and 952") << qint64(2050 * 1024 + 952) << false << 2050 << 1024;
     }
     void senderTransfer()
     {
