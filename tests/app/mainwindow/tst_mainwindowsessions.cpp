@@ -988,6 +988,15 @@ void TstMainWindowSessions::deviceInformationWhileDevicesComeAndGo()
         if (ending == NotYetRead) {
             QVERIFY(Access::SnackbarTexts(w).contains(QStringLiteral("正在读取设备信息...")));
             QTRY_COMPARE(fake->CallCount(QStringLiteral("GetGeneral")), before + 1);
+        } else if (ending == LeavingWhileAsked) {
+            // The unplug may reach the window while its dialog is being
+            // opened, and close it before anyone sees it; either way it is
+            // gone now.
+            QVERIFY(answerer.seen().size() <= dialogs + 1);
+            if (answerer.seen().size() > dialogs) {
+                ++dialogs;
+                QCOMPARE(answerer.seen().last().title, QStringLiteral("设备信息"));
+            }
         } else {
             ++dialogs;
             QCOMPARE(answerer.seen().size(), dialogs);
