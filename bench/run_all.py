@@ -22,6 +22,7 @@ stdout as markdown.
 """
 import hashlib
 import os
+import re
 import shutil
 import signal
 import socket
@@ -229,7 +230,7 @@ def interleave(row, pairs, ours, reference, rate_unit='MiB/s', scale=MiB):
 
 def ymodem_kolp(work, size, pairs):
     row = Row('YModem-1K in KOLP over loopback TCP', 'lrzsz `sz` → `rz` over loopback TCP (socat)', size,
-              '≥ 1.2x at ≤ 1.0x CPU')
+              '≥ 2x at ≤ 1.0x sender CPU')
     prog = tool('ymodem_tool')
     if not prog or not shutil.which('sz') or not shutil.which('socat'):
         row.error = 'ymodem_tool, lrzsz or socat missing'
@@ -512,7 +513,8 @@ def dynamics(work, seconds, pairs):
 def http(work, size, pairs):
     server_row = Row('HTTP server (own), pulled with curl', '`python3 -m http.server`, pulled with curl', size,
                      '≥ 1.0x at ≤ 1.0x CPU')
-    client_row = Row('HTTP client (own), from python http.server', 'curl from the same server', size, '')
+    client_row = Row('HTTP client (own), from python http.server', 'curl from the same server', size,
+                     '≥ 1.0x at ≤ 1.2x client CPU')
     prog = tool('http_tool')
     curl = shutil.which('curl')
     if not prog or not curl:
@@ -586,7 +588,8 @@ def idle(work, seconds, runs):
     rows = []
     window = Row('time to first window (offline, Xvfb)', 'a bare Qt window', 0, '< 0.5 s')
     window.unit = 's'
-    usage = Row(f'idle, no device: CPU % of one core over {seconds} s, RSS, threads', '', 0, '< 1 % and < 100 MB')
+    usage = Row(f'idle, no device: CPU % of one core over {seconds} s, RSS, threads', '', 0,
+                '< 1 %, < 100 MiB, < 60 threads')
     rows += [window, usage]
     app = os.path.join(BUILD, 'app', 'OvuAssistant')
     bare = tool('bare_window')
@@ -646,7 +649,7 @@ def idle(work, seconds, runs):
                 stop(proc)
                 usage.ours = [100 * cpu / seconds]
                 usage.note = f'{100 * cpu / seconds:.1f} % of one core, RSS {rss:.0f} MiB, {threads} threads'
-                passed = 100 * cpu / seconds < 1 and rss * MiB / 1e6 < 100
+                passed = 100 * cpu / seconds < 1 and rss < 100 and threads < 60
                 usage.verdict = 'pass' if passed else 'miss'
             ref, _ = first_window([bare], cwd)
             window.speed.append(ref / ours)
@@ -673,18 +676,15 @@ def verdict(row):
     if not row.goal or not row.speed:
         return ''
     med = statistics.median(row.speed)
-    ok = True
-    if row.goal.startswith('≥ 1.2x'):
-        ok = med >= 1.2
-    elif row.goal.startswith('≥ 1.5x'):
-        ok = med >= 1.5
-    elif row.goal.startswith('≥ 1.0x'):
-        ok = med >= 1.0
-    elif row.goal.startswith('≥ 0.95'):
-        ok = med >= 0.95
-    if 'CPU' in row.goal:
-        cpu = row.cpu.get('CPU') or row.cpu.get('server CPU')
-        ok = ok and cpu is not None and statistics.median(cpu) <= 1.0
+    # Goals read '≥ <speed>x' or '≥ <speed>', optionally 'at ≤ <cpu>x [which] CPU'.
+    m = re.match(r'≥ ([0-9.]+)x?(?: at ≤ ([0-9.]+)x (?:(\w+) )?CPU)?', row.goal)
+    if not m:
+        return ''
+    ok = med >= float(m.group(1))
+    if m.group(2):
+        key = f'{m.group(3)} CPU' if m.group(3) else 'CPU'
+        cpu = row.cpu.get(key) or row.cpu.get('CPU') or row.cpu.get('server CPU')
+        ok = ok and cpu is not None and statistics.median(cpu) <= float(m.group(2))
     return 'pass' if ok else 'miss'
 
 
