@@ -235,7 +235,8 @@ void OV300::ForgetGeneral()
 
 void OV300::Write(const QByteArray& bytes)
 {
-    QMetaObject::invokeMethod(serialPort_, "Write", Qt::QueuedConnection, Q_ARG(QByteArray, bytes));
+    MySerial* port = serialPort_;
+    QMetaObject::invokeMethod(port, [port, bytes] { port->Write(bytes); }, Qt::QueuedConnection);
 }
 
 void OV300::LinkStatusHandle(bool open)

@@ -9,7 +9,7 @@
 #endif
 
 MySerial::MySerial(QObject* parent)
-    : QObject(parent), port_(new QSerialPort(this))
+    : DeviceLink(parent), port_(new QSerialPort(this))
 {
     connect(port_, &QSerialPort::readyRead, this, &MySerial::OnReadyRead);
     port_->setReadBufferSize(kReadBufferBytes);

@@ -1,19 +1,18 @@
 #pragma once
 
 #include <QByteArray>
-#include <QObject>
 #include <QSerialPort>
 #include <QString>
 
-#include "ReadGate.h"
+#include "DeviceLink.h"
 
 #include <atomic>
 
 // A serial port that hands every received chunk on unchanged as ToDecode
 // (in pieces, while its read gate is open).
-// Lives in a worker thread of its owner; the slots are invoked by name from
-// other threads, IsOpen() is read directly from them.
-class MySerial : public QObject, public ReadGate
+// Lives in a worker thread of its owner; the slots are invoked by queued or
+// blocking calls from other threads, IsOpen() is read directly from them.
+class MySerial : public DeviceLink
 {
     Q_OBJECT
 public:
@@ -28,19 +27,16 @@ public:
     static constexpr int kWriteWaitMs = 500;
 
 signals:
-    void ToDecode(QByteArray data);
     void SerialStatusChanged(bool open);
-    // The port was opened; emitted before any of its bytes.
-    void StreamRestarted();
 
 public slots:
-    // index is the baud rate.
+    // index is the baud rate. Once open: StreamRestarted, before any of the
+    // port's bytes.
     bool Open(QString com_name, int index);
     void Close();
-    void Write(QByteArray data);
+    void Write(QByteArray data) override;
     void ChangeBaud(int baud);
-    // The read gate may be open again: reads what waits.
-    void ResumeReading();
+    void ResumeReading() override;
 
 private slots:
     void OnReadyRead();

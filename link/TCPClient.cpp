@@ -72,7 +72,7 @@ private:
 };
 
 TCPClient::TCPClient(QObject* parent, QString ip, int port, ConnectGuard canConnect)
-    : QObject(parent),
+    : DeviceLink(parent),
       ip_(std::move(ip)),
       port_(quint16(port)),
       canConnect_(std::move(canConnect)),

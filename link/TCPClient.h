@@ -2,10 +2,9 @@
 
 #include <QAbstractSocket>
 #include <QByteArray>
-#include <QObject>
 #include <QString>
 
-#include "ReadGate.h"
+#include "DeviceLink.h"
 
 #include <atomic>
 #include <functional>
@@ -20,9 +19,9 @@ class QTcpSocket;
 // thread.
 // Every received chunk is handed on unchanged as ToDecode, in pieces of at
 // most kReadPieceBytes, and only while the read gate is open. Lives in a
-// worker thread of its owner; Write and ResumeReading are invoked by name,
-// GetSocketState() is read directly from other threads.
-class TCPClient : public QObject, public ReadGate
+// worker thread of its owner; Write and ResumeReading are invoked by queued
+// calls, GetSocketState() is read directly from other threads.
+class TCPClient : public DeviceLink
 {
     Q_OBJECT
 public:
@@ -42,16 +41,12 @@ public:
     static constexpr int kReconnectIntervalMs = 300;
 
 signals:
-    void ToDecode(QByteArray data);
+    // A connection coming up emits StreamRestarted before any of its bytes.
     void StatusChanged(QAbstractSocket::SocketState state);
-    // A connection came up; emitted before any of its bytes, so whoever
-    // decodes them can start afresh.
-    void StreamRestarted();
 
 public slots:
-    void Write(QByteArray data);
-    // The gate may be open again: reads what waits.
-    void ResumeReading();
+    void Write(QByteArray data) override;
+    void ResumeReading() override;
 
 private slots:
     // One reconnect tick: tries to connect when the socket is unconnected

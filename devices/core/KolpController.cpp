@@ -4,6 +4,7 @@
 #include "HostUtils.h"
 #include "HttpClient.h"
 #include "Kolp.h"
+#include "DeviceLink.h"
 #include "ReadGate.h"
 #include "YModem.h"
 
@@ -92,8 +93,10 @@ KolpController::KolpController(const ControllerProfile& profile, QObject* parent
     // The decoder joins its link's thread in AttachLink.
     decoder_ = new Decode(nullptr);
     connect(decoder_, &Decode::toHandle, this, [this](T_kolpCmd frame) {
-        if (decoder_->FrameTaken() && link_)
-            QMetaObject::invokeMethod(link_, "ResumeReading", Qt::QueuedConnection);
+        if (decoder_->FrameTaken() && link_) {
+            DeviceLink* link = link_;
+            QMetaObject::invokeMethod(link, [link] { link->ResumeReading(); }, Qt::QueuedConnection);
+        }
         Handle(frame);
     });
 
@@ -108,20 +111,18 @@ KolpController::KolpController(const ControllerProfile& profile, QObject* parent
     }
 }
 
-void KolpController::AttachLink(QObject* link)
+void KolpController::AttachLink(DeviceLink* link)
 {
     link_ = link;
     // Bytes are decoded where they arrive, so no queue of raw chunks builds
     // up between two threads; the decoded frames are bounded by the link's
     // read gate (see Decode::kMaxFramesWaiting).
-    if (auto* gated = dynamic_cast<ReadGate*>(link))
-        gated->SetReadGate(decoder_->ReadGate());
+    link->SetReadGate(decoder_->ReadGate());
     MoveToWorker(decoder_, WorkerRole::Link);
     MoveToWorker(link, WorkerRole::Link);
     // The decoder shares the link's thread: the reset runs before the new
     // connection's first bytes are decoded.
-    if (link->metaObject()->indexOfSignal("StreamRestarted()") >= 0)
-        connect(link, SIGNAL(StreamRestarted()), decoder_, SLOT(Reset()));
+    connect(link, &DeviceLink::StreamRestarted, decoder_, &Decode::Reset);
     RouteLinkToDecoder();
     // YModem bytes in frames go from the decoder straight to the current
     // engine, which lives in the link thread too (CarryYModem); while there
@@ -141,14 +142,11 @@ void KolpController::CarryYModem(YModem* engine, uint8_t command)
     // without crossing a thread. Everything it does per block is small (one
     // CRC, one write); the controller talks to it only by queued calls.
     MoveToWorker(engine, WorkerRole::Link);
-    QObject* link = link_;
+    DeviceLink* link = link_;
     const bool raw = profile().transport == TransportKind::RawYModem;
     connect(
         engine, &YModem::ymodemSend, link,
-        [link, raw, command](QByteArray bytes) {
-            QMetaObject::invokeMethod(link, "Write", Qt::DirectConnection,
-                                      Q_ARG(QByteArray, raw ? bytes : BuildKolpFrame(bytes, command)));
-        });
+        [link, raw, command](QByteArray bytes) { link->Write(raw ? bytes : BuildKolpFrame(bytes, command)); });
     if (raw)
         return;
     // Only the current engine hears the tunnel; one released is cut off here
@@ -208,9 +206,8 @@ void KolpController::CheckYModem()
 
 void KolpController::RouteLinkToDecoder()
 {
-    // Every kind of link offers this signal under the same name.
-    disconnect(link_, SIGNAL(ToDecode(QByteArray)), nullptr, nullptr);
-    connect(link_, SIGNAL(ToDecode(QByteArray)), decoder_, SLOT(KOLPDecode(QByteArray)));
+    disconnect(link_, &DeviceLink::ToDecode, nullptr, nullptr);
+    connect(link_, &DeviceLink::ToDecode, decoder_, &Decode::KOLPDecode);
 }
 
 void KolpController::RouteLinkToYModem()
@@ -218,9 +215,9 @@ void KolpController::RouteLinkToYModem()
     // The engine lives in the link thread (CarryYModem), so the link hands
     // it each piece it reads directly, without a queue: while the engine is
     // busy the link does not read.
-    disconnect(link_, SIGNAL(ToDecode(QByteArray)), nullptr, nullptr);
+    disconnect(link_, &DeviceLink::ToDecode, nullptr, nullptr);
     if (YModem* engine = ymodem())
-        connect(link_, SIGNAL(ToDecode(QByteArray)), engine, SLOT(CommonHandler(QByteArray)));
+        connect(link_, &DeviceLink::ToDecode, engine, &YModem::CommonHandler);
 }
 
 void KolpController::HandOverLinkToYModem()
@@ -235,7 +232,8 @@ bool KolpController::CheckFirmwarePattern(QString filename) const
 
 void KolpController::Write(const QByteArray& frame)
 {
-    QMetaObject::invokeMethod(link_, "Write", Qt::QueuedConnection, Q_ARG(QByteArray, frame));
+    DeviceLink* link = link_;
+    QMetaObject::invokeMethod(link, [link, frame] { link->Write(frame); }, Qt::QueuedConnection);
 }
 
 void KolpController::RequestIdentity()
@@ -411,10 +409,10 @@ void KolpController::PassToYModem(const T_kolpCmd& frame)
     // that floods this way too holds its link back rather than growing the
     // queue.
     YModem* engine = ymodem();
-    QPointer<QObject> link = link_;
+    QPointer<DeviceLink> link = link_;
     std::shared_ptr<void> held = decoder_->HoldFrame([link] {
-        if (link)
-            QMetaObject::invokeMethod(link, "ResumeReading", Qt::QueuedConnection);
+        if (DeviceLink* alive = link)
+            QMetaObject::invokeMethod(alive, [alive] { alive->ResumeReading(); }, Qt::QueuedConnection);
     });
     const QByteArray payload = Payload(frame);
     QMetaObject::invokeMethod(

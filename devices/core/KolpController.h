@@ -10,6 +10,7 @@
 #include <QTimer>
 
 class Decode;
+class DeviceLink;
 
 // A controller whose device speaks KOLP, over whatever link the layer below
 // the model attaches (a TCP connection, a serial port): the frame decoder,
@@ -55,10 +56,9 @@ public slots:
 
 protected:
     // The link layer's link, attached once from its constructor: an object
-    // without parent with a slot Write(QByteArray) and a signal
-    // ToDecode(QByteArray); with a signal StreamRestarted() each new
-    // connection resets the decoder. It moves into the link thread.
-    void AttachLink(QObject* link);
+    // without parent; each new connection (StreamRestarted) resets the
+    // decoder. It moves into the link thread.
+    void AttachLink(DeviceLink* link);
 
     void RequestIdentity() override;
     void RequestGeneral() override;
@@ -193,7 +193,7 @@ private:
     void CheckYModem();
     void ReportLogRefusal(RefusalReport how);
 
-    QObject* link_ = nullptr;
+    DeviceLink* link_ = nullptr;
     Decode* decoder_ = nullptr;
     // Repeated refusals of the same identity are logged sparingly.
     RepeatedLineFilter refusalLog_;

@@ -53,8 +53,10 @@ bool SerialAnswerWindow::Try(const QString& portName, const std::function<void()
     bool opened = false;
     for (int left = kOpenAttempts; left > 0; --left) {
         opened = false;
-        QMetaObject::invokeMethod(port_, "Open", WaitingCall(port_), Q_RETURN_ARG(bool, opened),
-                                  Q_ARG(QString, portName), Q_ARG(int, baud_));
+        MySerial* port = port_;
+        const int baud = baud_;
+        QMetaObject::invokeMethod(
+            port, [port, portName, baud] { return port->Open(portName, baud); }, WaitingCall(port), &opened);
         if (opened && port_->IsOpen())
             break;
         opened = false;
@@ -95,7 +97,8 @@ bool SerialAnswerWindow::PortLost()
 
 void SerialAnswerWindow::ClosePort()
 {
-    QMetaObject::invokeMethod(port_, "Close", WaitingCall(port_));
+    MySerial* port = port_;
+    QMetaObject::invokeMethod(port, [port] { port->Close(); }, WaitingCall(port));
 }
 
 void SerialAnswerWindow::WindowEnded()
