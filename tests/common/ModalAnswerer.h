@@ -48,6 +48,9 @@ public:
     // Any dialog: leaves it to the action, which may also leave it open for
     // the code under test to close.
     void handle(Action action);
+    // Forgets the answers no dialog has taken yet (for a dialog that may or
+    // may not open).
+    void dropUnused() { script_.clear(); }
 
     const QList<Seen>& seen() const { return seen_; }
     // "title|text" of every dialog seen, in order.

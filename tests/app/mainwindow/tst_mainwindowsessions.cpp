@@ -996,6 +996,8 @@ void TstMainWindowSessions::deviceInformationWhileDevicesComeAndGo()
             if (answerer.seen().size() > dialogs) {
                 ++dialogs;
                 QCOMPARE(answerer.seen().last().title, QStringLiteral("设备信息"));
+            } else {
+                answerer.dropUnused(); // its answer must not go to the next round's dialog
             }
         } else {
             ++dialogs;
