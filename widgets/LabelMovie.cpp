@@ -90,8 +90,12 @@ protected:
     {
         // A minimised window leaves its labels "visible", so the event
         // itself tells, not isVisible().
-        if (event->type() == QEvent::Show || event->type() == QEvent::Hide)
-            Sync(static_cast<QLabel*>(watched), event->type() == QEvent::Show);
+        // A label being destroyed is hidden by QWidget's destructor, when it
+        // is no longer a QLabel: qobject_cast tells, and it is left alone.
+        if (event->type() == QEvent::Show || event->type() == QEvent::Hide) {
+            if (auto* label = qobject_cast<QLabel*>(watched))
+                Sync(label, event->type() == QEvent::Show);
+        }
         return false;
     }
 
@@ -113,7 +117,9 @@ private:
 
     void FrameUpdated(const QRect& frameRect)
     {
-        auto* label = static_cast<QLabel*>(parent());
+        auto* label = qobject_cast<QLabel*>(parent());
+        if (!label)
+            return;
         auto* movie = qobject_cast<QMovie*>(sender());
         if (!movie || label->movie() != movie || !movie->isValid())
             return;
