@@ -745,6 +745,10 @@ void TstMainWindowSessions::connectAndDisconnect()
         QTRY_COMPARE_WITH_TIMEOUT(fake->CallCount("GetTransportMode"), 3, 10000);
     else
         QVERIFY(RunTimersDueWithin(&w, 1500));
+    // The refresh's 300 ms count from the end of the page switch, which on a
+    // loaded machine may come after the queries' 1500 ms.
+    if (media)
+        QTRY_COMPARE_WITH_TIMEOUT(fake->CallCount("StartGetList"), 1, 10000);
     Flush(fake.get());
     QStringList expected;
     if (ov300)
