@@ -381,7 +381,7 @@ void OV300::StopBootloader()
     bootloaderStartTimer_->stop();
     // Ends a wait for the board at once; the stop itself runs in its thread.
     bootloader_->stopped = true;
-    QMetaObject::invokeMethod(bootloader_, "stop", Qt::QueuedConnection);
+    QMetaObject::invokeMethod(bootloader_, &PX4Bootloader::stop, Qt::QueuedConnection);
 }
 
 void OV300::AbortTransferOnLink()

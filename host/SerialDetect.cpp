@@ -8,12 +8,10 @@
 #include <QScopeGuard>
 #include <QSerialPort>
 
-namespace {
-
 // The port that the handshakes talk through. It offers the slots the serial
-// link offers ("Open", "Close", "ChangeBaud", "Write", signal ToDecode), so
-// the detector drives it by name in its own thread like any link.
-class ProbePort : public QObject
+// link offers ("Open", "Close", "ChangeBaud", "Write", signal ToDecode), and
+// the detector drives it by queued calls in its own thread like any link.
+class SerialProbePort : public QObject
 {
     Q_OBJECT
 public:
@@ -72,6 +70,8 @@ private:
     QSerialPort* port_ = nullptr;
 };
 
+namespace {
+
 QTimer* MakeTimer(QObject* owner, int intervalMs, bool singleShot)
 {
     auto* timer = new QTimer(owner);
@@ -85,10 +85,10 @@ QTimer* MakeTimer(QObject* owner, int intervalMs, bool singleShot)
 SerialDetect::SerialDetect(QObject* parent)
     : QObject(parent)
 {
-    auto* port = new ProbePort;
+    auto* port = new SerialProbePort;
     port->moveToThread(&portThread_);
     connect(&portThread_, &QThread::finished, port, &QObject::deleteLater);
-    connect(port, &ProbePort::ToDecode, this, &SerialDetect::DataHandle, Qt::QueuedConnection);
+    connect(port, &SerialProbePort::ToDecode, this, &SerialDetect::DataHandle, Qt::QueuedConnection);
     serialPort_ = port;
     portThread_.setObjectName(QStringLiteral("SerialDetectPort"));
     portThread_.start();
@@ -447,23 +447,26 @@ void SerialDetect::OnStepTimeout()
 
 void SerialDetect::PortClose()
 {
-    QMetaObject::invokeMethod(serialPort_, "Close", Qt::BlockingQueuedConnection);
+    SerialProbePort* port = serialPort_;
+    QMetaObject::invokeMethod(port, [port] { port->Close(); }, Qt::BlockingQueuedConnection);
 }
 
 void SerialDetect::PortOpen(const QString& name)
 {
-    QMetaObject::invokeMethod(serialPort_, "Open", Qt::BlockingQueuedConnection, Q_ARG(QString, name),
-                              Q_ARG(int, kOpenBaud));
+    SerialProbePort* port = serialPort_;
+    QMetaObject::invokeMethod(port, [port, name] { port->Open(name, kOpenBaud); }, Qt::BlockingQueuedConnection);
 }
 
 void SerialDetect::PortChangeBaud(int baud)
 {
-    QMetaObject::invokeMethod(serialPort_, "ChangeBaud", Qt::BlockingQueuedConnection, Q_ARG(int, baud));
+    SerialProbePort* port = serialPort_;
+    QMetaObject::invokeMethod(port, [port, baud] { port->ChangeBaud(baud); }, Qt::BlockingQueuedConnection);
 }
 
 void SerialDetect::PortWrite(const QByteArray& bytes)
 {
-    QMetaObject::invokeMethod(serialPort_, "Write", Qt::QueuedConnection, Q_ARG(QByteArray, bytes));
+    SerialProbePort* port = serialPort_;
+    QMetaObject::invokeMethod(port, [port, bytes] { port->Write(bytes); }, Qt::QueuedConnection);
 }
 
 #include "SerialDetect.moc"

@@ -42,6 +42,8 @@ using KolpDetectItem = DetectItem<T_kolpCmd>;         // decode defaults to KOLP
 using MavlinkDetectItem = DetectItem<mavlink_message_t>; // decode defaults to a MavlinkOnceDecoder
 using SerialDetectItem = std::variant<KolpDetectItem, MavlinkDetectItem>;
 
+class SerialProbePort;
+
 // Finds payloads that appear as USB serial ports. New ports whose USB ids
 // belong to a registered item are opened one at a time; each item of the
 // port's type gets a window in which its probe is written every 200 ms at its
@@ -144,7 +146,7 @@ private:
     int rescanIntervalMs_ = kRescanIntervalMs;
     QDeadlineTimer settleDeadline_; // expired: no change is settling
 
-    QObject* serialPort_ = nullptr;
+    SerialProbePort* serialPort_ = nullptr;
     QThread portThread_;
     QTimer* stepTimer_;
     QTimer* scanTimer_;

@@ -56,7 +56,7 @@ protected:
                 }
                 for (TCPClient* client : qAsConst(clients_)) {
                     if (client->MayTry())
-                        QMetaObject::invokeMethod(client, "Tick", Qt::QueuedConnection);
+                        QMetaObject::invokeMethod(client, &TCPClient::Tick, Qt::QueuedConnection);
                 }
                 next.setRemainingTime(TCPClient::kReconnectIntervalMs);
             }

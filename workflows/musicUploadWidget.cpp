@@ -80,7 +80,7 @@ musicUploadWidget::musicUploadWidget(QWidget* parent)
     contextMenu = new QMenu(this);
     deleteAction = new QAction(QIcon::fromTheme(QStringLiteral("X")), tr("删除"), this);
     contextMenu->addAction(deleteAction);
-    connect(deleteAction, SIGNAL(triggered()), this, SLOT(OnDeleteItem()));
+    connect(deleteAction, &QAction::triggered, this, &musicUploadWidget::OnDeleteItem);
 
     connect(ui->pb_addsong, &QAbstractButton::clicked, this, &musicUploadWidget::AddSongFiles, Qt::DirectConnection);
     connect(ui->pb_start, &QAbstractButton::clicked, this, &musicUploadWidget::StartUpload);

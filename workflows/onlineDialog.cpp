@@ -54,7 +54,8 @@ void onlineDialog::GetFirmwareInfo(int index, QString version)
     ui->lb_payload_2->setText(tr("双击固件开始更新"));
     this->index = index;
     currentVersion = version;
-    QMetaObject::invokeMethod(serverClient, "GetFirmwareInfo", Qt::QueuedConnection, Q_ARG(int, index));
+    DeviceHttp* client = serverClient;
+    QMetaObject::invokeMethod(client, [client, index] { client->GetFirmwareInfo(index); }, Qt::QueuedConnection);
 }
 
 void onlineDialog::Refresh()

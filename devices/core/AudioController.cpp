@@ -331,7 +331,7 @@ void AudioController::TransferDone(int op, Carrier carrier, const QString& path)
         // The announcement comes first, then the names.
         OperationContinues();
         QTimer::singleShot(kListDelayMs, this, [this, path, id = ThisOperation()] {
-            QMetaObject::invokeMethod(this, "GetListFromFile", Qt::QueuedConnection, Q_ARG(QString, path));
+            QMetaObject::invokeMethod(this, [this, path] { GetListFromFile(path); }, Qt::QueuedConnection);
             emit MediaListRecvFinished(path);
             EndOperation(id);
         });

@@ -92,7 +92,7 @@ void DeviceController::StopEverything()
         if (engine->thread() == QThread::currentThread())
             delete engine;
         else
-            QMetaObject::invokeMethod(engine, "stop", Qt::QueuedConnection);
+            QMetaObject::invokeMethod(engine, &YModem::stop, Qt::QueuedConnection);
     }
     for (QThread*& thread : workerThreads_) {
         if (!thread)
@@ -598,7 +598,7 @@ void DeviceController::SetYModem(YModem* engine)
 void DeviceController::StopYModem()
 {
     if (YModem* engine = ymodem_.data()) {
-        QMetaObject::invokeMethod(engine, "stop", Qt::AutoConnection);
+        QMetaObject::invokeMethod(engine, &YModem::stop, Qt::AutoConnection);
         ymodemStopped_ = true;
     }
 }
@@ -617,11 +617,11 @@ void DeviceController::ReleaseYModem(YModem* engine)
     // Its bytes and reports are of no use any more. The engine never runs an
     // event loop of its own, so once the stop has run in its thread it can go.
     QObject::disconnect(engine, nullptr, nullptr, nullptr);
-    QMetaObject::invokeMethod(engine, "stop", Qt::AutoConnection);
+    QMetaObject::invokeMethod(engine, &YModem::stop, Qt::AutoConnection);
     if (engine->thread() == QThread::currentThread())
         engine->deleteLater();
     else
-        QMetaObject::invokeMethod(engine, "deleteLater", Qt::QueuedConnection);
+        QMetaObject::invokeMethod(engine, &QObject::deleteLater, Qt::QueuedConnection);
 }
 
 HttpClient* DeviceController::NewHttpClient(WorkerRole role)
@@ -687,7 +687,7 @@ void DeviceController::StopHttpServer(HttpServer* server)
     server->stopFlag = true;
     server->RegisterFile(QString());
     server->RefuseUploads();
-    QMetaObject::invokeMethod(server, "Stop", Qt::AutoConnection);
+    QMetaObject::invokeMethod(server, &HttpServer::Stop, Qt::AutoConnection);
 }
 
 void DeviceController::DropHttpServer()
@@ -704,7 +704,7 @@ void DeviceController::ReleaseHttpServer(HttpServer* server)
     // can go.
     QObject::disconnect(server, nullptr, nullptr, nullptr);
     StopHttpServer(server);
-    QMetaObject::invokeMethod(server, "deleteLater", Qt::QueuedConnection);
+    QMetaObject::invokeMethod(server, &QObject::deleteLater, Qt::QueuedConnection);
 }
 
 void DeviceController::HintLater(HttpClient* client, const char* text)

@@ -508,8 +508,8 @@ void KolpController::HandleDownloadStartAnswer(const T_kolpCmd& frame)
     setPendingOp(OpNone);
     StartAccepted(op, Carrier::YModem, true);
     WatchYModem(op);
-    if (ymodem())
-        QMetaObject::invokeMethod(ymodem(), "recvStart", Qt::QueuedConnection);
+    if (YModem* engine = ymodem())
+        QMetaObject::invokeMethod(engine, &YModem::recvStart, Qt::QueuedConnection);
     else
         qDebug() << "YModem 未初始化！";
     // Accepted after the user stopped it: the stopped receiver takes nothing.
