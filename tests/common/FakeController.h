@@ -155,7 +155,7 @@ private:
 // Puts a FakeController into the device registry under a device index for
 // its own lifetime, then puts the previous entry back (or an empty one when
 // the previous controller is gone). With `ownThread` the fake runs in a
-// thread of its own, as controllers do, so that blocking calls by name work.
+// thread of its own, as controllers do, so that the window's blocking calls work.
 class ScopedFakeDevice
 {
 public:
