@@ -30,7 +30,8 @@ class QTimer;
 // the online firmware download.
 //
 // The main window creates a controller without parent, moves it into a thread
-// of its own and reaches it through its slots, with typed queued calls; results come back as signals.
+// of its own and reaches it through its slots, with typed queued calls (the
+// groups' calls in ControllerCalls.h); results come back as signals.
 // Everything here runs in that controller thread unless a comment says
 // otherwise. Model classes derive (through the link layer) and add their
 // profile and the few hooks where they differ.
