@@ -5,7 +5,7 @@
 // The DW51 payload (index 8): an NK80 with its own address, serial-number
 // code, firmware prefix, archive name and log time-outs, and the firmware
 // preparation's debug lines worded as on the DW family.
-class DW51 : public NetworkController
+class DW51 : public NetworkController, public TransportModeCalls
 {
     Q_OBJECT
 public:
@@ -17,5 +17,5 @@ public:
     void ResetTransportMode() { SetTransportModeToOne(); }
 
 public slots:
-    void GetTransportMode() { RequestTransportMode(); }
+    void GetTransportMode() override { RequestTransportMode(); }
 };

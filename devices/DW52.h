@@ -6,7 +6,7 @@
 // code, firmware prefix, archive name and log time-outs, and the firmware
 // preparation's debug lines worded as on the DW family; a YModem sender
 // that cannot start is also shown in the snackbar.
-class DW52 : public NetworkController
+class DW52 : public NetworkController, public TransportModeCalls
 {
     Q_OBJECT
 public:
@@ -18,5 +18,5 @@ public:
     void ResetTransportMode() { SetTransportModeToOne(); }
 
 public slots:
-    void GetTransportMode() { RequestTransportMode(); }
+    void GetTransportMode() override { RequestTransportMode(); }
 };

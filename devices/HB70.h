@@ -9,7 +9,7 @@
 // connect. The log waits 3000 ms for the device by YModem, 10000 ms by our
 // server; a stop keeps the request pending; the device's refusal of a
 // YModem log is shown as it is.
-class HB70 : public NetworkController
+class HB70 : public NetworkController, public TransportModeCalls
 {
     Q_OBJECT
 public:
@@ -21,5 +21,5 @@ public:
     void ResetTransportMode() { SetTransportModeToOne(); }
 
 public slots:
-    void GetTransportMode() { RequestTransportMode(); }
+    void GetTransportMode() override { RequestTransportMode(); }
 };

@@ -4,7 +4,7 @@
 
 // The NK80 payload (index 9): the reference transfer-mode controller. Its
 // whole behaviour is the shared core's; what is its own is its profile.
-class NK80 : public NetworkController
+class NK80 : public NetworkController, public TransportModeCalls
 {
     Q_OBJECT
 public:
@@ -16,5 +16,5 @@ public:
     void ResetTransportMode() { SetTransportModeToOne(); }
 
 public slots:
-    void GetTransportMode() { RequestTransportMode(); }
+    void GetTransportMode() override { RequestTransportMode(); }
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ControllerCalls.h"
 #include "DeviceController.h"
 #include "MavLogGetter.h"
 #include "Mavlink.h"
@@ -38,7 +39,7 @@ class SerialAnswerWindow;
 // Every flash that goes wrong ends the processing page with a text.
 //
 // The registry keeps the model out of detection.
-class OV300 : public DeviceController
+class OV300 : public DeviceController, public SerialConnectCalls, public FlightLogCalls
 {
     Q_OBJECT
 public:
@@ -49,6 +50,7 @@ public:
 
     // The board's bootloader takes any file.
     Q_INVOKABLE static bool CheckFirmwarePattern(QString filename);
+    bool AcceptsFirmwareName(const QString& fileName) const override { return CheckFirmwarePattern(fileName); }
 
     // Serial detection's probe (a request for the HEARTBEAT followed by a
     // ground station's own HEARTBEAT) and its check: 16 for a quadrotor's
@@ -96,13 +98,13 @@ signals:
     void OnetimeUpgrade();
 
 public slots:
-    bool TrySerialConnect(QString port);
-    void StopProcessLog();
+    bool TrySerialConnect(QString port) override;
+    void StopProcessLog() override;
     void Reboot();
-    void StartSendFirmwareOnetime(QString path);
-    void StartGetLogList();
-    void DeleteAllLog();
-    void StartDownloadLogList(QList<T_MavLogInfo> infos, QString saveDir);
+    void StartSendFirmwareOnetime(QString path) override;
+    void StartGetLogList() override;
+    void DeleteAllLog() override;
+    void StartDownloadLogList(QList<T_MavLogInfo> infos, QString saveDir) override;
     void StartDownloadLog(T_MavLogInfo info, QString saveDir);
     void CheckDownloadLogList(bool status, uint16_t id, uint32_t size, QString savePath);
 

@@ -15,7 +15,7 @@
 // before each batch, neither a batch nor a song looks at the link, and the
 // batch ends without delay. A firmware must be smaller than the reported
 // free memory. A stop forgets the pending request and ends the page at once.
-class TZ30 : public AudioController
+class TZ30 : public AudioController, public TransportModeCalls
 {
     Q_OBJECT
 public:
@@ -27,5 +27,5 @@ public:
     void ResetTransportMode() { SetTransportModeToOne(); }
 
 public slots:
-    void GetTransportMode() { RequestTransportMode(); }
+    void GetTransportMode() override { RequestTransportMode(); }
 };

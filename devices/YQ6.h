@@ -11,7 +11,7 @@
 //    reported stays until the device reports another (no ResetTransportMode);
 //  - a log fetch begins with a hint in the snackbar, and the device's log
 //    refusals are shown the other way round from NK80's.
-class YQ6 : public NetworkController
+class YQ6 : public NetworkController, public TransportModeCalls
 {
     Q_OBJECT
 public:
@@ -24,7 +24,7 @@ public:
     static bool IsYQ6Identity(const uint8_t* data, int len);
 
 public slots:
-    void GetTransportMode() { RequestTransportMode(); }
+    void GetTransportMode() override { RequestTransportMode(); }
 
 protected:
     bool AcceptsIdentity(const T_kolpCmd& frame, const QString& text) const override;

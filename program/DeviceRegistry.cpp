@@ -66,7 +66,7 @@ bool DeviceRegistry::isMusic(int index) const
     return it != m_records.constEnd() && it->music;
 }
 
-QObject* DeviceRegistry::device(int index) const
+DeviceController* DeviceRegistry::device(int index) const
 {
     QReadLocker locker(&m_lock);
     const auto it = m_records.constFind(index);
@@ -80,7 +80,7 @@ GeneralReader DeviceRegistry::general(int index) const
     return it == m_records.constEnd() ? GeneralReader() : it->general;
 }
 
-bool DeviceRegistry::attach(int index, QObject* device, GeneralReader general)
+bool DeviceRegistry::attach(int index, DeviceController* device, GeneralReader general)
 {
     QWriteLocker locker(&m_lock);
     const auto it = m_records.find(index);
@@ -116,7 +116,7 @@ bool IsMusicDevice(int index)
     return deviceRegistry.isMusic(index);
 }
 
-QObject* GetDeviceObject(int index)
+DeviceController* GetDeviceObject(int index)
 {
     return deviceRegistry.device(index);
 }

@@ -9,6 +9,9 @@
 #include <functional>
 
 struct T_OvuGeneralStruct;
+// The common base of the controllers (devices/core); the registry only
+// holds pointers to it.
+class DeviceController;
 
 // Device index of every payload model. The index is the registry key, the
 // page index of the main window and the value of the current device; 0 (no
@@ -51,7 +54,7 @@ struct DeviceRecord
     bool logUpload = false;     // log-upload signals are wired
     bool firmwareCheck = false; // firmware file names must pass CheckFirmwarePattern
     bool memory = false;        // reports free memory
-    QObject* device = nullptr;  // the controller, null until wired
+    DeviceController* device = nullptr; // the controller, null until wired
     GeneralReader general;      // its general information, empty until wired
     QString minFirmwareVersion; // lowest accepted firmware version, empty when none
 };
@@ -75,12 +78,12 @@ public:
     DeviceRecord value(int index) const;
     QString name(int index) const;
     bool isMusic(int index) const;
-    QObject* device(int index) const;
+    DeviceController* device(int index) const;
     GeneralReader general(int index) const;
 
     // Writers for the main window's construction. They change existing
     // entries only and report false for an index that is not a key.
-    bool attach(int index, QObject* device, GeneralReader general);
+    bool attach(int index, DeviceController* device, GeneralReader general);
     bool setEnabled(int index, bool enabled);
 
 private:
@@ -99,7 +102,7 @@ QString GetDeviceName(int index);
 bool ContainsDevice(int index);
 bool IsMusicDevice(int index);
 // The model's controller; null for an unknown index and before the wiring.
-QObject* GetDeviceObject(int index);
+DeviceController* GetDeviceObject(int index);
 // Copies the controller's current general information into *out. False, with
 // *out untouched, for an unknown index, before the controller is wired and for
 // a null `out`.

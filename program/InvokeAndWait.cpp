@@ -3,16 +3,16 @@
 #include <QMetaObject>
 #include <QThread>
 
-bool InvokeAndWait(QObject* object, const char* method, QGenericReturnArgument ret,
-                   QGenericArgument a0, QGenericArgument a1)
+bool InvokeAndWait(QObject* context, const std::function<void()>& call)
 {
-    if (!object)
+    if (!context || !call)
         return false;
-    QThread* thread = object->thread();
-    Qt::ConnectionType type = Qt::BlockingQueuedConnection;
-    if (thread == QThread::currentThread())
-        type = Qt::DirectConnection;
-    else if (!thread || !thread->isRunning())
+    QThread* thread = context->thread();
+    if (thread == QThread::currentThread()) {
+        call();
+        return true;
+    }
+    if (!thread || !thread->isRunning())
         return false;
-    return QMetaObject::invokeMethod(object, method, type, ret, a0, a1);
+    return QMetaObject::invokeMethod(context, call, Qt::BlockingQueuedConnection);
 }

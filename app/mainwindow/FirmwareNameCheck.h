@@ -2,9 +2,9 @@
 
 #include <QString>
 
-class QObject;
+class DeviceController;
 
-// Whether the device's controller takes the file name as its firmware,
-// asked by name so that every model's own rule answers. False in *callMade
-// when the controller cannot be asked.
-bool ControllerAcceptsName(QObject* controller, const QString& fileName, bool* callMade);
+// Whether the device's controller takes the file name as its firmware, by
+// the model's own rule. False in *callMade when there is no controller to
+// ask.
+bool ControllerAcceptsName(DeviceController* controller, const QString& fileName, bool* callMade);

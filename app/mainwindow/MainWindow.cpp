@@ -2,6 +2,7 @@
 #include "MainWindow.h"
 
 #include "AppSettings.h"
+#include "DeviceController.h"
 #include "DeviceRegistry.h"
 #include "Globals.h"
 #include "HostUtils.h"
@@ -287,8 +288,8 @@ void MainWindow::FindCommandLineFirmwareDevice()
         indices.append(int(E_OVUDevice::OV300));
     for (int index : indices) {
         bool accepted = false;
-        if (InvokeAndWait(GetDeviceObject(index), "CheckFirmwarePattern", Q_RETURN_ARG(bool, accepted),
-                          Q_ARG(QString, fileName))
+        DeviceController* controller = GetDeviceObject(index);
+        if (InvokeAndWait(controller, [&] { accepted = controller->AcceptsFirmwareName(fileName); })
             && accepted) {
             autoUpgradeIndex = index;
             return;
@@ -338,8 +339,8 @@ void MainWindow::closeEvent(QCloseEvent* event)
     const QList<int> indices = deviceRegistry.keys();
     for (int index : indices) {
         bool upgrading = false;
-        if (!InvokeAndWait(GetDeviceObject(index), "UpgradingStatus", Q_RETURN_ARG(bool, upgrading))
-            || !upgrading)
+        DeviceController* controller = GetDeviceObject(index);
+        if (!InvokeAndWait(controller, [&] { upgrading = controller->UpgradingStatus(); }) || !upgrading)
             continue;
         if (currentDevice == 0) {
             const auto answer = QMessageBox::question(
@@ -384,7 +385,9 @@ void MainWindow::SaveWindowSize()
 void MainWindow::SetSerialScan(bool on)
 {
     if (serialDetect)
-        QMetaObject::invokeMethod(serialDetect, on ? "StartAll" : "StopAll", Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            serialDetect, [detect = serialDetect, on] { on ? detect->StartAll() : detect->StopAll(); },
+            Qt::QueuedConnection);
 }
 
 void MainWindow::resizeEvent(QResizeEvent* event)

@@ -6,6 +6,8 @@
 #include "MainWindow.h"
 
 #include "AppSettings.h"
+#include "ControllerCalls.h"
+#include "DeviceController.h"
 #include "DeviceRegistry.h"
 #include "DeviceServices.h"
 #include "DeviceTraits.h"
@@ -86,7 +88,8 @@ void MainWindow::IdleTick()
         if (slot != deviceSlots.constEnd() && slot->controller == record.device && slot->access.detectionWouldAsk
             && !slot->access.detectionWouldAsk())
             continue;
-        QMetaObject::invokeMethod(record.device, "Detacting", Qt::QueuedConnection);
+        DeviceController* controller = record.device;
+        QMetaObject::invokeMethod(controller, [controller] { controller->Detacting(); }, Qt::QueuedConnection);
     }
 }
 
@@ -130,8 +133,8 @@ void MainWindow::AskUsbNetDriverHelp(bool ncm)
 
     if (box.clickedButton() == box.button(QMessageBox::Yes)) {
         QTimer::singleShot(500, this, [this] { OpenDeviceManagerAsAdmin(); });
-        QMetaObject::invokeMethod(ncm ? ui->ac_html_drive_yq6 : ui->ac_html_drive, "trigger",
-                                  Qt::QueuedConnection);
+        QAction* help = ncm ? ui->ac_html_drive_yq6 : ui->ac_html_drive;
+        QMetaObject::invokeMethod(help, [help] { help->trigger(); }, Qt::QueuedConnection);
     } else if (box.clickedButton() == noMore) {
         AppSettings::SetValue(QLatin1String(ncm ? kKeyNoCheckNcm : kKeyNoCheckRndis), 1);
     }
@@ -231,7 +234,9 @@ void MainWindow::TryAutoUpgrade()
         return;
     if (record.memory) {
         qlonglong freeBytes = 0;
-        if (!InvokeAndWait(record.device, "MemoryLeftStatus", Q_RETURN_ARG(qlonglong, freeBytes)) || freeBytes == 0)
+        MemoryCalls* memory = GroupCalls<MemoryCalls>(record.device);
+        if (!memory || !InvokeAndWait(record.device, [&] { freeBytes = memory->MemoryLeftStatus(); })
+            || freeBytes == 0)
             return;
     }
     // Read again: the device may have gone during the blocking call.
@@ -259,7 +264,9 @@ void MainWindow::RefreshFreeMemory(int device)
             if (ui->tabWidget->currentIndex() != device)
                 return;
             qDebug().noquote() << GetDeviceName(device) + QStringLiteral(" checking memory...");
-            QMetaObject::invokeMethod(GetDeviceObject(device), "GetMemoryLeft", Qt::QueuedConnection);
+            DeviceController* controller = GetDeviceObject(device);
+            if (MemoryCalls* memory = GroupCalls<MemoryCalls>(controller))
+                QMetaObject::invokeMethod(controller, [memory] { memory->GetMemoryLeft(); }, Qt::QueuedConnection);
         }
     }
 
@@ -303,7 +310,9 @@ void MainWindow::HandleSerialDetect(QString port, int device)
         return;
 
     bool opened = false;
-    if (!InvokeAndWait(GetDeviceObject(device), "TrySerialConnect", Q_RETURN_ARG(bool, opened), Q_ARG(QString, port)))
+    DeviceController* controller = GetDeviceObject(device);
+    SerialConnectCalls* serial = GroupCalls<SerialConnectCalls>(controller);
+    if (!serial || !InvokeAndWait(controller, [&] { opened = serial->TrySerialConnect(port); }))
         opened = false;
     if (opened)
         return;

@@ -239,7 +239,7 @@ void MainWindow::handlePaste()
 
     // Whatever the firmware check flag says: only a file the model takes
     // as its firmware starts anything, and only one alone.
-    QObject* controller = GetDeviceObject(currentDevice);
+    DeviceController* controller = GetDeviceObject(currentDevice);
     QStringList accepted;
     for (const QString& line : lines) {
         const QString path = LocalPathOfUrl(QUrl(line));

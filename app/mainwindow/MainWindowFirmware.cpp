@@ -5,6 +5,8 @@
 #include "MainWindow.h"
 
 #include "AppSettings.h"
+#include "ControllerCalls.h"
+#include "DeviceController.h"
 #include "DeviceRecords.h"
 #include "DeviceRegistry.h"
 #include "FileDialogs.h"
@@ -35,14 +37,12 @@ bool AskYesNo(const QString& title, const QString& text)
 
 } // namespace
 
-bool ControllerAcceptsName(QObject* controller, const QString& fileName, bool* callMade)
+bool ControllerAcceptsName(DeviceController* controller, const QString& fileName, bool* callMade)
 {
-    bool accepted = false;
-    // A static member of every controller that touches no controller state,
-    // so it runs here in the GUI thread.
-    *callMade = QMetaObject::invokeMethod(controller, "CheckFirmwarePattern", Qt::DirectConnection,
-                                          Q_RETURN_ARG(bool, accepted), Q_ARG(QString, fileName));
-    return *callMade && accepted;
+    // The model's rule touches no controller state, so it runs here in the
+    // GUI thread.
+    *callMade = controller != nullptr;
+    return controller && controller->AcceptsFirmwareName(fileName);
 }
 
 QString MainWindow::ChooseFirmwareFile()
@@ -130,7 +130,9 @@ void MainWindow::StartSendFirmware(QString path)
         }
     }
 
-    QMetaObject::invokeMethod(record.device, "StartSendFirmware", Qt::AutoConnection, Q_ARG(QString, path));
+    DeviceController* controller = record.device;
+    QMetaObject::invokeMethod(
+        controller, [controller, path] { controller->StartSendFirmware(path); }, Qt::AutoConnection);
 }
 
 void MainWindow::FirmwareTransmissionFinished()
@@ -263,6 +265,9 @@ void MainWindow::HandleOnlineUpdate(int openingIndex, int index, QString version
         qDebug().noquote() << "设备index不合法";
         return;
     }
-    QMetaObject::invokeMethod(GetDeviceObject(index), "OnlineUpdate", Qt::QueuedConnection, Q_ARG(QString, version),
-                              Q_ARG(QString, firmwareUrl));
+    DeviceController* controller = GetDeviceObject(index);
+    if (OnlineUpgradeCalls* calls = GroupCalls<OnlineUpgradeCalls>(controller))
+        QMetaObject::invokeMethod(
+            controller, [calls, version, firmwareUrl] { calls->OnlineUpdate(version, firmwareUrl); },
+            Qt::QueuedConnection);
 }

@@ -4,6 +4,7 @@
 // these handlers only ask, show and confirm.
 #include "MainWindow.h"
 
+#include "ControllerCalls.h"
 #include "DeviceRegistry.h"
 #include "HostUtils.h"
 #include "LogModel.h"
@@ -40,8 +41,9 @@ void MainWindow::RequestLogList()
 {
     logModel->clearData();
     PrintBar(tr("开始获取日志目录"), kListRequestMessageMs);
-    if (QObject* controller = GetDeviceObject(currentDevice))
-        QMetaObject::invokeMethod(controller, "StartGetLogList", Qt::QueuedConnection);
+    DeviceController* controller = GetDeviceObject(currentDevice);
+    if (FlightLogCalls* calls = GroupCalls<FlightLogCalls>(controller))
+        QMetaObject::invokeMethod(controller, [calls] { calls->StartGetLogList(); }, Qt::QueuedConnection);
 }
 
 void MainWindow::HandleStartGettingLogList()
@@ -89,8 +91,9 @@ void MainWindow::ToggleLogDownload()
         StartGetLog();
         return;
     }
-    if (QObject* controller = SlotOf(kOV300).controller)
-        QMetaObject::invokeMethod(controller, "StopProcessLog", Qt::AutoConnection);
+    QObject* controller = SlotOf(kOV300).controller;
+    if (FlightLogCalls* calls = GroupCalls<FlightLogCalls>(controller))
+        QMetaObject::invokeMethod(controller, [calls] { calls->StopProcessLog(); }, Qt::AutoConnection);
 }
 
 void MainWindow::HandleStartGettingLog(T_MavLogInfo info, int cur, int total)
@@ -133,8 +136,9 @@ void MainWindow::RequestDeleteAllLog()
     // The box ran its own event loop, in which the OV300 may have gone.
     if (currentDevice != kOV300)
         return;
-    if (QObject* controller = GetDeviceObject(currentDevice))
-        QMetaObject::invokeMethod(controller, "DeleteAllLog", Qt::QueuedConnection);
+    DeviceController* controller = GetDeviceObject(currentDevice);
+    if (FlightLogCalls* calls = GroupCalls<FlightLogCalls>(controller))
+        QMetaObject::invokeMethod(controller, [calls] { calls->DeleteAllLog(); }, Qt::QueuedConnection);
 }
 
 void MainWindow::ShowLogCellTip(const QModelIndex& index)
@@ -169,11 +173,13 @@ void MainWindow::StartOnetimeUpgrade()
         return;
     }
     QObject* controller = SlotOf(kOV300).controller;
-    if (!controller)
+    FlightLogCalls* calls = GroupCalls<FlightLogCalls>(controller);
+    if (!calls)
         return;
     // Until the controller reports the end, OV300 counts as connected
     // although no link was made: the poll then leaves the page alone.
     currentDevice = kOV300;
     UISwitchingQuiet(kOV300);
-    QMetaObject::invokeMethod(controller, "StartSendFirmwareOnetime", Qt::AutoConnection, Q_ARG(QString, path));
+    QMetaObject::invokeMethod(
+        controller, [calls, path] { calls->StartSendFirmwareOnetime(path); }, Qt::AutoConnection);
 }

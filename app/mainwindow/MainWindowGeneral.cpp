@@ -1,6 +1,7 @@
 // The device information dialog behind the device button.
 #include "MainWindow.h"
 
+#include "DeviceController.h"
 #include "DeviceRegistry.h"
 #include "QtMaterialSnackbar.h"
 
@@ -42,7 +43,8 @@ void MainWindow::OnDeviceButtonClicked()
         return;
     }
     snackbar->addInstantMessage(tr("正在读取设备信息..."));
-    QMetaObject::invokeMethod(GetDeviceObject(currentDevice), "GetGeneral", Qt::QueuedConnection);
+    if (DeviceController* controller = GetDeviceObject(currentDevice))
+        QMetaObject::invokeMethod(controller, [controller] { controller->GetGeneral(); }, Qt::QueuedConnection);
 }
 
 void MainWindow::ShowGeneral(T_OvuGeneralStruct info)

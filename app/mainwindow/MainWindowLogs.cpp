@@ -6,6 +6,8 @@
 #include "MainWindow.h"
 
 #include "AppSettings.h"
+#include "ControllerCalls.h"
+#include "DeviceController.h"
 #include "DeviceRegistry.h"
 #include "FileDialogs.h"
 #include "FileEncryption.h"
@@ -97,7 +99,7 @@ void MainWindow::StartGetLog()
     if (answer != QMessageBox::Yes || !buttonDeviceIsCurrent())
         return;
 
-    QObject* controller = GetDeviceObject(currentDevice);
+    DeviceController* controller = GetDeviceObject(currentDevice);
     if (currentDevice == int(E_OVUDevice::OV300)) {
         QTableView* table = ui->tv_loglist_ov300;
         const QModelIndexList selected = table->selectionModel()->selectedIndexes();
@@ -115,8 +117,10 @@ void MainWindow::StartGetLog()
             info.time_utc = logModel->timeAt(index).toUInt();
             infos.append(info);
         }
-        QMetaObject::invokeMethod(controller, "StartDownloadLogList", Qt::AutoConnection,
-                                  Q_ARG(QList<T_MavLogInfo>, infos), Q_ARG(QString, folder));
+        if (FlightLogCalls* calls = GroupCalls<FlightLogCalls>(controller))
+            QMetaObject::invokeMethod(
+                controller, [calls, infos, folder] { calls->StartDownloadLogList(infos, folder); },
+                Qt::AutoConnection);
         ui->pb_recvloglist_ov300->setEnabled(false);
         table->clearSelection();
         table->selectionModel()->clearCurrentIndex();
@@ -124,7 +128,8 @@ void MainWindow::StartGetLog()
     }
 
     PrintBar(tr("开始获取日志：%1").arg(folder), kFetchMessageMs);
-    QMetaObject::invokeMethod(controller, "StartGetLog", Qt::AutoConnection, Q_ARG(QString, folder));
+    if (LogCalls* calls = GroupCalls<LogCalls>(controller))
+        QMetaObject::invokeMethod(controller, [calls, folder] { calls->StartGetLog(folder); }, Qt::AutoConnection);
 }
 
 void MainWindow::LogRecvFinished(QString path)
@@ -211,8 +216,9 @@ void MainWindow::UploadLog(const QString& path, int device)
         ShowLogElsewhereBox(tr("设备SN读取失败，请用其他方式将日志文件给到欧武售后分析！"), path);
         return;
     }
-    QMetaObject::invokeMethod(GetDeviceObject(currentDevice), "OnlineLogUpload", Qt::AutoConnection,
-                              Q_ARG(QString, path));
+    DeviceController* controller = GetDeviceObject(currentDevice);
+    if (LogCalls* calls = GroupCalls<LogCalls>(controller))
+        QMetaObject::invokeMethod(controller, [calls, path] { calls->OnlineLogUpload(path); }, Qt::AutoConnection);
 }
 
 void MainWindow::ShowLogQRCode(QString url)

@@ -3,6 +3,8 @@
 // device.
 #include "MainWindow.h"
 
+#include "ControllerCalls.h"
+#include "DeviceController.h"
 #include "DeviceRegistry.h"
 #include "DeviceTraits.h"
 #include "MediaFileListModel.h"
@@ -40,7 +42,7 @@ void MainWindow::AutoRefreshMediaList(int device)
     // As the user's click: a button still locked from the last refresh
     // ignores it.
     if (auto* button = PageButton("pb_recvlist_", device))
-        QMetaObject::invokeMethod(button, "click");
+        button->click();
 }
 
 void MainWindow::RequestMediaList(int device)
@@ -57,7 +59,9 @@ void MainWindow::RequestMediaList(int device)
         button->setEnabled(false);
         QTimer::singleShot(kRefreshLockMs, this, [button] { button->setEnabled(true); });
     }
-    QMetaObject::invokeMethod(GetDeviceObject(device), "StartGetList", Qt::QueuedConnection);
+    DeviceController* controller = GetDeviceObject(device);
+    if (MediaCalls* calls = GroupCalls<MediaCalls>(controller))
+        QMetaObject::invokeMethod(controller, [calls] { calls->StartGetList(); }, Qt::QueuedConnection);
 }
 
 void MainWindow::HandleStartGettingList(int device)
@@ -116,8 +120,9 @@ void MainWindow::InvokeDeleteFileByIndex(int device, uint8_t row)
         qDebug().noquote() << GetDeviceName(device) << "delete dropped: the device changed";
         return;
     }
-    QMetaObject::invokeMethod(GetDeviceObject(device), "DeleteFileByIndex", Qt::AutoConnection,
-                              Q_ARG(uint8_t, row));
+    DeviceController* controller = GetDeviceObject(device);
+    if (MediaCalls* calls = GroupCalls<MediaCalls>(controller))
+        QMetaObject::invokeMethod(controller, [calls, row] { calls->DeleteFileByIndex(row); }, Qt::AutoConnection);
 }
 
 void MainWindow::HandleDelMusic(int device, uint8_t index)
@@ -136,8 +141,10 @@ void MainWindow::HandleStartUploadMusicList(QStringList paths)
         qDebug().noquote() << "Music list dropped: it was meant for" << GetDeviceName(musicWindow->deviceIndex);
         return;
     }
-    if (QObject* controller = GetDeviceObject(currentDevice))
-        QMetaObject::invokeMethod(controller, "StartSendMusicList", Qt::AutoConnection, Q_ARG(QStringList, paths));
+    DeviceController* controller = GetDeviceObject(currentDevice);
+    if (MediaCalls* calls = GroupCalls<MediaCalls>(controller))
+        QMetaObject::invokeMethod(
+            controller, [calls, paths] { calls->StartSendMusicList(paths); }, Qt::AutoConnection);
     // One confirmation, one hand-off.
     musicWindow->deviceIndex = 0;
 }

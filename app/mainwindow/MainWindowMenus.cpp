@@ -136,8 +136,9 @@ void MainWindow::LanguageSetting()
         RefreshStopButton(isRunning);
 
         if (musicWindow)
-            QMetaObject::invokeMethod(musicWindow, "SetLanguage", Qt::QueuedConnection,
-                                      Q_ARG(int, english ? 1 : 0));
+            QMetaObject::invokeMethod(
+                musicWindow, [window = musicWindow, english] { window->SetLanguage(english ? 1 : 0); },
+                Qt::QueuedConnection);
         for (QWidget* widget : qAsConst(fontWidgets))
             SetPointSize(widget, english ? 10 : 14);
         AppSettings::SetValue(QStringLiteral("language"), english ? 1 : 0);
@@ -165,7 +166,8 @@ void MainWindow::OpenDeviceManager()
     // Linux has no device manager to hand over to; the window lists what the
     // program itself reads about the USB adapters and their drivers.
     if (deviceManagerWindow) {
-        QMetaObject::invokeMethod(deviceManagerWindow.data(), "Refresh");
+        if (auto* manager = qobject_cast<DeviceManagerWindow*>(deviceManagerWindow.data()))
+            manager->Refresh();
         deviceManagerWindow->raise();
         deviceManagerWindow->activateWindow();
         return;

@@ -2,6 +2,7 @@
 // bar and snackbar messages, the animations and the debug page arrows.
 #include "MainWindow.h"
 
+#include "DeviceController.h"
 #include "DeviceRegistry.h"
 #include "Globals.h"
 #include "LabelMovie.h"
@@ -87,7 +88,8 @@ void MainWindow::SwitchPage(int page, bool announce)
         SetSerialScan(true);
         setStyleSheet(PageStyleSheet(0));
         if (announce && generalDialog && generalDialog->isVisible() && generalDialog->isEnabled())
-            QMetaObject::invokeMethod(generalDialog.data(), "close", Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                generalDialog.data(), [dialog = generalDialog.data()] { dialog->close(); }, Qt::QueuedConnection);
     } else if (page == 1) {
         setStyleSheet(PageStyleSheet(1));
         SetUI_TRButton_Running(true);
@@ -133,7 +135,7 @@ void MainWindow::OnStopProcessingClicked()
         return;
     }
 
-    QObject* device = GetDeviceObject(currentDevice);
+    DeviceController* device = GetDeviceObject(currentDevice);
     if (!device)
         return;
     if (!debugMode) {
@@ -142,7 +144,8 @@ void MainWindow::OnStopProcessingClicked()
         if (box.exec() != QMessageBox::Yes)
             return;
     }
-    QMetaObject::invokeMethod(device, "StopProcess", Qt::QueuedConnection, Q_ARG(QString, tr("传输已停止")));
+    const QString stopped = tr("传输已停止");
+    QMetaObject::invokeMethod(device, [device, stopped] { device->StopProcess(stopped); }, Qt::QueuedConnection);
     SetUI_TRButton_Running(false);
 }
 

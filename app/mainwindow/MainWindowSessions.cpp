@@ -4,6 +4,8 @@
 // of its link ends the session and the idle page returns.
 #include "MainWindow.h"
 
+#include "ControllerCalls.h"
+#include "DeviceController.h"
 #include "DeviceRegistry.h"
 #include "DeviceTraits.h"
 #include "LogModel.h"
@@ -54,10 +56,12 @@ void MainWindow::ConnectSequence(int device)
     currentDevice = device;
     raise();
 
-    QObject* controller = GetDeviceObject(currentDevice);
-    QMetaObject::invokeMethod(controller, "GetGeneral", Qt::QueuedConnection);
-    if (deviceRegistry.value(device).memory)
-        QMetaObject::invokeMethod(controller, "GetMemoryLeft", Qt::QueuedConnection);
+    if (DeviceController* controller = GetDeviceObject(currentDevice)) {
+        QMetaObject::invokeMethod(controller, [controller] { controller->GetGeneral(); }, Qt::QueuedConnection);
+        MemoryCalls* memory = GroupCalls<MemoryCalls>(controller);
+        if (memory && deviceRegistry.value(device).memory)
+            QMetaObject::invokeMethod(controller, [memory] { memory->GetMemoryLeft(); }, Qt::QueuedConnection);
+    }
 
     ui->pb_dev_protobuf->setEnabled(true);
     ui->pb_dev_protobuf->setText(tr("设备信息"));
@@ -109,7 +113,8 @@ void MainWindow::DisconnectSequence(int device)
 {
     const DeviceSlot slot = SlotOf(device);
 
-    QMetaObject::invokeMethod(GetDeviceObject(device), "ClearGeneral", Qt::QueuedConnection);
+    if (DeviceController* controller = GetDeviceObject(device))
+        QMetaObject::invokeMethod(controller, [controller] { controller->ClearGeneral(); }, Qt::QueuedConnection);
     if (slot.memoryLabel)
         slot.memoryLabel->setText(QStringLiteral("0 byte"));
     ui->pb_dev_protobuf->setEnabled(false);
@@ -147,7 +152,7 @@ void MainWindow::InvokeGetTransportMode()
     // query is left alone.
     if (currentDevice == 0)
         return;
-    QObject* controller = GetDeviceObject(currentDevice);
-    if (controller && controller->metaObject()->indexOfMethod("GetTransportMode()") >= 0)
-        QMetaObject::invokeMethod(controller, "GetTransportMode", Qt::AutoConnection);
+    DeviceController* controller = GetDeviceObject(currentDevice);
+    if (TransportModeCalls* calls = GroupCalls<TransportModeCalls>(controller))
+        QMetaObject::invokeMethod(controller, [calls] { calls->GetTransportMode(); }, Qt::AutoConnection);
 }

@@ -13,7 +13,7 @@
 // Model hooks: DeleteRequest and HandleDeleteAnswer (how a deletion is asked
 // for and answered); the preparation steps and batch switches are in the
 // profile.
-class AudioController : public MemoryController
+class AudioController : public MemoryController, public MediaCalls
 {
     Q_OBJECT
 public:
@@ -35,9 +35,9 @@ signals:
     void DelMusic(uint8_t);
 
 public slots:
-    void DeleteFileByIndex(uint8_t index);
-    void StartGetList();
-    void StartSendMusicList(QStringList files);
+    void DeleteFileByIndex(uint8_t index) override;
+    void StartGetList() override;
+    void StartSendMusicList(QStringList files) override;
     void StartSendMusic(QString path);
 
 private slots:

@@ -30,7 +30,8 @@ class QTimer;
 // the online firmware download.
 //
 // The main window creates a controller without parent, moves it into a thread
-// of its own and reaches it only by slot name; results come back as signals.
+// of its own and reaches it through its slots, with typed queued calls (the
+// groups' calls in ControllerCalls.h); results come back as signals.
 // Everything here runs in that controller thread unless a comment says
 // otherwise. Model classes derive (through the link layer) and add their
 // profile and the few hooks where they differ.
@@ -67,8 +68,13 @@ public:
     T_OvuGeneralStruct GeneralInfo() const;
 
     // Whether a handed-over firmware still waits for its version report.
-    // Safe from any thread; the main window calls it blocking by name.
-    Q_INVOKABLE bool UpgradingStatus() const;
+    // Safe from any thread; the main window calls it blocking.
+    Q_INVOKABLE virtual bool UpgradingStatus() const;
+
+    // Whether a firmware file of this name is the model's: the model's own
+    // CheckFirmwarePattern. Touches no controller state, so any thread may
+    // ask.
+    virtual bool AcceptsFirmwareName(const QString& fileName) const = 0;
 
     // Reply time-outs in force; start as the profile's. Tests shorten them
     // here; safe from any thread, read when a request starts its timer.
@@ -107,11 +113,13 @@ signals:
     void SnakeMessage(QString str);
 
 public slots:
-    void Detacting();
-    void GetGeneral();
-    void ClearGeneral();
-    void StopProcess(QString msg);
-    void StartSendFirmware(QString path);
+    // Virtual, so that the tests' stand-in controller takes the window's
+    // typed calls; no model overrides them.
+    virtual void Detacting();
+    virtual void GetGeneral();
+    virtual void ClearGeneral();
+    virtual void StopProcess(QString msg);
+    virtual void StartSendFirmware(QString path);
 
 protected:
     // --- the link, given by the layer below the model ---------------------

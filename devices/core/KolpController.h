@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ControllerCalls.h"
 #include "DeviceController.h"
 #include "RepeatedLineFilter.h"
 
@@ -34,7 +35,7 @@ class DeviceLink;
 // general-information reply), HandleOtherCommand (commands of other
 // families). Link hooks: IdentityConnects (when an identity announces the
 // connection) and HandOverLinkToYModem (a raw YModem upload takes the link).
-class KolpController : public DeviceController
+class KolpController : public DeviceController, public OnlineUpgradeCalls
 {
     Q_OBJECT
 public:
@@ -42,6 +43,7 @@ public:
 
     // File names "<profile's firmware prefix>dd.dd.dd.dd.bin", without a folder.
     Q_INVOKABLE bool CheckFirmwarePattern(QString filename) const;
+    bool AcceptsFirmwareName(const QString& fileName) const override { return CheckFirmwarePattern(fileName); }
 
     // The transport mode last reported (or reset); safe from any thread.
     int TransportMode() const { return transportMode.load(); }
@@ -52,7 +54,7 @@ signals:
     void TransportModeReported(int mode);
 
 public slots:
-    void OnlineUpdate(QString version, QString firmwareUrl);
+    void OnlineUpdate(QString version, QString firmwareUrl) override;
 
 protected:
     // The link layer's link, attached once from its constructor: an object

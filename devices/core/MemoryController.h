@@ -8,7 +8,7 @@
 // and its text, the count the main window reads (MemoryLeftStatus), its reset
 // on link loss, and where the model asks for it, the check of a firmware
 // file against it before anything is prepared.
-class MemoryController : public NetworkController
+class MemoryController : public NetworkController, public MemoryCalls
 {
     Q_OBJECT
 public:
@@ -16,7 +16,7 @@ public:
 
     // Free bytes last reported, 0 while unknown or without a link; safe from
     // any thread.
-    Q_INVOKABLE qlonglong MemoryLeftStatus() const { return memoryLeft_.load(); }
+    Q_INVOKABLE qlonglong MemoryLeftStatus() const override { return memoryLeft_.load(); }
 
     // The free-memory text of a byte count: two decimals and GB, MB or KB
     // from 1024 on (by size, whatever the sign), else the count and "byte"
@@ -30,7 +30,7 @@ signals:
 
 public slots:
     // Asks the device 500 ms later; every call asks once.
-    void GetMemoryLeft();
+    void GetMemoryLeft() override;
 
 protected:
     bool FirmwareFitsDevice(const QString& path) override;

@@ -9,7 +9,7 @@
 // link (kept up by TCPClient behind the profile's connect guard), link loss,
 // and the log set: log fetch, upload to the log service and registration,
 // with their signals.
-class NetworkController : public KolpController
+class NetworkController : public KolpController, public LogCalls
 {
     Q_OBJECT
 public:
@@ -34,9 +34,9 @@ signals:
     void OnlineUploadFinished(QString url);
 
 public slots:
-    void StartGetLog(QString folder);
+    void StartGetLog(QString folder) override;
     // Uploads a log archive to the log service, then registers it.
-    void OnlineLogUpload(QString filePath);
+    void OnlineLogUpload(QString filePath) override;
     void OnlineSaveLogData(QString url);
 
 protected:

@@ -18,7 +18,7 @@ class MySerial;
 // A stop during the raw transfer aborts it on the port with CAN CAN. The
 // profile says whether every switch is logged and whether the port is closed
 // a while after a completed hand-over.
-class SerialKolpController : public KolpController
+class SerialKolpController : public KolpController, public SerialConnectCalls
 {
     Q_OBJECT
 public:
@@ -47,7 +47,7 @@ signals:
     void SerialConnectCallback(bool);
 
 public slots:
-    bool TrySerialConnect(QString port);
+    bool TrySerialConnect(QString port) override;
 
 private slots:
     // 1: the port's bytes to the YModem sender; 0 and any other value: to

@@ -5,8 +5,26 @@
 #include <QElapsedTimer>
 #include <QMutexLocker>
 
+namespace {
+
+// A profile for no model: index 0, no worker thread beyond the link's
+// (never started, since the fake has no link).
+const ControllerProfile& FakeProfile()
+{
+    static const ControllerProfile profile = [] {
+        ControllerProfile p;
+        p.separateHttpThread = false;
+        p.onlineThread = false;
+        p.decoderThread = false;
+        return p;
+    }();
+    return profile;
+}
+
+} // namespace
+
 FakeController::FakeController(QObject* parent)
-    : QObject(parent)
+    : DeviceController(FakeProfile(), parent)
 {
 }
 
@@ -54,12 +72,8 @@ int FakeController::CallCount(const QString& name) const
 
 void FakeController::UseFirmwareRuleOf(QObject* controller)
 {
-    SetFirmwareRule([controller](const QString& name) {
-        bool accepted = false;
-        QMetaObject::invokeMethod(controller, "CheckFirmwarePattern", Qt::DirectConnection,
-                                  Q_RETURN_ARG(bool, accepted), Q_ARG(QString, name));
-        return accepted;
-    });
+    DeviceController* model = qobject_cast<DeviceController*>(controller);
+    SetFirmwareRule([model](const QString& name) { return model && model->AcceptsFirmwareName(name); });
 }
 
 void FakeController::Flush()

@@ -1,6 +1,7 @@
 // What the main window relies on of every controller class: the signals,
 // slots and invokable methods of its interface group under their exact
-// signatures, the accessors it calls directly, and the firmware name check.
+// signatures, the typed calls of those groups, and the firmware name check.
+#include "ControllerCalls.h"
 #include "DeviceRegistry.h"
 
 #include "DW51.h"
@@ -24,8 +25,6 @@
 #include <QtTest>
 #include <functional>
 #include <memory>
-#include <type_traits>
-#include <utility>
 
 namespace {
 
@@ -97,56 +96,25 @@ bool Has(const QMetaObject* meta, const QString& signature)
     return meta->indexOfMethod(QMetaObject::normalizedSignature(qPrintable(signature))) >= 0;
 }
 
-// The accessors the main window calls directly must exist with these
-// shapes; this does not run, it only has to compile.
-template <class T>
-void Accessors(T& c)
+// Each group's typed calls (ControllerCalls.h), by a slot of the group: a
+// model offers the interface exactly where its meta-object offers the slot.
+// The window reaches a group only through its interface, so a model class
+// without it would silently get none of those calls.
+template <class Calls>
+bool Implements(QObject* controller)
 {
-    T_OvuGeneralStruct general = c.GeneralInfo();
-    bool upgrading = c.UpgradingStatus();
-    Q_UNUSED(general)
-    Q_UNUSED(upgrading)
+    return dynamic_cast<Calls*>(controller) != nullptr;
 }
 
-[[maybe_unused]] void AllAccessors()
-{
-    RX55 rx55(nullptr); Accessors(rx55); qlonglong m = rx55.MemoryLeftStatus(); Q_UNUSED(m)
-    TZ30 tz30(nullptr); Accessors(tz30); tz30.ResetTransportMode();
-    HB70 hb70(nullptr); hb70.ResetTransportMode();
-    DW51 dw51(nullptr); dw51.ResetTransportMode();
-    DW52 dw52(nullptr); dw52.ResetTransportMode();
-    NK80 nk80(nullptr); nk80.ResetTransportMode();
-    ZOR300 zor300(nullptr); m = zor300.MemoryLeftStatus();
-    HB70V2 hb70v2(nullptr); m = hb70v2.MemoryLeftStatus();
-    ZE70 ze70(nullptr); ze70.ClearTrying();
-    QJ70 qj70(nullptr); qj70.ClearTrying();
-    // The serial detection items are built from these.
-    const std::function<QByteArray()> probe = &ZE70::BuildHandshake;
-    const std::function<int(const T_kolpCmd&, bool*)> kolpCheck = &QJ70::CheckHandshake;
-    const std::function<int(const mavlink_message_t&, bool*)> mavlinkCheck = &OV300::CheckHandshake;
-    const std::function<QByteArray()> mavlinkProbe = &OV300::BuildHandshake;
-    OV300 ov300(nullptr);
-    bool flag = ov300.IsDownloadingLogs() || ov300.IsReceivingLogList() || ov300.IsRebooting();
-    Q_UNUSED(flag)
-    ov300.ClearDownloadingLogs();
-    ov300.ClearRebooting();
-    ov300.ClearTrying();
-}
-
-// ResetTransportMode exists exactly where the main window calls it at
-// connect; YQ6 keeps the mode its device last reported.
-template <class T, class = void>
-struct HasResetTransportMode : std::false_type
-{
+const QList<QPair<QString, bool (*)(QObject*)>> kGroupCalls = {
+    {kOnline, &Implements<OnlineUpgradeCalls>},
+    {"StartGetLog(QString)", &Implements<LogCalls>},
+    {"GetMemoryLeft()", &Implements<MemoryCalls>},
+    {"StartGetList()", &Implements<MediaCalls>},
+    {"TrySerialConnect(QString)", &Implements<SerialConnectCalls>},
+    {kTransport, &Implements<TransportModeCalls>},
+    {"StartGetLogList()", &Implements<FlightLogCalls>},
 };
-template <class T>
-struct HasResetTransportMode<T, std::void_t<decltype(std::declval<T&>().ResetTransportMode())>> : std::true_type
-{
-};
-static_assert(HasResetTransportMode<NK80>::value && HasResetTransportMode<DW51>::value
-                  && HasResetTransportMode<DW52>::value,
-              "NK80, DW51 and DW52 go back to transport mode 1 at connect");
-static_assert(!HasResetTransportMode<YQ6>::value, "YQ6 has no ResetTransportMode");
 
 } // namespace
 
@@ -198,6 +166,9 @@ void TstControllerContract::interfaceOfEachModel()
         QVERIFY2(Has(meta, signature), qPrintable(signature));
     for (const QString& signature : absent)
         QVERIFY2(!Has(meta, signature), qPrintable(signature));
+    for (const auto& group : kGroupCalls)
+        QVERIFY2(group.second(controller.get()) == Has(meta, group.first), qPrintable(group.first));
+    QVERIFY(qobject_cast<DeviceController*>(controller.get()));
 
     bool upgrading = true;
     QVERIFY(QMetaObject::invokeMethod(controller.get(), "UpgradingStatus", Q_RETURN_ARG(bool, upgrading)));
@@ -236,6 +207,10 @@ void TstControllerContract::firmwarePattern()
     QVERIFY(QMetaObject::invokeMethod(controller.get(), "CheckFirmwarePattern", Q_RETURN_ARG(bool, result),
                                       Q_ARG(QString, fileName)));
     QCOMPARE(result, accepted);
+    // The window's typed question gives the same answer.
+    const auto* typed = qobject_cast<DeviceController*>(controller.get());
+    QVERIFY(typed);
+    QCOMPARE(typed->AcceptsFirmwareName(fileName), accepted);
 }
 
 QTEST_GUILESS_MAIN(TstControllerContract)

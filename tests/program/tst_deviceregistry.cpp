@@ -150,7 +150,8 @@ void TstDeviceRegistry::unknownIndices()
     QCOMPARE(record.device, nullptr);
     QVERIFY(!record.general);
 
-    QVERIFY(!deviceRegistry.attach(index, this, {}));
+    FakeController controller;
+    QVERIFY(!deviceRegistry.attach(index, &controller, {}));
     QVERIFY(!deviceRegistry.setEnabled(index, true));
 }
 
@@ -292,7 +293,7 @@ void TstDeviceRegistry::namesFromManyThreadsWhileWiring()
         readers.last()->start();
     }
 
-    QObject controllers[19];
+    FakeController controllers[19];
     for (int round = 0; round < 200; ++round) {
         for (int index = 2; index <= 20; ++index)
             deviceRegistry.attach(index, &controllers[index - 2], {});
