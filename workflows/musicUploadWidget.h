@@ -43,6 +43,8 @@ public slots:
     // Files dropped on the main window's music targets: added, and when the
     // list then has rows, the window shows and asks to upload them.
     void HandleMainwindowDrop(QList<QUrl> urls);
+    // Takes every file line of the clipboard (Ctrl+V here or on the main window).
+    void handlePaste();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -54,7 +56,6 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private slots:
-    void handlePaste();
     bool CheckFileExist(QStringList list);
     bool CheckListFilenameRepeat(QStringList list);
     void SetTop(bool state);

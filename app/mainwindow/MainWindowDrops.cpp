@@ -232,7 +232,7 @@ void MainWindow::handlePaste()
         && std::any_of(lines.cbegin(), lines.cend(), [](const QString& line) { return HasAudioExtension(line); })) {
         // The window reads the clipboard again and takes every file line.
         musicWindow->deviceIndex = currentDevice;
-        QMetaObject::invokeMethod(musicWindow, "handlePaste");
+        musicWindow->handlePaste();
         ShowOverWindow(musicWindow);
         return;
     }
