@@ -37,25 +37,12 @@ using DeviceTraits = ModelFacts;
 struct T_LogDataStruct;
 struct T_MavLogInfo;
 
-class RX55;
-class TZ30;
-class RX40;
-class HB70;
-class HB90Mini;
-class YQ6;
-class DW51;
-class NK80;
-class DW52;
-class TZ210;
-class HB70V2;
-class TZ210V;
-class ZE70;
-class TZ230Pro;
+class AudioController;
+class DeviceController;
+class MemoryController;
+class NetworkController;
 class OV300;
-class QJ70;
-class RX40K4;
-class ZOR300;
-class RX40K30;
+class SerialDevice;
 
 // The program's main window. It owns the form, the nineteen device
 // controllers and their threads, serial detection, the music upload window,
@@ -158,47 +145,28 @@ private:
 
     // Controllers: creating each in its own thread, recording it in the
     // registry and connecting it to the window (MainWindowWiring.cpp).
-    template <class Controller>
-    Controller* StartController(int index);
+    // One model of the table: its controller, registry entry, page widgets
+    // and connections by its interface group.
+    void SetupModel(const ModelFacts& model);
     // The connections every model has, and the log upload ones where the
     // registry asks for them.
-    void WireCommon(QObject* controller, int index);
-    template <class Controller>
-    void WireMusic(Controller* controller, int index);
-    template <class Controller>
-    void WirePlain(Controller* controller, int index);
-    template <class Controller>
-    void WireMemoryOnly(Controller* controller, int index);
-    template <class Controller>
-    void WireSerial(Controller* controller, int index);
-    void WireFlightUnit(OV300* controller);
-    template <class Controller>
-    void WireConnectStatus(Controller* controller, int index);
-    template <class Controller>
-    void BindAccess(Controller* controller, int index);
+    void WireCommon(DeviceController* controller, int index);
+    void WireMusic(AudioController* controller, int index);
+    void WirePlain(NetworkController* controller, int index);
+    void WireMemoryOnly(MemoryController* controller, int index);
+    void WireSerial(DeviceController* controller, int index);
+    void WireFlightUnit(OV300* controller, int index);
+    // The serial connect result and the connect status; the controller as a
+    // serial device, null when it is none.
+    SerialDevice* WireSerialResult(DeviceController* controller, int index);
+    // The model's serial detection item, with the table's port signature.
+    void AddSerialDetectItem(const SerialDevice& serial, int index);
+    void WireConnectStatus(DeviceController* controller, int index);
+    void BindAccess(DeviceController* controller, int index);
     void BindPageWidgets(int index);
     // The page button "<prefix><model word>" of a model, null when its page
     // has none.
     QAbstractButton* PageButton(const char* prefix, int index) const;
-    void SetupRX55();
-    void SetupTZ30();
-    void SetupRX40();
-    void SetupHB70();
-    void SetupHB90Mini();
-    void SetupYQ6();
-    void SetupDW51();
-    void SetupNK80();
-    void SetupDW52();
-    void SetupTZ210();
-    void SetupHB70V2();
-    void SetupTZ210V();
-    void SetupZE70();
-    void SetupTZ230Pro();
-    void SetupOV300();
-    void SetupQJ70();
-    void SetupRX40K4();
-    void SetupZOR300();
-    void SetupRX40K30();
 
     // The detection poll, the driver checks and the serial hand-off
     // (MainWindowDetection.cpp).
@@ -368,25 +336,8 @@ private:
     QAction* oneTimeUpgradeAction = nullptr;
     QString upgradingDeviceName;
 
-    RX55* rx55 = nullptr;
-    TZ30* tz30 = nullptr;
-    RX40* rx40 = nullptr;
-    HB70* hb70 = nullptr;
-    HB90Mini* hb90mini = nullptr;
-    YQ6* yq6 = nullptr;
-    DW51* dw51 = nullptr;
-    NK80* nk80 = nullptr;
-    DW52* dw52 = nullptr;
-    TZ210* tz210 = nullptr;
-    HB70V2* hb70v2 = nullptr;
-    TZ210V* tz210v = nullptr;
-    ZE70* ze70 = nullptr;
-    TZ230Pro* tz230pro = nullptr;
+    // OV300's controller, for its flight-log page (no other model has one).
     OV300* ov300 = nullptr;
-    QJ70* qj70 = nullptr;
-    RX40K4* rx40k4 = nullptr;
-    ZOR300* zor300 = nullptr;
-    RX40K30* rx40k30 = nullptr;
 
     SerialDetect* serialDetect = nullptr;
     onlineDialog* latestOnlineDialog = nullptr;
