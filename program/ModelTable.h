@@ -80,6 +80,7 @@ struct ModelFacts
     PageVariant page;
     const char* background;
 
+    bool keepsMediaRows; // a connect keeps the media list's rows until the refresh replaces them
     bool activationTime; // the device information shows the activation time
     bool rootLogin;      // the test-mode terminal may log in as root
     const char* configPage; // test-mode configuration page path (null: none)

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 
 class QAbstractButton;
 class QAction;
@@ -345,10 +346,11 @@ private:
     // The Wi-Fi scan window (a wifiDeviceScan); it deletes itself when it
     // closes.
     QPointer<QWidget> wifiWindow;
-    // Media lists of the eight music devices, in the order RX55, TZ30, RX40,
-    // TZ210, TZ210V, TZ230Pro, RX40K4, RX40K30.
-    QStringList mediaFileLists[8];
-    MediaFileListModel* mediaModels[8] = {};
+    // Media lists of the music devices, by their media slot in the model
+    // table (a map whose entries stay where they are: the models keep
+    // pointers to their lists).
+    std::map<int, QStringList> mediaFileLists;
+    QMap<int, MediaFileListModel*> mediaModels;
     LogModel* logModel = nullptr;
     QtMaterialSnackbar* snackbar = nullptr;
     QPointer<QMessageBox> aboutBox;

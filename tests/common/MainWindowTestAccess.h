@@ -93,7 +93,7 @@ public:
     static int& VersionReadRetries(MainWindow& w) { return w.versionReadRetries; }
     static bool TransportModeAwaited(MainWindow& w) { return w.transportModeAwaited; }
     static onlineDialog* LatestOnlineDialog(MainWindow& w) { return w.latestOnlineDialog; }
-    static MediaFileListModel* MediaModel(MainWindow& w, int slot) { return w.mediaModels[slot]; }
+    static MediaFileListModel* MediaModel(MainWindow& w, int slot) { return w.mediaModels.value(slot); }
     static LogModel* Logs(MainWindow& w) { return w.logModel; }
 
     static void UISwitching(MainWindow& w, int page) { w.UISwitching(page); }
