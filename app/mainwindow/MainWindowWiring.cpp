@@ -7,7 +7,6 @@
 
 #include "DeviceRegistry.h"
 #include "DeviceTraits.h"
-#include "Kolp.h"
 #include "LogModel.h"
 #include "MediaFileListModel.h"
 #include "QtMaterialProgressOvu.h"
@@ -25,6 +24,7 @@
 #include "TZ210V.h"
 
 #include <QAbstractButton>
+#include <QDebug>
 #include <QHeaderView>
 #include <QLabel>
 #include <QListView>
@@ -32,7 +32,23 @@
 #include <QTableView>
 
 #include <utility>
+#include <variant>
 
+namespace {
+
+// The controller as its interface group's class; null, with a warning, when
+// the model table gives the model a group its class does not belong to.
+template <class Group>
+Group* AsGroup(DeviceController* controller, const ModelFacts& model)
+{
+    auto* group = qobject_cast<Group*>(controller);
+    if (!group)
+        qWarning().noquote() << model.name << "is not of its interface group's class"
+                             << Group::staticMetaObject.className() << "; its group's connections are left out.";
+    return group;
+}
+
+} // namespace
 
 void MainWindow::InitDevices()
 {
@@ -58,19 +74,23 @@ void MainWindow::SetupModel(const ModelFacts& model)
     WireCommon(controller, index);
     switch (model.group) {
     case InterfaceGroup::Music:
-        WireMusic(qobject_cast<AudioController*>(controller), index);
+        if (auto* audio = AsGroup<AudioController>(controller, model))
+            WireMusic(audio, index);
         break;
     case InterfaceGroup::Plain:
-        WirePlain(qobject_cast<NetworkController*>(controller), index);
+        if (auto* network = AsGroup<NetworkController>(controller, model))
+            WirePlain(network, index);
         break;
     case InterfaceGroup::MemoryOnly:
-        WireMemoryOnly(qobject_cast<MemoryController*>(controller), index);
+        if (auto* memory = AsGroup<MemoryController>(controller, model))
+            WireMemoryOnly(memory, index);
         break;
     case InterfaceGroup::Serial:
         WireSerial(controller, index);
         break;
     case InterfaceGroup::FlightUnit:
-        WireFlightUnit(qobject_cast<OV300*>(controller), index);
+        if (auto* unit = AsGroup<OV300>(controller, model))
+            WireFlightUnit(unit, index);
         break;
     }
 }
