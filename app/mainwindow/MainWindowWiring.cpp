@@ -100,12 +100,12 @@ void MainWindow::BindPageWidgets(int index)
     DeviceSlot& slot = deviceSlots[index];
     if (!slot.traits)
         return;
-    const QString word = QLatin1String(slot.traits->word);
+    const Ui_MainWindow::DevicePage page = ui->devicePage(index);
     if (deviceRegistry.value(index).memory)
-        slot.memoryLabel = findChild<QLabel*>(QStringLiteral("lb_memory_") + word);
+        slot.memoryLabel = page.memory;
     if (slot.traits->mediaSlot >= 0) {
-        slot.listView = findChild<QListView*>(QStringLiteral("lv_list_") + word);
-        slot.deleteButton = findChild<QWidget*>(QStringLiteral("pb_deletelist_") + word);
+        slot.listView = page.list;
+        slot.deleteButton = page.deleteList;
         slot.media = mediaModels[slot.traits->mediaSlot];
         if (slot.listView)
             slot.listView->setModel(slot.media);
@@ -187,8 +187,9 @@ void MainWindow::WireConnectStatus(DeviceController* controller, int index)
 void MainWindow::WireMusic(AudioController* controller, int index)
 {
     const DeviceSlot slot = SlotOf(index);
+    const Ui_MainWindow::DevicePage page = ui->devicePage(index);
     MediaFileListModel* model = slot.media;
-    auto* mediaBar = findChild<QProgressBar*>(QStringLiteral("pb_medialist_") + QLatin1String(slot.traits->word));
+    QProgressBar* mediaBar = page.listBar;
 
     connect(controller, &AudioController::UpdateMemory, slot.memoryLabel, &QLabel::setText);
     connect(controller, &AudioController::LogRecvBar, ui->workingBar, &QProgressBar::setValue);
@@ -210,28 +211,23 @@ void MainWindow::WireMusic(AudioController* controller, int index)
     if (auto* tz210v = qobject_cast<TZ210V*>(controller))
         connect(tz210v, &TZ210V::IsDji, ui->pb_online_tz210v, &QWidget::setVisible);
 
-    connect(PageButton("pb_sendmusic_", index), &QAbstractButton::clicked, this,
-            [this, index] { ShowMusicUpload(index); });
-    connect(PageButton("pb_sendfirmware_", index), &QAbstractButton::clicked, this,
-            &MainWindow::SelectFirmwareFile);
-    connect(PageButton("pb_recvlog_", index), &QAbstractButton::clicked, this,
-            &MainWindow::StartGetLog);
-    connect(PageButton("pb_recvlist_", index), &QAbstractButton::clicked, this,
-            [this, index] { RequestMediaList(index); });
-    connect(PageButton("pb_online_", index), &QAbstractButton::clicked, this,
-            &MainWindow::OnlineUpgradeStart);
-    connect(PageButton("pb_deletelist_", index), &QAbstractButton::clicked, this,
-            [this, index] { RequestDeleteMedia(index); });
+    connect(page.sendMusic, &QAbstractButton::clicked, this, [this, index] { ShowMusicUpload(index); });
+    connect(page.sendFirmware, &QAbstractButton::clicked, this, &MainWindow::SelectFirmwareFile);
+    connect(page.recvLog, &QAbstractButton::clicked, this, &MainWindow::StartGetLog);
+    connect(page.recvList, &QAbstractButton::clicked, this, [this, index] { RequestMediaList(index); });
+    connect(page.online, &QAbstractButton::clicked, this, &MainWindow::OnlineUpgradeStart);
+    connect(page.deleteList, &QAbstractButton::clicked, this, [this, index] { RequestDeleteMedia(index); });
 }
 
 void MainWindow::WirePlain(NetworkController* controller, int index)
 {
+    const Ui_MainWindow::DevicePage page = ui->devicePage(index);
     connect(controller, &NetworkController::LogRecvBar, ui->workingBar, &QProgressBar::setValue);
     connect(controller, &NetworkController::LogRecvFinished, this, &MainWindow::LogRecvFinished);
     WireConnectStatus(controller, index);
-    connect(PageButton("pb_sendfirmware_", index), &QAbstractButton::clicked, this, &MainWindow::SelectFirmwareFile);
-    connect(PageButton("pb_recvlog_", index), &QAbstractButton::clicked, this, &MainWindow::StartGetLog);
-    connect(PageButton("pb_online_", index), &QAbstractButton::clicked, this, &MainWindow::OnlineUpgradeStart);
+    connect(page.sendFirmware, &QAbstractButton::clicked, this, &MainWindow::SelectFirmwareFile);
+    connect(page.recvLog, &QAbstractButton::clicked, this, &MainWindow::StartGetLog);
+    connect(page.online, &QAbstractButton::clicked, this, &MainWindow::OnlineUpgradeStart);
 }
 
 void MainWindow::WireMemoryOnly(MemoryController* controller, int index)
@@ -244,8 +240,9 @@ void MainWindow::WireMemoryOnly(MemoryController* controller, int index)
 void MainWindow::WireSerial(DeviceController* controller, int index)
 {
     SerialDevice* serial = WireSerialResult(controller, index);
-    connect(PageButton("pb_sendfirmware_", index), &QAbstractButton::clicked, this, &MainWindow::SelectFirmwareFile);
-    connect(PageButton("pb_online_", index), &QAbstractButton::clicked, this, &MainWindow::OnlineUpgradeStart);
+    const Ui_MainWindow::DevicePage page = ui->devicePage(index);
+    connect(page.sendFirmware, &QAbstractButton::clicked, this, &MainWindow::SelectFirmwareFile);
+    connect(page.online, &QAbstractButton::clicked, this, &MainWindow::OnlineUpgradeStart);
     if (serial && deviceRegistry.value(index).enabled)
         AddSerialDetectItem(*serial, index);
 }
