@@ -144,10 +144,9 @@ private:
     // ends.
     QThread* StartInOwnThread(QObject* worker);
 
-    // Controllers: creating each in its own thread, recording it in the
-    // registry and connecting it to the window (MainWindowWiring.cpp).
-    // One model of the table: its controller, registry entry, page widgets
-    // and connections by its interface group.
+    // Controllers (MainWindowWiring.cpp): for each row of the model table,
+    // its controller in a thread of its own, its registry entry, page
+    // widgets and connections by its interface group.
     void SetupModel(const ModelFacts& model);
     // The connections every model has, and the log upload ones where the
     // registry asks for them.
@@ -354,8 +353,8 @@ private:
     LogModel* logModel = nullptr;
     QtMaterialSnackbar* snackbar = nullptr;
     QPointer<QMessageBox> aboutBox;
-    // The forty buttons of the eight music pages whose font follows the
-    // language; filled on the first switch.
+    // The buttons of the music pages whose font follows the language; filled
+    // on the first switch.
     QList<QWidget*> fontWidgets;
     QPointer<QWidget> deviceManagerWindow;
     QPointer<QDialog> generalDialog;

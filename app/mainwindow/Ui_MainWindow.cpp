@@ -516,6 +516,7 @@ void Ui_MainWindow::setupUi(QMainWindow* window)
             break;
         }
     }
+    // TZ210V's online button, which its DJI report shows or hides.
     pb_online_tz210v = tabWidget->findChild<QtMaterialRaisedButtonOvu*>(QStringLiteral("pb_online_tz210v"));
 
     central->addWidget(tabWidget);
