@@ -4,6 +4,7 @@
 #include "DeviceController.h"
 #include "MavLogGetter.h"
 #include "Mavlink.h"
+#include "SerialDevice.h"
 
 #include <QByteArray>
 #include <QList>
@@ -39,9 +40,10 @@ class SerialAnswerWindow;
 // Every flash that goes wrong ends the processing page with a text.
 //
 // The registry keeps the model out of detection.
-class OV300 : public DeviceController, public SerialConnectCalls, public FlightLogCalls
+class OV300 : public DeviceController, public SerialDevice, public FlightLogCalls
 {
     Q_OBJECT
+    Q_INTERFACES(SerialDevice)
 public:
     explicit OV300(QObject* parent = nullptr);
     ~OV300() override;
@@ -68,7 +70,21 @@ public:
     bool DetectionWouldAsk() const override;
     void ClearDownloadingLogs() { downloadingLogs_ = false; }
     void ClearRebooting() { rebooting_ = false; }
-    void ClearTrying();
+    void ClearTrying() override;
+
+    // The MAVLink heartbeat probe and check.
+    SerialDetectItem DetectItem() const override
+    {
+        MavlinkDetectItem item;
+        item.buildProbe = &OV300::BuildHandshake;
+        item.decode = MavlinkOnceDecoder();
+        item.check = &OV300::CheckHandshake;
+        return item;
+    }
+    QMetaObject::Connection ConnectSerialResult(QObject* context, std::function<void(bool)> slot) override
+    {
+        return connect(this, &OV300::SerialConnectCallback, context, std::move(slot));
+    }
 
     // For tests: the serial object (lives in the link thread) and the
     // bootloader client (lives in the transfer thread; its timings may be

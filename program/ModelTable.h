@@ -26,6 +26,20 @@ struct SerialSignature
     int settleMs = 0;
 };
 
+// How a music page departs from the standard music page: spacer heights,
+// stretch factors and margins, and three layout quirks.
+struct PageVariant
+{
+    int musicSpacerHeight = 50;
+    int captionStretch = 1;
+    int valueStretch = 5;
+    int leftTopMargin = 10;
+    int rightBottomMargin = 10;
+    bool audioMemoryCaption = false; // "音频剩余内存:", list bar without a maximum height
+    bool tallListBar = false;        // list bar with a minimum height, Preferred upgrade buttons
+    bool shortListButtons = false;   // shorter refresh button, delete button without a minimum
+};
+
 struct ModelFacts
 {
     int index;          // registry key, page index, E_OVUDevice value
@@ -57,6 +71,24 @@ struct ModelFacts
     bool queriesTransportMode; // asked for its transport mode after connect
 
     SerialSignature serial;
+
+    // The main window's page of the model: its object name in the page
+    // stack (the page's kind follows the interface group), how it departs
+    // from its kind's layout, and its background picture in :/pic_src
+    // (null: a white page).
+    const char* pageName;
+    PageVariant page;
+    const char* background;
+
+    bool keepsMediaRows; // a connect keeps the media list's rows until the refresh replaces them
+    bool activationTime; // the device information shows the activation time
+    bool rootLogin;      // the test-mode terminal may log in as root
+    const char* configPage; // test-mode configuration page path (null: none)
+    bool extendedTestModeEnabled; // takes part in detection in the extended test mode
+    // Place in the About box's list of supported models (0: not listed).
+    // A model with a minimum firmware version has a line of its own; the
+    // others share the line of the music models or that of the rest.
+    int aboutRank;
 
     bool isSerial() const { return serial.baud > 0; }
 };

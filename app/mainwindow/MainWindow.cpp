@@ -8,6 +8,7 @@
 #include "HostUtils.h"
 #include "InvokeAndWait.h"
 #include "LabelMovie.h"
+#include "ModelTable.h"
 #include "QtMaterialProgressOvu.h"
 #include "QtMaterialRaisedButtonOvu.h"
 #include "QtMaterialSnackbar.h"
@@ -57,8 +58,12 @@ MainWindow::MainWindow(QWidget* parent)
     mainWindowInstance = this;
     snackbar = new QtMaterialSnackbar();
 
-    if (debugMode && extendedDebugMode)
-        deviceRegistry.setEnabled(int(E_OVUDevice::ZOR300), true);
+    if (debugMode && extendedDebugMode) {
+        for (const ModelFacts& model : AllModels()) {
+            if (model.extendedTestModeEnabled)
+                deviceRegistry.setEnabled(model.index, true);
+        }
+    }
 
     ui->setupUi(this);
     InitNotices();
@@ -136,46 +141,23 @@ void MainWindow::InitButtonStyles()
     snackbar->setParent(this);
     ui->workingBar->setProgressColor(QColor(QStringLiteral("#518DF6")));
 
-    struct IconRow
-    {
-        QList<QtMaterialRaisedButtonOvu*> buttons;
-        const char* icon;
-        int size;
+    // The music pages' buttons share their row with more buttons and take
+    // smaller icons.
+    const QIcon music(QStringLiteral(":/pic_src/music.png"));
+    const QIcon upgrade(QStringLiteral(":/pic_src/upgrade.png"));
+    const QIcon online(QStringLiteral(":/pic_src/upgradeol.png"));
+    const QIcon log(QStringLiteral(":/pic_src/log.png"));
+    auto setIcon = [](QtMaterialRaisedButtonOvu* button, const QIcon& icon, int size) {
+        if (!button)
+            return;
+        button->setIcon(icon);
+        button->setIconSize(QSize(size, size));
     };
-    const IconRow rows[] = {
-        {{ui->pb_sendmusic_rx55, ui->pb_sendmusic_tz30, ui->pb_sendmusic_rx40, ui->pb_sendmusic_tz210,
-          ui->pb_sendmusic_tz210v, ui->pb_sendmusic_tz230pro, ui->pb_sendmusic_rx40k4,
-          ui->pb_sendmusic_rx40k30},
-         ":/pic_src/music.png", 15},
-        {{ui->pb_sendfirmware_rx55, ui->pb_sendfirmware_tz30, ui->pb_sendfirmware_rx40,
-          ui->pb_sendfirmware_tz210, ui->pb_sendfirmware_tz210v, ui->pb_sendfirmware_tz230pro,
-          ui->pb_sendfirmware_rx40k4, ui->pb_sendfirmware_rx40k30},
-         ":/pic_src/upgrade.png", 15},
-        {{ui->pb_sendfirmware_hb70, ui->pb_sendfirmware_hb90mini, ui->pb_sendfirmware_yq6,
-          ui->pb_sendfirmware_dw51, ui->pb_sendfirmware_nk80, ui->pb_sendfirmware_dw52,
-          ui->pb_sendfirmware_hb70v2, ui->pb_sendfirmware_ze70, ui->pb_sendfirmware_ov300,
-          ui->pb_sendfirmware_qj70, ui->pb_sendfirmware_zor300},
-         ":/pic_src/upgrade.png", 25},
-        {{ui->pb_online_rx55, ui->pb_online_tz30, ui->pb_online_rx40, ui->pb_online_tz210,
-          ui->pb_online_tz210v, ui->pb_online_tz230pro, ui->pb_online_rx40k4, ui->pb_online_rx40k30},
-         ":/pic_src/upgradeol.png", 15},
-        {{ui->pb_online_hb70, ui->pb_online_hb90mini, ui->pb_online_yq6, ui->pb_online_dw51,
-          ui->pb_online_nk80, ui->pb_online_dw52, ui->pb_online_hb70v2, ui->pb_online_ze70,
-          ui->pb_online_ov300, ui->pb_online_qj70, ui->pb_online_zor300},
-         ":/pic_src/upgradeol.png", 25},
-        {{ui->pb_recvlog_rx55, ui->pb_recvlog_tz30, ui->pb_recvlog_rx40, ui->pb_recvlog_tz210,
-          ui->pb_recvlog_tz210v, ui->pb_recvlog_tz230pro, ui->pb_recvlog_rx40k4, ui->pb_recvlog_rx40k30},
-         ":/pic_src/log.png", 20},
-        {{ui->pb_recvlog_hb70, ui->pb_recvlog_hb90mini, ui->pb_recvlog_yq6, ui->pb_recvlog_dw51,
-          ui->pb_recvlog_nk80, ui->pb_recvlog_dw52, ui->pb_recvlog_hb70v2, ui->pb_recvlog_zor300},
-         ":/pic_src/log.png", 25},
-    };
-    for (const IconRow& row : rows) {
-        const QIcon icon(QString::fromLatin1(row.icon));
-        for (QtMaterialRaisedButtonOvu* button : row.buttons) {
-            button->setIcon(icon);
-            button->setIconSize(QSize(row.size, row.size));
-        }
+    for (const Ui_MainWindow::DevicePage& page : qAsConst(ui->devicePages)) {
+        setIcon(page.sendMusic, music, 15);
+        setIcon(page.sendFirmware, upgrade, page.music ? 15 : 25);
+        setIcon(page.online, online, page.music ? 15 : 25);
+        setIcon(page.recvLog, log, page.music ? 20 : 25);
     }
 }
 
@@ -190,12 +172,8 @@ void MainWindow::InitButtonConnections()
         firmwareButtons.append(button);
     for (QtMaterialRaisedButtonOvu* button : qAsConst(ui->musicButtons))
         musicButtons.append(button);
-    firmwareGroups = {
-        ui->gb_firmware_rx55, ui->gb_firmware_tz30, ui->gb_firmware_rx40, ui->gb_firmware_hb70,
-        ui->gb_firmware_hb90mini, ui->gb_firmware_yq6, ui->gb_firmware_dw51, ui->gb_firmware_nk80,
-        ui->gb_firmware_dw52, ui->gb_firmware_tz210, ui->gb_firmware_hb70v2, ui->gb_firmware_tz210v,
-        ui->gb_firmware_ze70, ui->gb_firmware_tz230pro, ui->gb_firmware_ov300, ui->gb_firmware_qj70,
-        ui->gb_firmware_rx40k4, ui->gb_firmware_zor300, ui->gb_firmware_rx40k30};
+    for (const Ui_MainWindow::DevicePage& page : qAsConst(ui->devicePages))
+        firmwareGroups.append(page.gbFirmware);
 }
 
 void MainWindow::InitAnimations()
@@ -441,24 +419,6 @@ void MainWindow::StopThreads()
     }
     ownThreads.clear();
 
-    rx55 = nullptr;
-    tz30 = nullptr;
-    rx40 = nullptr;
-    hb70 = nullptr;
-    hb90mini = nullptr;
-    yq6 = nullptr;
-    dw51 = nullptr;
-    nk80 = nullptr;
-    dw52 = nullptr;
-    tz210 = nullptr;
-    hb70v2 = nullptr;
-    tz210v = nullptr;
-    ze70 = nullptr;
-    tz230pro = nullptr;
     ov300 = nullptr;
-    qj70 = nullptr;
-    rx40k4 = nullptr;
-    zor300 = nullptr;
-    rx40k30 = nullptr;
     serialDetect = nullptr;
 }

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 
 class QAbstractButton;
 class QAction;
@@ -37,25 +38,12 @@ using DeviceTraits = ModelFacts;
 struct T_LogDataStruct;
 struct T_MavLogInfo;
 
-class RX55;
-class TZ30;
-class RX40;
-class HB70;
-class HB90Mini;
-class YQ6;
-class DW51;
-class NK80;
-class DW52;
-class TZ210;
-class HB70V2;
-class TZ210V;
-class ZE70;
-class TZ230Pro;
+class AudioController;
+class DeviceController;
+class MemoryController;
+class NetworkController;
 class OV300;
-class QJ70;
-class RX40K4;
-class ZOR300;
-class RX40K30;
+class SerialDevice;
 
 // The program's main window. It owns the form, the nineteen device
 // controllers and their threads, serial detection, the music upload window,
@@ -156,49 +144,29 @@ private:
     // ends.
     QThread* StartInOwnThread(QObject* worker);
 
-    // Controllers: creating each in its own thread, recording it in the
-    // registry and connecting it to the window (MainWindowWiring.cpp).
-    template <class Controller>
-    Controller* StartController(int index);
+    // Controllers (MainWindowWiring.cpp): for each row of the model table,
+    // its controller in a thread of its own, its registry entry, page
+    // widgets and connections by its interface group.
+    void SetupModel(const ModelFacts& model);
     // The connections every model has, and the log upload ones where the
     // registry asks for them.
-    void WireCommon(QObject* controller, int index);
-    template <class Controller>
-    void WireMusic(Controller* controller, int index);
-    template <class Controller>
-    void WirePlain(Controller* controller, int index);
-    template <class Controller>
-    void WireMemoryOnly(Controller* controller, int index);
-    template <class Controller>
-    void WireSerial(Controller* controller, int index);
-    void WireFlightUnit(OV300* controller);
-    template <class Controller>
-    void WireConnectStatus(Controller* controller, int index);
-    template <class Controller>
-    void BindAccess(Controller* controller, int index);
+    void WireCommon(DeviceController* controller, int index);
+    void WireMusic(AudioController* controller, int index);
+    void WirePlain(NetworkController* controller, int index);
+    void WireMemoryOnly(MemoryController* controller, int index);
+    void WireSerial(DeviceController* controller, int index);
+    void WireFlightUnit(OV300* controller, int index);
+    // The serial connect result and the connect status; the controller as a
+    // serial device, null when it is none.
+    SerialDevice* WireSerialResult(DeviceController* controller, int index);
+    // The model's serial detection item, with the table's port signature.
+    void AddSerialDetectItem(const SerialDevice& serial, int index);
+    void WireConnectStatus(DeviceController* controller, int index);
+    void BindAccess(DeviceController* controller, int index);
     void BindPageWidgets(int index);
     // The page button "<prefix><model word>" of a model, null when its page
     // has none.
     QAbstractButton* PageButton(const char* prefix, int index) const;
-    void SetupRX55();
-    void SetupTZ30();
-    void SetupRX40();
-    void SetupHB70();
-    void SetupHB90Mini();
-    void SetupYQ6();
-    void SetupDW51();
-    void SetupNK80();
-    void SetupDW52();
-    void SetupTZ210();
-    void SetupHB70V2();
-    void SetupTZ210V();
-    void SetupZE70();
-    void SetupTZ230Pro();
-    void SetupOV300();
-    void SetupQJ70();
-    void SetupRX40K4();
-    void SetupZOR300();
-    void SetupRX40K30();
 
     // The detection poll, the driver checks and the serial hand-off
     // (MainWindowDetection.cpp).
@@ -351,7 +319,7 @@ private:
     struct DeviceSlot
     {
         const DeviceTraits* traits = nullptr;
-        QObject* controller = nullptr;       // the model's controller, null after shutdown
+        DeviceController* controller = nullptr; // the model's controller, null after shutdown
         ControllerAccess access;
         QLabel* memoryLabel = nullptr;       // free-memory label, memory models
         QListView* listView = nullptr;       // media list, music models
@@ -368,25 +336,8 @@ private:
     QAction* oneTimeUpgradeAction = nullptr;
     QString upgradingDeviceName;
 
-    RX55* rx55 = nullptr;
-    TZ30* tz30 = nullptr;
-    RX40* rx40 = nullptr;
-    HB70* hb70 = nullptr;
-    HB90Mini* hb90mini = nullptr;
-    YQ6* yq6 = nullptr;
-    DW51* dw51 = nullptr;
-    NK80* nk80 = nullptr;
-    DW52* dw52 = nullptr;
-    TZ210* tz210 = nullptr;
-    HB70V2* hb70v2 = nullptr;
-    TZ210V* tz210v = nullptr;
-    ZE70* ze70 = nullptr;
-    TZ230Pro* tz230pro = nullptr;
+    // OV300's controller, for its flight-log page (no other model has one).
     OV300* ov300 = nullptr;
-    QJ70* qj70 = nullptr;
-    RX40K4* rx40k4 = nullptr;
-    ZOR300* zor300 = nullptr;
-    RX40K30* rx40k30 = nullptr;
 
     SerialDetect* serialDetect = nullptr;
     onlineDialog* latestOnlineDialog = nullptr;
@@ -394,15 +345,16 @@ private:
     // The Wi-Fi scan window (a wifiDeviceScan); it deletes itself when it
     // closes.
     QPointer<QWidget> wifiWindow;
-    // Media lists of the eight music devices, in the order RX55, TZ30, RX40,
-    // TZ210, TZ210V, TZ230Pro, RX40K4, RX40K30.
-    QStringList mediaFileLists[8];
-    MediaFileListModel* mediaModels[8] = {};
+    // Media lists of the music devices, by their media slot in the model
+    // table (a map whose entries stay where they are: the models keep
+    // pointers to their lists).
+    std::map<int, QStringList> mediaFileLists;
+    QMap<int, MediaFileListModel*> mediaModels;
     LogModel* logModel = nullptr;
     QtMaterialSnackbar* snackbar = nullptr;
     QPointer<QMessageBox> aboutBox;
-    // The forty buttons of the eight music pages whose font follows the
-    // language; filled on the first switch.
+    // The buttons of the music pages whose font follows the language; filled
+    // on the first switch.
     QList<QWidget*> fontWidgets;
     QPointer<QWidget> deviceManagerWindow;
     QPointer<QDialog> generalDialog;

@@ -19,34 +19,11 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
-#include <QHash>
 #include <QKeyEvent>
 #include <QStandardPaths>
 #include <QUrl>
 
 namespace {
-
-// The models that offer a root login.
-const QList<E_OVUDevice>& TerminalModels()
-{
-    static const QList<E_OVUDevice> models{E_OVUDevice::RX40,   E_OVUDevice::HB70,     E_OVUDevice::HB90Mini,
-                                           E_OVUDevice::YQ6,    E_OVUDevice::TZ210,    E_OVUDevice::HB70V2,
-                                           E_OVUDevice::TZ230Pro, E_OVUDevice::RX40K4, E_OVUDevice::ZOR300,
-                                           E_OVUDevice::RX40K30};
-    return models;
-}
-
-// The models with a configuration page, and its path on the device.
-const QHash<int, QString>& ConfigPages()
-{
-    static const QHash<int, QString> pages{
-        {int(E_OVUDevice::DW52), QString()},
-        {int(E_OVUDevice::TZ210), QStringLiteral("/mode.html")},
-        {int(E_OVUDevice::HB70V2), QString()},
-        {int(E_OVUDevice::TZ230Pro), QStringLiteral("/mode.html")},
-    };
-    return pages;
-}
 
 QString KnownHostsFile()
 {
@@ -77,9 +54,9 @@ bool MainWindow::HandleDebugKey(QKeyEvent* event)
 
 void MainWindow::TryDebugTerminal()
 {
-    if (!TerminalModels().contains(E_OVUDevice(currentDevice)))
-        return;
     const ModelFacts* facts = FindModel(currentDevice);
+    if (!facts || !facts->rootLogin)
+        return;
     const QString model = GetDeviceName(currentDevice);
     const QString password = AppSettings::DebugTerminalPassword(model);
     const bool sshpass = !QStandardPaths::findExecutable(QStringLiteral("sshpass")).isEmpty();
@@ -106,9 +83,10 @@ void MainWindow::TryDebugTerminal()
 
 void MainWindow::TryConfigWebsite()
 {
-    const auto page = ConfigPages().constFind(currentDevice);
-    if (page == ConfigPages().constEnd())
+    const ModelFacts* facts = FindModel(currentDevice);
+    if (!facts || !facts->configPage)
         return;
-    const QString address = QString::fromLatin1(FindModel(currentDevice)->address);
-    QDesktopServices::openUrl(QUrl(QStringLiteral("http://%1%2").arg(address, *page), QUrl::TolerantMode));
+    const QString address = QString::fromLatin1(facts->address);
+    const QString page = QString::fromLatin1(facts->configPage);
+    QDesktopServices::openUrl(QUrl(QStringLiteral("http://%1%2").arg(address, page), QUrl::TolerantMode));
 }

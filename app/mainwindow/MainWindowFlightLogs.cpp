@@ -91,7 +91,7 @@ void MainWindow::ToggleLogDownload()
         StartGetLog();
         return;
     }
-    QObject* controller = SlotOf(kOV300).controller;
+    DeviceController* controller = SlotOf(kOV300).controller;
     if (FlightLogCalls* calls = GroupCalls<FlightLogCalls>(controller))
         QMetaObject::invokeMethod(controller, [calls] { calls->StopProcessLog(); }, Qt::AutoConnection);
 }
@@ -172,7 +172,7 @@ void MainWindow::StartOnetimeUpgrade()
         snackbar->addInstantMessage(disconnectFirst);
         return;
     }
-    QObject* controller = SlotOf(kOV300).controller;
+    DeviceController* controller = SlotOf(kOV300).controller;
     FlightLogCalls* calls = GroupCalls<FlightLogCalls>(controller);
     if (!calls)
         return;

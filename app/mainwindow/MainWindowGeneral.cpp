@@ -3,6 +3,7 @@
 
 #include "DeviceController.h"
 #include "DeviceRegistry.h"
+#include "ModelTable.h"
 #include "QtMaterialSnackbar.h"
 
 #include <QDateTime>
@@ -19,8 +20,9 @@ QList<QPair<QString, QString>> MainWindow::GeneralRows(const T_OvuGeneralStruct&
         {tr("软件版本"), info.software_version},
         {tr("硬件版本"), info.hardware_version},
     };
-    // Only these models report a meaningful activation time.
-    if (device >= int(E_OVUDevice::RX55) && device <= int(E_OVUDevice::DW51)) {
+    // Only some models report a meaningful activation time.
+    const ModelFacts* facts = FindModel(device);
+    if (facts && facts->activationTime) {
         bool ok = false;
         const qlonglong seconds = info.activation_timestamp.toLongLong(&ok, 10);
         if (ok && seconds != 0) {

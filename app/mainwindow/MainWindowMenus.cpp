@@ -6,6 +6,7 @@
 #include "DeviceManagerWindow.h"
 #include "DeviceRegistry.h"
 #include "Globals.h"
+#include "ModelTable.h"
 #include "QtMaterialRaisedButtonOvu.h"
 #include "QtMaterialSnackbar.h"
 #include "StartUp.h"
@@ -22,6 +23,8 @@
 #include <QMenuBar>
 #include <QMovie>
 #include <QUrlQuery>
+
+#include <algorithm>
 
 namespace {
 
@@ -91,26 +94,11 @@ void MainWindow::InitMenus()
 void MainWindow::LanguageSetting()
 {
     if (fontWidgets.isEmpty()) {
-        const QList<QList<QWidget*>> pages = {
-            {ui->pb_sendmusic_rx55, ui->pb_sendfirmware_rx55, ui->pb_online_rx55, ui->pb_deletelist_rx55,
-             ui->pb_recvlist_rx55},
-            {ui->pb_sendmusic_tz30, ui->pb_sendfirmware_tz30, ui->pb_online_tz30, ui->pb_deletelist_tz30,
-             ui->pb_recvlist_tz30},
-            {ui->pb_sendmusic_rx40, ui->pb_sendfirmware_rx40, ui->pb_online_rx40, ui->pb_deletelist_rx40,
-             ui->pb_recvlist_rx40},
-            {ui->pb_sendmusic_tz210, ui->pb_sendfirmware_tz210, ui->pb_online_tz210,
-             ui->pb_deletelist_tz210, ui->pb_recvlist_tz210},
-            {ui->pb_sendmusic_tz210v, ui->pb_sendfirmware_tz210v, ui->pb_online_tz210v,
-             ui->pb_deletelist_tz210v, ui->pb_recvlist_tz210v},
-            {ui->pb_sendmusic_tz230pro, ui->pb_sendfirmware_tz230pro, ui->pb_online_tz230pro,
-             ui->pb_deletelist_tz230pro, ui->pb_recvlist_tz230pro},
-            {ui->pb_sendmusic_rx40k4, ui->pb_sendfirmware_rx40k4, ui->pb_online_rx40k4,
-             ui->pb_deletelist_rx40k4, ui->pb_recvlist_rx40k4},
-            {ui->pb_sendmusic_rx40k30, ui->pb_sendfirmware_rx40k30, ui->pb_online_rx40k30,
-             ui->pb_deletelist_rx40k30, ui->pb_recvlist_rx40k30},
-        };
-        for (const QList<QWidget*>& page : pages)
-            fontWidgets += page;
+        // The buttons of the music pages.
+        for (const Ui_MainWindow::DevicePage& page : qAsConst(ui->devicePages)) {
+            if (page.music)
+                fontWidgets << page.sendMusic << page.sendFirmware << page.online << page.deleteList << page.recvList;
+        }
     }
 
     const QString choice = sender() ? sender()->objectName() : QString();
@@ -274,35 +262,60 @@ void MainWindow::OpenNcmHelp()
 
 QString MainWindow::AboutText(int english)
 {
-    if (english == 1) {
+    const bool inEnglish = english == 1;
+    // The supported models from the model table, in their About order: a
+    // model with a minimum firmware version on a line of its own, then the
+    // music models, then the rest.
+    QList<const ModelFacts*> listed;
+    for (const ModelFacts& model : AllModels()) {
+        if (model.aboutRank > 0)
+            listed.append(&model);
+    }
+    std::sort(listed.begin(), listed.end(),
+              [](const ModelFacts* a, const ModelFacts* b) { return a->aboutRank < b->aboutRank; });
+    QStringList lines, music, rest;
+    for (const ModelFacts* model : qAsConst(listed)) {
+        const QString name = QString::fromLatin1(model->name);
+        if (model->minFirmwareVersion && *model->minFirmwareVersion) {
+            const QString version = QString::fromLatin1(model->minFirmwareVersion);
+            lines.append(inEnglish ? QStringLiteral("%1 (firmware %2 or later)").arg(name, version)
+                                   : QStringLiteral("%1（固件 %2 及以上）").arg(name, version));
+        } else {
+            (model->music ? music : rest).append(name);
+        }
+    }
+    const QString separator = inEnglish ? QStringLiteral(", ") : QStringLiteral("、");
+    for (const QStringList* group : {&music, &rest}) {
+        if (!group->isEmpty())
+            lines.append(group->join(separator));
+    }
+    QString list;
+    for (const QString& line : qAsConst(lines))
+        list += QStringLiteral("<li>") + line + QStringLiteral("</li>");
+
+    if (inEnglish) {
         return QStringLiteral(
-            "<h3>Ovu Assistant (OvuAssistant)</h3>"
-            "<p>Service tool for Ovu drone payloads: device information, firmware upgrades, "
-            "music upload, and log export and upload.</p>"
-            "<p>Supported models:</p>"
-            "<ul>"
-            "<li>HB70 (firmware 02.04.01.00 or later)</li>"
-            "<li>HB90Mini (firmware 01.03.01.00 or later)</li>"
-            "<li>TZ210 (firmware 01.00.02.11 or later)</li>"
-            "<li>RX55, TZ30, RX40, RX40-K30, TZ210V, TZ230Pro</li>"
-            "<li>YQ6, DW51, DW52, NK80, HB70V2</li>"
-            "</ul>"
-            "<p>Connect one payload at a time by USB or through its Wi-Fi. "
-            "For help, see the Help menu or contact Ovu after-sales support.</p>");
+                   "<h3>Ovu Assistant (OvuAssistant)</h3>"
+                   "<p>Service tool for Ovu drone payloads: device information, firmware upgrades, "
+                   "music upload, and log export and upload.</p>"
+                   "<p>Supported models:</p>"
+                   "<ul>")
+            + list
+            + QStringLiteral(
+                "</ul>"
+                "<p>Connect one payload at a time by USB or through its Wi-Fi. "
+                "For help, see the Help menu or contact Ovu after-sales support.</p>");
     }
     return QStringLiteral(
-        "<h3>欧武助手 (OvuAssistant)</h3>"
-        "<p>欧武无人机负载的维护工具：查看设备信息、升级固件、上传音乐、导出和上传日志。</p>"
-        "<p>支持的型号：</p>"
-        "<ul>"
-        "<li>HB70（固件 02.04.01.00 及以上）</li>"
-        "<li>HB90Mini（固件 01.03.01.00 及以上）</li>"
-        "<li>TZ210（固件 01.00.02.11 及以上）</li>"
-        "<li>RX55、TZ30、RX40、RX40-K30、TZ210V、TZ230Pro</li>"
-        "<li>YQ6、DW51、DW52、NK80、HB70V2</li>"
-        "</ul>"
-        "<p>每次连接一台负载（USB 或负载的 Wi-Fi）。"
-        "如需帮助，请查看“帮助”菜单或联系欧武售后。</p>");
+               "<h3>欧武助手 (OvuAssistant)</h3>"
+               "<p>欧武无人机负载的维护工具：查看设备信息、升级固件、上传音乐、导出和上传日志。</p>"
+               "<p>支持的型号：</p>"
+               "<ul>")
+        + list
+        + QStringLiteral(
+            "</ul>"
+            "<p>每次连接一台负载（USB 或负载的 Wi-Fi）。"
+            "如需帮助，请查看“帮助”菜单或联系欧武售后。</p>");
 }
 
 void MainWindow::ShowAbout()

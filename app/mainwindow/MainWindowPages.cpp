@@ -6,6 +6,7 @@
 #include "DeviceRegistry.h"
 #include "Globals.h"
 #include "LabelMovie.h"
+#include "ModelTable.h"
 #include "OV300.h"
 #include "QtMaterialRaisedButtonOvu.h"
 #include "QtMaterialSnackbar.h"
@@ -16,7 +17,6 @@
 #include <QDialog>
 #include <QImageReader>
 #include <QLabel>
-#include <QMap>
 #include <QMovie>
 #include <QStackedWidget>
 #include <QStatusBar>
@@ -24,7 +24,14 @@
 
 namespace {
 
-constexpr int kLastPage = 20;
+// The last device page: the pages are the device indices.
+int LastPage()
+{
+    int last = 1;
+    for (const ModelFacts& model : AllModels())
+        last = qMax(last, model.index);
+    return last;
+}
 
 const char kRunningColor[] = "#BD3B33";
 const char kIdleColor[] = "#7FB7F8";
@@ -46,21 +53,11 @@ void FitMovie(QMovie* movie, const QLabel* label)
 
 QString MainWindow::PageStyleSheet(int page)
 {
-    static const QMap<int, QString> pictures = {
-        {2, QStringLiteral("bg_rx55.png")},     {3, QStringLiteral("bg_tz30.png")},
-        {4, QStringLiteral("bg_rx40.png")},     {5, QStringLiteral("bg_hb70.png")},
-        {6, QStringLiteral("bg_hb90mini.png")}, {7, QStringLiteral("bg_yq6.png")},
-        {8, QStringLiteral("bg_dw51.png")},     {9, QStringLiteral("bg_nk80.png")},
-        {10, QStringLiteral("bg_dw51.png")},    {11, QStringLiteral("bg_tz210.png")},
-        {12, QStringLiteral("bg_hb70v2.png")},  {13, QStringLiteral("bg_tz210v.png")},
-        {15, QStringLiteral("bg_tz230pro.png")}, {17, QStringLiteral("bg_qj70.png")},
-        {18, QStringLiteral("bg_rx40.png")},    {20, QStringLiteral("bg_rx40.png")},
-    };
-    const auto it = pictures.constFind(page);
-    if (it == pictures.constEnd())
+    const ModelFacts* facts = FindModel(page);
+    if (!facts || !facts->background)
         return QStringLiteral("QMainWindow {background-color:rgb(255, 255, 255)}");
     return QStringLiteral("#MainWindow{border-image:url(:/pic_src/%1);background-color:rgb(255, 255, 255)}")
-        .arg(*it);
+        .arg(QLatin1String(facts->background));
 }
 
 void MainWindow::UISwitching(int page)
@@ -79,7 +76,7 @@ void MainWindow::UISwitchingQuiet(int page)
 
 void MainWindow::SwitchPage(int page, bool announce)
 {
-    if (page < 0 || page > kLastPage)
+    if (page < 0 || page > LastPage())
         return;
     ui->tabWidget->setCurrentIndex(page);
     UIGifResize();
@@ -192,13 +189,13 @@ void MainWindow::UIGifResize()
 void MainWindow::ShowPreviousPage()
 {
     const int index = ui->tabWidget->currentIndex();
-    UISwitchingQuiet(index <= 0 ? kLastPage : index - 1);
+    UISwitchingQuiet(index <= 0 ? LastPage() : index - 1);
 }
 
 void MainWindow::ShowNextPage()
 {
     const int index = ui->tabWidget->currentIndex();
-    UISwitchingQuiet(index >= kLastPage ? 0 : index + 1);
+    UISwitchingQuiet(index >= LastPage() ? 0 : index + 1);
 }
 
 void MainWindow::ShowHelpTip(bool inside)

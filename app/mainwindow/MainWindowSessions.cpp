@@ -73,9 +73,9 @@ void MainWindow::ConnectSequence(int device)
         if (logModel)
             logModel->clearData();
     }
-    // RX55 keeps the rows it had until its refresh after the connect
+    // A model may keep the rows it had until its refresh after the connect
     // replaces them; the other music models start empty.
-    if (slot.media && device != int(E_OVUDevice::RX55))
+    if (slot.media && !(traits && traits->keepsMediaRows))
         slot.media->clearData();
     versionReadRetries = 3;
     if (device == int(E_OVUDevice::TZ210V))

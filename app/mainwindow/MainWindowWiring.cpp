@@ -1,12 +1,12 @@
-// Creating the nineteen controllers, each in a thread of its own, recording
-// them in the device registry and connecting them to the window: the common
-// connections, the log upload ones, those of the model's interface group, the
-// media list models, the serial detection items and the flight-log view.
+// Creating the nineteen controllers in one loop over the model table, each in
+// a thread of its own, recording them in the device registry and connecting
+// them to the window: the common connections, the log upload ones, those of
+// the model's interface group, the media list models, the serial detection
+// items and the flight-log view.
 #include "MainWindow.h"
 
 #include "DeviceRegistry.h"
 #include "DeviceTraits.h"
-#include "Kolp.h"
 #include "LogModel.h"
 #include "MediaFileListModel.h"
 #include "QtMaterialProgressOvu.h"
@@ -15,87 +15,84 @@
 #include "Ui_MainWindow.h"
 #include "musicUploadWidget.h"
 
-#include "DW51.h"
-#include "DW52.h"
-#include "HB70.h"
-#include "HB70V2.h"
-#include "HB90Mini.h"
-#include "NK80.h"
+#include "AudioController.h"
+#include "MemoryController.h"
+#include "ModelControllers.h"
+#include "NetworkController.h"
 #include "OV300.h"
-#include "QJ70.h"
-#include "RX40.h"
-#include "RX55.h"
-#include "TZ210.h"
+#include "SerialDevice.h"
 #include "TZ210V.h"
-#include "TZ230Pro.h"
-#include "TZ30.h"
-#include "YQ6.h"
-#include "ZE70.h"
-#include "ZOR300.h"
 
 #include <QAbstractButton>
+#include <QDebug>
 #include <QHeaderView>
 #include <QLabel>
 #include <QListView>
 #include <QProgressBar>
 #include <QTableView>
 
-#include <type_traits>
 #include <utility>
+#include <variant>
 
 namespace {
 
-using G = InterfaceGroup;
-
-// Which of the direct accessors a controller class offers.
-template <class C, class = void>
-struct HasMemoryLeft : std::false_type {};
-template <class C>
-struct HasMemoryLeft<C, std::void_t<decltype(std::declval<const C&>().MemoryLeftStatus())>> : std::true_type {};
-
-template <class C, class = void>
-struct HasResetTransportMode : std::false_type {};
-template <class C>
-struct HasResetTransportMode<C, std::void_t<decltype(std::declval<C&>().ResetTransportMode())>> : std::true_type {};
-
-template <class C, class = void>
-struct HasClearTrying : std::false_type {};
-template <class C>
-struct HasClearTrying<C, std::void_t<decltype(std::declval<C&>().ClearTrying())>> : std::true_type {};
-
-// A connection by signature text, as the controllers' signals are named
-// alike on every class without a common base.
-struct NamedLink
+// The controller as its interface group's class; null, with a warning, when
+// the model table gives the model a group its class does not belong to.
+template <class Group>
+Group* AsGroup(DeviceController* controller, const ModelFacts& model)
 {
-    const char* signal;
-    QObject* receiver;
-    const char* method;
-};
-
-void ConnectNamed(QObject* sender, const NamedLink& link)
-{
-    // The codes that SIGNAL() and SLOT() put in front of a signature.
-    const QByteArray signal = QByteArray("2") + link.signal;
-    const QByteArray method = QByteArray("1") + link.method;
-    QObject::connect(sender, signal.constData(), link.receiver, method.constData());
+    auto* group = qobject_cast<Group*>(controller);
+    if (!group)
+        qWarning().noquote() << model.name << "is not of its interface group's class"
+                             << Group::staticMetaObject.className() << "; its group's connections are left out.";
+    return group;
 }
 
 } // namespace
 
-template <class Controller>
-Controller* MainWindow::StartController(int index)
+void MainWindow::InitDevices()
 {
-    auto* controller = new Controller(nullptr);
+    for (const ModelFacts& model : AllModels())
+        SetupModel(model);
+}
+
+void MainWindow::SetupModel(const ModelFacts& model)
+{
+    const int index = model.index;
+    DeviceController* controller = CreateModelController(index);
+    if (!controller)
+        return;
     StartInOwnThread(controller);
-    const DeviceTraits* traits = FindDeviceTraits(index);
-    if (traits && traits->mediaSlot >= 0)
-        mediaModels[traits->mediaSlot] = new MediaFileListModel(this, &mediaFileLists[traits->mediaSlot]);
+    if (model.mediaSlot >= 0)
+        mediaModels[model.mediaSlot] = new MediaFileListModel(this, &mediaFileLists[model.mediaSlot]);
     deviceRegistry.attach(index, controller, GeneralReaderOf(controller));
-    deviceSlots[index].traits = traits;
+    deviceSlots[index].traits = &model;
     deviceSlots[index].controller = controller;
     BindPageWidgets(index);
     BindAccess(controller, index);
-    return controller;
+
+    WireCommon(controller, index);
+    switch (model.group) {
+    case InterfaceGroup::Music:
+        if (auto* audio = AsGroup<AudioController>(controller, model))
+            WireMusic(audio, index);
+        break;
+    case InterfaceGroup::Plain:
+        if (auto* network = AsGroup<NetworkController>(controller, model))
+            WirePlain(network, index);
+        break;
+    case InterfaceGroup::MemoryOnly:
+        if (auto* memory = AsGroup<MemoryController>(controller, model))
+            WireMemoryOnly(memory, index);
+        break;
+    case InterfaceGroup::Serial:
+        WireSerial(controller, index);
+        break;
+    case InterfaceGroup::FlightUnit:
+        if (auto* unit = AsGroup<OV300>(controller, model))
+            WireFlightUnit(unit, index);
+        break;
+    }
 }
 
 void MainWindow::BindPageWidgets(int index)
@@ -103,12 +100,12 @@ void MainWindow::BindPageWidgets(int index)
     DeviceSlot& slot = deviceSlots[index];
     if (!slot.traits)
         return;
-    const QString word = QLatin1String(slot.traits->word);
+    const Ui_MainWindow::DevicePage page = ui->devicePage(index);
     if (deviceRegistry.value(index).memory)
-        slot.memoryLabel = findChild<QLabel*>(QStringLiteral("lb_memory_") + word);
+        slot.memoryLabel = page.memory;
     if (slot.traits->mediaSlot >= 0) {
-        slot.listView = findChild<QListView*>(QStringLiteral("lv_list_") + word);
-        slot.deleteButton = findChild<QWidget*>(QStringLiteral("pb_deletelist_") + word);
+        slot.listView = page.list;
+        slot.deleteButton = page.deleteList;
         slot.media = mediaModels[slot.traits->mediaSlot];
         if (slot.listView)
             slot.listView->setModel(slot.media);
@@ -123,152 +120,163 @@ QAbstractButton* MainWindow::PageButton(const char* prefix, int index) const
     return findChild<QAbstractButton*>(QLatin1String(prefix) + QLatin1String(traits->word));
 }
 
-template <class Controller>
-void MainWindow::BindAccess(Controller* controller, int index)
+void MainWindow::BindAccess(DeviceController* controller, int index)
 {
     ControllerAccess& access = deviceSlots[index].access;
     const DeviceTraits* traits = deviceSlots[index].traits;
     access.isUpgrading = [controller] { return controller->UpgradingStatus(); };
     access.detectionWouldAsk = [controller] { return controller->DetectionWouldAsk(); };
-    if constexpr (HasMemoryLeft<Controller>::value)
-        access.freeMemoryBytes = [controller] { return qint64(controller->MemoryLeftStatus()); };
-    if constexpr (HasResetTransportMode<Controller>::value) {
+    if (auto* memory = qobject_cast<MemoryController*>(controller))
+        access.freeMemoryBytes = [memory] { return qint64(memory->MemoryLeftStatus()); };
+    if (auto* kolp = qobject_cast<KolpController*>(controller)) {
         if (traits && traits->resetsTransportMode)
-            access.resetTransportMode = [controller] { controller->ResetTransportMode(); };
+            access.resetTransportMode = [kolp] { kolp->SetTransportModeToOne(); };
     }
-    if constexpr (HasClearTrying<Controller>::value)
-        access.clearTrying = [controller] { controller->ClearTrying(); };
-    if constexpr (std::is_same<Controller, OV300>::value) {
-        access.clearDownloadingLogs = [controller] { controller->ClearDownloadingLogs(); };
-        access.clearRebooting = [controller] { controller->ClearRebooting(); };
-        access.isDownloadingLogs = [controller] { return controller->IsDownloadingLogs(); };
-        access.isReceivingLogList = [controller] { return controller->IsReceivingLogList(); };
+    if (auto* serial = qobject_cast<SerialDevice*>(controller))
+        access.clearTrying = [serial] { serial->ClearTrying(); };
+    // The flight-log flags: OV300 alone has them.
+    if (auto* unit = qobject_cast<OV300*>(controller)) {
+        access.clearDownloadingLogs = [unit] { unit->ClearDownloadingLogs(); };
+        access.clearRebooting = [unit] { unit->ClearRebooting(); };
+        access.isDownloadingLogs = [unit] { return unit->IsDownloadingLogs(); };
+        access.isReceivingLogList = [unit] { return unit->IsReceivingLogList(); };
     }
 }
 
-void MainWindow::WireCommon(QObject* controller, int index)
+void MainWindow::WireCommon(DeviceController* controller, int index)
 {
-    const NamedLink common[] = {
-        {"FirmwareUpgradeFinished(QString)", this, "FirmwareUpgradeFinished(QString)"},
-        {"FirmwareUpgradeFailed(QString,QString)", this, "FirmwareUpgradeFailed(QString,QString)"},
-        {"FirmwareTransmissionFinished()", this, "FirmwareTransmissionFinished()"},
-        {"FirmwareProcessingError()", this, "SetUI_TRButton_Running_Enable()"},
-        {"PrintBar(QString,int)", this, "PrintBar(QString,int)"},
-        {"SnakeMessage(QString)", this, "SnakeMessage(QString)"},
-        {"StateUpdatePrint(QString)", ui->lb_barstatus, "setText(QString)"},
-        {"OnlineDownloadBar(int)", ui->workingBar, "setValue(int)"},
-        // The title first, so that the page shows with it.
-        {"StartProcessing(QString)", ui->lb_processingTitle, "setText(QString)"},
-        {"StartProcessing(QString)", this, "UISwitching_Procressing()"},
-        // The final message first, then the button back to idle.
-        {"StopProcessing(QString)", ui->lb_barstatus, "setText(QString)"},
-        {"StopProcessing(QString)", this, "SetUI_TRButton_Running_Enable()"},
-        {"TimeoutError(int)", this, "TimeoutErrorHandle(int)"},
-        {"FileSendFinished(QString)", this, "SetUI_TRButton_Running_Enable()"},
-        {"FileSendBar(int)", ui->workingBar, "setValue(int)"},
-    };
-    for (const NamedLink& link : common)
-        ConnectNamed(controller, link);
+    using C = DeviceController;
+    connect(controller, &C::FirmwareUpgradeFinished, this, &MainWindow::FirmwareUpgradeFinished);
+    connect(controller, &C::FirmwareUpgradeFailed, this, &MainWindow::FirmwareUpgradeFailed);
+    connect(controller, &C::FirmwareTransmissionFinished, this, &MainWindow::FirmwareTransmissionFinished);
+    connect(controller, &C::FirmwareProcessingError, this, &MainWindow::SetUI_TRButton_Running_Enable);
+    connect(controller, &C::PrintBar, this, &MainWindow::PrintBar);
+    connect(controller, &C::SnakeMessage, this, &MainWindow::SnakeMessage);
+    connect(controller, &C::StateUpdatePrint, ui->lb_barstatus, &QLabel::setText);
+    connect(controller, &C::OnlineDownloadBar, ui->workingBar, &QProgressBar::setValue);
+    // The title first, so that the page shows with it.
+    connect(controller, &C::StartProcessing, ui->lb_processingTitle, &QLabel::setText);
+    connect(controller, &C::StartProcessing, this, &MainWindow::UISwitching_Procressing);
+    // The final message first, then the button back to idle.
+    connect(controller, &C::StopProcessing, ui->lb_barstatus, &QLabel::setText);
+    connect(controller, &C::StopProcessing, this, &MainWindow::SetUI_TRButton_Running_Enable);
+    connect(controller, &C::TimeoutError, this, &MainWindow::TimeoutErrorHandle);
+    connect(controller, &C::FileSendFinished, this, &MainWindow::SetUI_TRButton_Running_Enable);
+    connect(controller, &C::FileSendBar, ui->workingBar, &QProgressBar::setValue);
 
     // Read once, now: the flag decides the wiring for the whole run.
-    if (deviceRegistry.value(index).logUpload) {
-        const NamedLink upload[] = {
-            {"OnlineUploadBar(int)", ui->workingBar, "setValue(int)"},
-            {"OnlineUploadFinished(QString)", this, "ShowLogQRCode(QString)"},
-            {"OnlineUploadFinished(QString)", this, "SetUI_TRButton_Running_Enable()"},
-        };
-        for (const NamedLink& link : upload)
-            ConnectNamed(controller, link);
+    auto* network = qobject_cast<NetworkController*>(controller);
+    if (network && deviceRegistry.value(index).logUpload) {
+        connect(network, &NetworkController::OnlineUploadBar, ui->workingBar, &QProgressBar::setValue);
+        connect(network, &NetworkController::OnlineUploadFinished, this, &MainWindow::ShowLogQRCode);
+        connect(network, &NetworkController::OnlineUploadFinished, this, &MainWindow::SetUI_TRButton_Running_Enable);
     }
 }
 
-template <class Controller>
-void MainWindow::WireConnectStatus(Controller* controller, int index)
+void MainWindow::WireConnectStatus(DeviceController* controller, int index)
 {
-    connect(controller, &Controller::ConnectStatus, this,
+    connect(controller, &DeviceController::ConnectStatus, this,
             [this, index](bool connected, QString, QString) { HandleConnectStatus(index, connected); });
     // The answers to the session's transport-mode queries.
-    if constexpr (std::is_base_of<KolpController, Controller>::value) {
-        const DeviceTraits* traits = FindDeviceTraits(index);
-        if (traits && traits->queriesTransportMode)
-            connect(controller, &KolpController::TransportModeReported, this,
-                    [this, index] { HandleTransportModeReported(index); });
-    }
+    auto* kolp = qobject_cast<KolpController*>(controller);
+    const DeviceTraits* traits = FindDeviceTraits(index);
+    if (kolp && traits && traits->queriesTransportMode)
+        connect(kolp, &KolpController::TransportModeReported, this, [this, index] { HandleTransportModeReported(index); });
 }
 
-template <class Controller>
-void MainWindow::WireMusic(Controller* controller, int index)
+void MainWindow::WireMusic(AudioController* controller, int index)
 {
     const DeviceSlot slot = SlotOf(index);
+    const Ui_MainWindow::DevicePage page = ui->devicePage(index);
     MediaFileListModel* model = slot.media;
-    auto* mediaBar = findChild<QProgressBar*>(QStringLiteral("pb_medialist_") + QLatin1String(slot.traits->word));
+    QProgressBar* mediaBar = page.listBar;
 
-    connect(controller, &Controller::UpdateMemory, slot.memoryLabel, &QLabel::setText);
-    connect(controller, &Controller::LogRecvBar, ui->workingBar, &QProgressBar::setValue);
-    connect(controller, &Controller::LogRecvFinished, this, &MainWindow::LogRecvFinished);
-    connect(controller, &Controller::Finished_DeleteMusicList, musicWindow, &musicUploadWidget::DeleteMusic);
+    connect(controller, &AudioController::UpdateMemory, slot.memoryLabel, &QLabel::setText);
+    connect(controller, &AudioController::LogRecvBar, ui->workingBar, &QProgressBar::setValue);
+    connect(controller, &AudioController::LogRecvFinished, this, &MainWindow::LogRecvFinished);
+    connect(controller, &AudioController::Finished_DeleteMusicList, musicWindow, &musicUploadWidget::DeleteMusic);
     WireConnectStatus(controller, index);
-    connect(controller, &Controller::MusicProcessing, ui->workingBar, &QProgressBar::setValue);
-    connect(controller, &Controller::MusicProcessingError, this, &MainWindow::SetUI_TRButton_Running_Enable);
-    connect(controller, &Controller::MemoryError, this, &MainWindow::SetUI_TRButton_Running_Enable);
-    connect(controller, &Controller::AddMusic, model, &MediaFileListModel::addData);
+    connect(controller, &AudioController::MusicProcessing, ui->workingBar, &QProgressBar::setValue);
+    connect(controller, &AudioController::MusicProcessingError, this, &MainWindow::SetUI_TRButton_Running_Enable);
+    connect(controller, &AudioController::MemoryError, this, &MainWindow::SetUI_TRButton_Running_Enable);
+    connect(controller, &AudioController::AddMusic, model, &MediaFileListModel::addData);
     // The status line names the file before its row goes.
-    connect(controller, &Controller::DelMusic, this, [this, index](uint8_t row) { HandleDelMusic(index, row); });
-    connect(controller, &Controller::DelMusic, model, &MediaFileListModel::delData_index);
-    connect(controller, &Controller::StartGettingList, this, [this, index] { HandleStartGettingList(index); });
-    connect(controller, &Controller::MediaListBar, mediaBar, &QProgressBar::setValue);
-    connect(controller, &Controller::MediaListRecvFinished, this,
+    connect(controller, &AudioController::DelMusic, this, [this, index](uint8_t row) { HandleDelMusic(index, row); });
+    connect(controller, &AudioController::DelMusic, model, &MediaFileListModel::delData_index);
+    connect(controller, &AudioController::StartGettingList, this, [this, index] { HandleStartGettingList(index); });
+    connect(controller, &AudioController::MediaListBar, mediaBar, &QProgressBar::setValue);
+    connect(controller, &AudioController::MediaListRecvFinished, this,
             [this, index](QString path) { HandleMediaListRecvFinished(index, path); });
-    if constexpr (std::is_same<Controller, TZ210V>::value)
-        connect(controller, &TZ210V::IsDji, ui->pb_online_tz210v, &QWidget::setVisible);
+    // TZ210V alone says whether its device is a DJI one.
+    if (auto* tz210v = qobject_cast<TZ210V*>(controller))
+        connect(tz210v, &TZ210V::IsDji, ui->pb_online_tz210v, &QWidget::setVisible);
 
-    connect(PageButton("pb_sendmusic_", index), &QAbstractButton::clicked, this,
-            [this, index] { ShowMusicUpload(index); });
-    connect(PageButton("pb_sendfirmware_", index), &QAbstractButton::clicked, this,
-            &MainWindow::SelectFirmwareFile);
-    connect(PageButton("pb_recvlog_", index), &QAbstractButton::clicked, this,
-            &MainWindow::StartGetLog);
-    connect(PageButton("pb_recvlist_", index), &QAbstractButton::clicked, this,
-            [this, index] { RequestMediaList(index); });
-    connect(PageButton("pb_online_", index), &QAbstractButton::clicked, this,
-            &MainWindow::OnlineUpgradeStart);
-    connect(PageButton("pb_deletelist_", index), &QAbstractButton::clicked, this,
-            [this, index] { RequestDeleteMedia(index); });
+    connect(page.sendMusic, &QAbstractButton::clicked, this, [this, index] { ShowMusicUpload(index); });
+    connect(page.sendFirmware, &QAbstractButton::clicked, this, &MainWindow::SelectFirmwareFile);
+    connect(page.recvLog, &QAbstractButton::clicked, this, &MainWindow::StartGetLog);
+    connect(page.recvList, &QAbstractButton::clicked, this, [this, index] { RequestMediaList(index); });
+    connect(page.online, &QAbstractButton::clicked, this, &MainWindow::OnlineUpgradeStart);
+    connect(page.deleteList, &QAbstractButton::clicked, this, [this, index] { RequestDeleteMedia(index); });
 }
 
-template <class Controller>
-void MainWindow::WirePlain(Controller* controller, int index)
+void MainWindow::WirePlain(NetworkController* controller, int index)
 {
-    connect(controller, &Controller::LogRecvBar, ui->workingBar, &QProgressBar::setValue);
-    connect(controller, &Controller::LogRecvFinished, this, &MainWindow::LogRecvFinished);
+    const Ui_MainWindow::DevicePage page = ui->devicePage(index);
+    connect(controller, &NetworkController::LogRecvBar, ui->workingBar, &QProgressBar::setValue);
+    connect(controller, &NetworkController::LogRecvFinished, this, &MainWindow::LogRecvFinished);
     WireConnectStatus(controller, index);
-    connect(PageButton("pb_sendfirmware_", index), &QAbstractButton::clicked, this, &MainWindow::SelectFirmwareFile);
-    connect(PageButton("pb_recvlog_", index), &QAbstractButton::clicked, this, &MainWindow::StartGetLog);
-    connect(PageButton("pb_online_", index), &QAbstractButton::clicked, this, &MainWindow::OnlineUpgradeStart);
+    connect(page.sendFirmware, &QAbstractButton::clicked, this, &MainWindow::SelectFirmwareFile);
+    connect(page.recvLog, &QAbstractButton::clicked, this, &MainWindow::StartGetLog);
+    connect(page.online, &QAbstractButton::clicked, this, &MainWindow::OnlineUpgradeStart);
 }
 
-template <class Controller>
-void MainWindow::WireMemoryOnly(Controller* controller, int index)
+void MainWindow::WireMemoryOnly(MemoryController* controller, int index)
 {
     WirePlain(controller, index);
-    connect(controller, &Controller::UpdateMemory, deviceSlots[index].memoryLabel, &QLabel::setText);
-    connect(controller, &Controller::MemoryError, this, &MainWindow::SetUI_TRButton_Running_Enable);
+    connect(controller, &MemoryController::UpdateMemory, deviceSlots[index].memoryLabel, &QLabel::setText);
+    connect(controller, &MemoryController::MemoryError, this, &MainWindow::SetUI_TRButton_Running_Enable);
 }
 
-template <class Controller>
-void MainWindow::WireSerial(Controller* controller, int index)
+void MainWindow::WireSerial(DeviceController* controller, int index)
 {
-    connect(controller, &Controller::SerialConnectCallback, this, &MainWindow::SerialConnectCallback);
-    WireConnectStatus(controller, index);
-    connect(PageButton("pb_sendfirmware_", index), &QAbstractButton::clicked, this, &MainWindow::SelectFirmwareFile);
-    connect(PageButton("pb_online_", index), &QAbstractButton::clicked, this, &MainWindow::OnlineUpgradeStart);
+    SerialDevice* serial = WireSerialResult(controller, index);
+    const Ui_MainWindow::DevicePage page = ui->devicePage(index);
+    connect(page.sendFirmware, &QAbstractButton::clicked, this, &MainWindow::SelectFirmwareFile);
+    connect(page.online, &QAbstractButton::clicked, this, &MainWindow::OnlineUpgradeStart);
+    if (serial && deviceRegistry.value(index).enabled)
+        AddSerialDetectItem(*serial, index);
 }
 
-void MainWindow::WireFlightUnit(OV300* controller)
+SerialDevice* MainWindow::WireSerialResult(DeviceController* controller, int index)
 {
-    const int index = int(E_OVUDevice::OV300);
-    connect(controller, &OV300::SerialConnectCallback, this, &MainWindow::SerialConnectCallback);
+    auto* serial = qobject_cast<SerialDevice*>(controller);
+    if (serial)
+        serial->ConnectSerialResult(this, [this](bool result) { SerialConnectCallback(result); });
     WireConnectStatus(controller, index);
+    return serial;
+}
+
+void MainWindow::AddSerialDetectItem(const SerialDevice& serial, int index)
+{
+    const SerialSignature& signature = FindModel(index)->serial;
+    SerialDetectItem item = serial.DetectItem();
+    std::visit(
+        [this, &signature](auto& detectItem) {
+            detectItem.baud = signature.baud;
+            detectItem.vid = QLatin1String(signature.vid);
+            detectItem.pid = QLatin1String(signature.pid);
+            detectItem.settleMs = signature.settleMs;
+            serialDetect->AddDetectItem(std::move(detectItem));
+        },
+        item);
+}
+
+// OV300: the serial connect and firmware buttons as the serial models, its
+// flight-log list, download and one-time upgrade.
+void MainWindow::WireFlightUnit(OV300* controller, int index)
+{
+    ov300 = controller;
+    SerialDevice* serial = WireSerialResult(controller, index);
     connect(controller, &OV300::AddLog, this, &MainWindow::HandleAddLog);
     connect(controller, &OV300::LoglistRecvError, this, &MainWindow::HandleLoglistRecvError);
     connect(controller, &OV300::LoglistRecvFinished, this, &MainWindow::HandleLoglistRecvFinished);
@@ -284,18 +292,8 @@ void MainWindow::WireFlightUnit(OV300* controller)
     connect(ui->pb_downloadlog_ov300, &QAbstractButton::clicked, this, &MainWindow::ToggleLogDownload);
     connect(ui->pb_deleteloglist_ov300, &QAbstractButton::clicked, this, &MainWindow::RequestDeleteAllLog);
 
-    if (deviceRegistry.value(index).enabled) {
-        const SerialSignature& signature = FindModel(index)->serial;
-        MavlinkDetectItem item;
-        item.baud = signature.baud;
-        item.vid = QLatin1String(signature.vid);
-        item.pid = QLatin1String(signature.pid);
-        item.settleMs = signature.settleMs;
-        item.buildProbe = &OV300::BuildHandshake;
-        item.decode = MavlinkOnceDecoder();
-        item.check = &OV300::CheckHandshake;
-        serialDetect->AddDetectItem(std::move(item));
-    }
+    if (serial && deviceRegistry.value(index).enabled)
+        AddSerialDetectItem(*serial, index);
 
     logModel = new LogModel(this);
     QTableView* table = ui->tv_loglist_ov300;
@@ -307,204 +305,4 @@ void MainWindow::WireFlightUnit(OV300* controller)
     table->viewport()->setMouseTracking(true);
     connect(table, &QAbstractItemView::entered, table,
             [this](const QModelIndex& cell) { ShowLogCellTip(cell); }, Qt::DirectConnection);
-}
-
-namespace {
-
-// The serial KOLP models' detection item: their signature, probe and check,
-// KOLP's decoder.
-template <class Controller>
-KolpDetectItem KolpItem(int index)
-{
-    const SerialSignature& signature = FindModel(index)->serial;
-    KolpDetectItem item;
-    item.baud = signature.baud;
-    item.vid = QLatin1String(signature.vid);
-    item.pid = QLatin1String(signature.pid);
-    item.settleMs = signature.settleMs;
-    item.buildProbe = &Controller::BuildHandshake;
-    item.decode = [](const QByteArray& bytes, bool* ok) { return KOLPDecodeOnce(bytes, ok); };
-    item.check = &Controller::CheckHandshake;
-    return item;
-}
-
-} // namespace
-
-void MainWindow::InitDevices()
-{
-    SetupRX55();
-    SetupTZ30();
-    SetupRX40();
-    SetupHB70();
-    SetupHB90Mini();
-    SetupYQ6();
-    SetupDW51();
-    SetupNK80();
-    SetupDW52();
-    SetupTZ210();
-    SetupHB70V2();
-    SetupTZ210V();
-    SetupZE70();
-    SetupTZ230Pro();
-    SetupOV300();
-    SetupQJ70();
-    SetupRX40K4();
-    SetupZOR300();
-    SetupRX40K30();
-}
-
-void MainWindow::SetupRX55()
-{
-    const int index = int(E_OVUDevice::RX55);
-    rx55 = StartController<RX55>(index);
-    WireCommon(rx55, index);
-    WireMusic(rx55, index);
-}
-
-void MainWindow::SetupTZ30()
-{
-    const int index = int(E_OVUDevice::TZ30);
-    tz30 = StartController<TZ30>(index);
-    WireCommon(tz30, index);
-    WireMusic(tz30, index);
-}
-
-void MainWindow::SetupRX40()
-{
-    const int index = int(E_OVUDevice::RX40);
-    rx40 = StartController<RX40>(index);
-    WireCommon(rx40, index);
-    WireMusic(rx40, index);
-}
-
-void MainWindow::SetupHB70()
-{
-    const int index = int(E_OVUDevice::HB70);
-    hb70 = StartController<HB70>(index);
-    WireCommon(hb70, index);
-    WirePlain(hb70, index);
-}
-
-void MainWindow::SetupHB90Mini()
-{
-    const int index = int(E_OVUDevice::HB90Mini);
-    hb90mini = StartController<HB90Mini>(index);
-    WireCommon(hb90mini, index);
-    WirePlain(hb90mini, index);
-}
-
-void MainWindow::SetupYQ6()
-{
-    const int index = int(E_OVUDevice::YQ6);
-    yq6 = StartController<YQ6>(index);
-    WireCommon(yq6, index);
-    WirePlain(yq6, index);
-}
-
-void MainWindow::SetupDW51()
-{
-    const int index = int(E_OVUDevice::DW51);
-    dw51 = StartController<DW51>(index);
-    WireCommon(dw51, index);
-    WirePlain(dw51, index);
-}
-
-void MainWindow::SetupNK80()
-{
-    const int index = int(E_OVUDevice::NK80);
-    nk80 = StartController<NK80>(index);
-    WireCommon(nk80, index);
-    WirePlain(nk80, index);
-}
-
-void MainWindow::SetupDW52()
-{
-    const int index = int(E_OVUDevice::DW52);
-    dw52 = StartController<DW52>(index);
-    WireCommon(dw52, index);
-    WirePlain(dw52, index);
-}
-
-void MainWindow::SetupTZ210()
-{
-    const int index = int(E_OVUDevice::TZ210);
-    tz210 = StartController<TZ210>(index);
-    WireCommon(tz210, index);
-    WireMusic(tz210, index);
-}
-
-void MainWindow::SetupHB70V2()
-{
-    const int index = int(E_OVUDevice::HB70V2);
-    hb70v2 = StartController<HB70V2>(index);
-    WireCommon(hb70v2, index);
-    WireMemoryOnly(hb70v2, index);
-}
-
-void MainWindow::SetupTZ210V()
-{
-    const int index = int(E_OVUDevice::TZ210V);
-    tz210v = StartController<TZ210V>(index);
-    WireCommon(tz210v, index);
-    WireMusic(tz210v, index);
-}
-
-void MainWindow::SetupZE70()
-{
-    const int index = int(E_OVUDevice::ZE70);
-    ze70 = StartController<ZE70>(index);
-    WireCommon(ze70, index);
-    WireSerial(ze70, index);
-    if (deviceRegistry.value(index).enabled)
-        serialDetect->AddDetectItem(KolpItem<ZE70>(index));
-}
-
-void MainWindow::SetupTZ230Pro()
-{
-    const int index = int(E_OVUDevice::TZ230Pro);
-    tz230pro = StartController<TZ230Pro>(index);
-    WireCommon(tz230pro, index);
-    WireMusic(tz230pro, index);
-}
-
-void MainWindow::SetupOV300()
-{
-    const int index = int(E_OVUDevice::OV300);
-    ov300 = StartController<OV300>(index);
-    WireCommon(ov300, index);
-    WireFlightUnit(ov300);
-}
-
-void MainWindow::SetupQJ70()
-{
-    const int index = int(E_OVUDevice::QJ70);
-    qj70 = StartController<QJ70>(index);
-    WireCommon(qj70, index);
-    WireSerial(qj70, index);
-    if (deviceRegistry.value(index).enabled)
-        serialDetect->AddDetectItem(KolpItem<QJ70>(index));
-}
-
-void MainWindow::SetupRX40K4()
-{
-    const int index = int(E_OVUDevice::RX40K4);
-    rx40k4 = StartController<RX40K4>(index);
-    WireCommon(rx40k4, index);
-    WireMusic(rx40k4, index);
-}
-
-void MainWindow::SetupZOR300()
-{
-    const int index = int(E_OVUDevice::ZOR300);
-    zor300 = StartController<ZOR300>(index);
-    WireCommon(zor300, index);
-    WireMemoryOnly(zor300, index);
-}
-
-void MainWindow::SetupRX40K30()
-{
-    const int index = int(E_OVUDevice::RX40K30);
-    rx40k30 = StartController<RX40K30>(index);
-    WireCommon(rx40k30, index);
-    WireMusic(rx40k30, index);
 }

@@ -1,5 +1,6 @@
 #include "Ui_MainWindow.h"
 
+#include "ModelTable.h"
 #include "QtMaterialProgressOvu.h"
 #include "QtMaterialRaisedButtonOvu.h"
 
@@ -57,59 +58,6 @@ QSpacerItem* VSpacer(int width, int height)
 {
     return new QSpacerItem(width, height, QSizePolicy::Minimum, QSizePolicy::Expanding);
 }
-
-// The per-page variations within one kind.
-struct MusicVariant
-{
-    int musicSpacerHeight = 50;
-    int captionStretch = 1;
-    int valueStretch = 5;
-    int leftTopMargin = 10;
-    int rightBottomMargin = 10;
-    bool isRx55 = false;     // "音频剩余内存:", list bar without a maximum height
-    bool isTz30 = false;     // list bar with a minimum height, Preferred upgrade buttons
-    bool isTz210 = false;    // shorter refresh button, delete button without a minimum
-};
-
-struct MusicRefs
-{
-    QWidget*& page;
-    QGroupBox*& gbFirmware;
-    QtMaterialRaisedButtonOvu*& sendMusic;
-    QtMaterialRaisedButtonOvu*& sendFirmware;
-    QtMaterialRaisedButtonOvu*& online;
-    QGroupBox*& gbLog;
-    QtMaterialRaisedButtonOvu*& recvLog;
-    QLabel*& memory;
-    QListView*& list;
-    QtMaterialProgressOvu*& listBar;
-    QtMaterialRaisedButtonOvu*& recvList;
-    QtMaterialRaisedButtonOvu*& deleteList;
-};
-
-struct FirmwareLogRefs
-{
-    QWidget*& page;
-    QGroupBox*& gbFirmware;
-    QtMaterialRaisedButtonOvu*& sendFirmware;
-    QtMaterialRaisedButtonOvu*& online;
-    QGroupBox*& gbLog;
-    QtMaterialRaisedButtonOvu*& recvLog;
-};
-
-struct MemoryRefs
-{
-    FirmwareLogRefs base;
-    QLabel*& memory;
-};
-
-struct FirmwareRefs
-{
-    QWidget*& page;
-    QGroupBox*& gbFirmware;
-    QtMaterialRaisedButtonOvu*& sendFirmware;
-    QtMaterialRaisedButtonOvu*& online;
-};
 
 } // namespace
 
@@ -206,8 +154,9 @@ public:
     }
 
     // Kind A: firmware and music on the left, the media list on the right.
-    void MusicPage(const QString& pageName, const QString& m, const MusicVariant& v, MusicRefs r)
+    void MusicPage(const QString& pageName, const QString& m, const PageVariant& v, Ui_MainWindow::DevicePage& r)
     {
+        r.music = true;
         QWidget* page = r.page = Page(pageName);
         auto* pageRow = new QHBoxLayout(page);
         pageRow->setSpacing(15);
@@ -227,7 +176,7 @@ public:
         firmwareRow->addWidget(gap);
         r.sendFirmware = GroupButton(r.gbFirmware, QStringLiteral("pb_sendfirmware_") + m);
         r.online = GroupButton(r.gbFirmware, QStringLiteral("pb_online_") + m);
-        if (v.isTz30) {
+        if (v.tallListBar) {
             r.sendFirmware->setSizePolicy(kButtonWidth, QSizePolicy::Preferred);
             r.online->setSizePolicy(kButtonWidth, QSizePolicy::Preferred);
         }
@@ -246,7 +195,7 @@ public:
         logColumn->addItem(VSpacer(20, 50));
         left->addWidget(r.gbLog);
 
-        left->addLayout(MemoryRow(page, m, v.isRx55, v.captionStretch, v.valueStretch, 6, 0, r.memory));
+        left->addLayout(MemoryRow(page, m, v.audioMemoryCaption, v.captionStretch, v.valueStretch, 6, 0, r.memory));
         left->setStretch(0, 4);
         left->setStretch(1, 0);
         left->setStretch(2, 4);
@@ -264,9 +213,9 @@ public:
         r.listBar = new QtMaterialProgressOvu(page);
         r.listBar->setObjectName(QStringLiteral("pb_medialist_") + m);
         r.listBar->setValue(0);
-        if (v.isTz30)
+        if (v.tallListBar)
             r.listBar->setMinimumHeight(20);
-        else if (!v.isRx55)
+        else if (!v.audioMemoryCaption)
             r.listBar->setMaximumHeight(20);
         right->addWidget(r.listBar);
         auto* listRow = new QHBoxLayout();
@@ -275,7 +224,7 @@ public:
         r.recvList = ListRowButton(page, QStringLiteral("pb_recvlist_") + m);
         r.deleteList = ListRowButton(page, QStringLiteral("pb_deletelist_") + m);
         r.deleteList->setEnabled(false);
-        if (v.isTz210) {
+        if (v.shortListButtons) {
             r.recvList->setMaximumHeight(40);
             r.deleteList->setMinimumHeight(0);
         }
@@ -292,7 +241,7 @@ public:
     }
 
     // Kind B: the firmware box above the log box.
-    void FirmwareLogPage(const QString& pageName, const QString& m, FirmwareLogRefs r)
+    void FirmwareLogPage(const QString& pageName, const QString& m, Ui_MainWindow::DevicePage& r)
     {
         QWidget* page = r.page = Page(pageName);
         auto* column = new QVBoxLayout(page);
@@ -305,17 +254,17 @@ public:
     }
 
     // Kind C: as kind B, with the free memory underneath.
-    void MemoryPage(const QString& pageName, const QString& m, MemoryRefs r)
+    void MemoryPage(const QString& pageName, const QString& m, Ui_MainWindow::DevicePage& r)
     {
-        QWidget* page = r.base.page = Page(pageName);
+        QWidget* page = r.page = Page(pageName);
         auto* column = new QVBoxLayout(page);
         column->setSpacing(5);
         column->setContentsMargins(45, 40, 45, 15);
-        FirmwareBox(page, m, r.base.gbFirmware, r.base.sendFirmware, r.base.online);
-        column->addWidget(r.base.gbFirmware);
+        FirmwareBox(page, m, r.gbFirmware, r.sendFirmware, r.online);
+        column->addWidget(r.gbFirmware);
         column->addItem(VSpacer(20, 40));
-        LogBox(page, m, r.base.gbLog, r.base.recvLog);
-        column->addWidget(r.base.gbLog);
+        LogBox(page, m, r.gbLog, r.recvLog);
+        column->addWidget(r.gbLog);
         column->addLayout(MemoryRow(page, m, false, 1, 7, 35, 100, r.memory));
         column->setStretch(0, 4);
         column->setStretch(1, 0);
@@ -324,7 +273,7 @@ public:
     }
 
     // Kind D: the firmware box alone.
-    void FirmwarePage(const QString& pageName, const QString& m, FirmwareRefs r)
+    void FirmwarePage(const QString& pageName, const QString& m, Ui_MainWindow::DevicePage& r)
     {
         QWidget* page = r.page = Page(pageName);
         auto* column = new QVBoxLayout(page);
@@ -335,9 +284,9 @@ public:
     }
 
     // Kind E: the OV300 page with its flight-log table.
-    void FlightUnitPage()
+    void FlightUnitPage(const QString& pageName, Ui_MainWindow::DevicePage& r)
     {
-        QWidget* page = ui_.page_17 = Page(QStringLiteral("page_17"));
+        QWidget* page = r.page = ui_.page_17 = Page(pageName);
         auto* row = new QHBoxLayout(page);
         row->setSpacing(20);
         row->setContentsMargins(25, 35, 25, 40);
@@ -392,6 +341,10 @@ public:
         logColumn->addLayout(progressRow);
 
         row->addWidget(ui_.gb_log_ov300, 6);
+
+        r.gbFirmware = ui_.gb_firmware_ov300;
+        r.sendFirmware = ui_.pb_sendfirmware_ov300;
+        r.online = ui_.pb_online_ov300;
     }
 
 private:
@@ -488,7 +441,7 @@ private:
         row->addLayout(column);
     }
 
-    QHBoxLayout* MemoryRow(QWidget* page, const QString& m, bool isRx55, int captionStretch,
+    QHBoxLayout* MemoryRow(QWidget* page, const QString& m, bool audioMemory, int captionStretch,
                            int valueStretch, int spacing, int captionMinWidth, QLabel*& value)
     {
         auto* row = new QHBoxLayout();
@@ -496,7 +449,7 @@ private:
         QLabel* caption = Label(page);
         SetPointSize(caption, 15);
         caption->setMinimumWidth(captionMinWidth);
-        ui_.captions_.append({caption, isRx55 ? QT_TRANSLATE_NOOP("MainWindow", "音频剩余内存:")
+        ui_.captions_.append({caption, audioMemory ? QT_TRANSLATE_NOOP("MainWindow", "音频剩余内存:")
                                               : QT_TRANSLATE_NOOP("MainWindow", "剩余内存:")});
         value = new QLabel(page);
         value->setObjectName(QStringLiteral("lb_memory_") + m);
@@ -508,17 +461,6 @@ private:
 
     Ui_MainWindow& ui_;
 };
-
-// The member references of one page, by the model word of its object names.
-#define OVU_MUSIC_REFS(pg, m)                                                                      \
-    MusicRefs { pg, gb_firmware_##m, pb_sendmusic_##m, pb_sendfirmware_##m, pb_online_##m,       \
-                gb_log_##m, pb_recvlog_##m, lb_memory_##m, lv_list_##m, pb_medialist_##m,        \
-                pb_recvlist_##m, pb_deletelist_##m }
-#define OVU_FIRMWARE_LOG_REFS(pg, m)                                                               \
-    FirmwareLogRefs { pg, gb_firmware_##m, pb_sendfirmware_##m, pb_online_##m, gb_log_##m,       \
-                      pb_recvlog_##m }
-#define OVU_MEMORY_REFS(pg, m) MemoryRefs { OVU_FIRMWARE_LOG_REFS(pg, m), lb_memory_##m }
-#define OVU_FIRMWARE_REFS(pg, m) FirmwareRefs { pg, gb_firmware_##m, pb_sendfirmware_##m, pb_online_##m }
 
 void Ui_MainWindow::setupUi(QMainWindow* window)
 {
@@ -552,41 +494,30 @@ void Ui_MainWindow::setupUi(QMainWindow* window)
     form.IdlePage();
     form.ProcessingPage();
 
-    MusicVariant rx55;
-    rx55.musicSpacerHeight = 100;
-    rx55.captionStretch = 2;
-    rx55.valueStretch = 9;
-    rx55.isRx55 = true;
-    MusicVariant tz30;
-    tz30.isTz30 = true;
-    MusicVariant tz210;
-    tz210.isTz210 = true;
-    MusicVariant k;
-    k.leftTopMargin = 0;
-    k.rightBottomMargin = 0;
-    const MusicVariant plain;
-
-    form.MusicPage(QStringLiteral("page_3"), QStringLiteral("rx55"), rx55, OVU_MUSIC_REFS(page_3, rx55));
-    form.MusicPage(QStringLiteral("page_5"), QStringLiteral("tz30"), tz30, OVU_MUSIC_REFS(page_5, tz30));
-    form.MusicPage(QStringLiteral("page_6"), QStringLiteral("rx40"), plain, OVU_MUSIC_REFS(page_6, rx40));
-    form.FirmwareLogPage(QStringLiteral("page_7"), QStringLiteral("hb70"), OVU_FIRMWARE_LOG_REFS(page_7, hb70));
-    form.FirmwareLogPage(QStringLiteral("page_8"), QStringLiteral("hb90mini"),
-                         OVU_FIRMWARE_LOG_REFS(page_8, hb90mini));
-    form.FirmwareLogPage(QStringLiteral("page_9"), QStringLiteral("yq6"), OVU_FIRMWARE_LOG_REFS(page_9, yq6));
-    form.FirmwareLogPage(QStringLiteral("page_10"), QStringLiteral("dw51"), OVU_FIRMWARE_LOG_REFS(page_10, dw51));
-    form.FirmwareLogPage(QStringLiteral("page_12"), QStringLiteral("nk80"), OVU_FIRMWARE_LOG_REFS(page_12, nk80));
-    form.FirmwareLogPage(QStringLiteral("page_13"), QStringLiteral("dw52"), OVU_FIRMWARE_LOG_REFS(page_13, dw52));
-    form.MusicPage(QStringLiteral("page_14"), QStringLiteral("tz210"), tz210, OVU_MUSIC_REFS(page_14, tz210));
-    form.MemoryPage(QStringLiteral("page_15"), QStringLiteral("hb70v2"), OVU_MEMORY_REFS(page_15, hb70v2));
-    form.MusicPage(QStringLiteral("page_16"), QStringLiteral("tz210v"), plain, OVU_MUSIC_REFS(page_16, tz210v));
-    form.FirmwarePage(QStringLiteral("page_4"), QStringLiteral("ze70"), OVU_FIRMWARE_REFS(page_4, ze70));
-    form.MusicPage(QStringLiteral("page_11"), QStringLiteral("tz230pro"), plain,
-                   OVU_MUSIC_REFS(page_11, tz230pro));
-    form.FlightUnitPage();
-    form.FirmwarePage(QStringLiteral("page_18"), QStringLiteral("qj70"), OVU_FIRMWARE_REFS(page_18, qj70));
-    form.MusicPage(QStringLiteral("page_19"), QStringLiteral("rx40k4"), k, OVU_MUSIC_REFS(page_19, rx40k4));
-    form.MemoryPage(QStringLiteral("page_20"), QStringLiteral("zor300"), OVU_MEMORY_REFS(page_20, zor300));
-    form.MusicPage(QStringLiteral("page_21"), QStringLiteral("rx40k30"), k, OVU_MUSIC_REFS(page_21, rx40k30));
+    for (const ModelFacts& model : AllModels()) {
+        const QString pageName = QString::fromLatin1(model.pageName);
+        const QString word = QString::fromLatin1(model.word);
+        DevicePage& page = devicePages[model.index];
+        switch (model.group) {
+        case InterfaceGroup::Music:
+            form.MusicPage(pageName, word, model.page, page);
+            break;
+        case InterfaceGroup::Plain:
+            form.FirmwareLogPage(pageName, word, page);
+            break;
+        case InterfaceGroup::MemoryOnly:
+            form.MemoryPage(pageName, word, page);
+            break;
+        case InterfaceGroup::Serial:
+            form.FirmwarePage(pageName, word, page);
+            break;
+        case InterfaceGroup::FlightUnit:
+            form.FlightUnitPage(pageName, page);
+            break;
+        }
+    }
+    // TZ210V's online button, which its DJI report shows or hides.
+    pb_online_tz210v = tabWidget->findChild<QtMaterialRaisedButtonOvu*>(QStringLiteral("pb_online_tz210v"));
 
     central->addWidget(tabWidget);
 
@@ -648,28 +579,18 @@ void Ui_MainWindow::setupUi(QMainWindow* window)
     menu->addAction(ac_html_drive);
     menu->addAction(ac_html_drive_yq6);
 
-    firmwareButtons = {
-        pb_sendfirmware_rx55, pb_sendfirmware_tz30, pb_sendfirmware_rx40, pb_sendfirmware_hb70,
-        pb_sendfirmware_hb90mini, pb_sendfirmware_yq6, pb_sendfirmware_dw51, pb_sendfirmware_nk80,
-        pb_sendfirmware_dw52, pb_sendfirmware_tz210, pb_sendfirmware_hb70v2, pb_sendfirmware_tz210v,
-        pb_sendfirmware_ze70, pb_sendfirmware_tz230pro, pb_sendfirmware_ov300, pb_sendfirmware_qj70,
-        pb_sendfirmware_rx40k4, pb_sendfirmware_zor300, pb_sendfirmware_rx40k30};
-    musicButtons = {
-        pb_sendmusic_rx55, pb_sendmusic_tz30, pb_sendmusic_rx40, pb_sendmusic_tz210,
-        pb_sendmusic_tz210v, pb_sendmusic_tz230pro, pb_sendmusic_rx40k4, pb_sendmusic_rx40k30};
-    memoryLabels = {
-        lb_memory_rx55, lb_memory_tz30, lb_memory_rx40, lb_memory_tz210, lb_memory_hb70v2,
-        lb_memory_tz210v, lb_memory_tz230pro, lb_memory_rx40k4, lb_memory_zor300, lb_memory_rx40k30};
+    for (const DevicePage& page : qAsConst(devicePages)) {
+        firmwareButtons.append(page.sendFirmware);
+        if (page.sendMusic)
+            musicButtons.append(page.sendMusic);
+        if (page.memory)
+            memoryLabels.append(page.memory);
+    }
 
     retranslateUi(window);
     tabWidget->setCurrentIndex(0);
     QMetaObject::connectSlotsByName(window);
 }
-
-#undef OVU_MUSIC_REFS
-#undef OVU_FIRMWARE_LOG_REFS
-#undef OVU_MEMORY_REFS
-#undef OVU_FIRMWARE_REFS
 
 void Ui_MainWindow::retranslateUi(QMainWindow* window)
 {
@@ -689,53 +610,24 @@ void Ui_MainWindow::retranslateUi(QMainWindow* window)
     lb_barstatus->setText(tr("Status Wait"));
     pb_stopprocessing->setText(tr("停止"));
 
-    const QList<QGroupBox*> musicFirmwareBoxes = {
-        gb_firmware_rx55, gb_firmware_tz30, gb_firmware_rx40, gb_firmware_tz210,
-        gb_firmware_tz210v, gb_firmware_tz230pro, gb_firmware_rx40k4, gb_firmware_rx40k30};
-    for (QGroupBox* box : musicFirmwareBoxes)
-        box->setTitle(tr("音乐/固件传输升级"));
-    const QList<QGroupBox*> firmwareBoxes = {
-        gb_firmware_hb70, gb_firmware_hb90mini, gb_firmware_yq6, gb_firmware_dw51, gb_firmware_nk80,
-        gb_firmware_dw52, gb_firmware_hb70v2, gb_firmware_ze70, gb_firmware_ov300, gb_firmware_qj70,
-        gb_firmware_zor300};
-    for (QGroupBox* box : firmwareBoxes)
-        box->setTitle(tr("固件传输升级"));
-    const QList<QGroupBox*> logBoxes = {
-        gb_log_rx55, gb_log_tz30, gb_log_rx40, gb_log_hb70, gb_log_hb90mini, gb_log_yq6,
-        gb_log_dw51, gb_log_nk80, gb_log_dw52, gb_log_tz210, gb_log_hb70v2, gb_log_tz210v,
-        gb_log_tz230pro, gb_log_rx40k4, gb_log_zor300, gb_log_rx40k30};
-    for (QGroupBox* box : logBoxes)
-        box->setTitle(tr("获取设备日志"));
+    for (const DevicePage& page : qAsConst(devicePages)) {
+        page.gbFirmware->setTitle(page.music ? tr("音乐/固件传输升级") : tr("固件传输升级"));
+        if (page.gbLog && page.gbLog != gb_log_ov300)
+            page.gbLog->setTitle(tr("获取设备日志"));
+        page.online->setText(tr("在线升级"));
+        if (page.recvLog)
+            page.recvLog->setText(tr("日志导出"));
+        if (page.recvList)
+            page.recvList->setText(tr("刷新目录"));
+        if (page.deleteList)
+            page.deleteList->setText(tr("删除选中"));
+    }
     gb_log_ov300->setTitle(tr("获取日志"));
 
     for (auto* button : qAsConst(musicButtons))
         button->setText(tr("音乐传输"));
     for (auto* button : qAsConst(firmwareButtons))
         button->setText(tr("离线升级"));
-    const QList<QtMaterialRaisedButtonOvu*> onlineButtons = {
-        pb_online_rx55, pb_online_tz30, pb_online_rx40, pb_online_hb70, pb_online_hb90mini,
-        pb_online_yq6, pb_online_dw51, pb_online_nk80, pb_online_dw52, pb_online_tz210,
-        pb_online_hb70v2, pb_online_tz210v, pb_online_ze70, pb_online_tz230pro, pb_online_ov300,
-        pb_online_qj70, pb_online_rx40k4, pb_online_zor300, pb_online_rx40k30};
-    for (auto* button : onlineButtons)
-        button->setText(tr("在线升级"));
-    const QList<QtMaterialRaisedButtonOvu*> recvLogButtons = {
-        pb_recvlog_rx55, pb_recvlog_tz30, pb_recvlog_rx40, pb_recvlog_hb70, pb_recvlog_hb90mini,
-        pb_recvlog_yq6, pb_recvlog_dw51, pb_recvlog_nk80, pb_recvlog_dw52, pb_recvlog_tz210,
-        pb_recvlog_hb70v2, pb_recvlog_tz210v, pb_recvlog_tz230pro, pb_recvlog_rx40k4,
-        pb_recvlog_zor300, pb_recvlog_rx40k30};
-    for (auto* button : recvLogButtons)
-        button->setText(tr("日志导出"));
-    const QList<QtMaterialRaisedButtonOvu*> recvListButtons = {
-        pb_recvlist_rx55, pb_recvlist_tz30, pb_recvlist_rx40, pb_recvlist_tz210,
-        pb_recvlist_tz210v, pb_recvlist_tz230pro, pb_recvlist_rx40k4, pb_recvlist_rx40k30};
-    for (auto* button : recvListButtons)
-        button->setText(tr("刷新目录"));
-    const QList<QtMaterialRaisedButtonOvu*> deleteListButtons = {
-        pb_deletelist_rx55, pb_deletelist_tz30, pb_deletelist_rx40, pb_deletelist_tz210,
-        pb_deletelist_tz210v, pb_deletelist_tz230pro, pb_deletelist_rx40k4, pb_deletelist_rx40k30};
-    for (auto* button : deleteListButtons)
-        button->setText(tr("删除选中"));
     for (const auto& caption : qAsConst(captions_))
         caption.first->setText(tr(caption.second));
     for (QLabel* label : qAsConst(memoryLabels))

@@ -47,6 +47,9 @@ public:
 
     // The transport mode last reported (or reset); safe from any thread.
     int TransportMode() const { return transportMode.load(); }
+    // Back to mode 1, for the models whose mode the window resets at connect
+    // (the model table's resetsTransportMode); safe from any thread.
+    void SetTransportModeToOne() { transportMode = 1; }
 
 signals:
     // The device answered a transport-mode query with a mode it can be in
@@ -78,7 +81,6 @@ protected:
 
     // For the models' GetTransportMode and ResetTransportMode.
     void RequestTransportMode();
-    void SetTransportModeToOne() { transportMode = 1; }
     // The mode a transfer uses now: the negotiated one, or the model's fixed one.
     int EffectiveTransportMode() const;
     // The carrier of that mode; false for the modes that move nothing.

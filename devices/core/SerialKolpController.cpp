@@ -43,6 +43,21 @@ int SerialKolpController::IdentityProbeAnswer(int index, const T_kolpCmd& messag
     return text.startsWith(QLatin1String(model->snPrefix), Qt::CaseSensitive) ? index : 0;
 }
 
+SerialDetectItem SerialKolpController::DetectItem() const
+{
+    const int index = profile().deviceIndex;
+    KolpDetectItem item;
+    item.buildProbe = &SerialKolpController::BuildHandshake;
+    item.decode = [](const QByteArray& bytes, bool* ok) { return KOLPDecodeOnce(bytes, ok); };
+    item.check = [index](const T_kolpCmd& message, bool* ok) { return IdentityProbeAnswer(index, message, ok); };
+    return item;
+}
+
+QMetaObject::Connection SerialKolpController::ConnectSerialResult(QObject* context, std::function<void(bool)> slot)
+{
+    return connect(this, &SerialKolpController::SerialConnectCallback, context, std::move(slot));
+}
+
 // --- the answer window and the link -------------------------------------------
 
 bool SerialKolpController::TrySerialConnect(QString port)

@@ -2,6 +2,7 @@
 
 #include "KolpController.h"
 #include "SerialAnswerWindow.h"
+#include "SerialDevice.h"
 
 #include <QByteArray>
 
@@ -18,9 +19,10 @@ class MySerial;
 // A stop during the raw transfer aborts it on the port with CAN CAN. The
 // profile says whether every switch is logged and whether the port is closed
 // a while after a completed hand-over.
-class SerialKolpController : public KolpController, public SerialConnectCalls
+class SerialKolpController : public KolpController, public SerialDevice
 {
     Q_OBJECT
+    Q_INTERFACES(SerialDevice)
 public:
     SerialKolpController(const ControllerProfile& profile, QObject* parent);
 
@@ -29,7 +31,7 @@ public:
 
     // The answer-window flag; the main window clears it when it takes the
     // device as the current one. Safe from any thread.
-    void ClearTrying() { window_->ClearTrying(); }
+    void ClearTrying() override { window_->ClearTrying(); }
     bool IsTrying() const { return window_->IsTrying(); }
     // Only while a new port waits for its device.
     bool DetectionWouldAsk() const override;
@@ -40,6 +42,10 @@ public:
     // reply (ok set, 0xF0, text beginning with the model's code); else 0.
     // Runs in the detector's thread.
     static int IdentityProbeAnswer(int index, const T_kolpCmd& message, const bool* ok);
+
+    // The KOLP probe, decoder and the model's identity check.
+    SerialDetectItem DetectItem() const override;
+    QMetaObject::Connection ConnectSerialResult(QObject* context, std::function<void(bool)> slot) override;
 
 signals:
     // The end of a connect attempt's answer window: whether the device

@@ -61,7 +61,7 @@ public:
 
     // The controller the window wired for a device index, whatever the
     // registry holds now.
-    static QObject* WiredController(MainWindow& w, int index) { return w.SlotOf(index).controller; }
+    static DeviceController* WiredController(MainWindow& w, int index) { return w.SlotOf(index).controller; }
     // Points the window's direct accessors of a model (upgrading flag, free
     // memory, transport-mode reset, answer window, OV300's flags) at a fake,
     // so that it answers them and records what was done with them. Only the
@@ -93,7 +93,7 @@ public:
     static int& VersionReadRetries(MainWindow& w) { return w.versionReadRetries; }
     static bool TransportModeAwaited(MainWindow& w) { return w.transportModeAwaited; }
     static onlineDialog* LatestOnlineDialog(MainWindow& w) { return w.latestOnlineDialog; }
-    static MediaFileListModel* MediaModel(MainWindow& w, int slot) { return w.mediaModels[slot]; }
+    static MediaFileListModel* MediaModel(MainWindow& w, int slot) { return w.mediaModels.value(slot); }
     static LogModel* Logs(MainWindow& w) { return w.logModel; }
 
     static void UISwitching(MainWindow& w, int page) { w.UISwitching(page); }

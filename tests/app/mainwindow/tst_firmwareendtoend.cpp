@@ -234,7 +234,7 @@ void TstFirmwareEndToEnd::onlineChoiceInTheWindow()
         box->close();
     });
 
-    Access::Ui(w)->pb_online_nk80->click();
+    Access::Ui(w)->devicePage(int(E_OVUDevice::NK80)).online->click();
     QCOMPARE(rows, QStringList{"01.03.00.00"});
 
     const QStringList uploaded = sim.waitFor(QStringLiteral("UPLOADED"), 60000);

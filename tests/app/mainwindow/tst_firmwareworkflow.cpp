@@ -187,9 +187,9 @@ void TstFirmwareWorkflow::fileSelection()
     ModalAnswerer answerer;
     answerer.click(QMessageBox::Yes);
 
-    Access::Ui(w)->pb_sendfirmware_nk80->click();
+    Access::Ui(w)->devicePage(int(E_OVUDevice::NK80)).sendFirmware->click();
     QCOMPARE(answerer.seen().size(), 0);
-    Access::Ui(w)->pb_sendfirmware_nk80->click();
+    Access::Ui(w)->devicePage(int(E_OVUDevice::NK80)).sendFirmware->click();
 
     QCOMPARE(files.Requests().size(), 2);
     const FileDialogRequest& request = files.Requests().first();
@@ -593,7 +593,7 @@ void TstFirmwareWorkflow::onlineListRefusals()
     auto fake = Connect(w, kNK80, General("NK80", version));
     ModalAnswerer answerer;
 
-    Access::Ui(w)->pb_online_nk80->click();
+    Access::Ui(w)->devicePage(int(E_OVUDevice::NK80)).online->click();
 
     if (hostSet) {
         QCOMPARE(answerer.seen().size(), 0);
@@ -649,7 +649,7 @@ void TstFirmwareWorkflow::onlineListChoice()
     });
     answerer.click(QMessageBox::Yes);
 
-    Access::Ui(w)->pb_online_nk80->click();
+    Access::Ui(w)->devicePage(int(E_OVUDevice::NK80)).online->click();
 
     QCOMPARE(answerer.unexpectedCount(), 0);
     QCOMPARE(answerer.seen().size(), 2);
@@ -688,7 +688,7 @@ void TstFirmwareWorkflow::onlineListDisconnectBeforeChoice()
     answerer.click(QMessageBox::Yes);
     QTest::ignoreMessage(QtDebugMsg, "设备信息错误，请检查连接！");
 
-    Access::Ui(w)->pb_online_nk80->click();
+    Access::Ui(w)->devicePage(int(E_OVUDevice::NK80)).online->click();
 
     QCOMPARE(answerer.seen().size(), 2);
     QCOMPARE(answerer.unexpectedCount(), 0);

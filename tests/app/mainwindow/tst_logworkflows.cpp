@@ -265,7 +265,7 @@ void TstLogWorkflows::fetchRefusals()
             static_cast<QMessageBox*>(box)->button(QMessageBox::Yes)->click();
         });
     }
-    Access::Ui(w)->pb_recvlog_nk80->click();
+    Access::Ui(w)->devicePage(int(E_OVUDevice::NK80)).recvLog->click();
 
     QCOMPARE(Access::SnackbarTexts(w), snackbar);
     QCOMPARE(answerer.seen().size(), boxes);
@@ -288,7 +288,7 @@ void TstLogWorkflows::fetchGoesToTheCurrentDevice()
     dialogs.Answer({chosen});
     ModalAnswerer answerer;
     answerer.click(QMessageBox::Yes);
-    Access::Ui(w)->pb_recvlog_dw51->click();
+    Access::Ui(w)->devicePage(int(E_OVUDevice::DW51)).recvLog->click();
 
     QCOMPARE(dialogs.Requests().size(), 1);
     const FileDialogRequest& request = dialogs.Requests().first();

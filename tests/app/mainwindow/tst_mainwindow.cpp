@@ -160,22 +160,22 @@ void TstMainWindow::startUpState()
     QCOMPARE(ui->workingBar->progressColor(), QColor(QStringLiteral("#518DF6")));
 
     // Button icons from the resources, at the sizes of their page kind.
-    QVERIFY(!ui->pb_sendmusic_rx55->icon().isNull());
-    QCOMPARE(ui->pb_sendmusic_rx55->iconSize(), QSize(15, 15));
-    QCOMPARE(ui->pb_sendfirmware_nk80->iconSize(), QSize(25, 25));
-    QCOMPARE(ui->pb_online_tz210->iconSize(), QSize(15, 15));
-    QCOMPARE(ui->pb_recvlog_rx40->iconSize(), QSize(20, 20));
-    QCOMPARE(ui->pb_recvlog_zor300->iconSize(), QSize(25, 25));
+    QVERIFY(!ui->devicePage(int(E_OVUDevice::RX55)).sendMusic->icon().isNull());
+    QCOMPARE(ui->devicePage(int(E_OVUDevice::RX55)).sendMusic->iconSize(), QSize(15, 15));
+    QCOMPARE(ui->devicePage(int(E_OVUDevice::NK80)).sendFirmware->iconSize(), QSize(25, 25));
+    QCOMPARE(ui->devicePage(int(E_OVUDevice::TZ210)).online->iconSize(), QSize(15, 15));
+    QCOMPARE(ui->devicePage(int(E_OVUDevice::RX40)).recvLog->iconSize(), QSize(20, 20));
+    QCOMPARE(ui->devicePage(int(E_OVUDevice::ZOR300)).recvLog->iconSize(), QSize(25, 25));
     for (const char* file : {":/pic_src/music.png", ":/pic_src/upgrade.png", ":/pic_src/upgradeol.png",
                              ":/pic_src/log.png", ":/pic_src/question2.png"})
         QVERIFY2(!QPixmap(QString::fromLatin1(file)).isNull(), file);
 
     // Drop targets in device index order.
     QCOMPARE(Access::FirmwareButtons(w).size(), 19);
-    QCOMPARE(Access::FirmwareButtons(w).first(), ui->pb_sendfirmware_rx55);
-    QCOMPARE(Access::FirmwareButtons(w).at(12), ui->pb_sendfirmware_ze70);
+    QCOMPARE(Access::FirmwareButtons(w).first(), ui->devicePage(int(E_OVUDevice::RX55)).sendFirmware);
+    QCOMPARE(Access::FirmwareButtons(w).at(12), ui->devicePage(int(E_OVUDevice::ZE70)).sendFirmware);
     QCOMPARE(Access::MusicButtons(w).size(), 8);
-    QCOMPARE(Access::MusicButtons(w).last(), ui->pb_sendmusic_rx40k30);
+    QCOMPARE(Access::MusicButtons(w).last(), ui->devicePage(int(E_OVUDevice::RX40K30)).sendMusic);
     QCOMPARE(Access::FirmwareGroups(w).size(), 19);
     QCOMPARE(Access::FirmwareGroups(w).at(14), ui->gb_firmware_ov300);
 

@@ -1,5 +1,6 @@
 // The main window's form on a bare QMainWindow: object names and classes,
 // members, page order, initial texts and states, menus, fonts.
+#include "DeviceRegistry.h"
 #include "QtMaterialProgressOvu.h"
 #include "QtMaterialRaisedButtonOvu.h"
 #include "Ui_MainWindow.h"
@@ -146,32 +147,58 @@ void TstMainWindowForm::noOtherNamedButtonsOrBars()
 void TstMainWindowForm::membersAreTheNamedObjects()
 {
 #define SAME(member) QCOMPARE(static_cast<QObject*>(ui_.member), window_->findChild<QObject*>(#member))
-#define FIRMWARE(m) SAME(gb_firmware_##m); SAME(pb_sendfirmware_##m); SAME(pb_online_##m)
-#define LOG(m) SAME(gb_log_##m); SAME(pb_recvlog_##m)
-#define MUSIC(m) FIRMWARE(m); LOG(m); SAME(lb_memory_##m); SAME(pb_sendmusic_##m); SAME(lv_list_##m); \
-    SAME(pb_medialist_##m); SAME(pb_recvlist_##m); SAME(pb_deletelist_##m)
-    MUSIC(rx55); MUSIC(tz30); MUSIC(rx40); MUSIC(tz210); MUSIC(tz210v); MUSIC(tz230pro);
-    MUSIC(rx40k4); MUSIC(rx40k30);
-    FIRMWARE(hb70); LOG(hb70); FIRMWARE(hb90mini); LOG(hb90mini); FIRMWARE(yq6); LOG(yq6);
-    FIRMWARE(dw51); LOG(dw51); FIRMWARE(nk80); LOG(nk80); FIRMWARE(dw52); LOG(dw52);
-    FIRMWARE(hb70v2); LOG(hb70v2); SAME(lb_memory_hb70v2);
-    FIRMWARE(zor300); LOG(zor300); SAME(lb_memory_zor300);
-    FIRMWARE(ze70); FIRMWARE(qj70);
-    FIRMWARE(ov300); SAME(gb_log_ov300); SAME(tv_loglist_ov300); SAME(pb_recvloglist_ov300);
+    // The device pages' widgets, by device index and model word.
+    const auto same = [this](QObject* member, const QString& name) {
+        QCOMPARE(member, window_->findChild<QObject*>(name));
+    };
+    const QStringList musicWords = kMusic;
+    const QList<QPair<int, QString>> models = {
+        {int(E_OVUDevice::RX55), "rx55"}, {int(E_OVUDevice::TZ30), "tz30"}, {int(E_OVUDevice::RX40), "rx40"},
+        {int(E_OVUDevice::HB70), "hb70"}, {int(E_OVUDevice::HB90Mini), "hb90mini"}, {int(E_OVUDevice::YQ6), "yq6"},
+        {int(E_OVUDevice::DW51), "dw51"}, {int(E_OVUDevice::NK80), "nk80"}, {int(E_OVUDevice::DW52), "dw52"},
+        {int(E_OVUDevice::TZ210), "tz210"}, {int(E_OVUDevice::HB70V2), "hb70v2"},
+        {int(E_OVUDevice::TZ210V), "tz210v"}, {int(E_OVUDevice::ZE70), "ze70"},
+        {int(E_OVUDevice::TZ230Pro), "tz230pro"}, {int(E_OVUDevice::QJ70), "qj70"},
+        {int(E_OVUDevice::RX40K4), "rx40k4"}, {int(E_OVUDevice::ZOR300), "zor300"},
+        {int(E_OVUDevice::RX40K30), "rx40k30"}};
+    for (const auto& model : models) {
+        const Ui_MainWindow::DevicePage page = ui_.devicePage(model.first);
+        const QString& m = model.second;
+        same(page.gbFirmware, "gb_firmware_" + m);
+        same(page.sendFirmware, "pb_sendfirmware_" + m);
+        same(page.online, "pb_online_" + m);
+        if (kFirmwareOnly.contains(m))
+            continue;
+        same(page.gbLog, "gb_log_" + m);
+        same(page.recvLog, "pb_recvlog_" + m);
+        if (kMemory.contains(m) || musicWords.contains(m))
+            same(page.memory, "lb_memory_" + m);
+        if (!musicWords.contains(m))
+            continue;
+        same(page.sendMusic, "pb_sendmusic_" + m);
+        same(page.list, "lv_list_" + m);
+        same(page.listBar, "pb_medialist_" + m);
+        same(page.recvList, "pb_recvlist_" + m);
+        same(page.deleteList, "pb_deletelist_" + m);
+    }
+    SAME(pb_online_tz210v);
+    SAME(gb_firmware_ov300); SAME(pb_sendfirmware_ov300); SAME(pb_online_ov300);
+    SAME(gb_log_ov300); SAME(tv_loglist_ov300); SAME(pb_recvloglist_ov300);
     SAME(pb_downloadlog_ov300); SAME(pb_deleteloglist_ov300); SAME(lb_logtitle_ov300);
     SAME(pb_loglist_ov300);
-    SAME(page); SAME(page_2); SAME(page_3); SAME(page_4); SAME(page_5); SAME(page_6); SAME(page_7);
-    SAME(page_8); SAME(page_9); SAME(page_10); SAME(page_11); SAME(page_12); SAME(page_13);
-    SAME(page_14); SAME(page_15); SAME(page_16); SAME(page_17); SAME(page_18); SAME(page_19);
-    SAME(page_20); SAME(page_21);
+    SAME(page); SAME(page_2); SAME(page_17);
+    const QList<QPair<int, QString>> pages = {
+        {2, "page_3"}, {3, "page_5"}, {4, "page_6"}, {5, "page_7"}, {6, "page_8"}, {7, "page_9"},
+        {8, "page_10"}, {9, "page_12"}, {10, "page_13"}, {11, "page_14"}, {12, "page_15"},
+        {13, "page_16"}, {14, "page_4"}, {15, "page_11"}, {16, "page_17"}, {17, "page_18"},
+        {18, "page_19"}, {19, "page_20"}, {20, "page_21"}};
+    for (const auto& page : pages)
+        same(ui_.devicePage(page.first).page, page.second);
     SAME(lb_gif); SAME(lb_processingTitle); SAME(lb_gif_TR); SAME(lb_barstatus); SAME(workingBar);
     SAME(pb_stopprocessing); SAME(pb_debug_l); SAME(pb_debug_r); SAME(lb_help); SAME(pb_dev_protobuf);
     SAME(centralwidget); SAME(tabWidget); SAME(statusbar); SAME(menubar); SAME(menu1); SAME(menu1_1);
     SAME(menu); SAME(ac_language_ch); SAME(ac_language_en); SAME(ac_rndischeck); SAME(ac_about);
     SAME(ac_updateCheck); SAME(ac_html_use); SAME(ac_html_drive); SAME(ac_html_drive_yq6);
-#undef MUSIC
-#undef LOG
-#undef FIRMWARE
 #undef SAME
 }
 
@@ -270,9 +297,9 @@ void TstMainWindowForm::initialStates()
     }
     QCOMPARE(captions.count(QStringLiteral("音频剩余内存:")), 1);
     QCOMPARE(captions.count(QStringLiteral("剩余内存:")), 9);
-    QCOMPARE(ui_.page_3->findChildren<QLabel*>().count() > 0, true);
+    QCOMPARE(ui_.devicePage(int(E_OVUDevice::RX55)).page->findChildren<QLabel*>().count() > 0, true);
     bool rx55Caption = false;
-    for (QLabel* label : ui_.page_3->findChildren<QLabel*>())
+    for (QLabel* label : ui_.devicePage(int(E_OVUDevice::RX55)).page->findChildren<QLabel*>())
         rx55Caption |= label->text() == QStringLiteral("音频剩余内存:");
     QVERIFY(rx55Caption);
 
@@ -294,9 +321,9 @@ void TstMainWindowForm::initialStates()
              QAbstractItemView::EditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed));
     QVERIFY(!ui_.tv_loglist_ov300->wordWrap());
     QVERIFY(!ui_.tv_loglist_ov300->isCornerButtonEnabled());
-    QCOMPARE(ui_.pb_medialist_rx40->maximumHeight(), 20);
-    QCOMPARE(ui_.pb_medialist_rx55->maximumHeight(), QWIDGETSIZE_MAX);
-    QCOMPARE(ui_.pb_recvlist_tz210->maximumHeight(), 40);
+    QCOMPARE(ui_.devicePage(int(E_OVUDevice::RX40)).listBar->maximumHeight(), 20);
+    QCOMPARE(ui_.devicePage(int(E_OVUDevice::RX55)).listBar->maximumHeight(), QWIDGETSIZE_MAX);
+    QCOMPARE(ui_.devicePage(int(E_OVUDevice::TZ210)).recvList->maximumHeight(), 40);
     QCOMPARE(ui_.pb_dev_protobuf->minimumHeight(), 39);
     QCOMPARE(ui_.pb_dev_protobuf->maximumHeight(), 50);
     QVERIFY(ui_.lb_help->hasScaledContents());
@@ -306,14 +333,14 @@ void TstMainWindowForm::initialStates()
 void TstMainWindowForm::retranslateWritesEveryTextAgain()
 {
     ui_.pb_dev_protobuf->setText(QStringLiteral("设备信息"));
-    ui_.lb_memory_tz30->setText(QStringLiteral("3.00 MB"));
+    ui_.devicePage(int(E_OVUDevice::TZ30)).memory->setText(QStringLiteral("3.00 MB"));
     ui_.lb_logtitle_ov300->setText(QStringLiteral("[3/7]"));
     ui_.pb_downloadlog_ov300->setText(QStringLiteral("停止"));
     ui_.pb_stopprocessing->setText(QStringLiteral("返回"));
     ui_.lb_barstatus->setText(QStringLiteral("发送完成！"));
     ui_.retranslateUi(window_);
     QCOMPARE(ui_.pb_dev_protobuf->text(), QStringLiteral("请连接设备"));
-    QCOMPARE(ui_.lb_memory_tz30->text(), QStringLiteral("0 byte"));
+    QCOMPARE(ui_.devicePage(int(E_OVUDevice::TZ30)).memory->text(), QStringLiteral("0 byte"));
     QCOMPARE(ui_.lb_logtitle_ov300->text(), QStringLiteral("[0/0]"));
     QCOMPARE(ui_.pb_downloadlog_ov300->text(), QStringLiteral("下载选中"));
     QCOMPARE(ui_.pb_stopprocessing->text(), QStringLiteral("停止"));
@@ -351,14 +378,14 @@ void TstMainWindowForm::menus()
 
 void TstMainWindowForm::fontsAndStyles()
 {
-    QCOMPARE(ui_.gb_firmware_nk80->font().pointSize(), 15);
-    QVERIFY(ui_.gb_firmware_nk80->styleSheet().contains(QLatin1String("border-color:#5297F7")));
-    QVERIFY(ui_.gb_log_rx55->styleSheet().contains(QLatin1String("border-radius:15px")));
-    QCOMPARE(ui_.pb_sendfirmware_nk80->font().pointSize(), 14);
-    QCOMPARE(ui_.pb_sendfirmware_nk80->minimumHeight(), 50);
-    QCOMPARE(ui_.pb_recvlist_rx40->font().pointSize(), 14);
-    QCOMPARE(ui_.pb_recvlist_rx40->minimumHeight(), 40);
-    QCOMPARE(ui_.lb_memory_hb70v2->font().pointSize(), 15);
+    QCOMPARE(ui_.devicePage(int(E_OVUDevice::NK80)).gbFirmware->font().pointSize(), 15);
+    QVERIFY(ui_.devicePage(int(E_OVUDevice::NK80)).gbFirmware->styleSheet().contains(QLatin1String("border-color:#5297F7")));
+    QVERIFY(ui_.devicePage(int(E_OVUDevice::RX55)).gbLog->styleSheet().contains(QLatin1String("border-radius:15px")));
+    QCOMPARE(ui_.devicePage(int(E_OVUDevice::NK80)).sendFirmware->font().pointSize(), 14);
+    QCOMPARE(ui_.devicePage(int(E_OVUDevice::NK80)).sendFirmware->minimumHeight(), 50);
+    QCOMPARE(ui_.devicePage(int(E_OVUDevice::RX40)).recvList->font().pointSize(), 14);
+    QCOMPARE(ui_.devicePage(int(E_OVUDevice::RX40)).recvList->minimumHeight(), 40);
+    QCOMPARE(ui_.devicePage(int(E_OVUDevice::HB70V2)).memory->font().pointSize(), 15);
     QCOMPARE(ui_.lb_processingTitle->font().pointSize(), 24);
     QCOMPARE(ui_.lb_barstatus->font().pointSize(), 16);
     QCOMPARE(ui_.lb_logtitle_ov300->font().pointSize(), 11);

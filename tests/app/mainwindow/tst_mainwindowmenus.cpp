@@ -264,21 +264,21 @@ void TstMainWindowMenus::switchWhileDeviceConnected()
     Access::CurrentDevice(w) = int(E_OVUDevice::NK80);
     Access::UISwitchingQuiet(w, int(E_OVUDevice::NK80));
     ui->pb_dev_protobuf->setText(QStringLiteral("设备信息"));
-    const int nk80ButtonSize = ui->pb_sendfirmware_nk80->font().pointSize();
+    const int nk80ButtonSize = ui->devicePage(int(E_OVUDevice::NK80)).sendFirmware->font().pointSize();
 
     ui->ac_language_en->trigger();
     QCOMPARE(languageEnglish, 1);
     QCOMPARE(ui->pb_dev_protobuf->text(), QStringLiteral("Device Information"));
     QCOMPARE(w.windowTitle(), QStringLiteral("Ovu Assistant"));
     QCOMPARE(standardButtons(), (QStringList{"OK", "Cancel"}));
-    QCOMPARE(ui->gb_firmware_nk80->title(), QStringLiteral("Firmware Upgrade"));
-    QCOMPARE(ui->pb_sendfirmware_nk80->text(), QStringLiteral("Local Upgrade"));
-    QCOMPARE(ui->pb_online_nk80->text(), QStringLiteral("Online Upgrade"));
-    QCOMPARE(ui->gb_log_nk80->title(), QStringLiteral("Device Log Download"));
-    QCOMPARE(ui->pb_recvlog_nk80->text(), QStringLiteral("Device Log Export"));
-    QCOMPARE(ui->pb_sendmusic_rx55->text(), QStringLiteral("Music Upload"));
-    QCOMPARE(ui->pb_deletelist_tz30->text(), QStringLiteral("Delete Selected"));
-    QCOMPARE(ui->pb_recvlist_tz30->text(), QStringLiteral("Get Media List"));
+    QCOMPARE(ui->devicePage(int(E_OVUDevice::NK80)).gbFirmware->title(), QStringLiteral("Firmware Upgrade"));
+    QCOMPARE(ui->devicePage(int(E_OVUDevice::NK80)).sendFirmware->text(), QStringLiteral("Local Upgrade"));
+    QCOMPARE(ui->devicePage(int(E_OVUDevice::NK80)).online->text(), QStringLiteral("Online Upgrade"));
+    QCOMPARE(ui->devicePage(int(E_OVUDevice::NK80)).gbLog->title(), QStringLiteral("Device Log Download"));
+    QCOMPARE(ui->devicePage(int(E_OVUDevice::NK80)).recvLog->text(), QStringLiteral("Device Log Export"));
+    QCOMPARE(ui->devicePage(int(E_OVUDevice::RX55)).sendMusic->text(), QStringLiteral("Music Upload"));
+    QCOMPARE(ui->devicePage(int(E_OVUDevice::TZ30)).deleteList->text(), QStringLiteral("Delete Selected"));
+    QCOMPARE(ui->devicePage(int(E_OVUDevice::TZ30)).recvList->text(), QStringLiteral("Get Media List"));
     QCOMPARE(ui->pb_recvloglist_ov300->text(), QStringLiteral("Get Log List"));
     QCOMPARE(Access::WifiAction(w)->text(), QStringLiteral("Wireless Device"));
 
@@ -292,7 +292,7 @@ void TstMainWindowMenus::switchWhileDeviceConnected()
         QCOMPARE(fonts.at(i)->objectName(), kinds.at(i % 5) + words.at(i / 5));
         QCOMPARE(fonts.at(i)->font().pointSize(), 10);
     }
-    QCOMPARE(ui->pb_sendfirmware_nk80->font().pointSize(), nk80ButtonSize);
+    QCOMPARE(ui->devicePage(int(E_OVUDevice::NK80)).sendFirmware->font().pointSize(), nk80ButtonSize);
 
     QCOMPARE(folder_.Config().value("language").toInt(), 1);
     QCOMPARE(folder_.Config().value("languageDetact").toInt(), 0);
@@ -304,7 +304,7 @@ void TstMainWindowMenus::switchWhileDeviceConnected()
     QCOMPARE(languageEnglish, 0);
     QCOMPARE(ui->pb_dev_protobuf->text(), QStringLiteral("设备信息"));
     QCOMPARE(w.windowTitle(), QStringLiteral("欧武助手"));
-    QCOMPARE(ui->pb_sendfirmware_nk80->text(), QStringLiteral("离线升级"));
+    QCOMPARE(ui->devicePage(int(E_OVUDevice::NK80)).sendFirmware->text(), QStringLiteral("离线升级"));
     QCOMPARE(ui->pb_recvloglist_ov300->text(), QStringLiteral("刷新目录"));
     QCOMPARE(standardButtons(), (QStringList{"确定", "取消"}));
     QCOMPARE(Access::WifiAction(w)->text(), QStringLiteral("无线设备连接"));
@@ -342,14 +342,14 @@ void TstMainWindowMenus::switchKeepsWhatThePagesShow()
     Ui_MainWindow* ui = Access::Ui(w);
     QTRY_COMPARE(ui->pb_stopprocessing->text(), QStringLiteral("返回"));
 
-    ui->lb_memory_rx55->setText(QStringLiteral("1.50 MB"));
-    ui->lb_memory_zor300->setText(QStringLiteral("12.00 KB"));
+    ui->devicePage(int(E_OVUDevice::RX55)).memory->setText(QStringLiteral("1.50 MB"));
+    ui->devicePage(int(E_OVUDevice::ZOR300)).memory->setText(QStringLiteral("12.00 KB"));
     ui->lb_processingTitle->setText(QStringLiteral("固件传输"));
     ui->lb_barstatus->setText(QStringLiteral("发送完成！"));
     ui->lb_logtitle_ov300->setText(QStringLiteral("日志5 进度[1/3] "));
     ui->ac_language_en->trigger();
-    QCOMPARE(ui->lb_memory_rx55->text(), QStringLiteral("1.50 MB"));
-    QCOMPARE(ui->lb_memory_zor300->text(), QStringLiteral("12.00 KB"));
+    QCOMPARE(ui->devicePage(int(E_OVUDevice::RX55)).memory->text(), QStringLiteral("1.50 MB"));
+    QCOMPARE(ui->devicePage(int(E_OVUDevice::ZOR300)).memory->text(), QStringLiteral("12.00 KB"));
     QCOMPARE(ui->lb_processingTitle->text(), QStringLiteral("固件传输"));
     QCOMPARE(ui->lb_barstatus->text(), QStringLiteral("发送完成！"));
     QCOMPARE(ui->lb_logtitle_ov300->text(), QStringLiteral("日志5 进度[1/3] "));
@@ -386,7 +386,7 @@ void TstMainWindowMenus::languageStoredForNextStart()
     QCOMPARE(languageEnglish, 1);
     QCOMPARE(w->windowTitle(), QStringLiteral("Ovu Assistant"));
     QCOMPARE(Access::Ui(*w)->pb_dev_protobuf->text(), QStringLiteral("Please Connect a Device"));
-    QCOMPARE(Access::Ui(*w)->pb_sendmusic_tz30->font().pointSize(), 10);
+    QCOMPARE(Access::Ui(*w)->devicePage(int(E_OVUDevice::TZ30)).sendMusic->font().pointSize(), 10);
     QCOMPARE(Entries(w->menuBar()).value(0), QStringLiteral("Settings"));
 
     // Choosing the language in force writes it again.
@@ -804,7 +804,7 @@ void TstMainWindowMenus::windowsOpenOverTheMainWindow()
     answerer.handle([](QWidget*) {}); // the Wi-Fi window stays open
     QPointer<QWidget> opened;
     if (window == QLatin1String("music")) {
-        Access::Ui(w)->pb_sendmusic_rx40->click();
+        Access::Ui(w)->devicePage(int(E_OVUDevice::RX40)).sendMusic->click();
         opened = Access::MusicWindow(w);
     } else if (window == QLatin1String("wifi")) {
         Access::WifiAction(w)->trigger();

@@ -558,11 +558,11 @@ void TstMainWindowSessions::groupSignalsReachTheirWidgets()
 
     // Free memory on the music and memory-only pages.
     const QList<QPair<E_OVUDevice, QLabel*>> labels = {
-        {E_OVUDevice::RX55, ui->lb_memory_rx55},       {E_OVUDevice::TZ30, ui->lb_memory_tz30},
-        {E_OVUDevice::RX40, ui->lb_memory_rx40},       {E_OVUDevice::TZ210, ui->lb_memory_tz210},
-        {E_OVUDevice::HB70V2, ui->lb_memory_hb70v2},   {E_OVUDevice::TZ210V, ui->lb_memory_tz210v},
-        {E_OVUDevice::TZ230Pro, ui->lb_memory_tz230pro}, {E_OVUDevice::RX40K4, ui->lb_memory_rx40k4},
-        {E_OVUDevice::ZOR300, ui->lb_memory_zor300},   {E_OVUDevice::RX40K30, ui->lb_memory_rx40k30}};
+        {E_OVUDevice::RX55, ui->devicePage(int(E_OVUDevice::RX55)).memory},       {E_OVUDevice::TZ30, ui->devicePage(int(E_OVUDevice::TZ30)).memory},
+        {E_OVUDevice::RX40, ui->devicePage(int(E_OVUDevice::RX40)).memory},       {E_OVUDevice::TZ210, ui->devicePage(int(E_OVUDevice::TZ210)).memory},
+        {E_OVUDevice::HB70V2, ui->devicePage(int(E_OVUDevice::HB70V2)).memory},   {E_OVUDevice::TZ210V, ui->devicePage(int(E_OVUDevice::TZ210V)).memory},
+        {E_OVUDevice::TZ230Pro, ui->devicePage(int(E_OVUDevice::TZ230Pro)).memory}, {E_OVUDevice::RX40K4, ui->devicePage(int(E_OVUDevice::RX40K4)).memory},
+        {E_OVUDevice::ZOR300, ui->devicePage(int(E_OVUDevice::ZOR300)).memory},   {E_OVUDevice::RX40K30, ui->devicePage(int(E_OVUDevice::RX40K30)).memory}};
     for (const auto& pair : labels) {
         const QString text = QStringLiteral("%1.00 MB").arg(int(pair.first));
         QVERIFY(EmitFrom(controller(pair.first), "UpdateMemory", Q_ARG(QString, text)));
@@ -570,10 +570,10 @@ void TstMainWindowSessions::groupSignalsReachTheirWidgets()
     }
 
     // The media-list bar of the page itself.
-    const int rx55Bar = ui->pb_medialist_rx55->value();
+    const int rx55Bar = ui->devicePage(int(E_OVUDevice::RX55)).listBar->value();
     QVERIFY(EmitFrom(controller(E_OVUDevice::TZ30), "MediaListBar", Q_ARG(int, 33)));
-    QTRY_COMPARE(ui->pb_medialist_tz30->value(), 33);
-    QCOMPARE(ui->pb_medialist_rx55->value(), rx55Bar);
+    QTRY_COMPARE(ui->devicePage(int(E_OVUDevice::TZ30)).listBar->value(), 33);
+    QCOMPARE(ui->devicePage(int(E_OVUDevice::RX55)).listBar->value(), rx55Bar);
 
     // TZ210V's online button follows IsDji within a session.
     QVERIFY(EmitFrom(controller(E_OVUDevice::TZ210V), "IsDji", Q_ARG(bool, false)));
@@ -597,10 +597,10 @@ void TstMainWindowSessions::mediaListsAreKeptApart()
     Access::StopPoll(w);
     Ui_MainWindow* ui = Access::Ui(w);
     const QList<QPair<E_OVUDevice, QListView*>> pages = {
-        {E_OVUDevice::RX55, ui->lv_list_rx55},         {E_OVUDevice::TZ30, ui->lv_list_tz30},
-        {E_OVUDevice::RX40, ui->lv_list_rx40},         {E_OVUDevice::TZ210, ui->lv_list_tz210},
-        {E_OVUDevice::TZ210V, ui->lv_list_tz210v},     {E_OVUDevice::TZ230Pro, ui->lv_list_tz230pro},
-        {E_OVUDevice::RX40K4, ui->lv_list_rx40k4},     {E_OVUDevice::RX40K30, ui->lv_list_rx40k30}};
+        {E_OVUDevice::RX55, ui->devicePage(int(E_OVUDevice::RX55)).list},         {E_OVUDevice::TZ30, ui->devicePage(int(E_OVUDevice::TZ30)).list},
+        {E_OVUDevice::RX40, ui->devicePage(int(E_OVUDevice::RX40)).list},         {E_OVUDevice::TZ210, ui->devicePage(int(E_OVUDevice::TZ210)).list},
+        {E_OVUDevice::TZ210V, ui->devicePage(int(E_OVUDevice::TZ210V)).list},     {E_OVUDevice::TZ230Pro, ui->devicePage(int(E_OVUDevice::TZ230Pro)).list},
+        {E_OVUDevice::RX40K4, ui->devicePage(int(E_OVUDevice::RX40K4)).list},     {E_OVUDevice::RX40K30, ui->devicePage(int(E_OVUDevice::RX40K30)).list}};
 
     // Each music device fills its own list: n rows for the n-th device.
     for (int i = 0; i < pages.size(); ++i) {
@@ -619,13 +619,13 @@ void TstMainWindowSessions::mediaListsAreKeptApart()
     // A confirmed deletion takes its row out of that device's list only.
     QObject* tz230pro = Access::WiredController(w, int(E_OVUDevice::TZ230Pro));
     QVERIFY(EmitFrom(tz230pro, "DelMusic", Q_ARG(uint8_t, 2)));
-    QTRY_COMPARE(ui->lv_list_tz230pro->model()->rowCount(), 5);
-    QCOMPARE(ui->lv_list_tz230pro->model()->index(2, 0).data().toString(), QStringLiteral("5-3.mp3"));
-    QCOMPARE(ui->lv_list_rx40k4->model()->rowCount(), 7);
+    QTRY_COMPARE(ui->devicePage(int(E_OVUDevice::TZ230Pro)).list->model()->rowCount(), 5);
+    QCOMPARE(ui->devicePage(int(E_OVUDevice::TZ230Pro)).list->model()->index(2, 0).data().toString(), QStringLiteral("5-3.mp3"));
+    QCOMPARE(ui->devicePage(int(E_OVUDevice::RX40K4)).list->model()->rowCount(), 7);
     // A row past the end changes nothing.
     QVERIFY(EmitFrom(tz230pro, "DelMusic", Q_ARG(uint8_t, 9)));
     QVERIFY(EmitFrom(tz230pro, "AddMusic", Q_ARG(QString, QStringLiteral("last.mp3"))));
-    QTRY_COMPARE(ui->lv_list_tz230pro->model()->rowCount(), 6);
+    QTRY_COMPARE(ui->devicePage(int(E_OVUDevice::TZ230Pro)).list->model()->rowCount(), 6);
 }
 
 void TstMainWindowSessions::uploadFinishedOnlyWhereLogsAreUploaded()
@@ -1055,15 +1055,15 @@ void TstMainWindowSessions::freeMemoryRefreshAndDeleteButton()
     QCOMPARE(Access::MemoryPollCount(w), 0);
 
     // The delete button: rows and a current row.
-    QVERIFY(!ui->pb_deletelist_rx55->isEnabled());
+    QVERIFY(!ui->devicePage(int(E_OVUDevice::RX55)).deleteList->isEnabled());
     MediaFileListModel* media = Access::MediaModel(w, 0);
     media->addData(QStringLiteral("a.mp3"));
     media->addData(QStringLiteral("b.mp3"));
     w.DetactForDevice();
-    QVERIFY(!ui->pb_deletelist_rx55->isEnabled());
-    ui->lv_list_rx55->setCurrentIndex(media->index(1, 0));
+    QVERIFY(!ui->devicePage(int(E_OVUDevice::RX55)).deleteList->isEnabled());
+    ui->devicePage(int(E_OVUDevice::RX55)).list->setCurrentIndex(media->index(1, 0));
     w.DetactForDevice();
-    QVERIFY(ui->pb_deletelist_rx55->isEnabled());
+    QVERIFY(ui->devicePage(int(E_OVUDevice::RX55)).deleteList->isEnabled());
 
     // While the processing page shows, the tenth tick asks nothing and leaves
     // the button as it is.
@@ -1076,19 +1076,19 @@ void TstMainWindowSessions::freeMemoryRefreshAndDeleteButton()
     Flush(fake.get());
     QCOMPARE(fake->CallCount("GetMemoryLeft"), 2);
     QCOMPARE(Access::MemoryPollCount(w), 0);
-    QVERIFY(ui->pb_deletelist_rx55->isEnabled());
+    QVERIFY(ui->devicePage(int(E_OVUDevice::RX55)).deleteList->isEnabled());
     w.DetactForDevice();
-    QVERIFY(!ui->pb_deletelist_rx55->isEnabled());
+    QVERIFY(!ui->devicePage(int(E_OVUDevice::RX55)).deleteList->isEnabled());
 
     // Known memory is not counted; the label "0 byte" counts as unknown.
     Access::UISwitchingQuiet(w, index);
     fake->SetMemoryLeft(2048);
-    ui->lb_memory_rx55->setText(QStringLiteral("2.00 KB"));
+    ui->devicePage(int(E_OVUDevice::RX55)).memory->setText(QStringLiteral("2.00 KB"));
     const int count = Access::MemoryPollCount(w);
     for (int tick = 1; tick <= 12; ++tick)
         w.DetactForDevice();
     QCOMPARE(Access::MemoryPollCount(w), count);
-    ui->lb_memory_rx55->setText(QStringLiteral("0 byte"));
+    ui->devicePage(int(E_OVUDevice::RX55)).memory->setText(QStringLiteral("0 byte"));
     w.DetactForDevice();
     QCOMPARE(Access::MemoryPollCount(w), count + 1);
 }

@@ -94,13 +94,13 @@ void TstMediaEndToEnd::listDeleteAndBatch()
 
     // The page asks for the list by itself once the device is there.
     QTRY_COMPARE_WITH_TIMEOUT(Rows(model), (QStringList{"a.mp3", "b song.wav", "c.flac"}), 30000);
-    QCOMPARE(ui->pb_medialist_rx40->value(), 100);
+    QCOMPARE(ui->devicePage(int(E_OVUDevice::RX40)).listBar->value(), 100);
     QVERIFY(!sim.waitFor("SERVED list").isEmpty());
 
     // The second song goes, on the device and in the view.
-    ui->lv_list_rx40->setCurrentIndex(model->index(1, 0));
-    QTRY_VERIFY_WITH_TIMEOUT(ui->pb_deletelist_rx40->isEnabled(), 10000);
-    ui->pb_deletelist_rx40->click();
+    ui->devicePage(int(E_OVUDevice::RX40)).list->setCurrentIndex(model->index(1, 0));
+    QTRY_VERIFY_WITH_TIMEOUT(ui->devicePage(int(E_OVUDevice::RX40)).deleteList->isEnabled(), 10000);
+    ui->devicePage(int(E_OVUDevice::RX40)).deleteList->click();
     QCOMPARE(sim.waitFor("DELETED").mid(1), (QStringList{"1", "b", "song.wav"}));
     QTRY_COMPARE_WITH_TIMEOUT(Rows(model), (QStringList{"a.mp3", "c.flac"}), 20000);
     QCOMPARE(ui->statusbar->currentMessage(), QStringLiteral("删除音频 b song.wav 成功"));
@@ -120,7 +120,7 @@ void TstMediaEndToEnd::listDeleteAndBatch()
     dialogs.Answer(paths);
     ModalAnswerer answerer;
     answerer.click(QMessageBox::Yes);
-    ui->pb_sendmusic_rx40->click();
+    ui->devicePage(int(E_OVUDevice::RX40)).sendMusic->click();
     musicUploadWidget* window = Access::MusicWindow(w);
     QVERIFY(window->isVisible());
     window->findChild<QAbstractButton*>(QStringLiteral("pb_addsong"))->click();
@@ -141,8 +141,8 @@ void TstMediaEndToEnd::listDeleteAndBatch()
     QTRY_COMPARE_WITH_TIMEOUT(list->count(), 0, 30000);
 
     // A refresh shows the device's list as it is now.
-    QTRY_VERIFY_WITH_TIMEOUT(ui->pb_recvlist_rx40->isEnabled(), 20000);
-    ui->pb_recvlist_rx40->click();
+    QTRY_VERIFY_WITH_TIMEOUT(ui->devicePage(int(E_OVUDevice::RX40)).recvList->isEnabled(), 20000);
+    ui->devicePage(int(E_OVUDevice::RX40)).recvList->click();
     QTRY_COMPARE_WITH_TIMEOUT(Rows(model), (QStringList{"a.mp3", "c.flac", "one.mp3", "two song.wav"}), 30000);
     QCOMPARE(answerer.unexpectedCount(), 0);
 }

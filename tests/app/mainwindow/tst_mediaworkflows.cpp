@@ -239,23 +239,23 @@ void TstMediaWorkflows::refresh()
     Access::UISwitchingQuiet(w, kRX40);
 
     // Its device not current: nothing at all.
-    ui->pb_recvlist_rx40->click();
-    QVERIFY(ui->pb_recvlist_rx40->isEnabled());
+    ui->devicePage(int(E_OVUDevice::RX40)).recvList->click();
+    QVERIFY(ui->devicePage(int(E_OVUDevice::RX40)).recvList->isEnabled());
     QCOMPARE(Rows(model), QStringList{"old.mp3"});
     QVERIFY(StatusText(w).isEmpty());
 
     Access::CurrentDevice(w) = kRX40;
-    ui->pb_recvlist_rx40->click();
+    ui->devicePage(int(E_OVUDevice::RX40)).recvList->click();
     QCOMPARE(Rows(model), QStringList());
     QCOMPARE(StatusText(w), QStringLiteral("开始获取媒体目录"));
-    QVERIFY(!ui->pb_recvlist_rx40->isEnabled());
+    QVERIFY(!ui->devicePage(int(E_OVUDevice::RX40)).recvList->isEnabled());
     // Locked: a second click, the automatic one included, asks nothing.
-    ui->pb_recvlist_rx40->click();
+    ui->devicePage(int(E_OVUDevice::RX40)).recvList->click();
     (*fake)->Flush();
     QCOMPARE((*fake)->Calls(), QStringList{"StartGetList"});
     // Back after its lock, whatever came of the request.
-    QTRY_VERIFY_WITH_TIMEOUT(ui->pb_recvlist_rx40->isEnabled(), 15000);
-    ui->pb_recvlist_rx40->click();
+    QTRY_VERIFY_WITH_TIMEOUT(ui->devicePage(int(E_OVUDevice::RX40)).recvList->isEnabled(), 15000);
+    ui->devicePage(int(E_OVUDevice::RX40)).recvList->click();
     (*fake)->Flush();
     QCOMPARE((*fake)->CallCount("StartGetList"), 2);
 }
@@ -267,17 +267,17 @@ void TstMediaWorkflows::listArriving()
     Ui_MainWindow* ui = Access::Ui(w);
     MediaFileListModel* model = Access::MediaModel(w, kRX40Slot);
     model->addData(QStringLiteral("old.mp3"));
-    ui->pb_medialist_rx40->setValue(40);
+    ui->devicePage(int(E_OVUDevice::RX40)).listBar->setValue(40);
 
     Emit(w, kRX40, "StartGettingList");
     QCOMPARE(Rows(model), QStringList());
-    QCOMPARE(ui->pb_medialist_rx40->value(), 0);
+    QCOMPARE(ui->devicePage(int(E_OVUDevice::RX40)).listBar->value(), 0);
     Emit(w, kRX40, "MediaListBar", Q_ARG(int, 50));
-    QCOMPARE(ui->pb_medialist_rx40->value(), 50);
+    QCOMPARE(ui->devicePage(int(E_OVUDevice::RX40)).listBar->value(), 50);
     // The end may come before the rows.
     Emit(w, kRX40, "MediaListRecvFinished", Q_ARG(QString, folder_.filePath("pctmp/medialist.txt")));
     QCOMPARE(StatusText(w), QStringLiteral("接收RX40 List完成"));
-    QCOMPARE(ui->pb_medialist_rx40->value(), 100);
+    QCOMPARE(ui->devicePage(int(E_OVUDevice::RX40)).listBar->value(), 100);
     for (const char* name : {"a.mp3", "b song.wav", "c.flac"})
         Emit(w, kRX40, "AddMusic", Q_ARG(QString, QString::fromUtf8(name)));
     QCOMPARE(Rows(model), (QStringList{"a.mp3", "b song.wav", "c.flac"}));
@@ -290,7 +290,7 @@ void TstMediaWorkflows::listArriving()
     Emit(w, kTZ30, "AddMusic", Q_ARG(QString, QStringLiteral("x.mp3")));
     Emit(w, kTZ30, "MediaListBar", Q_ARG(int, 30));
     QCOMPARE(Rows(other), (QStringList{"kept.mp3", "x.mp3"}));
-    QCOMPARE(ui->pb_medialist_tz30->value(), 30);
+    QCOMPARE(ui->devicePage(int(E_OVUDevice::TZ30)).listBar->value(), 30);
     QCOMPARE(Rows(model).size(), 3);
 }
 
@@ -323,15 +323,15 @@ void TstMediaWorkflows::deleteRequests()
     for (int i = 0; i < rows; ++i)
         model->addData(QStringLiteral("song%1.mp3").arg(i));
     if (selected >= 0)
-        ui->lv_list_rx40->setCurrentIndex(model->index(selected, 0));
-    ui->pb_deletelist_rx40->setEnabled(true);
-    ui->pb_deletelist_rx40->click();
+        ui->devicePage(int(E_OVUDevice::RX40)).list->setCurrentIndex(model->index(selected, 0));
+    ui->devicePage(int(E_OVUDevice::RX40)).deleteList->setEnabled(true);
+    ui->devicePage(int(E_OVUDevice::RX40)).deleteList->click();
     QCOMPARE(StatusText(w), status);
 
     // A later delete of row 0 shows by its arrival that an earlier request
     // would have arrived before it.
-    ui->lv_list_rx40->setCurrentIndex(model->index(0, 0));
-    ui->pb_deletelist_rx40->click();
+    ui->devicePage(int(E_OVUDevice::RX40)).list->setCurrentIndex(model->index(0, 0));
+    ui->devicePage(int(E_OVUDevice::RX40)).deleteList->click();
     QTRY_VERIFY((*fake)->Calls().contains("DeleteFileByIndex:0"));
     QStringList expected;
     if (!sent.isEmpty())
@@ -356,19 +356,19 @@ void TstMediaWorkflows::deleteBoundToItsDevice()
         rx40Model->addData(QString::fromLatin1(name));
         tz30Model->addData(QString::fromLatin1(name));
     }
-    ui->lv_list_rx40->setCurrentIndex(rx40Model->index(2, 0));
-    ui->pb_deletelist_rx40->setEnabled(true);
-    ui->pb_deletelist_rx40->click();
+    ui->devicePage(int(E_OVUDevice::RX40)).list->setCurrentIndex(rx40Model->index(2, 0));
+    ui->devicePage(int(E_OVUDevice::RX40)).deleteList->setEnabled(true);
+    ui->devicePage(int(E_OVUDevice::RX40)).deleteList->click();
     // TZ30 connects before the request leaves.
     Access::CurrentDevice(w) = kTZ30;
 
     // RX40's page still shown, TZ30 current: the page's row is refused.
-    ui->pb_deletelist_rx40->click();
+    ui->devicePage(int(E_OVUDevice::RX40)).deleteList->click();
 
     Access::UISwitchingQuiet(w, kTZ30);
-    ui->lv_list_tz30->setCurrentIndex(tz30Model->index(1, 0));
-    ui->pb_deletelist_tz30->setEnabled(true);
-    ui->pb_deletelist_tz30->click();
+    ui->devicePage(int(E_OVUDevice::TZ30)).list->setCurrentIndex(tz30Model->index(1, 0));
+    ui->devicePage(int(E_OVUDevice::TZ30)).deleteList->setEnabled(true);
+    ui->devicePage(int(E_OVUDevice::TZ30)).deleteList->click();
     QTRY_VERIFY((*tz30)->Calls().contains("DeleteFileByIndex:1"));
     (*rx40)->Flush();
     QCOMPARE((*tz30)->Calls(), QStringList{"DeleteFileByIndex:1"});
@@ -414,7 +414,7 @@ void TstMediaWorkflows::musicHandOff()
     musicUploadWidget* window = Access::MusicWindow(w);
     const QStringList paths{File("b.mp3"), File("a.wav")};
 
-    Access::Ui(w)->pb_sendmusic_rx40->click();
+    Access::Ui(w)->devicePage(int(E_OVUDevice::RX40)).sendMusic->click();
     QVERIFY(window->isVisible());
     QCOMPARE(window->deviceIndex, kRX40);
     emit window->StartUploadMusicList(paths);
@@ -425,10 +425,10 @@ void TstMediaWorkflows::musicHandOff()
     // One confirmation, one hand-off.
     emit window->StartUploadMusicList(paths);
     // Meant for another device than the current one.
-    Access::Ui(w)->pb_sendmusic_tz30->click();
+    Access::Ui(w)->devicePage(int(E_OVUDevice::TZ30)).sendMusic->click();
     emit window->StartUploadMusicList(paths);
     // The device gone.
-    Access::Ui(w)->pb_sendmusic_rx40->click();
+    Access::Ui(w)->devicePage(int(E_OVUDevice::RX40)).sendMusic->click();
     Access::CurrentDevice(w) = 0;
     emit window->StartUploadMusicList(paths);
     (*fake)->Flush();
@@ -497,11 +497,11 @@ void TstMediaWorkflows::dragLooks()
 
     Drag drag;
     drag.data.setUrls({QUrl::fromLocalFile(File("RX40_V01.02.03.04.bin"))});
-    const QPoint onFirmware = PointOn(w, ui->pb_sendfirmware_rx40);
-    const QPoint onMusic = PointOn(w, ui->pb_sendmusic_rx40);
-    const QPoint elsewhere = PointOn(w, ui->gb_firmware_rx40);
-    QCOMPARE(w.childAt(onFirmware), static_cast<QWidget*>(ui->pb_sendfirmware_rx40));
-    QCOMPARE(w.childAt(onMusic), static_cast<QWidget*>(ui->pb_sendmusic_rx40));
+    const QPoint onFirmware = PointOn(w, ui->devicePage(int(E_OVUDevice::RX40)).sendFirmware);
+    const QPoint onMusic = PointOn(w, ui->devicePage(int(E_OVUDevice::RX40)).sendMusic);
+    const QPoint elsewhere = PointOn(w, ui->devicePage(int(E_OVUDevice::RX40)).gbFirmware);
+    QCOMPARE(w.childAt(onFirmware), static_cast<QWidget*>(ui->devicePage(int(E_OVUDevice::RX40)).sendFirmware));
+    QCOMPARE(w.childAt(onMusic), static_cast<QWidget*>(ui->devicePage(int(E_OVUDevice::RX40)).sendMusic));
 
     QVERIFY(Enter(w, drag, elsewhere));
     QCOMPARE(groupStyles(), QStringList{kHighlight});
