@@ -258,12 +258,15 @@ void MainWindow::FindCommandLineFirmwareDevice()
     if (cmdLineFirmwarePath.isEmpty())
         return;
     const QString fileName = QFileInfo(cmdLineFirmwarePath).fileName();
-    // OV300 accepts every file name. Asked in index order it would take the
-    // files of every model after it (RX40-K4, ZOR300, RX40-K30), whose
-    // upgrade would then never start; so it is asked last.
-    QList<int> indices = deviceRegistry.keys();
-    if (indices.removeAll(int(E_OVUDevice::OV300)) > 0)
-        indices.append(int(E_OVUDevice::OV300));
+    // A model without a fixed firmware prefix judges names by a rule of its
+    // own, which may take every name (OV300's does). Asked in index order it
+    // would take the files of the models after it, whose upgrade would then
+    // never start; so such models are asked last.
+    QList<int> indices;
+    QList<int> ownRule;
+    for (const ModelFacts& model : AllModels())
+        (model.firmwarePrefix ? indices : ownRule).append(model.index);
+    indices += ownRule;
     for (int index : indices) {
         bool accepted = false;
         DeviceController* controller = GetDeviceObject(index);
