@@ -1,5 +1,6 @@
 // Command-line driver for the HTTP benchmark script (http_bench.sh):
-//   http_tool serve FILE      serve FILE on 127.0.0.1; prints "PORT PATH", exits
+//   http_tool serve FILE      serve FILE on 127.0.0.1 from a transfer thread, as
+//                             a controller does; prints "PORT PATH", exits
 //                             after one transfer (0 on Finish, 1 on Error)
 //   http_tool get URL FOLDER  download URL into FOLDER (0 on Finish, 1 on Error)
 // Debug lines are dropped so that both sides of a comparison run silent.
@@ -7,6 +8,7 @@
 #include "EventDispatchers.h"
 #include "HttpClient.h"
 #include "HttpServer.h"
+#include "WorkerThread.h"
 
 #include <QCoreApplication>
 
@@ -25,13 +27,17 @@ int main(int argc, char** argv)
     qInstallMessageHandler(DropDebug);
     const QStringList args = app.arguments();
     if (args.size() == 3 && args[1] == QLatin1String("serve")) {
-        HttpServer server(QHostAddress::LocalHost);
-        if (server.port == 0)
+        // As a controller keeps it: made in its own thread, then moved into
+        // the transfer thread, whose loop serves.
+        WorkerThread transferThread;
+        auto* server = transferThread.adopt(new HttpServer(QHostAddress::LocalHost));
+        if (server->port == 0)
             return 2;
-        server.RegisterFile(args[2]);
-        QObject::connect(&server, &HttpServer::Finish, &app, [] { QCoreApplication::exit(0); });
-        QObject::connect(&server, &HttpServer::Error, &app, [] { QCoreApplication::exit(1); });
-        std::printf("%u %s\n", unsigned(server.port), qPrintable(server.RegisteredPath()));
+        server->RegisterFile(args[2]);
+        QObject::connect(server, &HttpServer::Finish, &app, [] { QCoreApplication::exit(0); });
+        QObject::connect(server, &HttpServer::Error, &app, [] { QCoreApplication::exit(1); });
+        transferThread.start();
+        std::printf("%u %s\n", unsigned(server->port), qPrintable(server->RegisteredPath()));
         std::fflush(stdout);
         return app.exec();
     }

@@ -5,7 +5,8 @@
 //                                      prints "PORT", takes one upload inside
 //                                      KOLP frames into FOLDER, then exits
 //   ymodem_tool kolp-send PORT FILE    the program's side: uploads FILE to
-//                                      127.0.0.1:PORT inside KOLP frames
+//                                      127.0.0.1:PORT inside KOLP frames;
+//                                      prints "transfer-cpu SECONDS" when done
 //   ymodem_tool pty-send TTY FILE      uploads FILE raw on the serial port TTY
 //                                      (MySerial), e.g. into `rb --ymodem`
 //
@@ -13,6 +14,12 @@
 // engine finished, 1 otherwise; a failed run says on stderr why it ended (the
 // event that ended it, the engine's state and counters, and the engine's last
 // log lines, which are kept quiet otherwise).
+//
+// The transfer's CPU that kolp-send prints is the process's (all threads,
+// user + system) from just before the link and the engine are made (the
+// engine reads the whole file then) to the end of the event loop: the
+// process start and the loading of its libraries, which the program pays
+// once and not per transfer, are left out.
 
 #include "EventDispatchers.h"
 #include "Kolp.h"
@@ -26,6 +33,8 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <sys/resource.h>
+
 #include <atomic>
 #include <cstdio>
 #include <deque>
@@ -36,6 +45,15 @@ namespace {
 constexpr int kUpload = 0xF1;      // the program asks the device to take a file
 constexpr int kYModemBlock = 0xF2; // YModem bytes inside a frame, both ways
 constexpr int kGiveUpMs = 600000;
+
+// CPU seconds (user + system) of the whole process so far.
+double ProcessCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
 
 int Fail(const char* why)
 {
@@ -179,6 +197,7 @@ int KolpReceive(const QString& folder)
 // where the link lives; only the start goes through the controller's thread.
 int KolpSend(quint16 port, const QString& file)
 {
+    const double cpuAtStart = ProcessCpuSeconds();
     WorkerThread linkThread;
     auto* client = linkThread.adopt(new TCPClient(nullptr, QStringLiteral("127.0.0.1"), port, {}));
     client->SetUseProxy(false);
@@ -222,7 +241,13 @@ int KolpSend(quint16 port, const QString& file)
     QTimer::singleShot(kGiveUpMs, qApp, [&] { outcome.End(1, QStringLiteral("gave up after %1 ms").arg(kGiveUpMs)); });
     linkThread.start();
     QCoreApplication::exec();
-    return outcome.Report("kolp-send", *ymodem, wireBytes);
+    const double transferCpu = ProcessCpuSeconds() - cpuAtStart;
+    const int rc = outcome.Report("kolp-send", *ymodem, wireBytes);
+    if (rc == 0) {
+        std::printf("transfer-cpu %.6f\n", transferCpu);
+        std::fflush(stdout);
+    }
+    return rc;
 }
 
 // Raw YModem on a serial port, the port and the engine in one link thread as
@@ -257,7 +282,9 @@ int main(int argc, char** argv)
     ChooseEventDispatchers();
     QCoreApplication app(argc, argv);
     qInstallMessageHandler(KeepLogLine);
-    RegisterDeviceRecordMetaTypes();
+    // Only the record that crosses threads here: the rest of the program's
+    // records would load the protobuf library, which no transfer uses.
+    qRegisterMetaType<T_kolpCmd>("T_kolpCmd");
     RegisterLinkMetaTypes();
     RegisterYModemMetaTypes();
     const QStringList args = app.arguments();

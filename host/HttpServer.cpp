@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMutexLocker>
-#include <QRegularExpression>
 #include <QSocketNotifier>
 #include <QTcpSocket>
 #include <QTimer>
@@ -76,6 +75,15 @@ QString DecodeRequest(const QByteArray& bytes)
     return QString::fromUtf8(nul >= 0 ? bytes.left(nul) : bytes).trimmed();
 }
 
+// The target up to its first '?' or '#'. (A plain search: a regular
+// expression here was compiled anew for every request.)
+QString WithoutQueryOrFragment(const QString& target)
+{
+    const auto end = std::find_if(target.cbegin(), target.cend(),
+                                  [](QChar c) { return c == QLatin1Char('?') || c == QLatin1Char('#'); });
+    return target.left(int(end - target.cbegin()));
+}
+
 QStringList RequestLineParts(const QString& text)
 {
     const QStringList lines = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
@@ -121,11 +129,7 @@ HttpRequestHead ReadHttpRequestHead(const QByteArray& received, int maxBytes)
 
 QString HttpTargetPath(const QString& target)
 {
-    QString raw = target;
-    const int cut = raw.indexOf(QRegularExpression(QStringLiteral("[?#]")));
-    if (cut >= 0)
-        raw.truncate(cut);
-    return QUrl::fromPercentEncoding(raw.toUtf8());
+    return QUrl::fromPercentEncoding(WithoutQueryOrFragment(target).toUtf8());
 }
 
 bool HttpPathIsRegistered(const QString& path, const QString& registered)
@@ -404,7 +408,9 @@ bool HttpServer::SendPiecesDirect()
         if (outBegin == outEnd || readBody == 0) {
             if (outBegin == outEnd)
                 outBegin = outEnd = 0;
-            const qint64 want = std::min(kPieceSize, fileBytes - readBody);
+            // The first piece is small: the header and the first bytes
+            // leave at once, before the whole buffer has been touched.
+            const qint64 want = std::min(readBody == 0 ? kFirstPieceSize : kPieceSize, fileBytes - readBody);
             ssize_t n;
             do {
                 n = ::pread(servedFile->handle(), outBuffer.data() + outEnd, size_t(want), off_t(readBody));
@@ -641,11 +647,7 @@ bool HttpServer::BeginUpload(const QString& target, const QByteArray& header, co
         return refuse("400 Bad Request", "Invalid POST request: bad Content-Length header");
 
     // The stored name comes from the device: only a plain base name is taken.
-    QString raw = target;
-    const int cut = raw.indexOf(QRegularExpression(QStringLiteral("[?#]")));
-    if (cut >= 0)
-        raw.truncate(cut);
-    const QString decoded = QUrl::fromPercentEncoding(raw.toUtf8());
+    const QString decoded = HttpTargetPath(target);
     QString name = decoded.mid(decoded.lastIndexOf(QLatin1Char('/')) + 1);
     if (name.isEmpty())
         name = defaultName;

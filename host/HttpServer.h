@@ -68,6 +68,9 @@ public:
     // per piece); the limit on what waits in the socket's buffer keeps memory
     // bounded and lets a slow reader hold the sender back.
     static constexpr qint64 kPieceSize = 256 * 1024;
+    // The first piece of a direct send: the answer starts without waiting
+    // for a whole piece to be read.
+    static constexpr qint64 kFirstPieceSize = 16 * 1024;
     // Pieces that may wait in the socket object's buffer at once (where the
     // pieces go through it).
     static constexpr int kPiecesInFlight = 4;

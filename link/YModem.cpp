@@ -109,32 +109,44 @@ bool ParseSize(const QByteArray& text, qint64* size)
 // asked to be backed by huge pages: each 4 KiB page touched for the first
 // time costs a fault, and on a virtual machine each one several microseconds
 // more, which for a file of a few MiB was a good part of a transfer's CPU.
-QByteArray ReadWholeFile(QFile& file)
+// A huge page is used only for a whole 2 MiB range of the address space, so
+// the bytes are read into store at its first 2 MiB boundary (store is made
+// 2 MiB larger than the file; what lies before that boundary is never
+// touched), and what is returned is a view of them, valid while store lives.
+// Without that alignment the unaligned ends of a 16 MiB buffer took about
+// 500 faults of 4 KiB, and the read 20-80 ms of CPU instead of 7-15 ms.
+QByteArray ReadWholeFile(QFile& file, QByteArray& store)
 {
     constexpr qint64 kHugePage = 2 * 1024 * 1024;
+    store = QByteArray();
     const qint64 size = file.size();
     if (size < kHugePage || size > (Q_INT64_C(1) << 30))
         return file.readAll();
-    QByteArray data(int(size), Qt::Uninitialized);
+    store = QByteArray(int(size + kHugePage), Qt::Uninitialized);
+    char* const bytes = reinterpret_cast<char*>(
+        (quintptr(store.data()) + quintptr(kHugePage) - 1) & ~quintptr(kHugePage - 1));
 #ifdef Q_OS_LINUX
     const quintptr pageSize = quintptr(sysconf(_SC_PAGESIZE));
-    const quintptr begin = (quintptr(data.data()) + pageSize - 1) & ~(pageSize - 1);
-    const quintptr end = (quintptr(data.data()) + quintptr(size)) & ~(pageSize - 1);
-    if (end > begin)
-        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE); // a hint; refused, nothing changes
+    const quintptr storeEnd = (quintptr(store.data()) + quintptr(store.size())) & ~(pageSize - 1);
+    if (storeEnd > quintptr(bytes))
+        madvise(bytes, storeEnd - quintptr(bytes), MADV_HUGEPAGE); // a hint; refused, nothing changes
 #endif
     qint64 got = 0;
     while (got < size) {
-        const qint64 n = file.read(data.data() + got, size - got);
+        const qint64 n = file.read(bytes + got, size - got);
         if (n <= 0)
             break;
         got += n;
     }
-    data.truncate(int(got));
-    // A file that grew since its size was taken is read to its end, as by readAll.
-    if (got == size)
-        data += file.readAll();
-    return data;
+    // A file that grew since its size was taken is read to its end, as by
+    // readAll (into a copy of its own: rare, and then no view is needed).
+    const QByteArray more = got == size ? file.readAll() : QByteArray();
+    if (!more.isEmpty()) {
+        QByteArray data = QByteArray(bytes, int(got)) + more;
+        store = QByteArray();
+        return data;
+    }
+    return QByteArray::fromRawData(bytes, int(got));
 }
 
 } // namespace
@@ -326,8 +338,7 @@ YModem::YModem(QObject* parent, QString path, int mode_, QString remoteName)
     qDebug() << "文件大小为： " << fileSize;
     if (!PrepareSender(path, remoteName)) {
         qDebug() << "YModem初始化文件信息失败";
-        fileData.clear();
-        fileData.squeeze();
+        ReleaseFile();
         return;
     }
     if (!remoteName.isEmpty())
@@ -347,7 +358,7 @@ bool YModem::PrepareSender(const QString& path, const QString& remoteName)
         qDebug() << "文件打开错误";
         return false;
     }
-    fileData = ReadWholeFile(file);
+    fileData = ReadWholeFile(file, fileStore);
     file.close();
     // What we read is what we send; the announced size must match it even if
     // the file changed since it was looked at.
@@ -368,6 +379,12 @@ bool YModem::PrepareSender(const QString& path, const QString& remoteName)
     totalBlocks = BlockCount(fileSize);
     qDebug() << "文件总包数：" << totalBlocks << "包";
     return true;
+}
+
+void YModem::ReleaseFile()
+{
+    fileData = QByteArray();
+    fileStore = QByteArray();
 }
 
 QByteArray YModem::HeaderBlock() const
@@ -402,8 +419,7 @@ void YModem::stop()
     qDebug() << "Ymodem停止";
     SetState(HS_STOPPED);
     DiscardOutput();
-    fileData.clear();
-    fileData.squeeze();
+    ReleaseFile();
 }
 
 void YModem::recvStart()
@@ -460,8 +476,7 @@ void YModem::SendStep(const QByteArray& input)
         SetState(reply->next);
         Transmit(reply->output);
         if (reply->next == HS_FINISHED) {
-            fileData.clear();
-            fileData.squeeze();
+            ReleaseFile();
             emit ymodemSendPercent(100);
             emit ymodemSendFinished(filePath);
             return;

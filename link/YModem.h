@@ -109,6 +109,8 @@ private:
     enum class BlockCheck { Accepted, Rejected, Fatal };
 
     bool PrepareSender(const QString& path, const QString& remoteName);
+    // Lets go of the file's bytes.
+    void ReleaseFile();
     QByteArray HeaderBlock() const;
     bool LastBlock() const;
     void SendDataBlock();
@@ -139,7 +141,10 @@ private:
     QByteArray sizeText;
     QString folder;
     std::unique_ptr<QSaveFile> outputFile;
+    // The file's bytes; when read into a block of their own, a view of
+    // fileStore, which holds that memory.
     QByteArray fileData;
+    QByteArray fileStore;
     qint64 blockIndex = 0;
     qint64 totalBlocks = 0;     // sender only
     int errorBudget = kErrorBudget;

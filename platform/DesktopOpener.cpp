@@ -100,3 +100,8 @@ DesktopOpener* ProgramDesktopOpener()
     static DesktopOpener* opener = new DesktopOpener();
     return opener;
 }
+
+// The meta-object code goes into this object file rather than the library's
+// shared one: a program that never opens an address (the bench tools, the
+// link tests) then does not pull in this file, nor load Qt Gui for it.
+#include "moc_DesktopOpener.cpp"
