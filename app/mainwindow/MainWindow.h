@@ -164,9 +164,6 @@ private:
     void WireConnectStatus(DeviceController* controller, int index);
     void BindAccess(DeviceController* controller, int index);
     void BindPageWidgets(int index);
-    // The page button "<prefix><model word>" of a model, null when its page
-    // has none.
-    QAbstractButton* PageButton(const char* prefix, int index) const;
 
     // The detection poll, the driver checks and the serial hand-off
     // (MainWindowDetection.cpp).

@@ -8,7 +8,10 @@
 #include "DeviceRegistry.h"
 #include "DeviceTraits.h"
 #include "MediaFileListModel.h"
+#include "QtMaterialProgressOvu.h"
+#include "QtMaterialRaisedButtonOvu.h"
 #include "QtMaterialSnackbar.h"
+#include "Ui_MainWindow.h"
 #include "musicUploadWidget.h"
 
 #include <QAbstractButton>
@@ -41,7 +44,7 @@ void MainWindow::AutoRefreshMediaList(int device)
 {
     // As the user's click: a button still locked from the last refresh
     // ignores it.
-    if (auto* button = PageButton("pb_recvlist_", device))
+    if (QAbstractButton* button = ui->devicePage(device).recvList)
         button->click();
 }
 
@@ -55,7 +58,7 @@ void MainWindow::RequestMediaList(int device)
     PrintBar(tr("开始获取媒体目录"), kRefreshMessageMs);
     // Locked for its whole time whatever the request's outcome, so that a
     // device is never asked twice at once.
-    if (QAbstractButton* button = PageButton("pb_recvlist_", device)) {
+    if (QAbstractButton* button = ui->devicePage(device).recvList) {
         button->setEnabled(false);
         QTimer::singleShot(kRefreshLockMs, this, [button] { button->setEnabled(true); });
     }
@@ -71,7 +74,7 @@ void MainWindow::HandleStartGettingList(int device)
     const DeviceSlot slot = SlotOf(device);
     if (slot.media)
         slot.media->clearData();
-    if (auto* bar = findChild<QProgressBar*>(QStringLiteral("pb_medialist_") + QLatin1String(slot.traits->word)))
+    if (QProgressBar* bar = ui->devicePage(device).listBar)
         bar->setValue(0);
 }
 
@@ -81,8 +84,7 @@ void MainWindow::HandleMediaListRecvFinished(int device, QString path)
     // The rows follow this signal. The message names the device the list
     // came from, current or not.
     PrintBar(tr("接收%1 List完成").arg(GetDeviceName(device)), kListFinishedMessageMs);
-    const DeviceSlot slot = SlotOf(device);
-    if (auto* bar = findChild<QProgressBar*>(QStringLiteral("pb_medialist_") + QLatin1String(slot.traits->word)))
+    if (QProgressBar* bar = ui->devicePage(device).listBar)
         bar->setValue(100);
 }
 

@@ -112,14 +112,6 @@ void MainWindow::BindPageWidgets(int index)
     }
 }
 
-QAbstractButton* MainWindow::PageButton(const char* prefix, int index) const
-{
-    const DeviceTraits* traits = FindDeviceTraits(index);
-    if (!traits)
-        return nullptr;
-    return findChild<QAbstractButton*>(QLatin1String(prefix) + QLatin1String(traits->word));
-}
-
 void MainWindow::BindAccess(DeviceController* controller, int index)
 {
     ControllerAccess& access = deviceSlots[index].access;
@@ -186,25 +178,22 @@ void MainWindow::WireConnectStatus(DeviceController* controller, int index)
 
 void MainWindow::WireMusic(AudioController* controller, int index)
 {
+    // A music page has everything a memory page has, and its media list and
+    // music upload.
+    WireMemoryOnly(controller, index);
     const DeviceSlot slot = SlotOf(index);
     const Ui_MainWindow::DevicePage page = ui->devicePage(index);
     MediaFileListModel* model = slot.media;
-    QProgressBar* mediaBar = page.listBar;
 
-    connect(controller, &AudioController::UpdateMemory, slot.memoryLabel, &QLabel::setText);
-    connect(controller, &AudioController::LogRecvBar, ui->workingBar, &QProgressBar::setValue);
-    connect(controller, &AudioController::LogRecvFinished, this, &MainWindow::LogRecvFinished);
     connect(controller, &AudioController::Finished_DeleteMusicList, musicWindow, &musicUploadWidget::DeleteMusic);
-    WireConnectStatus(controller, index);
     connect(controller, &AudioController::MusicProcessing, ui->workingBar, &QProgressBar::setValue);
     connect(controller, &AudioController::MusicProcessingError, this, &MainWindow::SetUI_TRButton_Running_Enable);
-    connect(controller, &AudioController::MemoryError, this, &MainWindow::SetUI_TRButton_Running_Enable);
     connect(controller, &AudioController::AddMusic, model, &MediaFileListModel::addData);
     // The status line names the file before its row goes.
     connect(controller, &AudioController::DelMusic, this, [this, index](uint8_t row) { HandleDelMusic(index, row); });
     connect(controller, &AudioController::DelMusic, model, &MediaFileListModel::delData_index);
     connect(controller, &AudioController::StartGettingList, this, [this, index] { HandleStartGettingList(index); });
-    connect(controller, &AudioController::MediaListBar, mediaBar, &QProgressBar::setValue);
+    connect(controller, &AudioController::MediaListBar, page.listBar, &QProgressBar::setValue);
     connect(controller, &AudioController::MediaListRecvFinished, this,
             [this, index](QString path) { HandleMediaListRecvFinished(index, path); });
     // TZ210V alone says whether its device is a DJI one.
@@ -212,10 +201,7 @@ void MainWindow::WireMusic(AudioController* controller, int index)
         connect(tz210v, &TZ210V::IsDji, ui->pb_online_tz210v, &QWidget::setVisible);
 
     connect(page.sendMusic, &QAbstractButton::clicked, this, [this, index] { ShowMusicUpload(index); });
-    connect(page.sendFirmware, &QAbstractButton::clicked, this, &MainWindow::SelectFirmwareFile);
-    connect(page.recvLog, &QAbstractButton::clicked, this, &MainWindow::StartGetLog);
     connect(page.recvList, &QAbstractButton::clicked, this, [this, index] { RequestMediaList(index); });
-    connect(page.online, &QAbstractButton::clicked, this, &MainWindow::OnlineUpgradeStart);
     connect(page.deleteList, &QAbstractButton::clicked, this, [this, index] { RequestDeleteMedia(index); });
 }
 

@@ -15,6 +15,8 @@
 #include "HB90Mini.h"
 #include "DeviceRegistry.h"
 #include "Kolp.h"
+#include "ModelControllers.h"
+#include "ModelTable.h"
 #include "NK80.h"
 #include "OV300.h"
 #include "QJ70.h"
@@ -241,40 +243,19 @@ const Model kModels[] = {
     {"TZ30", &TZ30::staticMetaObject, Set(kAudio), Set(kNegotiated)},
 };
 
+// The controller the program builds for the model of that display name;
+// null for a name that is not a network model's.
 NetworkController* Make(const QString& model)
 {
-    if (model == QLatin1String("NK80"))
-        return new NK80;
-    if (model == QLatin1String("DW51"))
-        return new DW51;
-    if (model == QLatin1String("DW52"))
-        return new DW52;
-    if (model == QLatin1String("YQ6"))
-        return new YQ6;
-    if (model == QLatin1String("RX40"))
-        return new RX40;
-    if (model == QLatin1String("RX40-K30"))
-        return new RX40K30;
-    if (model == QLatin1String("RX40-K4"))
-        return new RX40K4;
-    if (model == QLatin1String("RX55"))
-        return new RX55;
-    if (model == QLatin1String("TZ210"))
-        return new TZ210;
-    if (model == QLatin1String("TZ210V"))
-        return new TZ210V;
-    if (model == QLatin1String("TZ230Pro"))
-        return new TZ230Pro;
-    if (model == QLatin1String("HB70"))
-        return new HB70;
-    if (model == QLatin1String("HB90Mini"))
-        return new HB90Mini;
-    if (model == QLatin1String("HB70V2"))
-        return new HB70V2;
-    if (model == QLatin1String("ZOR300"))
-        return new ZOR300;
-    if (model == QLatin1String("TZ30"))
-        return new TZ30;
+    for (const ModelFacts& facts : AllModels()) {
+        if (model != QLatin1String(facts.name))
+            continue;
+        DeviceController* controller = CreateModelController(facts.index);
+        auto* network = qobject_cast<NetworkController*>(controller);
+        if (!network)
+            delete controller;
+        return network;
+    }
     return nullptr;
 }
 
