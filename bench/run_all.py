@@ -69,6 +69,22 @@ class Failed(Exception):
 
 # ---------------------------------------------------------------- processes
 
+def side_cores():
+    """Prefixes that keep the two sides of a transfer each on one processor of
+    its own, the same two for ours and the reference: (receiving or serving
+    side, sending or pulling side). Left to the scheduler, the sides of a
+    pair sometimes share a processor and sometimes move between them, and a
+    pair's ratio then scatters by a quarter either way. Empty when fewer than
+    two processors are allowed or OVU_BENCH_PIN=0."""
+    cpus = sorted(os.sched_getaffinity(0))
+    if len(cpus) < 2 or os.environ.get('OVU_BENCH_PIN') == '0' or not shutil.which('taskset'):
+        return [], []
+    return ['taskset', '-c', str(cpus[-1])], ['taskset', '-c', str(cpus[-2])]
+
+
+RECEIVER, SENDER = side_cores()
+
+
 def spawn(args, **kw):
     kw.setdefault('stdin', DEVNULL)
     kw.setdefault('stdout', DEVNULL)
@@ -241,12 +257,12 @@ def ymodem_kolp(work, size, pairs):
 
     def ours():
         out = tempfile.mkdtemp(dir=work)
-        recv = spawn([prog, 'kolp-recv', out], stdout=subprocess.PIPE)
+        recv = spawn(RECEIVER + [prog, 'kolp-recv', out], stdout=subprocess.PIPE)
         port = recv.stdout.readline().strip()
         if not port:
             raise Failed('receiver did not start')
         start = time.monotonic()
-        send = spawn([prog, 'kolp-send', port, src], stdout=subprocess.PIPE, text=True)
+        send = spawn(SENDER + [prog, 'kolp-send', port, src], stdout=subprocess.PIPE, text=True)
         seconds, cpu = finish_transfer(start, send, recv, limit, src, out, 'our transfer')
         # The sender's CPU from the transfer's start to its end, measured in
         # the sender (its process start and library loading left out).
@@ -265,11 +281,11 @@ def ymodem_kolp(work, size, pairs):
         port = free_port()
         # nofork: socat hands the connection itself to rz and sz, so they
         # read and write the TCP socket; nothing copies in between.
-        recv = spawn(['socat', f'TCP-LISTEN:{port},bind=127.0.0.1,reuseaddr', 'EXEC:rz --ymodem -q,nofork'],
+        recv = spawn(RECEIVER + ['socat', f'TCP-LISTEN:{port},bind=127.0.0.1,reuseaddr', 'EXEC:rz --ymodem -q,nofork'],
                      cwd=out, stderr=DEVNULL)
         wait_listening(port)
         start = time.monotonic()
-        send = spawn(['socat', f'TCP:127.0.0.1:{port}', f'EXEC:sz --ymodem -k -q {src},nofork'], stderr=DEVNULL)
+        send = spawn(SENDER + ['socat', f'TCP:127.0.0.1:{port}', f'EXEC:sz --ymodem -k -q {src},nofork'], stderr=DEVNULL)
         seconds, cpu = finish_transfer(start, send, recv, limit, src, out, 'lrzsz transfer')
         # sz cannot be split: its whole process (socat's start included)
         # stands against our transfer's part.
@@ -295,16 +311,21 @@ def ymodem_pty(work, size, pairs):
 
     def transfer(sender, what):
         """One upload into rb behind a socat pty, as in the tests: rb starts
-        once the sender has opened the pty's other end (socat looks for that
-        once a second, the same for both senders). sender(tty) starts the
-        sending process on the pty at path tty."""
+        once the sender has opened the pty's other end. socat looks for that
+        when it has made the pty and then once a second; a sender that opened
+        the pty within the first milliseconds would start at once and the
+        other a second later (sb, which starts in a millisecond, won that
+        race in about one pair of ten). Both senders start a moment after
+        the pty is there, so socat's next look starts rb for both alike.
+        sender(tty) starts the sending process on the pty at path tty."""
         out = tempfile.mkdtemp(dir=work)
         link = os.path.join(out, 'tty')
-        rb = spawn(['socat', f'pty,raw,echo=0,wait-slave,link={link}', 'EXEC:rb --ymodem -q'], cwd=out,
+        rb = spawn(RECEIVER + ['socat', f'pty,raw,echo=0,wait-slave,link={link}', 'EXEC:rb --ymodem -q'], cwd=out,
                    stderr=DEVNULL)
         end = time.monotonic() + 5
         while not os.path.exists(link) and time.monotonic() < end:
             time.sleep(0.002)
+        time.sleep(0.1)
         start = time.monotonic()
         send = sender(link)
         return finish_transfer(start, send, rb, limit, src, out, what)
@@ -313,12 +334,12 @@ def ymodem_pty(work, size, pairs):
         # sb talks on its standard input and output: the pty itself.
         tty = os.open(link, os.O_RDWR | os.O_NOCTTY)
         try:
-            return spawn(['sb', '-k', '-q', '--ymodem', src], stdin=tty, stdout=tty, stderr=DEVNULL)
+            return spawn(SENDER + ['sb', '-k', '-q', '--ymodem', src], stdin=tty, stdout=tty, stderr=DEVNULL)
         finally:
             os.close(tty)
 
     def ours():
-        return transfer(lambda link: spawn([prog, 'pty-send', link, src]), 'our pty transfer into rb')
+        return transfer(lambda link: spawn(SENDER + [prog, 'pty-send', link, src]), 'our pty transfer into rb')
 
     def reference():
         return transfer(sb, 'lrzsz pty transfer')
@@ -539,21 +560,21 @@ def http(work, size, pairs):
     src = os.path.join(folder, 'big.bin')
     random_file(src, size)
     port = free_port()
-    py = spawn([sys.executable, '-m', 'http.server', str(port), '--bind', '127.0.0.1', '--directory', folder],
+    py = spawn(RECEIVER + [sys.executable, '-m', 'http.server', str(port), '--bind', '127.0.0.1', '--directory', folder],
                stderr=DEVNULL)
     got = os.path.join(work, 'got.bin')
     limit = 60 + size / (10 * MiB)
 
     def pull(url):
         start = time.monotonic()
-        rc, cpu, end = reap(spawn([curl, '--noproxy', '*', '-sS', '-o', got, url]), limit)
+        rc, cpu, end = reap(spawn(SENDER + [curl, '--noproxy', '*', '-sS', '-o', got, url]), limit)
         if rc != 0 or not same(src, got):
             raise Failed(f'curl download from {url} failed ({rc})')
         os.remove(got)
         return end - start, cpu
 
     def ours_server():
-        serve = spawn([prog, 'serve', src], stdout=subprocess.PIPE, text=True)
+        serve = spawn(RECEIVER + [prog, 'serve', src], stdout=subprocess.PIPE, text=True)
         try:
             line = serve.stdout.readline().split()
             if len(line) != 2:
@@ -573,7 +594,7 @@ def http(work, size, pairs):
     def ours_client():
         out = tempfile.mkdtemp(dir=work)
         start = time.monotonic()
-        rc, cpu, end = reap(spawn([prog, 'get', f'http://127.0.0.1:{port}/big.bin', out], stderr=DEVNULL), limit)
+        rc, cpu, end = reap(spawn(SENDER + [prog, 'get', f'http://127.0.0.1:{port}/big.bin', out], stderr=DEVNULL), limit)
         if rc != 0 or not same(src, os.path.join(out, 'big.bin')):
             raise Failed(f'our client download failed ({rc})')
         shutil.rmtree(out)
