@@ -34,7 +34,6 @@ class LogModel;
 class mouseHover;
 class Ui_MainWindow;
 struct ModelFacts;
-using DeviceTraits = ModelFacts;
 struct T_LogDataStruct;
 struct T_MavLogInfo;
 
@@ -113,7 +112,9 @@ public slots:
     void UIMainWindowGifSet(int index);
     void UIGifResize();
     void StartSendFirmware(QString path);
-    void StartGetLog();
+    // Asks for a folder and fetches the log archive of device (the flight logs
+    // chosen in the list, for OV300), if it is still the connected one.
+    void StartGetLog(int device);
     void ShowLogQRCode(QString url);
     void handlePaste();
     void TryDebugTerminal();
@@ -315,7 +316,7 @@ private:
     // One model as the poll and the sessions see it.
     struct DeviceSlot
     {
-        const DeviceTraits* traits = nullptr;
+        const ModelFacts* traits = nullptr;
         DeviceController* controller = nullptr; // the model's controller, null after shutdown
         ControllerAccess access;
         QLabel* memoryLabel = nullptr;       // free-memory label, memory models

@@ -10,7 +10,7 @@
 #include "DeviceController.h"
 #include "DeviceRegistry.h"
 #include "DeviceServices.h"
-#include "DeviceTraits.h"
+#include "ModelTable.h"
 #include "Globals.h"
 #include "HostUtils.h"
 #include "InvokeAndWait.h"
@@ -305,7 +305,7 @@ void MainWindow::HandleSerialDetect(QString port, int device)
     if (currentDevice != 0)
         return;
     // Only the serial models are handed a port.
-    const DeviceTraits* traits = FindDeviceTraits(device);
+    const ModelFacts* traits = FindModel(device);
     if (!traits || !traits->isSerial())
         return;
 

@@ -88,7 +88,7 @@ void MainWindow::HandleLoglistRecvError()
 void MainWindow::ToggleLogDownload()
 {
     if (!OV300IsDownloadingLogs()) {
-        StartGetLog();
+        StartGetLog(kOV300);
         return;
     }
     DeviceController* controller = SlotOf(kOV300).controller;

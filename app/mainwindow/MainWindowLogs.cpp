@@ -42,17 +42,6 @@ constexpr int kLogServiceProbeMs = 1000;
 constexpr int kFetchMessageMs = 5000;
 constexpr int kStatusMessageMs = 3000;
 
-// The model whose page holds the button: the first model, in index order,
-// whose page word ends the button's object name; 0 for none.
-int DeviceOfPageButton(const QString& objectName)
-{
-    for (const ModelFacts& model : AllModels()) {
-        if (objectName.endsWith(QLatin1String(model.word)))
-            return model.index;
-    }
-    return 0;
-}
-
 } // namespace
 
 int MainWindow::WiredDeviceOf(const QObject* controller) const
@@ -66,14 +55,8 @@ int MainWindow::WiredDeviceOf(const QObject* controller) const
     return 0;
 }
 
-void MainWindow::StartGetLog()
+void MainWindow::StartGetLog(int device)
 {
-    const QObject* button = sender();
-    if (!button)
-        return;
-    const int device = DeviceOfPageButton(button->objectName());
-    if (device == 0)
-        return;
 
     // The dialogs below run event loops of their own, in which the device
     // may go, or another come: the request goes to the device whose button

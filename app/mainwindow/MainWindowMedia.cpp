@@ -6,7 +6,7 @@
 #include "ControllerCalls.h"
 #include "DeviceController.h"
 #include "DeviceRegistry.h"
-#include "DeviceTraits.h"
+#include "ModelTable.h"
 #include "MediaFileListModel.h"
 #include "QtMaterialProgressOvu.h"
 #include "QtMaterialRaisedButtonOvu.h"

@@ -7,7 +7,7 @@
 #include "ControllerCalls.h"
 #include "DeviceController.h"
 #include "DeviceRegistry.h"
-#include "DeviceTraits.h"
+#include "ModelTable.h"
 #include "LogModel.h"
 #include "MediaFileListModel.h"
 #include "QtMaterialProgressOvu.h"
@@ -48,7 +48,7 @@ void MainWindow::HandleConnectStatus(int device, bool connected)
 void MainWindow::ConnectSequence(int device)
 {
     const DeviceSlot slot = SlotOf(device);
-    const DeviceTraits* traits = slot.traits;
+    const ModelFacts* traits = slot.traits;
     const bool ov300Device = device == int(E_OVUDevice::OV300);
 
     if (ov300Device && slot.access.clearDownloadingLogs)

@@ -6,7 +6,7 @@
 #include "MainWindow.h"
 
 #include "DeviceRegistry.h"
-#include "DeviceTraits.h"
+#include "ModelTable.h"
 #include "LogModel.h"
 #include "MediaFileListModel.h"
 #include "QtMaterialProgressOvu.h"
@@ -115,7 +115,7 @@ void MainWindow::BindPageWidgets(int index)
 void MainWindow::BindAccess(DeviceController* controller, int index)
 {
     ControllerAccess& access = deviceSlots[index].access;
-    const DeviceTraits* traits = deviceSlots[index].traits;
+    const ModelFacts* traits = deviceSlots[index].traits;
     access.isUpgrading = [controller] { return controller->UpgradingStatus(); };
     access.detectionWouldAsk = [controller] { return controller->DetectionWouldAsk(); };
     if (auto* memory = qobject_cast<MemoryController*>(controller))
@@ -171,7 +171,7 @@ void MainWindow::WireConnectStatus(DeviceController* controller, int index)
             [this, index](bool connected, QString, QString) { HandleConnectStatus(index, connected); });
     // The answers to the session's transport-mode queries.
     auto* kolp = qobject_cast<KolpController*>(controller);
-    const DeviceTraits* traits = FindDeviceTraits(index);
+    const ModelFacts* traits = FindModel(index);
     if (kolp && traits && traits->queriesTransportMode)
         connect(kolp, &KolpController::TransportModeReported, this, [this, index] { HandleTransportModeReported(index); });
 }
@@ -212,7 +212,7 @@ void MainWindow::WirePlain(NetworkController* controller, int index)
     connect(controller, &NetworkController::LogRecvFinished, this, &MainWindow::LogRecvFinished);
     WireConnectStatus(controller, index);
     connect(page.sendFirmware, &QAbstractButton::clicked, this, &MainWindow::SelectFirmwareFile);
-    connect(page.recvLog, &QAbstractButton::clicked, this, &MainWindow::StartGetLog);
+    connect(page.recvLog, &QAbstractButton::clicked, this, [this, index] { StartGetLog(index); });
     connect(page.online, &QAbstractButton::clicked, this, &MainWindow::OnlineUpgradeStart);
 }
 

@@ -346,10 +346,10 @@ void TstLogWorkflows::flightLogRowsGoToOV300()
     dialogs.Answer({chosen});
     ModalAnswerer answerer;
     answerer.click(QMessageBox::Yes);
-    // As the download toggle passes a click on while no download runs: the
-    // button is the sender.
+    // As the download toggle passes a click on while no download runs.
     QObject::disconnect(ui->pb_downloadlog_ov300, &QAbstractButton::clicked, &w, nullptr);
-    QObject::connect(ui->pb_downloadlog_ov300, &QAbstractButton::clicked, &w, &MainWindow::StartGetLog);
+    QObject::connect(ui->pb_downloadlog_ov300, &QAbstractButton::clicked, &w,
+                     [&w] { w.StartGetLog(int(E_OVUDevice::OV300)); });
     ui->pb_downloadlog_ov300->setEnabled(true);
     ui->pb_downloadlog_ov300->click();
 
