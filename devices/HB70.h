@@ -17,9 +17,6 @@ public:
 
     static const ControllerProfile& Profile();
 
-    // Back to transport mode 1 at each connect; safe from any thread.
-    void ResetTransportMode() { SetTransportModeToOne(); }
-
 public slots:
     void GetTransportMode() override { RequestTransportMode(); }
 };

@@ -8,7 +8,8 @@
 //  - a stop keeps the pending request, so its reply or its time-out still
 //    comes (a log that was being prepared is still fetched);
 //  - the transport mode is never set back at connect: the mode last
-//    reported stays until the device reports another (no ResetTransportMode);
+//    reported stays until the device reports another (resetsTransportMode
+//    is off in its model table row);
 //  - a log fetch begins with a hint in the snackbar, and the device's log
 //    refusals are shown the other way round from NK80's.
 class YQ6 : public NetworkController, public TransportModeCalls

@@ -157,9 +157,10 @@ private:
     void WireMemoryOnly(MemoryController* controller, int index);
     void WireSerial(DeviceController* controller, int index);
     void WireFlightUnit(OV300* controller, int index);
-    // The serial connect result and the connect status; the controller as a
-    // serial device, null when it is none.
-    SerialDevice* WireSerialResult(DeviceController* controller, int index);
+    // What every serial model shares: the serial connect result, the connect
+    // status, the firmware button and, while the model is enabled, its serial
+    // detection item.
+    void WireSerialLink(DeviceController* controller, int index);
     // The model's serial detection item, with the table's port signature.
     void AddSerialDetectItem(const SerialDevice& serial, int index);
     void WireConnectStatus(DeviceController* controller, int index);

@@ -57,7 +57,6 @@ int MainWindow::WiredDeviceOf(const QObject* controller) const
 
 void MainWindow::StartGetLog(int device)
 {
-
     // The dialogs below run event loops of their own, in which the device
     // may go, or another come: the request goes to the device whose button
     // was pressed, or nowhere.

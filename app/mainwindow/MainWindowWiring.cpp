@@ -225,21 +225,19 @@ void MainWindow::WireMemoryOnly(MemoryController* controller, int index)
 
 void MainWindow::WireSerial(DeviceController* controller, int index)
 {
-    SerialDevice* serial = WireSerialResult(controller, index);
-    const Ui_MainWindow::DevicePage page = ui->devicePage(index);
-    connect(page.sendFirmware, &QAbstractButton::clicked, this, &MainWindow::SelectFirmwareFile);
-    connect(page.online, &QAbstractButton::clicked, this, &MainWindow::OnlineUpgradeStart);
-    if (serial && deviceRegistry.value(index).enabled)
-        AddSerialDetectItem(*serial, index);
+    WireSerialLink(controller, index);
+    connect(ui->devicePage(index).online, &QAbstractButton::clicked, this, &MainWindow::OnlineUpgradeStart);
 }
 
-SerialDevice* MainWindow::WireSerialResult(DeviceController* controller, int index)
+void MainWindow::WireSerialLink(DeviceController* controller, int index)
 {
     auto* serial = qobject_cast<SerialDevice*>(controller);
     if (serial)
         serial->ConnectSerialResult(this, [this](bool result) { SerialConnectCallback(result); });
     WireConnectStatus(controller, index);
-    return serial;
+    connect(ui->devicePage(index).sendFirmware, &QAbstractButton::clicked, this, &MainWindow::SelectFirmwareFile);
+    if (serial && deviceRegistry.value(index).enabled)
+        AddSerialDetectItem(*serial, index);
 }
 
 void MainWindow::AddSerialDetectItem(const SerialDevice& serial, int index)
@@ -257,12 +255,12 @@ void MainWindow::AddSerialDetectItem(const SerialDevice& serial, int index)
         item);
 }
 
-// OV300: the serial connect and firmware buttons as the serial models, its
-// flight-log list, download and one-time upgrade.
+// OV300: the serial link, its connect status and firmware button as the
+// serial models have them; its flight-log list, download and one-time upgrade.
 void MainWindow::WireFlightUnit(OV300* controller, int index)
 {
     ov300 = controller;
-    SerialDevice* serial = WireSerialResult(controller, index);
+    WireSerialLink(controller, index);
     connect(controller, &OV300::AddLog, this, &MainWindow::HandleAddLog);
     connect(controller, &OV300::LoglistRecvError, this, &MainWindow::HandleLoglistRecvError);
     connect(controller, &OV300::LoglistRecvFinished, this, &MainWindow::HandleLoglistRecvFinished);
@@ -274,12 +272,8 @@ void MainWindow::WireFlightUnit(OV300* controller, int index)
     connect(controller, &OV300::OnetimeUpgrade, this, &MainWindow::HandleOnetimeUpgrade);
     connect(ui->pb_recvloglist_ov300, &QAbstractButton::clicked, this, &MainWindow::RequestLogList);
     connect(controller, &OV300::LogRecvFinished, this, &MainWindow::HandleLogDownloadFinished);
-    connect(ui->pb_sendfirmware_ov300, &QAbstractButton::clicked, this, &MainWindow::SelectFirmwareFile);
     connect(ui->pb_downloadlog_ov300, &QAbstractButton::clicked, this, &MainWindow::ToggleLogDownload);
     connect(ui->pb_deleteloglist_ov300, &QAbstractButton::clicked, this, &MainWindow::RequestDeleteAllLog);
-
-    if (serial && deviceRegistry.value(index).enabled)
-        AddSerialDetectItem(*serial, index);
 
     logModel = new LogModel(this);
     QTableView* table = ui->tv_loglist_ov300;

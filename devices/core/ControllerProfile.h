@@ -261,7 +261,7 @@ struct ControllerProfile
     bool identityClearsPaths = false;     // downloadPath and uploadPath emptied
 
     // Whether the main window sets the transport mode back to 1 at connect
-    // (ResetTransportMode). Models without it keep the last reported mode.
+    // (KolpController::SetTransportModeToOne). Models without it keep the last reported mode.
     bool resetsTransportMode = true;
 
     // Link checks before operations that do not strictly need the device.

@@ -79,7 +79,7 @@ protected:
     void RouteLinkToDecoder();
     void RouteLinkToYModem();
 
-    // For the models' GetTransportMode and ResetTransportMode.
+    // For the models' GetTransportMode.
     void RequestTransportMode();
     // The mode a transfer uses now: the negotiated one, or the model's fixed one.
     int EffectiveTransportMode() const;

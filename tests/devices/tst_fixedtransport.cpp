@@ -277,7 +277,7 @@ private slots:
             QVERIFY(!Sim(QStringLiteral("FRAME f8")).isEmpty());
         QVERIFY(DeviceCaughtUp(QString::fromLatin1(info().sn)));
         QCOMPARE(hb70->TransportMode(), 0);
-        hb70->ResetTransportMode();
+        hb70->SetTransportModeToOne();
         QCOMPARE(hb70->TransportMode(), 1);
     }
 

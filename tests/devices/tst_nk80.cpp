@@ -122,7 +122,7 @@ class TestNK80 : public QObject, SimDeviceFixture<NK80>
     // NK80 goes back to mode 1 at each connect, as the main window has it do.
     bool UseMode(int mode)
     {
-        nk80()->ResetTransportMode();
+        nk80()->SetTransportModeToOne();
         return SimDeviceFixture::UseMode(mode);
     }
 
@@ -583,7 +583,7 @@ private slots:
         rig_->invoke("Detacting");
         QVERIFY(log().waitFor("ConnectStatus", {true, kSn, QString()}));
         QCOMPARE(nk80()->TransportMode(), mode);
-        nk80()->ResetTransportMode();
+        nk80()->SetTransportModeToOne();
         QCOMPARE(nk80()->TransportMode(), 1);
     }
 

@@ -116,7 +116,7 @@ private slots:
         QVERIFY(DeviceCaughtUp());
         QVERIFY(!DebugCapture::instance().contains(QStringLiteral("Transport mode:")));
         QCOMPARE(tz30()->TransportMode(), 3);
-        tz30()->ResetTransportMode();
+        tz30()->SetTransportModeToOne();
         QCOMPARE(tz30()->TransportMode(), 1);
         QVERIFY(UseMode(0));
         QCOMPARE(tz30()->TransportMode(), 0);
