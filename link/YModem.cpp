@@ -422,6 +422,15 @@ void YModem::stop()
     ReleaseFile();
 }
 
+void YModem::GiveUp(const char* why)
+{
+    qDebug() << why;
+    SetState(HS_STOPPED);
+    DiscardOutput();
+    ReleaseFile();
+    emit ymodemFailed();
+}
+
 void YModem::recvStart()
 {
     if (mode != 0 && State() == HS_RECV_WAIT_HEADER) {
@@ -464,8 +473,7 @@ void YModem::SendStep(const QByteArray& input)
             return;
         }
         if (At(data, i) == CAN) {
-            qDebug() << row->cancelLine;
-            SetState(HS_STOPPED);
+            GiveUp(row->cancelLine);
             return;
         }
         const SendReply* reply = row->ReplyTo(At(data, i), LastBlock(), skipFirstEot);
@@ -657,8 +665,15 @@ YModem::BlockCheck YModem::CheckData(const QByteArray& data)
 void YModem::ReceiveStep(const QByteArray& data)
 {
     static const QByteArray ackC("\x06\x43", 2);
+    // Each input is one emission of the sender (one frame in a tunnel).
+    const bool lone = data.size() == 1;
     switch (State()) {
     case HS_RECV_WAIT_HEADER: {
+        if (lone && At(data, 0) == EOT) {
+            // The sender has no file to give: nothing will come.
+            GiveUp("YModem 发送方没有文件");
+            return;
+        }
         const BlockCheck result = CheckHeader(data);
         if (result == BlockCheck::Accepted) {
             errorBudget = kErrorBudget;
@@ -666,14 +681,25 @@ void YModem::ReceiveStep(const QByteArray& data)
             emit ymodemSend(ackC);
             return;
         }
+        if (result == BlockCheck::Fatal) {
+            emit ymodemSend(QByteArray(1, char(CRC_C)));
+            GiveUp("YModem文件信息错误");
+            return;
+        }
         qDebug() << "YModem文件信息错误 重发C";
-        if (result == BlockCheck::Fatal)
-            SetState(HS_STOPPED);
         emit ymodemSend(QByteArray(1, char(CRC_C)));
         return;
     }
 
     case HS_RECV_DATA: {
+        if (lone && At(data, 0) == EOT && fileSize == 0 && receivedBytes == 0) {
+            // An empty file may come without any data block.
+            qDebug() << "空文件, 收到EOT1";
+            emit ymodemRecvPercent(99);
+            SetState(HS_RECV_WAIT_EOT2);
+            emit ymodemSend(QByteArray(1, char(NAK)));
+            return;
+        }
         const BlockCheck result = CheckData(data);
         if (result == BlockCheck::Accepted) {
             emit ymodemRecvPercent(fileSize > 0 ? int(receivedBytes * 100 / fileSize) : 99);
@@ -689,12 +715,11 @@ void YModem::ReceiveStep(const QByteArray& data)
         }
         qDebug() << "文件接收有误:第" << blockIndex << " 包";
         errorBudget -= 1;
+        emit ymodemSend(QByteArray(1, char(NAK)));
         if (errorBudget <= 0 || result == BlockCheck::Fatal) {
             errorBudget = kErrorBudget;
-            SetState(HS_STOPPED);
-            DiscardOutput();
+            GiveUp("YModem 接收失败");
         }
-        emit ymodemSend(QByteArray(1, char(NAK)));
         return;
     }
 
@@ -732,8 +757,8 @@ void YModem::ReceiveStep(const QByteArray& data)
         if (!outputFile || !outputFile->commit()) {
             qDebug() << "文件保存失败:" << filePath << (outputFile ? outputFile->errorString() : QString());
             outputFile.reset();
-            SetState(HS_STOPPED);
             emit ymodemSend(QByteArray(1, char(ACK)));
+            GiveUp("YModem 文件未保存");
             return;
         }
         outputFile.reset();

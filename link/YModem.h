@@ -18,7 +18,9 @@
 //                                            ^ ACK (more)|    |                     ^          (skipFirstEot: 3 -> 5)
 //                                            +-----------+    +--ACK (receivers that ACK the first EOT)
 // Receiver: 8 --block 0--> 9 --data...--> 10 --EOT--> 11 --EOT--> 12 --end block--> 13
-// Any state --CAN (sender) / error budget spent (receiver) / stop()--> 14
+// Any state --CAN (sender) / error budget spent, no file (receiver) / stop()--> 14
+// Receiver: a file of size 0 may end right after block 0 (9 --EOT--> 11, as
+// lrzsz sends one); an EOT in place of block 0 means the sender has no file.
 enum E_HandlerStatus : int {
     HS_SEND_WAIT_START = 0,
     HS_SEND_WAIT_HEADER_ACK = 1,
@@ -43,7 +45,9 @@ Q_DECLARE_METATYPE(E_HandlerStatus)
 // ymodemSend, the peer's bytes enter by CommonHandler, and the owner carries
 // them (raw on a serial port, or one block per KOLP frame). It has no timer:
 // it acts only on input or on a slot call, and every timeout is the owner's.
-// A failure is visible only as HS_STOPPED.
+// A failure leaves HS_STOPPED; when the engine gives up on its own (the peer
+// cancelled, sent what cannot be taken, or has no file) it also says so with
+// ymodemFailed, so that its owner need not wait for a silent peer.
 class YModem : public QObject
 {
     Q_OBJECT
@@ -99,6 +103,9 @@ signals:
     void ymodemRecvPercent(int percent);
     void ymodemSendFinished(QString path);
     void ymodemRecvFinished(QString path);
+    // The transfer ended without its file of the engine's own accord (not by
+    // stop()); emitted once, after the state became HS_STOPPED.
+    void ymodemFailed();
 
 public slots:
     void stop();
@@ -131,6 +138,9 @@ private:
     bool WritePayload(const char* data, qint64 count);
     void DiscardOutput();
     void SetState(E_HandlerStatus s) { handlerStatus.store(s); }
+    // Ends the transfer without its file: HS_STOPPED, the partial file gone,
+    // ymodemFailed.
+    void GiveUp(const char* why);
     E_HandlerStatus State() const { return handlerStatus.load(); }
 
     int mode = 0;

@@ -614,6 +614,85 @@ private slots:
         QCOMPARE(QFileInfo(dir.filePath("empty.txt")).size(), qint64(0));
     }
 
+    // An empty file the way lrzsz sends one: block 0 and then EOT, without
+    // a data block.
+    void receiverSizeZeroWithoutBlocks()
+    {
+        QTemporaryDir dir;
+        YModem r(nullptr, dir.path(), 1);
+        Probe p(r);
+        QSignalSpy failed(&r, &YModem::ymodemFailed);
+        r.CommonHandler(Header(QByteArray("empty.txt\0" "0\0", 12)));
+        QCOMPARE(r.CommonHandler(kEot), HS_RECV_WAIT_EOT2);
+        QCOMPARE(r.CommonHandler(kEot), HS_RECV_WAIT_END);
+        QCOMPARE(r.CommonHandler(YModem::EndBlock()), HS_FINISHED);
+        QCOMPARE(p.Take(), (QStringList{"ACK C", "NAK", "ACK C", "ACK"}));
+        QCOMPARE(p.recvDone, QStringList{dir.filePath("empty.txt")});
+        QCOMPARE(QFileInfo(dir.filePath("empty.txt")).size(), qint64(0));
+        QCOMPARE(failed.size(), 0);
+
+        // A file with bytes to come is not ended by an EOT.
+        YModem other(nullptr, dir.path(), 1);
+        Probe q(other);
+        other.CommonHandler(Header(QByteArray("a\0" "5\0", 5)));
+        QCOMPARE(other.CommonHandler(kEot), HS_RECV_DATA);
+        QCOMPARE(q.Take(), (QStringList{"ACK C", "NAK"}));
+    }
+
+    // A sender with nothing to give answers the first 'C' with EOT where
+    // block 0 belongs: the receiver gives up at once and says so, rather
+    // than asking again until its owner's patience runs out. Whatever comes
+    // after changes nothing.
+    void receiverNoFile()
+    {
+        QTemporaryDir dir;
+        YModem r(nullptr, dir.path(), 1);
+        Probe p(r);
+        QSignalSpy failed(&r, &YModem::ymodemFailed);
+        QCOMPARE(r.CommonHandler(kEot), HS_STOPPED);
+        QCOMPARE(failed.size(), 1);
+        QVERIFY(p.sent.isEmpty());
+        QCOMPARE(r.CommonHandler(kEot), HS_STOPPED);
+        QCOMPARE(r.CommonHandler(Header(QByteArray("a\0" "1\0", 5))), HS_STOPPED);
+        QVERIFY(p.sent.isEmpty());
+        QCOMPARE(failed.size(), 1);
+        QCOMPARE(Entries(dir.path()), QStringList());
+    }
+
+    // The engine says when it gives up of its own accord, once; a stop by
+    // its owner is no such news.
+    void failureIsReported_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QByteArrayList>("input");
+        QTest::addColumn<bool>("reported");
+        QByteArrayList spent{Header(QByteArray("a\0" "5000\0", 7))};
+        for (int i = 0; i < 100; ++i)
+            spent << QByteArray(1029, '\x02');
+        QTest::newRow("sender: CAN") << 0 << QByteArrayList{kCan} << true;
+        QTest::newRow("sender: stopped") << 0 << QByteArrayList{} << false;
+        QTest::newRow("receiver: budget spent") << 1 << spent << true;
+        QTest::newRow("receiver: stopped") << 1 << QByteArrayList{} << false;
+    }
+    void failureIsReported()
+    {
+        QFETCH(int, mode);
+        QFETCH(QByteArrayList, input);
+        QFETCH(bool, reported);
+        QTemporaryDir dir;
+        const QString path = mode == 0 ? dir.filePath("f.bin") : dir.path();
+        if (mode == 0)
+            QVERIFY(TestFiles::WriteFile(path, RandomBytes(3000, 1)));
+        YModem e(nullptr, path, mode);
+        QSignalSpy failed(&e, &YModem::ymodemFailed);
+        for (const QByteArray& piece : input)
+            e.CommonHandler(piece);
+        if (input.isEmpty())
+            e.stop();
+        QCOMPARE(e.handlerStatus.load(), HS_STOPPED);
+        QCOMPARE(failed.size(), reported ? 1 : 0);
+    }
+
     // The batch ends with block 0 naming no file, whatever lies behind the
     // empty name (lrzsz leaves bytes there); nothing else ends it.
     void receiverBatchEnd_data()

@@ -109,6 +109,8 @@ private slots:
     void receiverFromSb_data()
     {
         QTest::addColumn<qint64>("size");
+        // sb sends block 0 and then EOT at once, without a data block.
+        QTest::newRow("empty") << qint64(0);
         QTest::newRow("1 B") << qint64(1);
         QTest::newRow("128 B") << qint64(128);
         QTest::newRow("1 KiB") << qint64(1024);
