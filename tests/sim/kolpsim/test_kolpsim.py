@@ -176,7 +176,7 @@ class InProcessYModemTest(unittest.TestCase):
             self.assertEqual(f.read(), data)
 
     def test_sizes_and_modes(self):
-        for size in (1, 128, 129, 1024, 1025, 5000):
+        for size in (0, 1, 128, 129, 1024, 1025, 5000):
             for eot in ("nak-first", "ack-first"):
                 with self.subTest(size=size, eot=eot):
                     self.exchange(size, eot=eot, split_ack_c=(size % 2 == 1))

@@ -20,6 +20,11 @@ Options that let tests put a peer through its paces:
                              the time-out), for a peer that may miss it.
   send_file(block0_extra=True)  add " mtime mode" after the size.
   send_file(corrupt=(n, ...))   send data block n (1-based) once with a bad CRC.
+  send_file(no_file=True)       answer the receiver's 'C' with a lone EOT where
+                                block 0 belongs, as a device with nothing to send.
+
+An empty file goes as block 0 with size 0 and one data block of padding,
+then EOT and the end block.
 """
 
 import os
@@ -155,18 +160,21 @@ def _send_until_acked(source, write, packet, timeout, retries, failure, first=No
     raise YModemError(failure)
 
 
-def send_file(source, write, name, data, block0_extra=False, corrupt=(), timeout=5.0, retries=10):
+def send_file(source, write, name, data, block0_extra=False, corrupt=(), timeout=5.0, retries=10, no_file=False):
     """Sends one file and closes the batch. Raises YModemError on failure."""
     data = bytes(data)
     if _wait_for(source, (CRC_C,), timeout * retries) is None:
         raise YModemError("no 'C' from receiver")
+    if no_file:
+        write(bytes([EOT]))
+        raise YModemError("no file")
     _send_until_acked(source, write, header_block(name, len(data), block0_extra), timeout, retries,
                       "block 0 not acknowledged")
     if _wait_for(source, (CRC_C,), timeout * retries) is None:
         raise YModemError("no 'C' before data")
 
     offset, number = 0, 1
-    while offset < len(data):
+    while offset < len(data) or number == 1:
         left = len(data) - offset
         chunk = data[offset:offset + (128 if left <= 128 else 1024)]
         block = make_block(number, chunk)

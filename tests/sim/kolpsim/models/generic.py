@@ -30,6 +30,9 @@ Options (--opt key=value):
                             base name, the name HTTP transfers always use)
   block0_extra=1            block 0 carries " mtime mode" after the size
   corrupt=N[,M...]          send these data blocks once with a bad CRC
+  no_file=1                 a download answers the PC's 'C' with a lone EOT
+                            where block 0 belongs, as a device with nothing
+                            to send: "FAILED op no_file"
   refuse=OPS, silent=OPS    refuse or ignore these operations
   vanish_after=N            the device goes away in the middle of a firmware
                             upload, once N KiB of the file have arrived (in
@@ -39,7 +42,10 @@ Options (--opt key=value):
                             the upload waits for ever
   cancel_after=N            in the middle of an upload in frames, once N data
                             blocks have arrived, the device answers CAN CAN
-                            and takes nothing more: "CUT op cancel N"
+                            and takes nothing more: "CUT op cancel N"; over
+                            HTTP (kolpnet's POST, hb70's pull) it closes the
+                            transfer's connection once N KiB arrived; the
+                            KOLP link stays up either way
   mute_after=N              the same, but the device falls silent and stays
                             connected: "CUT op mute N"
 """
@@ -185,7 +191,8 @@ def download(link, op, sent, answer_cmd=LOG_REQUEST):
     def session():
         try:
             ymodem.send_file(source, lambda b: link.send_frame(LOG_DATA, b), name, data,
-                             block0_extra=flag(device, "block0_extra"), corrupt=corrupt)
+                             block0_extra=flag(device, "block0_extra"), corrupt=corrupt,
+                             no_file=flag(device, "no_file"))
             downloaded(name, data, op, "frames")
         except ymodem.YModemError as e:
             event("FAILED", op, str(e).replace(" ", "_"))

@@ -59,6 +59,12 @@ def _pull(model, host, port, path):
         if limit is not None:
             reply.read(limit * 1024)
             generic.vanish(model.device, "firmware", limit)
+        cut = generic.cut_after(model.device)
+        if cut is not None and cut[0] == "cancel":
+            # The pull stops half way; the KOLP link stays up.
+            reply.read(cut[1] * 1024)
+            event("CUT", "firmware", "cancel", cut[1])
+            return
         body = reply.read()
     except OSError as e:
         event("FAILED", "firmware", type(e).__name__)

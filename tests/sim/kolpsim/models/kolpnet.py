@@ -400,6 +400,14 @@ def _handler(model):
             if limit is not None:
                 self.rfile.read(limit * 1024)
                 generic.vanish(model.device, op, limit)
+            cut = generic.cut_after(model.device)
+            if cut is not None and cut[0] == "cancel":
+                # The connection goes with the rest of the body unread: the
+                # PC's upload fails while the KOLP link stays up.
+                self.rfile.read(cut[1] * 1024)
+                event("CUT", op, "cancel", cut[1])
+                self.close_connection = True
+                return
             body = read_body(self)
             if op is None or (op == "music" and model.media is None):
                 self.answer(404, b"not found")
