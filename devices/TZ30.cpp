@@ -18,8 +18,6 @@ ControllerProfile MakeProfile()
     p.encryptFailedDebug = "固件加密失败！";
     p.ymodemInitFailSnack = true;
     p.ymodemSendPrintBar = false;
-    p.ymodemLogRefusal = RefusalReport::TranslatedWithSnack;
-    p.httpLogRefusal = RefusalReport::Untranslated;
     p.ymodemListRefused = QT_TRANSLATE_NOOP("DeviceController", "接收目录失败！");
     p.ymodemListAcceptedDebug = "接收目录开始！";
     p.ymodemListRefusedDebug = "接收开始失败！";

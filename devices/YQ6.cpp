@@ -19,8 +19,6 @@ ControllerProfile MakeProfile()
     p.identityResetsHttpPair = false;
     p.ymodemInitFailSnack = true;
     p.ymodemSendPrintBar = false;
-    p.ymodemLogRefusal = RefusalReport::TranslatedWithSnack;
-    p.httpLogRefusal = RefusalReport::Untranslated;
     return p;
 }
 

@@ -33,7 +33,7 @@ QString AudioController::Mp3UploadName(const QString& fileName)
 
 void AudioController::StartSendMusicList(QStringList files)
 {
-    RunOperation(OpMusic, [this, files] { SendMusicList(files); });
+    RunOperation(OpMusic, files, [this, files] { SendMusicList(files); });
 }
 
 void AudioController::SendMusicList(const QStringList& files)
@@ -62,7 +62,7 @@ QString AudioController::MusicTitle() const
 
 void AudioController::StartSendMusic(QString path)
 {
-    RunOperation(OpMusic, [this, path] { SendMusic(path); });
+    RunOperation(OpMusic, QStringList{path}, [this, path] { SendMusic(path); });
 }
 
 void AudioController::SendMusic(const QString& path)
@@ -192,7 +192,7 @@ void AudioController::FinishBatch(const QString& lastSent)
 
 void AudioController::StartGetList()
 {
-    RunOperation(OpMediaList, [this] { GetList(); });
+    RunOperation(OpMediaList, QVariant(), [this] { GetList(); });
 }
 
 void AudioController::GetList()

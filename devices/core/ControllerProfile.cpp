@@ -52,7 +52,6 @@ ControllerProfile ControllerProfile::ForKolpYModemModel(int index)
     p.moveFailedDebug = "Move to ";
     p.initFailedDebug = "发送固件初始化错误！";
     p.ymodemInitFailSnack = true;
-    p.ymodemLogRefusal = RefusalReport::TranslatedWithSnack;
     p.ymodemLogAccepted = {QT_TRANSLATE_NOOP("DeviceController", "日志接收中..."), true};
     return p;
 }

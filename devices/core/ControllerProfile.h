@@ -55,11 +55,6 @@ enum class TransportKind {
 // separate HTTP thread runs device-hosted HTTP clients on its transfer thread.
 enum class WorkerRole { Link = 0, Decoder = 1, Transfer = 2, Http = 3, Online = 4 };
 
-// How a model shows the device's refusal of a log fetch: the plain Chinese
-// text in StopProcessing (the same in every language), or the translated text
-// in StopProcessing and in the snackbar.
-enum class RefusalReport { Untranslated, TranslatedWithSnack };
-
 // How the device is asked for its general information, and how it answers.
 enum class GeneralForm {
     // 0xFF [00], answered with the protobuf message.
@@ -288,9 +283,6 @@ struct ControllerProfile
     // The YModem hand-over announces itself in the status bar (PrintBar).
     bool ymodemSendPrintBar = true;
 
-    // The device refusing a log fetch: by the YModem request and by 0xF7.
-    RefusalReport ymodemLogRefusal = RefusalReport::Untranslated;
-    RefusalReport httpLogRefusal = RefusalReport::TranslatedWithSnack;
     // The status line when the device accepts a YModem log fetch.
     ShownText ymodemLogAccepted = {"Waiting", false};
     // The snackbar text when the device refuses a YModem media list.

@@ -185,7 +185,7 @@ void DeviceController::StopProcess(QString msg)
 
 void DeviceController::StartSendFirmware(QString path)
 {
-    RunOperation(OpFirmware, [this, path] { SendFirmware(path); });
+    RunOperation(OpFirmware, path, [this, path] { SendFirmware(path); });
 }
 
 void DeviceController::SendFirmware(const QString& path)
@@ -344,25 +344,60 @@ void DeviceController::ReplyTimeoutHandle()
 
 // --- operations in turn -------------------------------------------------------
 
-void DeviceController::RunOperation(int kind, std::function<void()> start)
+void DeviceController::RunOperation(int kind, const QVariant& request, std::function<void()> start)
 {
     if (!operationsInTurn_) {
         start();
         return;
     }
-    // The same request again takes the place of the running one, as it
-    // always did (its transfer objects are replaced); only another kind of
-    // operation waits for its turn.
+    // A repeat (a second click, a retry of the window) is the request under
+    // way: that one answers it, and its transfer goes on.
+    if (runningOperation_ != 0 && kind == runningKind_ && request == runningRequest_) {
+        qDebug().noquote() << DisplayName() << "operation" << kind << "is running already";
+        return;
+    }
+    for (WaitingOperation& waiting : waitingOperations_) {
+        if (waiting.kind != kind)
+            continue;
+        if (waiting.request == request) {
+            qDebug().noquote() << DisplayName() << "operation" << kind << "is waiting already";
+            return;
+        }
+        // Another request of the same kind takes the waiting one's place.
+        qDebug().noquote() << DisplayName() << "operation" << kind << "replaces the waiting one";
+        ReportDropped(kind);
+        waiting = {++lastOperation_, kind, request, std::move(start)};
+        return;
+    }
     if (runningOperation_ != 0 && kind == runningKind_) {
         qDebug().noquote() << DisplayName() << "operation" << kind << "replaces the running one";
-        EndOperation(runningOperation_);
+        ReplaceRunningOperation();
     }
-    waitingOperations_.append({++lastOperation_, kind, std::move(start)});
+    waitingOperations_.append({++lastOperation_, kind, request, std::move(start)});
     if (runningOperation_ != 0) {
         qDebug().noquote() << DisplayName() << "operation" << kind << "waits for operation" << runningKind_;
         return;
     }
     StartNextOperation();
+}
+
+void DeviceController::ReplaceRunningOperation()
+{
+    // What it moves is of no use any more, and must not end or report
+    // anything in the name of the one that follows.
+    const int kind = runningKind_;
+    ForgetTransfers();
+    EndOperation(runningOperation_);
+    ReportDropped(kind);
+}
+
+void DeviceController::ReportDropped(int kind)
+{
+    const QString text = OperationFailedText(kind);
+    if (text.isEmpty())
+        return;
+    emit StopProcessing(text);
+    emit SnakeMessage(text);
 }
 
 void DeviceController::StartNextOperation()
@@ -371,6 +406,7 @@ void DeviceController::StartNextOperation()
         const WaitingOperation next = waitingOperations_.takeFirst();
         runningOperation_ = next.id;
         runningKind_ = next.kind;
+        runningRequest_ = next.request;
         runningTalked_ = false;
         runningDelivered_ = false;
         scratchFiles_.clear();
@@ -410,6 +446,7 @@ void DeviceController::EndOperation(quint64 id)
         return;
     runningOperation_ = 0;
     runningKind_ = OpNone;
+    runningRequest_.clear();
     runningTalked_ = false;
     scratchFiles_.clear();
     if (!waitingOperations_.isEmpty())
@@ -448,7 +485,9 @@ void DeviceController::NoteScratchFile(const QString& path)
 
 QString DeviceController::OperationFailedText(int kind) const
 {
-    return kind == OpFirmware ? tr("固件发送失败！") : QString();
+    if (kind == OpFirmware)
+        return tr("固件发送失败！");
+    return kind == kOnlineLogUpload ? tr("在线上传日志失败！") : QString();
 }
 
 void DeviceController::ForgetTransfers()
@@ -493,21 +532,15 @@ void DeviceController::EndOperationsForLostLink()
         }
         EndOperation(runningOperation_);
     }
-    // A device that took its firmware restarts: the window tells that story.
-    const bool restarting = upgrading_.load();
+    // Also when the device went to restart with its new firmware: what was
+    // asked of it besides will not happen, and the user is told so.
     if (cutOff) {
         qDebug().noquote() << DisplayName() << "link lost during operation" << runningKind;
-        const QString text = OperationFailedText(runningKind);
-        if (!restarting && !text.isEmpty()) {
-            emit StopProcessing(text);
-            emit SnakeMessage(text);
-        }
+        ReportDropped(runningKind);
     }
     for (const WaitingOperation& op : qAsConst(ended)) {
         qDebug().noquote() << DisplayName() << "link lost before operation" << op.kind << "began";
-        const QString text = OperationFailedText(op.kind);
-        if (!restarting && !text.isEmpty())
-            emit StopProcessing(text);
+        ReportDropped(op.kind);
     }
 }
 

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QList>
 #include <QStringList>
+#include <QVariant>
 #include <QtGlobal>
 
 #include <array>
@@ -45,8 +46,11 @@ class QTimer;
 // operation and one transfer object of each kind runs whole operations with
 // the device one after another (RunOperation). A request made while another
 // runs waits until that one has ended: finished, refused, timed out, stopped
-// or cut off by the lost link. A stop or a lost link also ends the ones
-// still waiting, each with its own text.
+// or cut off by the lost link. A repeat of a request that runs or waits
+// already is that request; another request of the same kind takes its place.
+// Every operation the program drops (replaced, or ended with the link, the
+// device's restart included) ends with its failure text in the status line
+// and the snackbar; only the user's stop ends them with the stop text alone.
 //
 // Lifetime: the constructor makes the worker threads, each started when it
 // is first given an object (the link's at once); the destructor stops
@@ -159,8 +163,10 @@ protected:
     // Runs start as a new operation of kind (an Operation or
     // kOnlineLogUpload): at once when none runs, otherwise once every
     // operation asked for before it has ended. start is the operation's
-    // first step.
-    void RunOperation(int kind, std::function<void()> start);
+    // first step; request says what was asked (the file, the folder, ...):
+    // the same kind and request again while that one runs or waits adds
+    // nothing, the same kind with another request replaces it.
+    void RunOperation(int kind, const QVariant& request, std::function<void()> start);
     // Runs step as a further step of operation id in the controller thread
     // (what follows the device's answer or a transfer). A step of the
     // running operation ends it, unless the step says it goes on
@@ -309,16 +315,24 @@ private:
     // ended.
     int EndOperationsForStop();
 
+    // A dropped operation of kind ends with its failure text where the user
+    // looks.
+    void ReportDropped(int kind);
+    // The running operation is replaced: it ends, and so does its transfer.
+    void ReplaceRunningOperation();
+
     struct WaitingOperation
     {
         quint64 id;
         int kind;
+        QVariant request;
         std::function<void()> start;
     };
     bool operationsInTurn_ = false;
     quint64 lastOperation_ = 0;
     quint64 runningOperation_ = 0;
     int runningKind_ = OpNone;
+    QVariant runningRequest_;
     // The running operation has sent the device a request.
     bool runningTalked_ = false;
     bool runningDelivered_ = false;

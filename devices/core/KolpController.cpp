@@ -147,6 +147,9 @@ void KolpController::CarryYModem(YModem* engine, uint8_t command)
     connect(
         engine, &YModem::ymodemSend, link,
         [link, raw, command](QByteArray bytes) { link->Write(raw ? bytes : BuildKolpFrame(bytes, command)); });
+    // An engine that gives up (the device cancelled, has no file, or sent
+    // what cannot be taken) ends its transfer now, not at the silence limit.
+    connect(engine, &YModem::ymodemFailed, this, &KolpController::CheckYModem);
     if (raw)
         return;
     // Only the current engine hears the tunnel; one released is cut off here
@@ -181,7 +184,8 @@ void KolpController::CheckYModem()
     // ends its own way.
     if (!engine || engine != watch.engine || YModemStopped()
         || engine->handlerStatus.load() == HS_FINISHED) {
-        watch.timer->stop();
+        if (watch.timer)
+            watch.timer->stop();
         return;
     }
     const quint64 inputs = engine->inputCount.load();
@@ -201,7 +205,7 @@ void KolpController::CheckYModem()
         yModemUploadOp_ = OpNone;
     if (watch.op == yModemDownloadOp_)
         yModemDownloadOp_ = OpNone;
-    TransferFailed(watch.operation, watch.op);
+    TransferFailed(watch.operation, watch.op, Carrier::YModem);
 }
 
 void KolpController::RouteLinkToDecoder()
@@ -624,31 +628,23 @@ void KolpController::StartAccepted(int op, Carrier carrier, bool pending)
 
 void KolpController::StartRefused(int op, Carrier carrier, bool pending)
 {
+    // A refusal comes before the processing page shows: the snackbar tells
+    // it where the user is looking.
     if (op == OpFirmware) {
-        // The device's refusal is shown as it is in both languages.
         if (pending)
-            emit StopProcessing(QStringLiteral("升级固件失败:设备拒绝"));
+            ReportRefusal(QT_TRANSLATE_NOOP("DeviceController", "升级固件失败:设备拒绝"));
     } else if (op == OpLog) {
-        if (carrier == Carrier::YModem) {
+        if (carrier != Carrier::DeviceHttp)
             qDebug() << "接收日志开始失败！";
-            ReportLogRefusal(profile().ymodemLogRefusal);
-        } else if (carrier == Carrier::ProgramHttp) {
-            qDebug() << "接收日志开始失败！";
-            ReportLogRefusal(profile().httpLogRefusal);
-        } else if (pending) {
-            ReportLogRefusal(profile().httpLogRefusal);
-        }
+        if (pending || carrier != Carrier::DeviceHttp)
+            ReportRefusal(QT_TRANSLATE_NOOP("DeviceController", "接收日志失败:设备拒绝"));
     }
 }
 
-void KolpController::ReportLogRefusal(RefusalReport how)
+void KolpController::ReportRefusal(const char* text)
 {
-    if (how == RefusalReport::Untranslated) {
-        emit StopProcessing(QStringLiteral("接收日志失败:设备拒绝"));
-        return;
-    }
-    emit StopProcessing(DeviceController::tr("接收日志失败:设备拒绝"));
-    emit SnakeMessage(DeviceController::tr("接收日志失败:设备拒绝"));
+    emit StopProcessing(DeviceController::tr(text));
+    emit SnakeMessage(DeviceController::tr(text));
 }
 
 void KolpController::EmitProgress(int op, Carrier carrier, int percent)
@@ -689,13 +685,34 @@ void KolpController::ForgetTransfers()
     httpHandshakeCarrier_ = Carrier::DeviceHttp;
 }
 
+void KolpController::StartSettledByTransfer(quint64 id, int op, Carrier carrier)
+{
+    // The device moves the file on its own once it has answered (it pulls
+    // from our server, or pushes to it): its transfer can end before its
+    // answer is handled here. The start counts as accepted now, so that
+    // the page opens before it ends, and the answer still to come finds
+    // nothing pending.
+    if (pendingOp() != op || pendingOperation() != id)
+        return;
+    setPendingOp(OpNone);
+    StopReplyTimer();
+    StartAccepted(op, carrier, true);
+}
+
 void KolpController::TransferFinished(quint64 id, int op, Carrier carrier, const QString& path)
 {
+    StartSettledByTransfer(id, op, carrier);
     RunStep(id, [this, op, carrier, path] { TransferDone(op, carrier, path); });
 }
 
-void KolpController::TransferFailed(quint64 id, int op)
+void KolpController::TransferFailed(quint64 id, int op, Carrier carrier)
 {
+    if (QThread::currentThread() != thread()) {
+        QMetaObject::invokeMethod(this, [this, id, op, carrier] { TransferFailed(id, op, carrier); },
+                                  Qt::QueuedConnection);
+        return;
+    }
+    StartSettledByTransfer(id, op, carrier);
     emit StopProcessing(DeviceController::tr(TransferErrorText(op)));
     EndOperation(id);
 }
@@ -794,7 +811,8 @@ HttpClient* KolpController::NewTransferClient(int op)
                 Qt::QueuedConnection);
         },
         Qt::DirectConnection);
-    connect(client, &HttpClient::Error, client, [this, op, id] { TransferFailed(id, op); }, Qt::DirectConnection);
+    connect(client, &HttpClient::Error, client, [this, op, id] { TransferFailed(id, op, Carrier::DeviceHttp); },
+            Qt::DirectConnection);
     ConnectTransferHints(client, op);
     return client;
 }
@@ -866,7 +884,8 @@ HttpServer* KolpController::NewTransferServer(int op, const QHostAddress& addres
                 Qt::QueuedConnection);
         },
         Qt::DirectConnection);
-    connect(server, &HttpServer::Error, server, [this, op, id] { TransferFailed(id, op); }, Qt::DirectConnection);
+    connect(server, &HttpServer::Error, server, [this, op, id] { TransferFailed(id, op, Carrier::ProgramHttp); },
+            Qt::DirectConnection);
     return server;
 }
 
@@ -969,7 +988,7 @@ void KolpController::StartFirmwareTransfer(const QString& preparedPath, const QS
 
 void KolpController::OnlineUpdate(QString version, QString firmwareUrl)
 {
-    RunOperation(OpFirmware, [this, version, firmwareUrl] {
+    RunOperation(OpFirmware, QStringList{version, firmwareUrl}, [this, version, firmwareUrl] {
         if (profile().onlineUpdateNeedsLink && !IsLinkConnected())
             return;
         DownloadFirmware(version, firmwareUrl);

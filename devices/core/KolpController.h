@@ -182,9 +182,12 @@ private:
     void PassToYModem(const T_kolpCmd& frame);
     // TransferDone as a step of operation id, from the controller thread.
     void TransferFinished(quint64 id, int op, Carrier carrier, const QString& path);
+    // A transfer of op ended while its start answer still waits to be
+    // handled: the start counts as accepted first.
+    void StartSettledByTransfer(quint64 id, int op, Carrier carrier);
     // A transfer object of operation id failed (any thread): op's failure
     // text, and the operation ends.
-    void TransferFailed(quint64 id, int op);
+    void TransferFailed(quint64 id, int op, Carrier carrier);
     // Moves engine (the current one) into the link thread and wires it to
     // the link: its bytes go out in frames of command (raw on a raw link),
     // and the tunnel's frames come in without a hop.
@@ -195,7 +198,9 @@ private:
     // the operation with op's failure text instead of a page that waits.
     void WatchYModem(int op);
     void CheckYModem();
-    void ReportLogRefusal(RefusalReport how);
+    // The device refused an operation: its text in the status line and the
+    // snackbar.
+    void ReportRefusal(const char* text);
 
     DeviceLink* link_ = nullptr;
     Decode* decoder_ = nullptr;

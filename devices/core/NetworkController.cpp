@@ -101,7 +101,7 @@ void NetworkController::TransferDone(int op, Carrier carrier, const QString& pat
 
 void NetworkController::StartGetLog(QString folder)
 {
-    RunOperation(OpLog, [this, folder] {
+    RunOperation(OpLog, folder, [this, folder] {
         BeforeGetLog();
         if (profile().getLogNeedsLink && !IsLinkConnected())
             return;
@@ -123,7 +123,7 @@ const char* const kLogUploadHint = QT_TRANSLATE_NOOP("DeviceController", "日志
 
 void NetworkController::OnlineLogUpload(QString filePath)
 {
-    RunOperation(kOnlineLogUpload, [this, filePath] {
+    RunOperation(kOnlineLogUpload, QStringList{QStringLiteral("upload"), filePath}, [this, filePath] {
         if (filePath.isEmpty() || !QFileInfo(filePath).isFile()) {
             const QString text = DeviceController::tr("文件 %1 不存在!").arg(filePath);
             qDebug().noquote() << text;
@@ -161,7 +161,7 @@ void NetworkController::OnlineLogUpload(QString filePath)
 
 void NetworkController::OnlineSaveLogData(QString url)
 {
-    RunOperation(kOnlineLogUpload, [this, url] { SaveLogData(url); });
+    RunOperation(kOnlineLogUpload, QStringList{QStringLiteral("save"), url}, [this, url] { SaveLogData(url); });
 }
 
 void NetworkController::SaveLogData(const QString& url)

@@ -255,6 +255,10 @@
         <source>日志在线上传中...</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>升级固件失败:设备拒绝</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>DeviceManagerWindow</name>

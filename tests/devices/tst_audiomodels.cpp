@@ -584,29 +584,30 @@ private slots:
         QTest::addColumn<QString>("operation");
         QTest::addColumn<QStringList>("expected");
         QTest::addColumn<QString>("debugLine"); // empty: none looked for
-        // Texts marked with their translation context; the device's refusal
-        // of a firmware, and TZ30's of a log by HTTP, is shown as it is.
-        const QString firmware = QStringLiteral("StopProcessing=升级固件失败:设备拒绝");
+        // Texts marked with their translation context: every refusal comes
+        // before the processing page, translated and in the snackbar.
+        const QStringList firmware{"StopProcessing=DeviceController:升级固件失败:设备拒绝",
+                                   "SnakeMessage=DeviceController:升级固件失败:设备拒绝"};
         const QString log = QStringLiteral("接收日志失败:设备拒绝");
         const QStringList music{"StopProcessing=DeviceController:传输音频失败:设备拒绝",
                                 "SnakeMessage=DeviceController:传输音频失败:设备拒绝"};
         const QStringList markedLog{"StopProcessing=DeviceController:" + log, "SnakeMessage=DeviceController:" + log};
         const QStringList httpList{"SnakeMessage=DeviceController:获取媒体目录失败：负载拒绝"};
-        AddRow("RX40", "firmware") << "firmware" << QStringList{firmware} << "";
+        AddRow("RX40", "firmware") << "firmware" << firmware << "";
         AddRow("RX40", "log") << "log" << markedLog << "";
         AddRow("RX40", "music") << "music" << music << "";
         AddRow("RX40", "list") << "list" << httpList << "";
-        AddRow("RX55", "firmware") << "firmware" << QStringList{firmware} << "";
+        AddRow("RX55", "firmware") << "firmware" << firmware << "";
         AddRow("RX55", "log") << "log" << markedLog << "";
         AddRow("RX55", "music") << "music" << music << "";
         AddRow("RX55", "list") << "list" << QStringList{"SnakeMessage=DeviceController:接收媒体列表开始失败！"} << "";
-        AddRow("TZ30", 1, "firmware") << "firmware" << QStringList{firmware} << "";
+        AddRow("TZ30", 1, "firmware") << "firmware" << firmware << "";
         AddRow("TZ30", 1, "log") << "log" << markedLog << "";
         AddRow("TZ30", 1, "music") << "music" << music << "";
         AddRow("TZ30", 1, "list") << "list" << QStringList{"SnakeMessage=DeviceController:接收目录失败！"}
                                   << "接收开始失败！";
-        AddRow("TZ30", 3, "firmware") << "firmware" << QStringList{firmware} << "";
-        AddRow("TZ30", 3, "log") << "log" << QStringList{"StopProcessing=" + log} << "";
+        AddRow("TZ30", 3, "firmware") << "firmware" << firmware << "";
+        AddRow("TZ30", 3, "log") << "log" << markedLog << "";
         AddRow("TZ30", 3, "music") << "music" << music << "";
         AddRow("TZ30", 3, "list") << "list" << httpList << "";
     }

@@ -530,7 +530,6 @@ private slots:
         QCOMPARE(QByteArray(p.encryptFailedDebug), encryptFailedDebug);
         QCOMPARE(QByteArray(p.replyTimerExpiryDebug), expiryDebug);
         QCOMPARE(QByteArray(p.moveFailedDebug), QByteArray("Http move to "));
-        QCOMPARE(p.httpLogRefusal, RefusalReport::TranslatedWithSnack);
     }
 
     // RX55: every operation by YModem inside KOLP frames, with the start
@@ -565,7 +564,6 @@ private slots:
         QVERIFY(!p.moveFailedSnack);
         QVERIFY(p.ymodemInitFailSnack);
         QVERIFY(p.ymodemSendPrintBar);
-        QCOMPARE(p.ymodemLogRefusal, RefusalReport::TranslatedWithSnack);
         QCOMPARE(QString::fromUtf8(p.ymodemLogAccepted.source), QStringLiteral("日志接收中..."));
         QVERIFY(p.ymodemLogAccepted.translated);
         QVERIFY(p.firmwareMemoryCheck);
@@ -600,7 +598,7 @@ private slots:
             "stop=keeps pending, at once", "identity=pair reset", "resets mode=yes", "link checks=online, log",
             "online thread=online", "online hints=none", "log start hint=yes", "memory check=no",
             "general=FF", "keep-alive=none", "guard=169.254", "encrypt debug=固件加密失败！",
-            "move debug=Move to |发送固件初始化错误！", "ymodem=print bar", "ymodem log=Waiting, refusal plain",
+            "move debug=Move to |发送固件初始化错误！", "ymodem=print bar", "ymodem log=Waiting",
             "server pairs=fw 0/0 log 1/2"};
         QTest::newRow("HB90Mini") << "HB90Mini" << QStringList{
             "transport=YModem", "mode3=device HTTP", "timeouts=3000 3000 10000 5000",
@@ -609,7 +607,7 @@ private slots:
             "online thread=online", "online hints=none", "log start hint=yes", "memory check=no",
             "general=FF", "keep-alive=none", "guard=169.254", "encrypt debug=设备加密失败！",
             "move debug=Move to |发送固件初始化错误！", "ymodem=print bar, snack when it cannot start",
-            "ymodem log=日志接收中... translated, refusal translated with snack", "server pairs=fw 0/0 log 1/2"};
+            "ymodem log=日志接收中... translated", "server pairs=fw 0/0 log 1/2"};
         QTest::newRow("HB70V2") << "HB70V2" << QStringList{
             "transport=device HTTP", "mode3=device HTTP", "timeouts=3000 3000 10000 10000",
             "threads=link, transfer, online",
@@ -617,7 +615,7 @@ private slots:
             "online thread=transfer", "online hints=none", "log start hint=yes", "memory check=yes",
             "general=FF", "keep-alive=none", "guard=169.254", "encrypt debug=固件加密失败！",
             "move debug=Http move to |[Http]发送固件初始化错误！", "ymodem=print bar",
-            "ymodem log=Waiting, refusal plain", "server pairs=fw 0/0 log 1/2"};
+            "ymodem log=Waiting", "server pairs=fw 0/0 log 1/2"};
         QTest::newRow("ZOR300") << "ZOR300" << QStringList{
             "transport=device HTTP", "mode3=device HTTP", "timeouts=3000 3000 10000 10000",
             "threads=link, transfer, online",
@@ -625,7 +623,7 @@ private slots:
             "online thread=transfer", "online hints=start", "log start hint=no", "memory check=yes",
             "general=FD", "keep-alive=PING\\n every 1000 ms", "guard=192.168.16 and the registry entry",
             "encrypt debug=固件加密失败！", "move debug=Http move to |[Http]发送固件初始化错误！",
-            "ymodem=print bar", "ymodem log=Waiting, refusal plain", "server pairs=fw 0/0 log 1/2"};
+            "ymodem=print bar", "ymodem log=Waiting", "server pairs=fw 0/0 log 1/2"};
     }
 
     void fixedTransportSwitches()
@@ -686,10 +684,9 @@ private slots:
                    + join(QStringList{p.ymodemSendPrintBar ? QStringLiteral("print bar") : QString(),
                                       p.ymodemInitFailSnack ? QStringLiteral("snack when it cannot start") : QString()}
                               .filter(QRegularExpression(QStringLiteral("."))));
-        got << QStringLiteral("ymodem log=%1%2, refusal %3")
+        got << QStringLiteral("ymodem log=%1%2")
                    .arg(QString::fromUtf8(p.ymodemLogAccepted.source),
-                        p.ymodemLogAccepted.translated ? QStringLiteral(" translated") : QString(),
-                        p.ymodemLogRefusal == RefusalReport::Untranslated ? "plain" : "translated with snack");
+                        p.ymodemLogAccepted.translated ? QStringLiteral(" translated") : QString());
         got << QStringLiteral("server pairs=fw %1/%2 log %3/%4")
                    .arg(p.serverPairs[OpFirmware].type)
                    .arg(p.serverPairs[OpFirmware].sub)
@@ -697,7 +694,6 @@ private slots:
                    .arg(p.serverPairs[OpLog].sub);
         QCOMPARE(got, switches);
         // What every one of the four shares.
-        QCOMPARE(p.httpLogRefusal, RefusalReport::TranslatedWithSnack);
         QCOMPARE(int(p.httpPairs[OpFirmware].type), 2);
         QCOMPARE(int(p.httpPairs[OpLog].type), 3);
         QCOMPARE(int(p.httpPairs[OpLog].sub), 2);
@@ -758,8 +754,6 @@ private slots:
         QVERIFY(p.moveFailedSnack);
         QVERIFY(p.ymodemInitFailSnack);
         QVERIFY(!p.ymodemSendPrintBar);
-        QCOMPARE(p.ymodemLogRefusal, RefusalReport::TranslatedWithSnack);
-        QCOMPARE(p.httpLogRefusal, RefusalReport::Untranslated);
         QCOMPARE(QString::fromUtf8(p.ymodemLogAccepted.source), QStringLiteral("Waiting"));
         QVERIFY(!p.ymodemLogAccepted.translated);
         QCOMPARE((QStringList{QString::fromUtf8(p.ymodemListRefused), QString::fromUtf8(p.ymodemListAcceptedDebug),
@@ -839,15 +833,13 @@ private slots:
         QTest::addColumn<bool>("resetsTransportMode");
         QTest::addColumn<bool>("ymodemInitFailSnack");
         QTest::addColumn<bool>("ymodemSendPrintBar");
-        QTest::addColumn<bool>("ymodemLogRefusalTranslated");
-        QTest::addColumn<bool>("httpLogRefusalTranslated");
         QTest::addColumn<QStringList>("preparationDebug"); // encryption, rename, rename's second line
         const QStringList nk80Lines{"设备加密失败！", "Http move to ", "[Http]发送固件初始化错误！"};
         const QStringList dwLines{"固件加密失败！", "Move to ", "发送固件初始化错误！"};
-        QTest::newRow("NK80") << "NK80" << true << true << true << false << true << false << true << nk80Lines;
-        QTest::newRow("DW51") << "DW51" << true << true << true << false << true << false << true << dwLines;
-        QTest::newRow("DW52") << "DW52" << true << true << true << true << true << false << true << dwLines;
-        QTest::newRow("YQ6") << "YQ6" << false << false << false << true << false << true << false << nk80Lines;
+        QTest::newRow("NK80") << "NK80" << true << true << true << false << true << nk80Lines;
+        QTest::newRow("DW51") << "DW51" << true << true << true << false << true << dwLines;
+        QTest::newRow("DW52") << "DW52" << true << true << true << true << true << dwLines;
+        QTest::newRow("YQ6") << "YQ6" << false << false << false << true << false << nk80Lines;
     }
 
     void modelSwitches()
@@ -858,8 +850,6 @@ private slots:
         QFETCH(bool, resetsTransportMode);
         QFETCH(bool, ymodemInitFailSnack);
         QFETCH(bool, ymodemSendPrintBar);
-        QFETCH(bool, ymodemLogRefusalTranslated);
-        QFETCH(bool, httpLogRefusalTranslated);
         QFETCH(QStringList, preparationDebug);
         std::unique_ptr<NetworkController> c(Make(model));
         const ControllerProfile& p = c->profile();
@@ -868,8 +858,6 @@ private slots:
         QCOMPARE(p.resetsTransportMode, resetsTransportMode);
         QCOMPARE(p.ymodemInitFailSnack, ymodemInitFailSnack);
         QCOMPARE(p.ymodemSendPrintBar, ymodemSendPrintBar);
-        QCOMPARE(p.ymodemLogRefusal == RefusalReport::TranslatedWithSnack, ymodemLogRefusalTranslated);
-        QCOMPARE(p.httpLogRefusal == RefusalReport::TranslatedWithSnack, httpLogRefusalTranslated);
         QCOMPARE((QStringList{QString::fromUtf8(p.encryptFailedDebug), QString::fromUtf8(p.moveFailedDebug),
                               QString::fromUtf8(p.initFailedDebug)}),
                  preparationDebug);

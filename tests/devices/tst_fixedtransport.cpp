@@ -522,9 +522,7 @@ private slots:
         QTest::newRow("HB70 own server silent") << "HB70" << 3 << "silent" << 400 << timeout;
         QTest::newRow("HB90Mini silent") << "HB90Mini" << 0 << "silent" << 400 << timeout;
         QTest::newRow("ZOR300 silent") << "ZOR300" << 0 << "silent" << 400 << timeout;
-        // HB70 shows the device's YModem refusal as it is, without a snack.
-        QTest::newRow("HB70 YModem refused") << "HB70" << 1 << "refuse" << 0
-                                             << QStringList{"DeviceController:StopProcessing=接收日志失败:设备拒绝"};
+        QTest::newRow("HB70 YModem refused") << "HB70" << 1 << "refuse" << 0 << refusalTranslated;
         QTest::newRow("HB70 own server refused") << "HB70" << 3 << "refuse" << 0 << refusalTranslated;
         QTest::newRow("HB90Mini refused") << "HB90Mini" << 0 << "refuse" << 0 << refusalTranslated;
         QTest::newRow("HB70V2 refused") << "HB70V2" << 0 << "refuse" << 0 << refusalTranslated;
@@ -555,11 +553,8 @@ private slots:
         const QString folder = NewFolder(QStringLiteral("logs"));
         rig_->invoke("StartGetLog", Q_ARG(QString, folder));
         for (QString spec : expected) {
-            // "DeviceController:" in front of a row marks a text shown as it is.
-            const bool plain = spec.startsWith(QLatin1String("DeviceController:"));
-            spec = spec.mid(plain ? 17 : 0);
             const int eq = spec.indexOf(QLatin1Char('='));
-            if (eq > 0 && !plain && !spec.startsWith(QLatin1String("TimeoutError")))
+            if (eq > 0 && !spec.startsWith(QLatin1String("TimeoutError")))
                 spec.insert(eq + 1, QStringLiteral("DeviceController:"));
             QVERIFY2(Expect(spec), qPrintable(spec));
         }

@@ -401,16 +401,16 @@ private slots:
     }
 
     // The device's refusals, with a translator that marks translated texts:
-    // the firmware refusal and the YModem log refusal stay Chinese, the HTTP
-    // log refusal is translated and shown in the snackbar too.
+    // each comes before the processing page shows, so it is translated and
+    // shown in the snackbar too.
     void deviceRefusals_data()
     {
         QTest::addColumn<QString>("slot");
         QTest::addColumn<int>("mode");
         QTest::addColumn<QString>("stopText");
         QTest::addColumn<bool>("snack");
-        QTest::newRow("firmware by HTTP") << "StartSendFirmware" << 3 << "升级固件失败:设备拒绝" << false;
-        QTest::newRow("log by YModem") << "StartGetLog" << 1 << "接收日志失败:设备拒绝" << false;
+        QTest::newRow("firmware by HTTP") << "StartSendFirmware" << 3 << "DeviceController:升级固件失败:设备拒绝" << true;
+        QTest::newRow("log by YModem") << "StartGetLog" << 1 << "DeviceController:接收日志失败:设备拒绝" << true;
         QTest::newRow("log by HTTP") << "StartGetLog" << 3 << "DeviceController:接收日志失败:设备拒绝" << true;
     }
 
@@ -617,12 +617,20 @@ private slots:
             QVERIFY(log().waitFor("StopProcessing", {QStringLiteral("固件发送失败！")}));
             QVERIFY(!Upgrading());
         } else if (then == QLatin1String("new upload")) {
-            // The hanging client is told to stop and released quietly; the
-            // new one does the work.
+            // The same file again is the upload under way. Another file
+            // takes its place: the hanging client is told to stop and
+            // released, the replaced upload says it failed, and the new
+            // one does the work.
             QVERIFY(sim_->control(QStringLiteral("opt url=")));
             rig_->invoke("StartSendFirmware", Q_ARG(QString, chosen));
-            QVERIFY(log().waitFor("FirmwareTransmissionFinished", {}, 60000));
+            QVERIFY(DeviceCaughtUp(kSn));
             QCOMPARE(log().count("StopProcessing"), 0);
+            QCOMPARE(hangs.records().size(), 1);
+            const QString other = WriteFirmware(RandomBytes(20000), QStringLiteral("NK80_V01.02.03.05.bin"));
+            rig_->invoke("StartSendFirmware", Q_ARG(QString, other));
+            QVERIFY(log().waitFor("StopProcessing", {QStringLiteral("固件发送失败！")}));
+            QVERIFY(log().waitFor("FirmwareTransmissionFinished", {}, 60000));
+            QCOMPARE(log().count("StopProcessing"), 1);
             QVERIFY(Upgrading());
         } else {
             // The controller ends with its threads while the request runs.

@@ -106,6 +106,20 @@ class TestOperationTurns : public QObject, SimDeviceFixture<NetworkController>
         return {"TimeoutError=4"};
     }
 
+    // Takes the simulator's event lines into seen, up to and including the
+    // first that begins with prefix.
+    bool SimUntil(const QString& prefix, QStringList* seen)
+    {
+        for (;;) {
+            const QStringList words = sim_->waitFor(QString());
+            if (words.isEmpty())
+                return false;
+            seen->append(words.join(QLatin1Char(' ')));
+            if (seen->last().startsWith(prefix))
+                return true;
+        }
+    }
+
     // The device has read every request sent before: it has answered a
     // later one that changes nothing (an identity reply would make the
     // controller forget the answer it waits for).
@@ -261,20 +275,27 @@ private slots:
     // The device accepted a YModem upload and then cancels it, or falls
     // silent with the link up: the upload ends with its failure text
     // instead of a page that waits, and the list asked for meanwhile runs.
+    // A cancel is taken as it comes, with the silence limit at its full
+    // minute; only silence waits for the limit (shortened here).
     void yModemUploadThatStops()
     {
         QFETCH(QString, model);
         QFETCH(int, mode);
         QFETCH(QString, how);
         QVERIFY(Start(model, {how + "_after=4", "restart=0", "songs=a.mp3,b.mp3"}, mode));
+        const bool cancel = how == QLatin1String("cancel");
         ReplyTimeouts t = rig_->controller->replyTimeouts();
-        t.yModemSilence = 1500;
+        QCOMPARE(t.yModemSilence, 60000);
+        if (!cancel)
+            t.yModemSilence = 1500;
         rig_->controller->setReplyTimeouts(t);
+        DebugCapture::instance().clear();
         rig_->invoke("StartSendFirmware", Q_ARG(QString, Firmware(64 * 1024)));
         if (model == QLatin1String("RX55"))
             rig_->invoke("StartGetList");
         QCOMPARE(Sim(QStringLiteral("CUT")).mid(1), (QStringList{"firmware", how, "4"}));
-        QVERIFY(Expect(QStringLiteral("StopProcessing=固件发送失败！"), 30000));
+        QVERIFY(Expect(QStringLiteral("StopProcessing=固件发送失败！"), cancel ? 10000 : 30000));
+        QCOMPARE(DebugCapture::instance().contains(QStringLiteral("[YModem]transfer ended by the device")), cancel);
         QCOMPARE(log().count("FirmwareTransmissionFinished"), 0);
         QCOMPARE(log().count("TimeoutError"), 0);
         QVERIFY(!Upgrading());
@@ -286,6 +307,97 @@ private slots:
         rig_->invoke("StartSendFirmware", Q_ARG(QString, firmware));
         QVERIFY(log().waitFor("FirmwareTransmissionFinished", {}, 60000));
         QCOMPARE(Sim(QStringLiteral("UPLOADED")).value(1), QFileInfo(firmware).fileName());
+    }
+
+    void deviceWithNothingToSend_data()
+    {
+        QTest::addColumn<QString>("model");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("op");
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("RX55 media list") << "RX55" << 0 << "list" << "媒体目录获取失败！";
+        QTest::newRow("RX55 log") << "RX55" << 0 << "log" << "日志获取失败！";
+        QTest::newRow("NK80 log") << "NK80" << 1 << "log" << "日志获取失败！";
+    }
+
+    // A device that accepts a list or log request and then answers the
+    // first 'C' with EOT where block 0 belongs has nothing to send: the
+    // request ends at once with its failure text, not at the silence limit
+    // (its full minute here), and the link takes the next request.
+    void deviceWithNothingToSend()
+    {
+        QFETCH(QString, model);
+        QFETCH(int, mode);
+        QFETCH(QString, op);
+        QFETCH(QString, failure);
+        const QString deviceLog = Path(QStringLiteral("d.tar"));
+        QVERIFY(TestFiles::WriteFile(deviceLog, "the device's log"));
+        QVERIFY(Start(model, {"no_file=1", "songs=a.mp3", "serve=" + deviceLog}, mode));
+        QCOMPARE(rig_->controller->replyTimeouts().yModemSilence, 60000);
+        QDir().mkpath(Path(QStringLiteral("logs")));
+        Request(op);
+        QCOMPARE(Sim(QStringLiteral("FAILED")).mid(1), (QStringList{op, "no_file"}));
+        QVERIFY(Expect(QStringLiteral("StopProcessing=") + failure, 10000));
+        QCOMPARE(log().count(Done(op)), 0);
+
+        QVERIFY(sim_->control(QStringLiteral("opt no_file=0")));
+        Request(op);
+        QVERIFY(Expect(Done(op), 30000));
+    }
+
+    // Log, firmware and log again, on a device that answers late (each
+    // answer held until released): the second log is the first one, which
+    // goes on; the firmware follows it, and nothing is dropped or ends
+    // without its answer.
+    void repeatedRequestJoinsTheRunningOne()
+    {
+        const QString deviceLog = Path(QStringLiteral("d.tar"));
+        QVERIFY(TestFiles::WriteFile(deviceLog, "the device's log"));
+        QVERIFY(Start(QStringLiteral("RX40"), {"hold=1", "restart=0", "serve=" + deviceLog}));
+        QDir().mkpath(Path(QStringLiteral("logs")));
+        QStringList events;
+        Request(QStringLiteral("log"));
+        QVERIFY(SimUntil(QStringLiteral("HELD"), &events));
+        Request(QStringLiteral("firmware"));
+        Request(QStringLiteral("log"));
+        QVERIFY(DeviceHeardAll());
+        QVERIFY(sim_->control(QStringLiteral("release")));
+        QVERIFY(Expect(QStringLiteral("LogRecvFinished"), 30000));
+        QVERIFY(SimUntil(QStringLiteral("HELD"), &events));
+        QVERIFY(sim_->control(QStringLiteral("release")));
+        QVERIFY(Expect(QStringLiteral("FirmwareTransmissionFinished"), 60000));
+        QVERIFY(SimUntil(QStringLiteral("UPLOADED"), &events));
+        QVERIFY(DeviceCaughtUp(QString::fromLatin1(info().sn)));
+        QCOMPARE(log().count("LogRecvFinished"), 1);
+        QCOMPARE(log().count("StopProcessing"), 0);
+        QCOMPARE(log().count("SnakeMessage"), 0);
+        // Two requests reached the device, the log and the firmware, and
+        // the log went out once.
+        events += sim_->pending();
+        QCOMPARE(events.filter(QRegularExpression(QStringLiteral("^FRAME f7 "))).size(), 2);
+        QCOMPARE(events.filter(QRegularExpression(QStringLiteral("^SERVED log "))).size(), 1);
+    }
+
+    // A request waiting behind a firmware that the device takes, and then
+    // restarts to install: the device restart drops it, and it says so.
+    void requestDroppedAtTheRestart()
+    {
+        const QString deviceLog = Path(QStringLiteral("d.tar"));
+        QVERIFY(TestFiles::WriteFile(deviceLog, "the device's log"));
+        QVERIFY(Start(QStringLiteral("RX40"), {"hold=1", "restart_ms=3000", "serve=" + deviceLog}));
+        QDir().mkpath(Path(QStringLiteral("logs")));
+        Request(QStringLiteral("firmware"));
+        QVERIFY(!Sim(QStringLiteral("HELD")).isEmpty());
+        Request(QStringLiteral("log"));
+        QVERIFY(DeviceHeardAll());
+        QVERIFY(sim_->control(QStringLiteral("release")));
+        QVERIFY(Expect(QStringLiteral("FirmwareTransmissionFinished"), 60000));
+        QVERIFY(!Sim(QStringLiteral("RESTARTING")).isEmpty());
+        QVERIFY(Expect(QStringLiteral("StopProcessing=日志获取失败！"), 30000));
+        QVERIFY(Expect(QStringLiteral("SnakeMessage=日志获取失败！")));
+        QVERIFY(log().waitFor("ConnectStatus", {false, QString(), QString()}));
+        QVERIFY(Upgrading());
+        QCOMPARE(log().count("LogRecvFinished"), 0);
     }
 };
 

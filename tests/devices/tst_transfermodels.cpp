@@ -247,21 +247,19 @@ private slots:
     }
 
     // The device's refusal, with a translator that marks translated texts and
-    // their context. YQ6 shows the two refusals the other way round.
+    // their context: translated, and in the snackbar too, in either carrier
+    // (it comes before the processing page shows).
     void logRefusals_data()
     {
         QTest::addColumn<QString>("model");
         QTest::addColumn<int>("mode");
         QTest::addColumn<QString>("stopText");
         QTest::addColumn<bool>("snack");
-        const QString plain = QStringLiteral("接收日志失败:设备拒绝");
-        const QString translated = QStringLiteral("DeviceController:") + plain;
-        for (const char* model : {"DW51", "DW52"}) {
-            QTest::addRow("%s YModem", model) << model << 1 << plain << false;
+        const QString translated = QStringLiteral("DeviceController:接收日志失败:设备拒绝");
+        for (const char* model : {"DW51", "DW52", "YQ6"}) {
+            QTest::addRow("%s YModem", model) << model << 1 << translated << true;
             QTest::addRow("%s device HTTP", model) << model << 3 << translated << true;
         }
-        QTest::newRow("YQ6 YModem") << "YQ6" << 1 << translated << true;
-        QTest::newRow("YQ6 device HTTP") << "YQ6" << 3 << plain << false;
     }
 
     void logRefusals()
