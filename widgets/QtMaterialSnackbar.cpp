@@ -65,8 +65,10 @@ QStringList QtMaterialSnackbar::pendingMessages() const
 
 void QtMaterialSnackbar::addMessage(const QString& message)
 {
-    if (!m_queue.contains(message))
-        m_queue.append(message);
+    const bool onScreen = message == m_current && m_phase != Phase::Leaving;
+    if (onScreen || m_queue.contains(message))
+        return;
+    m_queue.append(message);
     if (m_phase == Phase::Idle)
         showNext();
 }
@@ -80,7 +82,9 @@ void QtMaterialSnackbar::addInstantMessage(const QString& message)
         break;
     case Phase::Entering:
     case Phase::Visible:
-        startHiding();
+        // A message that must be read keeps its time; the notice follows it.
+        if (m_currentInstant)
+            startHiding();
         break;
     case Phase::Leaving:
         // Already on its way out; the new message is next in line, in place
@@ -97,7 +101,8 @@ void QtMaterialSnackbar::showNext()
         hide();
         return;
     }
-    if (!m_instant.isEmpty()) {
+    m_currentInstant = !m_instant.isEmpty();
+    if (m_currentInstant) {
         m_current = m_instant;
         m_instant.clear();
     } else {

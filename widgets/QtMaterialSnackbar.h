@@ -10,12 +10,14 @@ class QVariantAnimation;
 
 // Short messages at the bottom of the parent window. A message slides in,
 // stays for autoHideDuration() and slides out; messages added meanwhile wait
-// their turn (one waiting copy of a text is enough). addInstantMessage cuts
-// the current message short and shows the new one next; it tells the state of
-// now, so it replaces an instant message still waiting rather than queueing
-// behind it: a device that comes and goes every few seconds leaves one
-// current notice, not a backlog of stale ones. The snackbar lets mouse events
-// through to the window.
+// their turn (one copy of a text on screen or waiting is enough): they are
+// what the user must read, an outcome or a refusal. addInstantMessage tells
+// the state of now: it cuts a current instant message short and shows the
+// new one next, and it replaces an instant message still waiting rather than
+// queueing behind it, so a device that comes and goes every few seconds
+// leaves one current notice, not a backlog of stale ones. It never cuts a
+// message of addMessage short; it shows right after it. The snackbar lets
+// mouse events through to the window.
 //
 // It may be created without a parent and given one later; it always covers
 // its parent and is hidden while no message is showing.
@@ -64,6 +66,7 @@ private:
     QString m_instant; // shown next when not empty
     QStringList m_queue;
     QString m_current;
+    bool m_currentInstant = false;
     Phase m_phase = Phase::Idle;
     QVariantAnimation* m_slide;
     QTimer* m_hideTimer;

@@ -7,6 +7,7 @@
 #include <QMap>
 #include <QMessageBox>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -198,6 +199,14 @@ private:
     void SetSerialScan(bool on);
     void SetUI_TRButton_Running(bool running);
     void RefreshStopButton(bool running);
+    // A controller's status-bar text about its operation.
+    void ShowOperationBar(const QString& text, int ms);
+    // The text an operation ends with: on the processing page, and in the
+    // snackbar when that page is not what the user sees.
+    void ShowOperationEnd(const QString& text);
+    // The processing page goes while it shows an end text the user may not
+    // have read: the snackbar tells it.
+    void CarryEndText();
     void OnStopProcessingClicked();
     void ShowPreviousPage();
     void ShowNextPage();
@@ -364,6 +373,15 @@ private:
     QMovie* lazyWaitingMovie = nullptr;
     QMovie* transMovie = nullptr;
     QString logTitle;
+    // Devices whose refresh at connect waits for the list button's lock.
+    QSet<int> refreshAfterLock;
+    // The status-bar text of the running operation, cleared when it ends.
+    QString operationBarText;
+    // The end text the processing page shows and the user has not taken
+    // in yet (they have when they leave the page with its button).
+    QString unreadEndText;
+    // The text the user's own stop ends operations with.
+    QString userStopText;
     int versionReadRetries = 3;
     // The session's transport mode is still unknown: a model asked for it
     // waits until it answers one of the queries, or until the wait after the

@@ -109,7 +109,7 @@ void MainWindow::StartGetLog(int device)
         return;
     }
 
-    PrintBar(tr("开始获取日志：%1").arg(folder), kFetchMessageMs);
+    ShowOperationBar(tr("开始获取日志：%1").arg(folder), kFetchMessageMs);
     if (LogCalls* calls = GroupCalls<LogCalls>(controller))
         QMetaObject::invokeMethod(controller, [calls, folder] { calls->StartGetLog(folder); }, Qt::AutoConnection);
 }

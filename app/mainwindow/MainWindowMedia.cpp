@@ -42,10 +42,15 @@ void MainWindow::ShowMusicUpload(int device)
 
 void MainWindow::AutoRefreshMediaList(int device)
 {
-    // As the user's click: a button still locked from the last refresh
-    // ignores it.
-    if (QAbstractButton* button = ui->devicePage(device).recvList)
+    // As the user's click. A button still locked from the last refresh (the
+    // device came back within the lock) refreshes when the lock ends.
+    QAbstractButton* button = ui->devicePage(device).recvList;
+    if (!button)
+        return;
+    if (button->isEnabled())
         button->click();
+    else
+        refreshAfterLock.insert(device);
 }
 
 void MainWindow::RequestMediaList(int device)
@@ -55,12 +60,16 @@ void MainWindow::RequestMediaList(int device)
     const DeviceSlot slot = SlotOf(device);
     if (slot.media)
         slot.media->clearData();
-    PrintBar(tr("开始获取媒体目录"), kRefreshMessageMs);
+    ShowOperationBar(tr("开始获取媒体目录"), kRefreshMessageMs);
     // Locked for its whole time whatever the request's outcome, so that a
     // device is never asked twice at once.
     if (QAbstractButton* button = ui->devicePage(device).recvList) {
         button->setEnabled(false);
-        QTimer::singleShot(kRefreshLockMs, this, [button] { button->setEnabled(true); });
+        QTimer::singleShot(kRefreshLockMs, this, [this, button, device] {
+            button->setEnabled(true);
+            if (refreshAfterLock.remove(device) && device == currentDevice)
+                button->click();
+        });
     }
     DeviceController* controller = GetDeviceObject(device);
     if (MediaCalls* calls = GroupCalls<MediaCalls>(controller))

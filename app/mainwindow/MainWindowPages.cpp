@@ -78,6 +78,8 @@ void MainWindow::SwitchPage(int page, bool announce)
 {
     if (page < 0 || page > LastPage())
         return;
+    if (page != 1)
+        CarryEndText();
     ui->tabWidget->setCurrentIndex(page);
     UIGifResize();
 
@@ -100,7 +102,40 @@ void MainWindow::SwitchPage(int page, bool announce)
 
 void MainWindow::UISwitching_Procressing()
 {
+    // A new operation takes the page.
+    unreadEndText.clear();
     UISwitching(1);
+}
+
+void MainWindow::ShowOperationBar(const QString& text, int ms)
+{
+    operationBarText = text;
+    PrintBar(text, ms);
+}
+
+void MainWindow::ShowOperationEnd(const QString& text)
+{
+    ui->lb_barstatus->setText(text);
+    // What the operation said in the status bar ("uploading ...") is over.
+    if (!operationBarText.isEmpty() && ui->statusbar->currentMessage() == operationBarText)
+        ui->statusbar->clearMessage();
+    operationBarText.clear();
+    unreadEndText.clear();
+    // The user's own stop needs no telling.
+    if (text.isEmpty() || text == userStopText)
+        return;
+    if (ui->tabWidget->currentIndex() == 1)
+        unreadEndText = text;
+    else
+        snackbar->addMessage(text);
+}
+
+void MainWindow::CarryEndText()
+{
+    if (unreadEndText.isEmpty())
+        return;
+    snackbar->addMessage(unreadEndText);
+    unreadEndText.clear();
 }
 
 void MainWindow::SetUI_TRButton_Running(bool running)
@@ -124,6 +159,8 @@ void MainWindow::RefreshStopButton(bool running)
 void MainWindow::OnStopProcessingClicked()
 {
     if (!isRunning) {
+        // Read: the page shows it until now.
+        unreadEndText.clear();
         UISwitchingQuiet(currentDevice);
         // A rebooting OV300 is gone from the port; end its session now rather
         // than when its link reports it.
@@ -142,6 +179,7 @@ void MainWindow::OnStopProcessingClicked()
             return;
     }
     const QString stopped = tr("传输已停止");
+    userStopText = stopped;
     QMetaObject::invokeMethod(device, [device, stopped] { device->StopProcess(stopped); }, Qt::QueuedConnection);
     SetUI_TRButton_Running(false);
 }
@@ -153,7 +191,10 @@ void MainWindow::PrintBar(QString str, int ms)
 
 void MainWindow::SnakeMessage(QString text)
 {
-    snackbar->addInstantMessage(text);
+    // An outcome the user must read: it keeps its time on screen.
+    snackbar->addMessage(text);
+    if (text == unreadEndText)
+        unreadEndText.clear();
 }
 
 void MainWindow::TimeoutErrorHandle(int type)

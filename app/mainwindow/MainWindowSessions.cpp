@@ -120,6 +120,8 @@ void MainWindow::DisconnectSequence(int device)
     ui->pb_dev_protobuf->setEnabled(false);
 
     const QString name = GetDeviceName(currentDevice);
+    // What the device's last operation ended with comes before the notice.
+    CarryEndText();
     if (slot.access.isUpgrading && slot.access.isUpgrading()) {
         // The device restarts with its new firmware; the button says so
         // until it is back.

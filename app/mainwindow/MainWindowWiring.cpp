@@ -142,7 +142,7 @@ void MainWindow::WireCommon(DeviceController* controller, int index)
     connect(controller, &C::FirmwareUpgradeFailed, this, &MainWindow::FirmwareUpgradeFailed);
     connect(controller, &C::FirmwareTransmissionFinished, this, &MainWindow::FirmwareTransmissionFinished);
     connect(controller, &C::FirmwareProcessingError, this, &MainWindow::SetUI_TRButton_Running_Enable);
-    connect(controller, &C::PrintBar, this, &MainWindow::PrintBar);
+    connect(controller, &C::PrintBar, this, &MainWindow::ShowOperationBar);
     connect(controller, &C::SnakeMessage, this, &MainWindow::SnakeMessage);
     connect(controller, &C::StateUpdatePrint, ui->lb_barstatus, &QLabel::setText);
     connect(controller, &C::OnlineDownloadBar, ui->workingBar, &QProgressBar::setValue);
@@ -150,7 +150,7 @@ void MainWindow::WireCommon(DeviceController* controller, int index)
     connect(controller, &C::StartProcessing, ui->lb_processingTitle, &QLabel::setText);
     connect(controller, &C::StartProcessing, this, &MainWindow::UISwitching_Procressing);
     // The final message first, then the button back to idle.
-    connect(controller, &C::StopProcessing, ui->lb_barstatus, &QLabel::setText);
+    connect(controller, &C::StopProcessing, this, &MainWindow::ShowOperationEnd);
     connect(controller, &C::StopProcessing, this, &MainWindow::SetUI_TRButton_Running_Enable);
     connect(controller, &C::TimeoutError, this, &MainWindow::TimeoutErrorHandle);
     connect(controller, &C::FileSendFinished, this, &MainWindow::SetUI_TRButton_Running_Enable);

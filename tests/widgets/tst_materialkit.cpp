@@ -145,14 +145,21 @@ void TstMaterialKit::snackbarQueueAndInstantMessages()
 
     snackbar.addMessage(QStringLiteral("one"));
     snackbar.addMessage(QStringLiteral("two"));
+    // A text on screen is not queued again.
+    snackbar.addMessage(QStringLiteral("one"));
     QCOMPARE(snackbar.currentMessage(), QStringLiteral("one"));
     QCOMPARE(snackbar.pendingMessages(), QStringList{QStringLiteral("two")});
 
-    // An instant message cuts "one" short and goes before "two".
+    // An instant message lets "one", which must be read, have its time and
+    // goes before "two"; a later instant message cuts it short in turn.
+    connect(&snackbar, &QtMaterialSnackbar::messageShown, &snackbar, [&snackbar](const QString& text) {
+        if (text == QLatin1String("now"))
+            snackbar.addInstantMessage(QStringLiteral("later"));
+    });
     snackbar.addInstantMessage(QStringLiteral("now"));
-    QTRY_COMPARE_WITH_TIMEOUT(hidden.count(), 3, 10000);
-    QCOMPARE(FirstArguments(hidden), (QStringList{"one", "now", "two"}));
-    QCOMPARE(FirstArguments(shown), (QStringList{"now", "two"}));
+    QTRY_COMPARE_WITH_TIMEOUT(hidden.count(), 4, 10000);
+    QCOMPARE(FirstArguments(hidden), (QStringList{"one", "now", "later", "two"}));
+    QCOMPARE(FirstArguments(shown), (QStringList{"one", "now", "later", "two"}));
     QVERIFY(!snackbar.isVisible());
     QVERIFY(snackbar.pendingMessages().isEmpty());
 }
@@ -178,7 +185,7 @@ void TstMaterialKit::snackbarInstantMessagesDoNotPileUp()
 
     QTRY_COMPARE_WITH_TIMEOUT(hidden.count(), 3, 10000);
     QCOMPARE(FirstArguments(hidden), (QStringList{"one", "X 已连接", "saved"}));
-    QCOMPARE(FirstArguments(shown), (QStringList{"X 已连接", "saved"}));
+    QCOMPARE(FirstArguments(shown), (QStringList{"one", "X 已连接", "saved"}));
     QVERIFY(snackbar.pendingMessages().isEmpty());
 }
 
