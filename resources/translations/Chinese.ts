@@ -509,10 +509,6 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>0 byte</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>下载选中</source>
         <translation type="unfinished"></translation>
     </message>

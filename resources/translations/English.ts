@@ -510,10 +510,6 @@ Please contact Ovu after-sales support with this QR code and the payload&apos;s 
         <translation>Delete Selected</translation>
     </message>
     <message>
-        <source>0 byte</source>
-        <translation>0 byte</translation>
-    </message>
-    <message>
         <source>下载选中</source>
         <translation>Download Selected</translation>
     </message>
