@@ -13,6 +13,7 @@
 #include "QtMaterialRaisedButtonOvu.h"
 #include "QtMaterialSnackbar.h"
 #include "SerialDetect.h"
+#include "StartUp.h"
 #include "Ui_MainWindow.h"
 #include "mouseHover.h"
 #include "musicUploadWidget.h"
@@ -208,16 +209,10 @@ void MainWindow::InitAnimations()
 
 void MainWindow::ChooseStartLanguage()
 {
-    bool english = false;
-    if (AppSettings::Value(QStringLiteral("languageDetact"), 1).toInt() != 0) {
-        const QLocale locale = QLocale::system();
-        qDebug().noquote() << "Language Auto Detect:" << QLocale::languageToString(locale.language());
-        english = locale.language() != QLocale::Chinese;
-    } else {
-        english = AppSettings::Value(QStringLiteral("language"), 0).toInt() == 1;
-    }
+    if (AppSettings::Value(QStringLiteral("languageDetact"), 1).toInt() != 0)
+        qDebug().noquote() << "Language Auto Detect:" << QLocale::languageToString(QLocale::system().language());
     // LanguageSetting, behind the action, records the choice.
-    if (english)
+    if (StartsInEnglish())
         ui->ac_language_en->trigger();
 }
 

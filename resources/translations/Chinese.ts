@@ -938,6 +938,14 @@
         <source>日志大小</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>提示</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>OvuAssistant程序已运行!</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>WirelessService</name>

@@ -950,6 +950,14 @@ Set %2 in %1 to the log service&apos;s web address.</translation>
         <source>日志大小</source>
         <translation>Log Size</translation>
     </message>
+    <message>
+        <source>提示</source>
+        <translation>Tips</translation>
+    </message>
+    <message>
+        <source>OvuAssistant程序已运行!</source>
+        <translation>OvuAssistant is already running!</translation>
+    </message>
 </context>
 <context>
     <name>WirelessService</name>
