@@ -1091,6 +1091,10 @@
         <source>固件路径</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>中文说明</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>wifiDeviceScan</name>

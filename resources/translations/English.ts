@@ -1103,6 +1103,10 @@ Set %2 in %1 to the log service&apos;s web address.</translation>
         <source>固件路径</source>
         <translation>Firmware Path</translation>
     </message>
+    <message>
+        <source>中文说明</source>
+        <translation>Chinese</translation>
+    </message>
 </context>
 <context>
     <name>wifiDeviceScan</name>

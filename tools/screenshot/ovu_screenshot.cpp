@@ -15,10 +15,16 @@
 // started: the window while it connects, or the box that follows the join
 // when there is one by then. Run it with a stand-in nmcli on PATH (the
 // tests' tests/sim/fake-nmcli) to choose which.
+// With the page "online" the picture is of the whole screen with the online
+// firmware list open over the window, holding a few made-up releases of NK80
+// (no firmware server is asked).
 #include "CommandLine.h"
+#include "DeviceHttp.h"
+#include "DeviceRegistry.h"
 #include "MainWindow.h"
 #include "MetaTypes.h"
 #include "StartUp.h"
+#include "onlineDialog.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -90,6 +96,37 @@ int WifiShot(MainWindow& window, const QString& picture)
     return wifi->grab().save(picture) ? 0 : Fail("the picture could not be written");
 }
 
+// The online firmware list with releases whose notes need more than one line.
+int OnlineShot(MainWindow& window, const QString& picture)
+{
+    auto* dialog = new onlineDialog(&window);
+    dialog->GetFirmwareInfo(int(E_OVUDevice::NK80), QStringLiteral("01.02.00.00"));
+    const struct
+    {
+        const char* version;
+        const char* chinese;
+        const char* english;
+        const char* time;
+    } releases[] = {
+        {"01.02.00.00", "修复喊话器在低电量时偶尔重启的问题", "Fixes the occasional restart of the speaker when the battery is low",
+         "2026-03-02 10:15:00"},
+        {"01.03.00.00", "新增夜间模式；优化音量调节；提高固件升级的稳定性",
+         "Adds a night mode, smoother volume control and a more reliable firmware upgrade", "2026-06-18 16:40:00"},
+    };
+    for (const auto& r : releases) {
+        T_FirmwareInfo info;
+        info.version = QString::fromUtf8(r.version);
+        info.updateInfo = QString::fromUtf8(r.chinese);
+        info.englishUpdateInfo = QString::fromUtf8(r.english);
+        info.createTime = QString::fromUtf8(r.time);
+        info.firmwareUrl = QStringLiteral("NK80_%1.bin").arg(info.version);
+        dialog->TW_AddingFirmware(info);
+    }
+    dialog->show();
+    QTest::qWait(1500);
+    return QGuiApplication::primaryScreen()->grabWindow(0).save(picture) ? 0 : Fail("the picture could not be written");
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -98,8 +135,9 @@ int main(int argc, char* argv[])
     const QStringList args = QCoreApplication::arguments();
     bool pageOk = false;
     const bool wifi = args.size() >= 3 && args.at(2) == QLatin1String("wifi");
-    const int page = args.size() >= 3 && !wifi ? args.at(2).toInt(&pageOk) : 0;
-    if ((!pageOk && !wifi) || page < 0)
+    const bool online = args.size() >= 3 && args.at(2) == QLatin1String("online");
+    const int page = args.size() >= 3 && !wifi && !online ? args.at(2).toInt(&pageOk) : 0;
+    if ((!pageOk && !wifi && !online) || page < 0)
         return Fail("usage: ovu_screenshot <picture.png> <page> [program arguments...]");
 
     InstallAppTranslator(app);
@@ -113,6 +151,8 @@ int main(int argc, char* argv[])
 
     if (wifi)
         return WifiShot(window, args.at(1));
+    if (online)
+        return OnlineShot(window, args.at(1));
 
     if (page > 0) {
         auto* next = window.findChild<QPushButton*>(QStringLiteral("pb_debug_r"));
