@@ -302,7 +302,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
     if (currentDevice == int(E_OVUDevice::OV300) && ov300Access.isDownloadingLogs
         && ov300Access.isDownloadingLogs()) {
         const auto answer = QMessageBox::question(
-            this, QStringLiteral("提示"),
+            this, tr("提示"),
             tr("%1 正在下载日志 确认退出吗？").arg(GetDeviceName(int(E_OVUDevice::OV300))),
             QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
         if (answer != QMessageBox::Yes) {
@@ -320,7 +320,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
             continue;
         if (currentDevice == 0) {
             const auto answer = QMessageBox::question(
-                this, QStringLiteral("提示"), tr("%1正在升级 确认退出吗？").arg(GetDeviceName(index)),
+                this, tr("提示"), tr("%1正在升级 确认退出吗？").arg(GetDeviceName(index)),
                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
             if (answer == QMessageBox::Yes)
                 event->accept();

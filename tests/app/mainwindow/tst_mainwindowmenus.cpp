@@ -748,7 +748,7 @@ void TstMainWindowMenus::deviceManagerListsAdapters()
                          {"RNDIS Gadget", "RNDIS", "0525:A4A2", "rndis_host", "usb0"},
                          {"1-3:1.0", "NCM", "1D6B:0103", "Not loaded (needs the cdc_ncm module)", ""},
                          {"ttyUSB0", "Serial port", "10C4:EA60", "Loaded", ""}}));
-    QCOMPARE(summary->text(), QStringLiteral("1 USB network adapter(s) without a driver."));
+    QCOMPARE(summary->text(), QStringLiteral("1 USB network adapter without a driver."));
 
     // The menu again looks afresh, in the same window.
     usb->interfaces.clear();
