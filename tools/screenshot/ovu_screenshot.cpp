@@ -9,7 +9,13 @@
 // With OVU_SCREENSHOT_OPEN=<object name> it then triggers that action or
 // clicks that button of the window (the About box, the Wi-Fi window, a
 // page's music button...) and saves the whole screen instead, with whatever
-// windows and boxes the click opened where they opened.
+// windows and boxes the click opened where they opened. Several names,
+// separated by commas, are clicked one after the other, each looked for in
+// every window that is open by then (pb_sendmusic_rx40,pb_addsong: the music
+// window's file dialog). OVU_SCREENSHOT_DROP=<file>,<file>... then hands
+// those files to the music window as a drop on a music page does.
+// With the page "screen" no window is made: the picture is of the screen as
+// other programs left it (the box of a second start of the program).
 // With the page "wifi" the picture is of the Wi-Fi window instead, opened
 // from its menu action, after a join of the first network it lists was
 // started: the window while it connects, or the box that follows the join
@@ -136,9 +142,15 @@ int main(int argc, char* argv[])
     bool pageOk = false;
     const bool wifi = args.size() >= 3 && args.at(2) == QLatin1String("wifi");
     const bool online = args.size() >= 3 && args.at(2) == QLatin1String("online");
-    const int page = args.size() >= 3 && !wifi && !online ? args.at(2).toInt(&pageOk) : 0;
-    if ((!pageOk && !wifi && !online) || page < 0)
+    const bool screen = args.size() >= 3 && args.at(2) == QLatin1String("screen");
+    const int page = args.size() >= 3 && !wifi && !online && !screen ? args.at(2).toInt(&pageOk) : 0;
+    if ((!pageOk && !wifi && !online && !screen) || page < 0)
         return Fail("usage: ovu_screenshot <picture.png> <page> [program arguments...]");
+    if (screen) {
+        QTest::qWait(1000);
+        return QGuiApplication::primaryScreen()->grabWindow(0).save(args.at(1)) ? 0
+                                                                                : Fail("the picture could not be written");
+    }
 
     InstallAppTranslator(app);
     ApplyCommandLine(ParseCommandLine(QStringList{args.at(0)} + args.mid(3)));
@@ -164,12 +176,30 @@ int main(int argc, char* argv[])
 
     // The animations need a few frames, the snackbar's entry its time.
     QTest::qWait(1500);
-    const QString open = qEnvironmentVariable("OVU_SCREENSHOT_OPEN");
-    if (!open.isEmpty()) {
-        auto* action = window.findChild<QAction*>(open);
-        auto* button = window.findChild<QAbstractButton*>(open);
-        if (!action && !button)
-            return Fail("no action or button of that name");
+    const QStringList opens = qEnvironmentVariable("OVU_SCREENSHOT_OPEN").split(QLatin1Char(','), Qt::SkipEmptyParts);
+    const QStringList drops = qEnvironmentVariable("OVU_SCREENSHOT_DROP").split(QLatin1Char(','), Qt::SkipEmptyParts);
+    if (!opens.isEmpty()) {
+        QAction* action = nullptr;
+        QAbstractButton* button = nullptr;
+        for (int i = 0; i < opens.size(); ++i) {
+            action = nullptr;
+            button = nullptr;
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                if (!action)
+                    action = top->findChild<QAction*>(opens.at(i));
+                if (!button)
+                    button = top->findChild<QAbstractButton*>(opens.at(i));
+            }
+            if (!action && !button)
+                return Fail("no action or button of that name");
+            if (i + 1 == opens.size() && drops.isEmpty())
+                break;
+            if (action)
+                action->trigger();
+            else
+                button->click();
+            QTest::qWait(800);
+        }
         const QString picture = args.at(1);
         // The click may run a modal box of its own: the picture is taken
         // from inside it, and the tool ends there.
@@ -178,10 +208,19 @@ int main(int argc, char* argv[])
             std::fflush(stdout);
             std::_Exit(saved ? 0 : 1);
         });
-        if (action)
+        if (!drops.isEmpty()) {
+            QList<QUrl> urls;
+            for (const QString& file : drops)
+                urls << QUrl::fromLocalFile(file);
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                if (top->objectName() == QLatin1String("musicUploadWidget"))
+                    QMetaObject::invokeMethod(top, "HandleMainwindowDrop", Q_ARG(QList<QUrl>, urls));
+            }
+        } else if (action) {
             action->trigger();
-        else
+        } else {
             button->click();
+        }
         QTest::qWait(3000);
         return Fail("the picture was not taken");
     }
