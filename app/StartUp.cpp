@@ -1,7 +1,10 @@
 #include "StartUp.h"
 
+#include "AppSettings.h"
+
 #include <QApplication>
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
 #include <QTimer>
 #include <cstdio>
@@ -9,13 +12,21 @@
 QTranslator appTranslator;
 QTranslator qtTranslator;
 
+bool StartsInEnglish()
+{
+    if (AppSettings::Value(QStringLiteral("languageDetact"), 1).toInt() != 0)
+        return QLocale::system().language() != QLocale::Chinese;
+    return AppSettings::Value(QStringLiteral("language"), 0).toInt() == 1;
+}
+
 void InstallAppTranslator(QApplication& app)
 {
+    const bool english = StartsInEnglish();
     // The Chinese catalogue carries no messages of its own; loading it only
     // makes a later switch back from English symmetric.
-    (void)appTranslator.load(QStringLiteral(":/Chinese.qm"));
+    (void)appTranslator.load(english ? QStringLiteral(":/English.qm") : QStringLiteral(":/Chinese.qm"));
     app.installTranslator(&appTranslator);
-    (void)LoadQtCatalogue(true);
+    (void)LoadQtCatalogue(!english);
 }
 
 bool LoadQtCatalogue(bool chinese)
@@ -38,8 +49,8 @@ bool LoadQtCatalogue(bool chinese)
 
 void ShowAlreadyRunningMessage()
 {
-    const QString title = QStringLiteral("提示");
-    const QString text = QStringLiteral("OvuAssistant程序已运行!");
+    const QString title = QObject::tr("提示");
+    const QString text = QObject::tr("OvuAssistant程序已运行!");
 
     std::fprintf(stderr, "%s\n", text.toUtf8().constData());
     std::fflush(stderr);

@@ -19,13 +19,14 @@ int main(int argc, char* argv[])
     if (!glChosen)
         qputenv("QT_XCB_GL_INTEGRATION", "none");
     QApplication app(argc, argv);
+    // Before anything is shown, the box of a second start included.
+    InstallAppTranslator(app);
 
     if (!AcquireSingleInstance(QStringLiteral("OvuAssistant"))) {
         ShowAlreadyRunningMessage();
         return -1;
     }
 
-    InstallAppTranslator(app);
     // Documents and web pages open through xdg-open, watched, so that the
     // window can say when nothing opened them.
     ProgramDesktopOpener()->InstallAsUrlHandler();

@@ -99,7 +99,6 @@ ControllerProfile MakeProfile()
     p.preparesFirmware = false;
     p.stopCancelsUpgrade = true;
     p.stopClearsPending = false;
-    p.resetsTransportMode = false;
     return p;
 }
 

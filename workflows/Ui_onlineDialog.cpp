@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QFont>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMetaObject>
 #include <QPushButton>
@@ -55,6 +56,15 @@ void Ui_onlineDialog::setupUi(QDialog* dialog)
     tw->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tw->setSelectionBehavior(QAbstractItemView::SelectRows);
     tw->setSortingEnabled(false);
+    // Version and time as wide as they are; the release notes share the rest
+    // of the width and break onto more lines, whole words kept, rather than
+    // running out of sight.
+    tw->setWordWrap(true);
+    tw->setTextElideMode(Qt::ElideNone);
+    tw->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    tw->horizontalHeader()->setSectionResizeMode(ColUpdateInfo, QHeaderView::Stretch);
+    tw->horizontalHeader()->setSectionResizeMode(ColEnglish, QHeaderView::Stretch);
+    tw->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     verticalLayout->addWidget(tw);
 
     lb_payload_2 = new QLabel(dialog);
@@ -74,8 +84,9 @@ void Ui_onlineDialog::retranslateUi(QDialog* dialog)
     label->setText(tr("当前设备："));
     lb_payload->setText(QStringLiteral("NULL"));
     pb_refresh->setText(tr("刷新"));
-    // Two of the headers read the same in both languages.
-    const QStringList headers = {tr("固件版本"), QStringLiteral("中文说明"), QStringLiteral("English"),
+    // The notes columns are named by their language; "English" reads the
+    // same in both.
+    const QStringList headers = {tr("固件版本"), tr("中文说明"), QStringLiteral("English"),
                                  tr("固件时间"), tr("固件路径")};
     for (int column = 0; column < ColumnCount; ++column)
         tw->horizontalHeaderItem(column)->setText(headers.at(column));

@@ -143,8 +143,8 @@ QList<musicUploadWidget::Candidate> musicUploadWidget::CandidatesOfUrls(const QL
 void musicUploadWidget::AddSongFiles()
 {
     const QStringList paths =
-        ChooseOpenFiles(this, QStringLiteral("请选择文件"), QString(),
-                        QStringLiteral("Music files (*.mp3 *.wav *.flac *.aac);;All files (*)"));
+        ChooseOpenFiles(this, tr("请选择文件"), QString(),
+                        tr("音乐文件 (*.mp3 *.wav *.flac *.aac)") + QStringLiteral(";;") + tr("所有文件 (*)"));
     if (paths.isEmpty())
         return;
     QList<Candidate> candidates;
@@ -217,7 +217,7 @@ void musicUploadWidget::StartUpload()
 
 void musicUploadWidget::RunStartSequence(const QStringList* paths)
 {
-    if (!Ask(tr("确认上传 %1 首音乐吗?").arg(ui->musicList->count())))
+    if (!Ask(tr("确认上传 %n 首音乐吗?", nullptr, ui->musicList->count())))
         return;
     // The boxes run nested event loops in which delivered files may leave
     // the list; the list asked about is the one handed over.
@@ -226,7 +226,7 @@ void musicUploadWidget::RunStartSequence(const QStringList* paths)
         return;
     if (CheckListFilenameRepeat(list) && !Ask(tr("列表中存在名称相同的文件，还要上传吗?")))
         return;
-    emit PrintBar(QStringLiteral("开始上传%1首歌曲").arg(list.size()), kStartMessageMs);
+    emit PrintBar(tr("开始上传%n首歌曲", nullptr, list.size()), kStartMessageMs);
     emit StartUploadMusicList(list);
     hide();
 }

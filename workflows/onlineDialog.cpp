@@ -89,8 +89,6 @@ void onlineDialog::TW_AddingFirmware_Highest(T_FirmwareInfo info)
     qDebug().noquote() << "No higher firmware, adding highest firmware:" << info.version;
     ui->tw->setRowCount(1);
     FillRow(0, info);
-    ui->tw->resizeColumnsToContents();
-    ui->tw->resizeRowsToContents();
 }
 
 void onlineDialog::ClearUI()
@@ -132,9 +130,8 @@ void onlineDialog::AppendRow(const T_FirmwareInfo& info)
 {
     const int row = ui->tw->rowCount();
     ui->tw->insertRow(row);
+    // The header's resize modes fit the columns and rows to the texts.
     FillRow(row, info);
-    ui->tw->resizeColumnsToContents();
-    ui->tw->resizeRowsToContents();
 }
 
 void onlineDialog::FillRow(int row, const T_FirmwareInfo& info)

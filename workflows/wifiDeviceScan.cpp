@@ -131,6 +131,15 @@ void wifiDeviceScan::BuildForm()
     pb_connect = new QtMaterialRaisedButtonOvu(this);
     pb_connect->setObjectName(QStringLiteral("pb_connect"));
     pb_connect->setFont(PointSizeFont(15));
+    // The button tells what the window can do, and some of its texts are
+    // long: it is as wide as the widest from the start, so that the window
+    // has its final width when it is placed and never grows off centre.
+    int widest = 0;
+    for (const QString& text : {tr("连接选中"), tr("取消连接"), tr("请检查无线网卡!"), tr("未安装NetworkManager!")}) {
+        pb_connect->setText(text);
+        widest = qMax(widest, pb_connect->sizeHint().width());
+    }
+    pb_connect->setMinimumWidth(widest);
     pb_connect->setText(tr("连接选中"));
     pb_connect->setEnabled(false);
     horizontalLayout->addWidget(pb_connect);

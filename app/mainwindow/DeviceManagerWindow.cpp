@@ -98,7 +98,7 @@ void DeviceManagerWindow::Refresh()
     else if (functions.isEmpty() && ports.isEmpty())
         summary = tr("没有发现USB网络设备或串口。");
     else if (missingDrivers > 0)
-        summary = tr("%1 个USB网络设备没有驱动。").arg(missingDrivers);
+        summary = tr("%n 个USB网络设备没有驱动。", nullptr, missingDrivers);
     summary_->setText(summary);
 
     qDebug().noquote() << "Device manager:" << functions.size() << "USB network function(s),"

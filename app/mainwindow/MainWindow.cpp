@@ -13,6 +13,7 @@
 #include "QtMaterialRaisedButtonOvu.h"
 #include "QtMaterialSnackbar.h"
 #include "SerialDetect.h"
+#include "StartUp.h"
 #include "Ui_MainWindow.h"
 #include "mouseHover.h"
 #include "musicUploadWidget.h"
@@ -208,16 +209,10 @@ void MainWindow::InitAnimations()
 
 void MainWindow::ChooseStartLanguage()
 {
-    bool english = false;
-    if (AppSettings::Value(QStringLiteral("languageDetact"), 1).toInt() != 0) {
-        const QLocale locale = QLocale::system();
-        qDebug().noquote() << "Language Auto Detect:" << QLocale::languageToString(locale.language());
-        english = locale.language() != QLocale::Chinese;
-    } else {
-        english = AppSettings::Value(QStringLiteral("language"), 0).toInt() == 1;
-    }
+    if (AppSettings::Value(QStringLiteral("languageDetact"), 1).toInt() != 0)
+        qDebug().noquote() << "Language Auto Detect:" << QLocale::languageToString(QLocale::system().language());
     // LanguageSetting, behind the action, records the choice.
-    if (english)
+    if (StartsInEnglish())
         ui->ac_language_en->trigger();
 }
 
@@ -307,7 +302,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
     if (currentDevice == int(E_OVUDevice::OV300) && ov300Access.isDownloadingLogs
         && ov300Access.isDownloadingLogs()) {
         const auto answer = QMessageBox::question(
-            this, QStringLiteral("提示"),
+            this, tr("提示"),
             tr("%1 正在下载日志 确认退出吗？").arg(GetDeviceName(int(E_OVUDevice::OV300))),
             QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
         if (answer != QMessageBox::Yes) {
@@ -325,7 +320,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
             continue;
         if (currentDevice == 0) {
             const auto answer = QMessageBox::question(
-                this, QStringLiteral("提示"), tr("%1正在升级 确认退出吗？").arg(GetDeviceName(index)),
+                this, tr("提示"), tr("%1正在升级 确认退出吗？").arg(GetDeviceName(index)),
                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
             if (answer == QMessageBox::Yes)
                 event->accept();

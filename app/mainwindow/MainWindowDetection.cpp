@@ -253,7 +253,7 @@ void MainWindow::RefreshFreeMemory(int device)
         return;
 
     const qint64 freeBytes = slot.access.freeMemoryBytes ? slot.access.freeMemoryBytes() : 0;
-    const bool unknown = freeBytes == 0 || slot.memoryLabel->text() == QLatin1String("0 byte");
+    const bool unknown = freeBytes == 0 || slot.memoryLabel->text().isEmpty();
     if (unknown) {
         if (memoryPollCount + 1 < kMemoryQueryEvery) {
             ++memoryPollCount;

@@ -164,11 +164,11 @@ void MainWindow::HandleSongMoveTips(int duplicates, int rejected, int added)
 {
     QString text;
     if (added != 0)
-        text += tr("%1 首歌曲添加成功 ").arg(added);
+        text += tr("%n 首歌曲添加成功 ", nullptr, added);
     if (rejected != 0)
-        text += tr("%1 个文件格式有误 ").arg(rejected);
+        text += tr("%n 个文件格式有误 ", nullptr, rejected);
     if (duplicates != 0)
-        text += tr("%1 首歌曲重复添加").arg(duplicates);
+        text += tr("%n 首歌曲重复添加", nullptr, duplicates);
     if (!text.isEmpty())
         snackbar->addInstantMessage(text);
 }

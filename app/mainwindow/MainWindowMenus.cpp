@@ -106,10 +106,9 @@ void MainWindow::LanguageSetting()
     const bool english = choice == QLatin1String("ac_language_en");
     if (chinese || english) {
         // The form writes its own texts over labels that the program fills
-        // while it runs (free memory, the processing view, the flight-log
-        // progress); those show data rather than form texts and are put back.
-        QList<QLabel*> dataLabels = ui->memoryLabels;
-        dataLabels << ui->lb_processingTitle << ui->lb_barstatus << ui->lb_logtitle_ov300;
+        // while it runs (the processing view, the flight-log progress); those
+        // show data rather than form texts and are put back.
+        const QList<QLabel*> dataLabels = {ui->lb_processingTitle, ui->lb_barstatus, ui->lb_logtitle_ov300};
         QStringList dataTexts;
         for (QLabel* label : qAsConst(dataLabels))
             dataTexts.append(label->text());

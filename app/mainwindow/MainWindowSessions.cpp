@@ -115,8 +115,9 @@ void MainWindow::DisconnectSequence(int device)
 
     if (DeviceController* controller = GetDeviceObject(device))
         QMetaObject::invokeMethod(controller, [controller] { controller->ClearGeneral(); }, Qt::QueuedConnection);
+    // No figure until the next device reports one.
     if (slot.memoryLabel)
-        slot.memoryLabel->setText(QStringLiteral("0 byte"));
+        slot.memoryLabel->clear();
     ui->pb_dev_protobuf->setEnabled(false);
 
     const QString name = GetDeviceName(currentDevice);

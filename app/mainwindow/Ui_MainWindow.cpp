@@ -583,8 +583,6 @@ void Ui_MainWindow::setupUi(QMainWindow* window)
         firmwareButtons.append(page.sendFirmware);
         if (page.sendMusic)
             musicButtons.append(page.sendMusic);
-        if (page.memory)
-            memoryLabels.append(page.memory);
     }
 
     retranslateUi(window);
@@ -630,8 +628,6 @@ void Ui_MainWindow::retranslateUi(QMainWindow* window)
         button->setText(tr("离线升级"));
     for (const auto& caption : qAsConst(captions_))
         caption.first->setText(tr(caption.second));
-    for (QLabel* label : qAsConst(memoryLabels))
-        label->setText(tr("0 byte"));
 
     pb_recvloglist_ov300->setText(tr("刷新目录", "OV300 log list"));
     pb_downloadlog_ov300->setText(tr("下载选中"));

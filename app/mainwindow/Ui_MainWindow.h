@@ -124,7 +124,6 @@ public:
     // index order; filled by setupUi.
     QList<QtMaterialRaisedButtonOvu*> firmwareButtons;
     QList<QtMaterialRaisedButtonOvu*> musicButtons;
-    QList<QLabel*> memoryLabels;
 
 private:
     // Fixed captions of the memory rows, with their source texts.

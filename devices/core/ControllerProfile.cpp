@@ -16,7 +16,6 @@ ControllerProfile ControllerProfile::ForModel(int index)
     p.snPrefix = model->snPrefix;
     p.firmwarePrefix = model->firmwarePrefix ? model->firmwarePrefix : "";
     p.logArchiveName = model->logArchiveName;
-    p.resetsTransportMode = model->resetsTransportMode;
     p.serialBaud = model->serial.baud;
     return p;
 }
@@ -76,7 +75,6 @@ ControllerProfile ControllerProfile::ForSerialKolpModel(int index)
     p.httpPairs[OpFirmware] = HttpPair();
     p.stopClearsPending = false;
     p.identityResetsHttpPair = false;
-    p.resetsTransportMode = false;
     p.moveFailedDebug = "firmware move to ";
     p.initFailedDebug = "发送固件初始化错误！";
     p.ymodemInitFailSnack = true;

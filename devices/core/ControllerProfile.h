@@ -255,10 +255,6 @@ struct ControllerProfile
     bool identityResetsHttpPair = true;   // expected 0xF7 pair back to 0xFF 0xFF
     bool identityClearsPaths = false;     // downloadPath and uploadPath emptied
 
-    // Whether the main window sets the transport mode back to 1 at connect
-    // (KolpController::SetTransportModeToOne). Models without it keep the last reported mode.
-    bool resetsTransportMode = true;
-
     // Link checks before operations that do not strictly need the device.
     bool onlineUpdateNeedsLink = true;
     bool getLogNeedsLink = true;

@@ -336,7 +336,6 @@ void DeviceController::ReplyTimeoutHandle()
     pendingOp_ = OpNone;
     DropYModem();
     DropHttpServer();
-    OnReplyTimeout();
     if (timeoutText_ && *timeoutText_)
         emit StopProcessing(tr(timeoutText_));
     EndOperation(pendingOperation_);

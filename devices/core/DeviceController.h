@@ -213,9 +213,6 @@ protected:
     quint64 pendingOperation() const { return pendingOperation_; }
     // The debug line of a reply that finds nothing pending.
     void LogAlreadyTimeout(int cmd) const;
-    // Extra work of a model when the reply timer runs out with something
-    // pending, after TimeoutError and before the stop text.
-    virtual void OnReplyTimeout() {}
     // A link layer's own first step of StopProcess, before the transfer
     // objects are told to stop (a raw transfer on a serial port is aborted
     // on the link itself).

@@ -119,7 +119,7 @@ protected:
     // given to SendFile); controller thread.
     virtual void TransferDone(int op, Carrier carrier, const QString& path);
     // The status text when op's transfer fails; shown in StopProcessing.
-    virtual const char* TransferErrorText(int op) const;
+    const char* TransferErrorText(int op) const;
     QString OperationFailedText(int kind) const override;
     void ForgetTransfers() override;
     // A YModem sender for op that cannot start (its file cannot be read).

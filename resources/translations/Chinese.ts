@@ -302,9 +302,11 @@
         <source>没有发现USB网络设备或串口。</source>
         <translation type="unfinished"></translation>
     </message>
-    <message>
-        <source>%1 个USB网络设备没有驱动。</source>
-        <translation type="unfinished"></translation>
+    <message numerus="yes">
+        <source>%n 个USB网络设备没有驱动。</source>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -510,10 +512,6 @@
     </message>
     <message>
         <source>删除选中</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>0 byte</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -806,18 +804,6 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>%1 首歌曲添加成功 </source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>%1 个文件格式有误 </source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>%1 首歌曲重复添加</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>%1 的调试密码未设置（config.ini 中的 %2）</source>
         <translation type="unfinished"></translation>
     </message>
@@ -888,6 +874,24 @@
         <source>原因：%1</source>
         <translation type="unfinished"></translation>
     </message>
+    <message numerus="yes">
+        <source>%n 首歌曲添加成功 </source>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n 个文件格式有误 </source>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n 首歌曲重复添加</source>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>PX4Bootloader</name>
@@ -946,6 +950,14 @@
         <source>日志大小</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>提示</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>OvuAssistant程序已运行!</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>WirelessService</name>
@@ -997,10 +1009,6 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>确认上传 %1 首音乐吗?</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>列表中可能有的文件已不存在，还要上传吗?</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1035,6 +1043,30 @@
     <message>
         <source>取消置顶</source>
         <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>请选择文件</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>音乐文件 (*.mp3 *.wav *.flac *.aac)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>所有文件 (*)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message numerus="yes">
+        <source>确认上传 %n 首音乐吗?</source>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>开始上传%n首歌曲</source>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -1089,6 +1121,10 @@
     </message>
     <message>
         <source>固件路径</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>中文说明</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -302,9 +302,12 @@
         <source>没有发现USB网络设备或串口。</source>
         <translation>No USB network adapter or serial port found.</translation>
     </message>
-    <message>
-        <source>%1 个USB网络设备没有驱动。</source>
-        <translation>%1 USB network adapter(s) without a driver.</translation>
+    <message numerus="yes">
+        <source>%n 个USB网络设备没有驱动。</source>
+        <translation>
+            <numerusform>%n USB network adapter without a driver.</numerusform>
+            <numerusform>%n USB network adapters without a driver.</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -512,10 +515,6 @@ Please contact Ovu after-sales support with this QR code and the payload&apos;s 
     <message>
         <source>删除选中</source>
         <translation>Delete Selected</translation>
-    </message>
-    <message>
-        <source>0 byte</source>
-        <translation>0 byte</translation>
     </message>
     <message>
         <source>下载选中</source>
@@ -816,18 +815,6 @@ Set website_url in %1 to the website&apos;s address (beginning with https://).</
         <translation>Music %1 deleted</translation>
     </message>
     <message>
-        <source>%1 首歌曲添加成功 </source>
-        <translation>%1 songs added </translation>
-    </message>
-    <message>
-        <source>%1 个文件格式有误 </source>
-        <translation>%1 files in invalid format </translation>
-    </message>
-    <message>
-        <source>%1 首歌曲重复添加</source>
-        <translation>%1 songs are already in the list</translation>
-    </message>
-    <message>
         <source>%1 的调试密码未设置（config.ini 中的 %2）</source>
         <translation>The debug password of %1 is not set (%2 in config.ini)</translation>
     </message>
@@ -900,6 +887,27 @@ Set %2 in %1 to the log service&apos;s web address.</translation>
         <source>原因：%1</source>
         <translation>Reason: %1</translation>
     </message>
+    <message numerus="yes">
+        <source>%n 首歌曲添加成功 </source>
+        <translation>
+            <numerusform>%n song added </numerusform>
+            <numerusform>%n songs added </numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n 个文件格式有误 </source>
+        <translation>
+            <numerusform>%n file in an invalid format </numerusform>
+            <numerusform>%n files in an invalid format </numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n 首歌曲重复添加</source>
+        <translation>
+            <numerusform>%n song is already in the list</numerusform>
+            <numerusform>%n songs are already in the list</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>PX4Bootloader</name>
@@ -958,6 +966,14 @@ Set %2 in %1 to the log service&apos;s web address.</translation>
         <source>日志大小</source>
         <translation>Log Size</translation>
     </message>
+    <message>
+        <source>提示</source>
+        <translation>Tips</translation>
+    </message>
+    <message>
+        <source>OvuAssistant程序已运行!</source>
+        <translation>OvuAssistant is already running!</translation>
+    </message>
 </context>
 <context>
     <name>WirelessService</name>
@@ -1009,10 +1025,6 @@ Set %2 in %1 to the log service&apos;s web address.</translation>
         <translation>Delete</translation>
     </message>
     <message>
-        <source>确认上传 %1 首音乐吗?</source>
-        <translation>Upload %1 songs?</translation>
-    </message>
-    <message>
         <source>列表中可能有的文件已不存在，还要上传吗?</source>
         <translation>Some files on the list may no longer exist. Upload anyway?</translation>
     </message>
@@ -1047,6 +1059,32 @@ Set %2 in %1 to the log service&apos;s web address.</translation>
     <message>
         <source>取消置顶</source>
         <translation>Stop Keeping on Top</translation>
+    </message>
+    <message>
+        <source>请选择文件</source>
+        <translation>Select Files</translation>
+    </message>
+    <message>
+        <source>音乐文件 (*.mp3 *.wav *.flac *.aac)</source>
+        <translation>Music files (*.mp3 *.wav *.flac *.aac)</translation>
+    </message>
+    <message>
+        <source>所有文件 (*)</source>
+        <translation>All files (*)</translation>
+    </message>
+    <message numerus="yes">
+        <source>确认上传 %n 首音乐吗?</source>
+        <translation>
+            <numerusform>Upload %n song?</numerusform>
+            <numerusform>Upload %n songs?</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>开始上传%n首歌曲</source>
+        <translation>
+            <numerusform>Starting to upload %n song</numerusform>
+            <numerusform>Starting to upload %n songs</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -1102,6 +1140,10 @@ Set %2 in %1 to the log service&apos;s web address.</translation>
     <message>
         <source>固件路径</source>
         <translation>Firmware Path</translation>
+    </message>
+    <message>
+        <source>中文说明</source>
+        <translation>Chinese</translation>
     </message>
 </context>
 <context>

@@ -13,6 +13,7 @@
 namespace {
 
 const QString kRefusal = QStringLiteral("OvuAssistant程序已运行!");
+const QString kEnglishRefusal = QStringLiteral("OvuAssistant is already running!");
 
 } // namespace
 
@@ -33,7 +34,10 @@ private:
     void start(QProcess& process, const QString& runtimeDir = QString());
     qint64 lockOwner() const;
     QString lockPath() const { return m_runtime->filePath(QStringLiteral("OvuAssistant.lock")); }
-    void runRefused();
+    // Starts a second instance and sees it refused with this text.
+    void runRefused(const QString& refusal = kRefusal);
+    // The saved language of the program in the working folder.
+    bool writeLanguage(bool english);
 
     QScopedPointer<QTemporaryDir> m_runtime;
     QScopedPointer<QTemporaryDir> m_work;
@@ -46,6 +50,15 @@ void TstSingleInstance::init()
     m_work.reset(new QTemporaryDir);
     QVERIFY(ProgramProcess::MakeRuntimeDir(*m_runtime));
     QVERIFY(m_work->isValid());
+    // Chinese, whatever the system's language.
+    QVERIFY(writeLanguage(false));
+}
+
+bool TstSingleInstance::writeLanguage(bool english)
+{
+    QFile config(m_work->filePath(QStringLiteral("config.ini")));
+    return config.open(QIODevice::WriteOnly | QIODevice::Truncate)
+        && config.write(QByteArray("[General]\nlanguageDetact=0\nlanguage=") + (english ? "1" : "0") + "\n") > 0;
 }
 
 void TstSingleInstance::cleanup()
@@ -77,28 +90,34 @@ qint64 TstSingleInstance::lockOwner() const
     return ok ? pid : -1;
 }
 
-void TstSingleInstance::runRefused()
+void TstSingleInstance::runRefused(const QString& refusal)
 {
     QProcess second;
     start(second);
     QVERIFY(second.waitForFinished(TestTime::scaled(30000)));
     QCOMPARE(second.exitStatus(), QProcess::NormalExit);
     QCOMPARE(second.exitCode(), 255); // main returned -1
-    QVERIFY2(QString::fromUtf8(second.readAllStandardError()).contains(kRefusal), "refusal message missing");
+    const QString output = QString::fromUtf8(second.readAllStandardError());
+    QVERIFY2(output.contains(refusal), qPrintable(QStringLiteral("refusal message missing: ") + output));
 }
 
 void TstSingleInstance::secondStartRefusedWhileFirstLives_data()
 {
     QTest::addColumn<int>("lockAgeHours");
-    QTest::newRow("fresh lock") << 0;
+    QTest::addColumn<bool>("english");
+    QTest::newRow("fresh lock") << 0 << false;
     // A program that has run for hours has an old lock file; age alone must
     // never make it look abandoned.
-    QTest::newRow("lock three hours old") << 3;
+    QTest::newRow("lock three hours old") << 3 << false;
+    // The refusal comes in the language the user chose.
+    QTest::newRow("English interface") << 0 << true;
 }
 
 void TstSingleInstance::secondStartRefusedWhileFirstLives()
 {
     QFETCH(int, lockAgeHours);
+    QFETCH(bool, english);
+    QVERIFY(writeLanguage(english));
     auto* first = new QProcess;
     m_processes << first;
     start(*first);
@@ -111,7 +130,7 @@ void TstSingleInstance::secondStartRefusedWhileFirstLives()
         QCOMPARE(utime(path.constData(), &times), 0);
     }
 
-    runRefused();
+    runRefused(english ? kEnglishRefusal : kRefusal);
 
     // The running instance is not disturbed and keeps its guard.
     QCOMPARE(first->state(), QProcess::Running);

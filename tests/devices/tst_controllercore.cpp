@@ -510,7 +510,7 @@ private slots:
         QCOMPARE(p.stopDelayMs, 300);
         QVERIFY(p.identityResetsHttpPair);
         QVERIFY(p.identityClearsPaths);
-        QVERIFY(!p.resetsTransportMode);
+        QVERIFY(!FindModel(p.deviceIndex)->resetsTransportMode);
         QVERIFY(!p.onlineUpdateNeedsLink);
         QVERIFY(!p.getLogNeedsLink);
         QVERIFY(p.firmwareMemoryCheck);
@@ -555,7 +555,7 @@ private slots:
         QCOMPARE(p.stopDelayMs, 0);
         QVERIFY(!p.identityResetsHttpPair);
         QVERIFY(!p.identityClearsPaths);
-        QVERIFY(!p.resetsTransportMode);
+        QVERIFY(!FindModel(p.deviceIndex)->resetsTransportMode);
         QVERIFY(p.onlineUpdateNeedsLink);
         QVERIFY(p.getLogNeedsLink);
         QCOMPARE((QStringList{QString::fromUtf8(p.encryptFailedDebug), QString::fromUtf8(p.moveFailedDebug),
@@ -654,7 +654,8 @@ private slots:
         if (p.identityClearsPaths)
             identity << QStringLiteral("paths cleared");
         got << QStringLiteral("identity=") + join(identity);
-        got << QStringLiteral("resets mode=") + yes(p.resetsTransportMode);
+        // The window resets the mode by the model table's flag.
+        got << QStringLiteral("resets mode=") + yes(FindModel(p.deviceIndex)->resetsTransportMode);
         QStringList links;
         if (p.onlineUpdateNeedsLink)
             links << QStringLiteral("online");
@@ -745,7 +746,7 @@ private slots:
         QCOMPARE(p.stopDelayMs, 0);
         QVERIFY(p.identityResetsHttpPair);
         QVERIFY(!p.identityClearsPaths);
-        QVERIFY(p.resetsTransportMode);
+        QVERIFY(FindModel(p.deviceIndex)->resetsTransportMode);
         QVERIFY(p.onlineUpdateNeedsLink);
         QVERIFY(p.getLogNeedsLink);
         QCOMPARE((QStringList{QString::fromUtf8(p.encryptFailedDebug), QString::fromUtf8(p.moveFailedDebug),
@@ -855,7 +856,7 @@ private slots:
         const ControllerProfile& p = c->profile();
         QCOMPARE(p.stopClearsPending, stopClearsPending);
         QCOMPARE(p.identityResetsHttpPair, identityResetsHttpPair);
-        QCOMPARE(p.resetsTransportMode, resetsTransportMode);
+        QCOMPARE(FindModel(p.deviceIndex)->resetsTransportMode, resetsTransportMode);
         QCOMPARE(p.ymodemInitFailSnack, ymodemInitFailSnack);
         QCOMPARE(p.ymodemSendPrintBar, ymodemSendPrintBar);
         QCOMPARE((QStringList{QString::fromUtf8(p.encryptFailedDebug), QString::fromUtf8(p.moveFailedDebug),

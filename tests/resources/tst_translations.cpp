@@ -1,6 +1,7 @@
 // The translation catalogues: every Chinese text has its English, the
-// English keeps the text's placeholders and is spelled right, and the
-// catalogues built into the resources are the ones in the source tree.
+// English keeps the text's placeholders and is spelled right, a counted text
+// (%n) reads right for one and for more, and the catalogues built into the
+// resources are the ones in the source tree.
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -18,7 +19,9 @@ struct Message
     QString context;
     QString source;
     QString comment; // the disambiguation tr() gives
-    QString translation;
+    QString translation; // of a counted text: its first form
+    QStringList forms;   // every form of a counted text; else the translation alone
+    bool numerus = false; // counted by tr()'s third argument (%n)
     QString type; // "unfinished", "vanished", "obsolete" or empty
 };
 
@@ -44,13 +47,26 @@ QList<Message> ReadCatalogue(const QString& path, QString* error)
         } else if (xml.name() == QLatin1String("message")) {
             message = Message();
             message.context = context;
+            message.numerus = xml.attributes().value(QLatin1String("numerus")) == QLatin1String("yes");
         } else if (xml.name() == QLatin1String("source")) {
             message.source = xml.readElementText();
         } else if (xml.name() == QLatin1String("comment")) {
             message.comment = xml.readElementText();
         } else if (xml.name() == QLatin1String("translation")) {
             message.type = xml.attributes().value(QLatin1String("type")).toString();
-            message.translation = xml.readElementText();
+            if (message.numerus) {
+                // One <numerusform> for each plural form of the language.
+                while (xml.readNextStartElement()) {
+                    if (xml.name() == QLatin1String("numerusform"))
+                        message.forms << xml.readElementText();
+                    else
+                        xml.skipCurrentElement();
+                }
+                message.translation = message.forms.value(0);
+            } else {
+                message.translation = xml.readElementText();
+                message.forms = QStringList{message.translation};
+            }
             messages.append(message);
         }
     }
@@ -70,10 +86,11 @@ bool HasHan(const QString& text)
     return han.match(text).hasMatch();
 }
 
-// The %n placeholders of a text, sorted, with repeats.
+// The placeholders of a text (%1, %2..., and %n, the count), sorted, with
+// repeats.
 QStringList Placeholders(const QString& text)
 {
-    static const QRegularExpression placeholder(QStringLiteral("%\\d+"));
+    static const QRegularExpression placeholder(QStringLiteral("%(?:\\d+|n)"));
     QStringList found;
     auto it = placeholder.globalMatch(text);
     while (it.hasNext())
@@ -148,6 +165,7 @@ private slots:
     void builtCataloguesMatchTheSources();
     void knownTexts_data();
     void knownTexts();
+    void countedTextsHaveBothForms();
     void spellCheckFindsMisspellings_data();
     void spellCheckFindsMisspellings();
     void englishIsSpelledRight();
@@ -175,12 +193,16 @@ void TstTranslations::everyChineseTextHasItsEnglish()
     QStringList problems;
     for (const Message& m : qAsConst(english_)) {
         const QString where = QStringLiteral("[%1] %2").arg(m.context, m.source);
-        if (!m.type.isEmpty())
+        if (!m.type.isEmpty()) {
             problems << where + QStringLiteral(": translation is ") + m.type;
-        else if (HasHan(m.source) && m.translation.trimmed().isEmpty())
-            problems << where + QStringLiteral(": no English");
-        else if (HasHan(m.translation) && !keptAsWritten.contains(m.source))
-            problems << where + QStringLiteral(": English still holds Chinese: ") + m.translation;
+            continue;
+        }
+        for (const QString& form : m.forms) {
+            if (HasHan(m.source) && form.trimmed().isEmpty())
+                problems << where + QStringLiteral(": no English");
+            else if (HasHan(form) && !keptAsWritten.contains(m.source))
+                problems << where + QStringLiteral(": English still holds Chinese: ") + form;
+        }
     }
     QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
 }
@@ -189,10 +211,12 @@ void TstTranslations::englishKeepsPlaceholdersAndLineBreaks()
 {
     QStringList problems;
     for (const Message& m : qAsConst(english_)) {
-        if (Placeholders(m.source) != Placeholders(m.translation))
-            problems << QStringLiteral("[%1] %2 -> %3: placeholders differ").arg(m.context, m.source, m.translation);
-        if (m.source.count(QLatin1Char('\n')) != m.translation.count(QLatin1Char('\n')))
-            problems << QStringLiteral("[%1] %2 -> %3: line breaks differ").arg(m.context, m.source, m.translation);
+        for (const QString& form : m.forms) {
+            if (Placeholders(m.source) != Placeholders(form))
+                problems << QStringLiteral("[%1] %2 -> %3: placeholders differ").arg(m.context, m.source, form);
+            if (m.source.count(QLatin1Char('\n')) != form.count(QLatin1Char('\n')))
+                problems << QStringLiteral("[%1] %2 -> %3: line breaks differ").arg(m.context, m.source, form);
+        }
     }
     QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
 }
@@ -203,14 +227,16 @@ void TstTranslations::chineseCatalogueCarriesNoTranslation()
     for (const Message& m : qAsConst(english_))
         englishKeys.insert(m.context + QLatin1Char('\x1f') + m.source);
     for (const Message& m : qAsConst(chinese_)) {
-        QVERIFY2(m.translation.isEmpty(), qPrintable(m.source));
+        QVERIFY2(m.forms.join(QString()).isEmpty(), qPrintable(m.source));
         QVERIFY2(englishKeys.contains(m.context + QLatin1Char('\x1f') + m.source), qPrintable(m.source));
     }
 
     QTranslator translator;
     QVERIFY(translator.load(QStringLiteral(":/Chinese.qm")));
-    for (const Message& m : qAsConst(chinese_))
-        QVERIFY(translator.translate(m.context.toUtf8(), m.source.toUtf8()).isEmpty());
+    for (const Message& m : qAsConst(chinese_)) {
+        for (int n : {1, 2})
+            QVERIFY(translator.translate(m.context.toUtf8(), m.source.toUtf8(), nullptr, n).isEmpty());
+    }
 }
 
 void TstTranslations::builtCataloguesMatchTheSources()
@@ -218,9 +244,13 @@ void TstTranslations::builtCataloguesMatchTheSources()
     QTranslator translator;
     QVERIFY(translator.load(QStringLiteral(":/English.qm")));
     for (const Message& m : qAsConst(english_)) {
-        QCOMPARE(translator.translate(m.context.toUtf8(), m.source.toUtf8(),
-                                      m.comment.isEmpty() ? nullptr : m.comment.toUtf8().constData()),
-                 m.translation);
+        const QByteArray comment = m.comment.toUtf8();
+        // A counted text's forms by count: English has one for 1, one for the rest.
+        for (int form = 0; form < m.forms.size(); ++form) {
+            QCOMPARE(translator.translate(m.context.toUtf8(), m.source.toUtf8(),
+                                          comment.isEmpty() ? nullptr : comment.constData(), m.numerus ? form + 1 : -1),
+                     m.forms.at(form));
+        }
     }
 }
 
@@ -230,25 +260,34 @@ void TstTranslations::knownTexts_data()
     QTest::addColumn<QString>("source");
     QTest::addColumn<QString>("english");
     QTest::addColumn<QString>("disambiguation");
+    QTest::addColumn<int>("count"); // tr()'s third argument; -1: not counted
 
-    QTest::newRow("window title") << "QObject" << "欧武助手" << "Ovu Assistant" << "";
-    QTest::newRow("wireless menu action") << "QObject" << "无线设备连接" << "Wireless Device" << "";
-    QTest::newRow("timeout operation") << "QObject" << "固件上传" << "Firmware Upload" << "";
-    QTest::newRow("device button") << "MainWindow" << "设备信息" << "Device Information" << "";
-    QTest::newRow("music button of the form") << "MainWindow" << "音乐传输" << "Music Upload" << "";
-    QTest::newRow("form menu") << "MainWindow" << "设置(Setting)" << "Settings" << "";
-    QTest::newRow("language name kept") << "MainWindow" << "中文" << "中文" << "";
-    QTest::newRow("timeout message") << "MainWindow" << "%1 %2请求超时" << "%1: %2 request timed out" << "";
-    QTest::newRow("connect message") << "MainWindow" << "%1 已连接" << "%1 Connected" << "";
-    QTest::newRow("disconnect message") << "MainWindow" << "%1 已断开" << "%1 Disconnected" << "";
+    QTest::newRow("window title") << "QObject" << "欧武助手" << "Ovu Assistant" << "" << -1;
+    QTest::newRow("wireless menu action") << "QObject" << "无线设备连接" << "Wireless Device" << "" << -1;
+    QTest::newRow("timeout operation") << "QObject" << "固件上传" << "Firmware Upload" << "" << -1;
+    QTest::newRow("device button") << "MainWindow" << "设备信息" << "Device Information" << "" << -1;
+    QTest::newRow("music button of the form") << "MainWindow" << "音乐传输" << "Music Upload" << "" << -1;
+    QTest::newRow("form menu") << "MainWindow" << "设置(Setting)" << "Settings" << "" << -1;
+    QTest::newRow("language name kept") << "MainWindow" << "中文" << "中文" << "" << -1;
+    QTest::newRow("timeout message") << "MainWindow" << "%1 %2请求超时" << "%1: %2 request timed out" << "" << -1;
+    QTest::newRow("connect message") << "MainWindow" << "%1 已连接" << "%1 Connected" << "" << -1;
+    QTest::newRow("disconnect message") << "MainWindow" << "%1 已断开" << "%1 Disconnected" << "" << -1;
     QTest::newRow("disconnect for an upgrade")
-        << "MainWindow" << "%1 正在进行升级..." << "Device %1 is upgrading..." << "";
-    QTest::newRow("wifi window") << "wifiDeviceScan" << "连接选中" << "Connect" << "";
-    QTest::newRow("confirmation title") << "MainWindow" << "确认" << "Confirm" << "";
-    QTest::newRow("QR dialog button") << "LogQrDialog" << "确认" << "Confirm" << "";
+        << "MainWindow" << "%1 正在进行升级..." << "Device %1 is upgrading..." << "" << -1;
+    QTest::newRow("wifi window") << "wifiDeviceScan" << "连接选中" << "Connect" << "" << -1;
+    QTest::newRow("confirmation title") << "MainWindow" << "确认" << "Confirm" << "" << -1;
+    QTest::newRow("QR dialog button") << "LogQrDialog" << "确认" << "Confirm" << "" << -1;
     // One Chinese text, two buttons that do different things.
-    QTest::newRow("media list refresh") << "MainWindow" << "刷新目录" << "Get Media List" << "";
-    QTest::newRow("OV300 log list refresh") << "MainWindow" << "刷新目录" << "Get Log List" << "OV300 log list";
+    QTest::newRow("media list refresh") << "MainWindow" << "刷新目录" << "Get Media List" << "" << -1;
+    QTest::newRow("OV300 log list refresh") << "MainWindow" << "刷新目录" << "Get Log List" << "OV300 log list" << -1;
+    // Counted texts, as the user reads them.
+    QTest::newRow("one song added") << "MainWindow" << "%n 首歌曲添加成功 " << "1 song added " << "" << 1;
+    QTest::newRow("songs added") << "MainWindow" << "%n 首歌曲添加成功 " << "3 songs added " << "" << 3;
+    QTest::newRow("upload one song") << "musicUploadWidget" << "确认上传 %n 首音乐吗?" << "Upload 1 song?" << "" << 1;
+    QTest::newRow("upload songs") << "musicUploadWidget" << "确认上传 %n 首音乐吗?" << "Upload 2 songs?" << "" << 2;
+    QTest::newRow("adapter without a driver")
+        << "DeviceManagerWindow" << "%n 个USB网络设备没有驱动。" << "1 USB network adapter without a driver." << ""
+        << 1;
 }
 
 void TstTranslations::knownTexts()
@@ -257,11 +296,39 @@ void TstTranslations::knownTexts()
     QFETCH(QString, source);
     QFETCH(QString, english);
     QFETCH(QString, disambiguation);
+    QFETCH(int, count);
     QTranslator translator;
     QVERIFY(translator.load(QStringLiteral(":/English.qm")));
+    // Through the application, which puts the count in for %n.
+    QVERIFY(QCoreApplication::installTranslator(&translator));
     const QByteArray comment = disambiguation.toUtf8();
-    QCOMPARE(translator.translate(context.toUtf8(), source.toUtf8(), comment.isEmpty() ? nullptr : comment.constData()),
-             english);
+    const QString shown = QCoreApplication::translate(context.toUtf8(), source.toUtf8(),
+                                                      comment.isEmpty() ? nullptr : comment.constData(), count);
+    QCoreApplication::removeTranslator(&translator);
+    QCOMPARE(shown, english);
+}
+
+void TstTranslations::countedTextsHaveBothForms()
+{
+    // English says "1 song" and "2 songs": a counted text has a form for one
+    // and another for the rest, each with the count in it.
+    QStringList problems;
+    int counted = 0;
+    for (const Message& m : qAsConst(english_)) {
+        if (!m.numerus) {
+            if (m.source.contains(QLatin1String("%n")))
+                problems << QStringLiteral("[%1] %2: %n in a text that tr() does not count").arg(m.context, m.source);
+            continue;
+        }
+        ++counted;
+        const QString where = QStringLiteral("[%1] %2").arg(m.context, m.source);
+        if (m.forms.size() != 2)
+            problems << where + QStringLiteral(": %1 forms").arg(m.forms.size());
+        else if (m.forms.at(0) == m.forms.at(1))
+            problems << where + QStringLiteral(": the same form for one and for more");
+    }
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
+    QVERIFY(counted > 0);
 }
 
 void TstTranslations::spellCheckFindsMisspellings_data()
@@ -292,7 +359,7 @@ void TstTranslations::englishIsSpelledRight()
     QStringList texts;
     for (const Message& m : qAsConst(english_)) {
         if (HasHan(m.source))
-            texts << m.translation;
+            texts << m.forms;
     }
     QString error;
     const QStringList found = Misspelled(texts, &error);
@@ -301,8 +368,8 @@ void TstTranslations::englishIsSpelledRight()
     for (const QString& word : found) {
         const QRegularExpression whole(QStringLiteral("\\b%1\\b").arg(QRegularExpression::escape(word)));
         for (const Message& m : qAsConst(english_)) {
-            if (HasHan(m.source) && m.translation.contains(whole))
-                problems << QStringLiteral("%1: [%2] %3 -> %4").arg(word, m.context, m.source, m.translation);
+            if (HasHan(m.source) && m.forms.join(QLatin1Char('\n')).contains(whole))
+                problems << QStringLiteral("%1: [%2] %3 -> %4").arg(word, m.context, m.source, m.forms.join(" | "));
         }
     }
     QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));

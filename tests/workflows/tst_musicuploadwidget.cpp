@@ -93,9 +93,12 @@ private slots:
 
     void addFiles_data();
     void addFiles();
+    void fileDialog_data();
     void fileDialog();
     void startSequence_data();
     void startSequence();
+    void startTextsCountInEnglish_data();
+    void startTextsCountInEnglish();
     void emptyListGreysStart();
     void rowsLeftDuringTheQuestionAreStillSent();
     void mainWindowDrop_data();
@@ -226,21 +229,40 @@ void TstMusicUploadWidget::addFiles()
     QCOMPARE(started.count(), 0);
 }
 
+void TstMusicUploadWidget::fileDialog_data()
+{
+    QTest::addColumn<bool>("english");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("filter");
+    QTest::newRow("Chinese") << false << "请选择文件" << "音乐文件 (*.mp3 *.wav *.flac *.aac);;所有文件 (*)";
+    QTest::newRow("English") << true << "Select Files" << "Music files (*.mp3 *.wav *.flac *.aac);;All files (*)";
+}
+
 void TstMusicUploadWidget::fileDialog()
 {
+    QFETCH(bool, english);
+    QFETCH(QString, caption);
+    QFETCH(QString, filter);
+    QTranslator translator;
+    if (english) {
+        QVERIFY(translator.load(QStringLiteral(":/English.qm")));
+        QApplication::installTranslator(&translator);
+    }
     musicUploadWidget w;
     QSignalSpy spy(&w, &musicUploadWidget::SongMoveTips);
     ScriptedFileDialogs files;
     files.Cancel();
     Button(w, "pb_addsong")->click();
+    QApplication::removeTranslator(&translator);
     // A cancelled choice says nothing.
     QCOMPARE(spy.count(), 0);
     QCOMPARE(files.Requests().size(), 1);
     const FileDialogRequest& request = files.Requests().first();
     QCOMPARE(request.kind, FileDialogRequest::OpenFiles);
     QCOMPARE(request.parent, static_cast<QWidget*>(&w));
-    QCOMPARE(request.caption, QStringLiteral("请选择文件"));
-    QCOMPARE(request.filter, QStringLiteral("Music files (*.mp3 *.wav *.flac *.aac);;All files (*)"));
+    // The dialog speaks the interface's language, title and filters alike.
+    QCOMPARE(request.caption, caption);
+    QCOMPARE(request.filter, filter);
 }
 
 // ------------------------------------------------------------ starting
@@ -315,6 +337,39 @@ void TstMusicUploadWidget::startSequence()
     }
     QCOMPARE(w.isVisible(), !sent);
     QCOMPARE(Rows(w), paths);
+}
+
+void TstMusicUploadWidget::startTextsCountInEnglish_data()
+{
+    QTest::addColumn<int>("songs");
+    QTest::addColumn<QString>("question");
+    QTest::addColumn<QString>("status");
+    QTest::newRow("one") << 1 << "Upload 1 song?" << "Starting to upload 1 song";
+    QTest::newRow("two") << 2 << "Upload 2 songs?" << "Starting to upload 2 songs";
+}
+
+void TstMusicUploadWidget::startTextsCountInEnglish()
+{
+    QFETCH(int, songs);
+    QFETCH(QString, question);
+    QFETCH(QString, status);
+    QTranslator english;
+    QVERIFY(english.load(QStringLiteral(":/English.qm")));
+    QApplication::installTranslator(&english);
+    QStringList paths;
+    for (int i = 0; i < songs; ++i)
+        paths << Existing(QStringLiteral("count%1.mp3").arg(i));
+    musicUploadWidget w;
+    SetRows(w, paths);
+    QSignalSpy printed(&w, &musicUploadWidget::PrintBar);
+    ModalAnswerer answerer;
+    answerer.click(QMessageBox::Yes);
+    Button(w, "pb_start")->click();
+    QApplication::removeTranslator(&english);
+    QCOMPARE(answerer.seen().size(), 1);
+    QCOMPARE(answerer.seen().first().text, question);
+    QCOMPARE(printed.count(), 1);
+    QCOMPARE(printed.first().value(0).toString(), status);
 }
 
 void TstMusicUploadWidget::emptyListGreysStart()

@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -71,6 +72,7 @@ private slots:
     void initTestCase();
     void init();
     void form();
+    void notesWrapWithinTheDialog();
     void rowsForTheDeviceVersion_data();
     void rowsForTheDeviceVersion();
     void refreshAsksAgain();
@@ -127,6 +129,47 @@ void TstOnlineDialog::form()
                            static_cast<QWidget*>(ui->pb_refresh), static_cast<QWidget*>(ui->lb_payload_2)})
         QCOMPARE(large->font().pointSize(), 16);
     QCOMPARE(dialog.serverClient->testMode, false);
+}
+
+// Long release notes break onto more lines at whole words; nothing of a row
+// runs past the table's right edge.
+void TstOnlineDialog::notesWrapWithinTheDialog()
+{
+    onlineDialog dialog;
+    Ui_onlineDialog* ui = dialog.form();
+    T_FirmwareInfo info;
+    info.version = QStringLiteral("01.03.00.00");
+    info.updateInfo = QStringLiteral("新增夜间模式；优化音量调节；提高固件升级的稳定性");
+    info.englishUpdateInfo =
+        QStringLiteral("Adds a night mode, smoother volume control and a more reliable firmware upgrade");
+    info.createTime = QStringLiteral("2026-06-18 16:40:00");
+    info.firmwareUrl = QStringLiteral("NK80_01.03.00.00.bin");
+    dialog.TW_AddingFirmware_Highest(info);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QCOMPARE(dialog.width(), 517);
+    QTableWidget* tw = ui->tw;
+    // The layout and the header have settled.
+    for (int pass = 0; pass < 3; ++pass) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::processEvents();
+    }
+    QCOMPARE(tw->horizontalScrollBar()->maximum(), 0);
+    int right = 0;
+    for (int column = 0; column < Ui_onlineDialog::ColumnCount; ++column) {
+        if (!tw->isColumnHidden(column))
+            right = qMax(right, tw->columnViewportPosition(column) + tw->columnWidth(column));
+    }
+    QVERIFY2(right <= tw->viewport()->width(), qPrintable(QStringLiteral("%1 > %2").arg(right).arg(tw->viewport()->width())));
+    // The notes take more than one line, and the row is as tall as they are.
+    const int line = tw->fontMetrics().height();
+    QVERIFY(tw->rowHeight(0) > 2 * line);
+    for (int column : {int(Ui_onlineDialog::ColUpdateInfo), int(Ui_onlineDialog::ColEnglish)}) {
+        const QString text = tw->item(0, column)->text();
+        const QRect needed = tw->fontMetrics().boundingRect(QRect(0, 0, tw->columnWidth(column) - 8, 10000),
+                                                            Qt::TextWordWrap, text);
+        QVERIFY2(needed.height() <= tw->rowHeight(0), qPrintable(text));
+    }
 }
 
 void TstOnlineDialog::rowsForTheDeviceVersion_data()

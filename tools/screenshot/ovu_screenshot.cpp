@@ -9,16 +9,28 @@
 // With OVU_SCREENSHOT_OPEN=<object name> it then triggers that action or
 // clicks that button of the window (the About box, the Wi-Fi window, a
 // page's music button...) and saves the whole screen instead, with whatever
-// windows and boxes the click opened where they opened.
+// windows and boxes the click opened where they opened. Several names,
+// separated by commas, are clicked one after the other, each looked for in
+// every window that is open by then (pb_sendmusic_rx40,pb_addsong: the music
+// window's file dialog). OVU_SCREENSHOT_DROP=<file>,<file>... then hands
+// those files to the music window as a drop on a music page does.
+// With the page "screen" no window is made: the picture is of the screen as
+// other programs left it (the box of a second start of the program).
 // With the page "wifi" the picture is of the Wi-Fi window instead, opened
 // from its menu action, after a join of the first network it lists was
 // started: the window while it connects, or the box that follows the join
 // when there is one by then. Run it with a stand-in nmcli on PATH (the
 // tests' tests/sim/fake-nmcli) to choose which.
+// With the page "online" the picture is of the whole screen with the online
+// firmware list open over the window, holding a few made-up releases of NK80
+// (no firmware server is asked).
 #include "CommandLine.h"
+#include "DeviceHttp.h"
+#include "DeviceRegistry.h"
 #include "MainWindow.h"
 #include "MetaTypes.h"
 #include "StartUp.h"
+#include "onlineDialog.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -90,6 +102,37 @@ int WifiShot(MainWindow& window, const QString& picture)
     return wifi->grab().save(picture) ? 0 : Fail("the picture could not be written");
 }
 
+// The online firmware list with releases whose notes need more than one line.
+int OnlineShot(MainWindow& window, const QString& picture)
+{
+    auto* dialog = new onlineDialog(&window);
+    dialog->GetFirmwareInfo(int(E_OVUDevice::NK80), QStringLiteral("01.02.00.00"));
+    const struct
+    {
+        const char* version;
+        const char* chinese;
+        const char* english;
+        const char* time;
+    } releases[] = {
+        {"01.02.00.00", "修复喊话器在低电量时偶尔重启的问题", "Fixes the occasional restart of the speaker when the battery is low",
+         "2026-03-02 10:15:00"},
+        {"01.03.00.00", "新增夜间模式；优化音量调节；提高固件升级的稳定性",
+         "Adds a night mode, smoother volume control and a more reliable firmware upgrade", "2026-06-18 16:40:00"},
+    };
+    for (const auto& r : releases) {
+        T_FirmwareInfo info;
+        info.version = QString::fromUtf8(r.version);
+        info.updateInfo = QString::fromUtf8(r.chinese);
+        info.englishUpdateInfo = QString::fromUtf8(r.english);
+        info.createTime = QString::fromUtf8(r.time);
+        info.firmwareUrl = QStringLiteral("NK80_%1.bin").arg(info.version);
+        dialog->TW_AddingFirmware(info);
+    }
+    dialog->show();
+    QTest::qWait(1500);
+    return QGuiApplication::primaryScreen()->grabWindow(0).save(picture) ? 0 : Fail("the picture could not be written");
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -98,9 +141,16 @@ int main(int argc, char* argv[])
     const QStringList args = QCoreApplication::arguments();
     bool pageOk = false;
     const bool wifi = args.size() >= 3 && args.at(2) == QLatin1String("wifi");
-    const int page = args.size() >= 3 && !wifi ? args.at(2).toInt(&pageOk) : 0;
-    if ((!pageOk && !wifi) || page < 0)
+    const bool online = args.size() >= 3 && args.at(2) == QLatin1String("online");
+    const bool screen = args.size() >= 3 && args.at(2) == QLatin1String("screen");
+    const int page = args.size() >= 3 && !wifi && !online && !screen ? args.at(2).toInt(&pageOk) : 0;
+    if ((!pageOk && !wifi && !online && !screen) || page < 0)
         return Fail("usage: ovu_screenshot <picture.png> <page> [program arguments...]");
+    if (screen) {
+        QTest::qWait(1000);
+        return QGuiApplication::primaryScreen()->grabWindow(0).save(args.at(1)) ? 0
+                                                                                : Fail("the picture could not be written");
+    }
 
     InstallAppTranslator(app);
     ApplyCommandLine(ParseCommandLine(QStringList{args.at(0)} + args.mid(3)));
@@ -113,6 +163,8 @@ int main(int argc, char* argv[])
 
     if (wifi)
         return WifiShot(window, args.at(1));
+    if (online)
+        return OnlineShot(window, args.at(1));
 
     if (page > 0) {
         auto* next = window.findChild<QPushButton*>(QStringLiteral("pb_debug_r"));
@@ -124,12 +176,30 @@ int main(int argc, char* argv[])
 
     // The animations need a few frames, the snackbar's entry its time.
     QTest::qWait(1500);
-    const QString open = qEnvironmentVariable("OVU_SCREENSHOT_OPEN");
-    if (!open.isEmpty()) {
-        auto* action = window.findChild<QAction*>(open);
-        auto* button = window.findChild<QAbstractButton*>(open);
-        if (!action && !button)
-            return Fail("no action or button of that name");
+    const QStringList opens = qEnvironmentVariable("OVU_SCREENSHOT_OPEN").split(QLatin1Char(','), Qt::SkipEmptyParts);
+    const QStringList drops = qEnvironmentVariable("OVU_SCREENSHOT_DROP").split(QLatin1Char(','), Qt::SkipEmptyParts);
+    if (!opens.isEmpty()) {
+        QAction* action = nullptr;
+        QAbstractButton* button = nullptr;
+        for (int i = 0; i < opens.size(); ++i) {
+            action = nullptr;
+            button = nullptr;
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                if (!action)
+                    action = top->findChild<QAction*>(opens.at(i));
+                if (!button)
+                    button = top->findChild<QAbstractButton*>(opens.at(i));
+            }
+            if (!action && !button)
+                return Fail("no action or button of that name");
+            if (i + 1 == opens.size() && drops.isEmpty())
+                break;
+            if (action)
+                action->trigger();
+            else
+                button->click();
+            QTest::qWait(800);
+        }
         const QString picture = args.at(1);
         // The click may run a modal box of its own: the picture is taken
         // from inside it, and the tool ends there.
@@ -138,10 +208,19 @@ int main(int argc, char* argv[])
             std::fflush(stdout);
             std::_Exit(saved ? 0 : 1);
         });
-        if (action)
+        if (!drops.isEmpty()) {
+            QList<QUrl> urls;
+            for (const QString& file : drops)
+                urls << QUrl::fromLocalFile(file);
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                if (top->objectName() == QLatin1String("musicUploadWidget"))
+                    QMetaObject::invokeMethod(top, "HandleMainwindowDrop", Q_ARG(QList<QUrl>, urls));
+            }
+        } else if (action) {
             action->trigger();
-        else
+        } else {
             button->click();
+        }
         QTest::qWait(3000);
         return Fail("the picture was not taken");
     }

@@ -259,14 +259,14 @@ void TstMainWindowForm::initialTexts_data()
         QTest::newRow(qPrintable("pb_sendmusic_" + m)) << "音乐传输";
         QTest::newRow(qPrintable("pb_recvlist_" + m)) << "刷新目录";
         QTest::newRow(qPrintable("pb_deletelist_" + m)) << "删除选中";
-        QTest::newRow(qPrintable("lb_memory_" + m)) << "0 byte";
+        QTest::newRow(qPrintable("lb_memory_" + m)) << ""; // no figure before the device reports one
     }
     for (const QString& m : kFirmwareLog + kMemory + kFirmwareOnly)
         QTest::newRow(qPrintable("gb_firmware_" + m)) << "固件传输升级";
     for (const QString& m : kFirmwareLog + kMemory)
         QTest::newRow(qPrintable("gb_log_" + m)) << "获取设备日志";
     for (const QString& m : kMemory)
-        QTest::newRow(qPrintable("lb_memory_" + m)) << "0 byte";
+        QTest::newRow(qPrintable("lb_memory_" + m)) << ""; // no figure before the device reports one
     for (const QString& m : kMusic + kFirmwareLog + kMemory + kFirmwareOnly + QStringList{"ov300"}) {
         QTest::newRow(qPrintable("pb_sendfirmware_" + m)) << "离线升级";
         QTest::newRow(qPrintable("pb_online_" + m)) << "在线升级";
@@ -340,7 +340,8 @@ void TstMainWindowForm::retranslateWritesEveryTextAgain()
     ui_.lb_barstatus->setText(QStringLiteral("发送完成！"));
     ui_.retranslateUi(window_);
     QCOMPARE(ui_.pb_dev_protobuf->text(), QStringLiteral("请连接设备"));
-    QCOMPARE(ui_.devicePage(int(E_OVUDevice::TZ30)).memory->text(), QStringLiteral("0 byte"));
+    // A figure the device reported is data, not a form text.
+    QCOMPARE(ui_.devicePage(int(E_OVUDevice::TZ30)).memory->text(), QStringLiteral("3.00 MB"));
     QCOMPARE(ui_.lb_logtitle_ov300->text(), QStringLiteral("[0/0]"));
     QCOMPARE(ui_.pb_downloadlog_ov300->text(), QStringLiteral("下载选中"));
     QCOMPARE(ui_.pb_stopprocessing->text(), QStringLiteral("停止"));

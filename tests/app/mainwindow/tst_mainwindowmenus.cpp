@@ -748,7 +748,7 @@ void TstMainWindowMenus::deviceManagerListsAdapters()
                          {"RNDIS Gadget", "RNDIS", "0525:A4A2", "rndis_host", "usb0"},
                          {"1-3:1.0", "NCM", "1D6B:0103", "Not loaded (needs the cdc_ncm module)", ""},
                          {"ttyUSB0", "Serial port", "10C4:EA60", "Loaded", ""}}));
-    QCOMPARE(summary->text(), QStringLiteral("1 USB network adapter(s) without a driver."));
+    QCOMPARE(summary->text(), QStringLiteral("1 USB network adapter without a driver."));
 
     // The menu again looks afresh, in the same window.
     usb->interfaces.clear();
@@ -770,7 +770,7 @@ void TstMainWindowMenus::windowsOpenOverTheMainWindow_data()
 {
     QTest::addColumn<QString>("window");
     QTest::addColumn<bool>("atCorner"); // the main window mostly off the screen's bottom-right
-    for (const char* window : {"music", "wifi", "device manager"}) {
+    for (const char* window : {"music", "wifi", "wifi without NetworkManager", "device manager"}) {
         QTest::newRow(qPrintable(QStringLiteral("%1, centred").arg(QLatin1String(window)))) << window << false;
         QTest::newRow(qPrintable(QStringLiteral("%1, main window at the corner").arg(QLatin1String(window))))
             << window << true;
@@ -778,13 +778,16 @@ void TstMainWindowMenus::windowsOpenOverTheMainWindow_data()
 }
 
 // The music, Wi-Fi and device manager windows open centred over the main
-// window, and never reach past the screen's edges.
+// window, and never reach past the screen's edges; the Wi-Fi window stays so
+// once it has found that there is no adapter (or no NetworkManager) and says
+// so.
 void TstMainWindowMenus::windowsOpenOverTheMainWindow()
 {
     QFETCH(QString, window);
     QFETCH(bool, atCorner);
     auto wireless = std::make_shared<FakeWireless>();
     wireless->adapter = false;
+    wireless->tool = window != QLatin1String("wifi without NetworkManager");
     ScopedWireless scopedWireless(wireless);
     ScopedUsbNetworkDevices scopedUsb(std::make_shared<FakeUsbNetworkDevices>());
     ScopedSerialPortLister scopedPorts(std::make_shared<FakeSerialPortLister>());
@@ -806,7 +809,7 @@ void TstMainWindowMenus::windowsOpenOverTheMainWindow()
     if (window == QLatin1String("music")) {
         Access::Ui(w)->devicePage(int(E_OVUDevice::RX40)).sendMusic->click();
         opened = Access::MusicWindow(w);
-    } else if (window == QLatin1String("wifi")) {
+    } else if (window.startsWith(QLatin1String("wifi"))) {
         Access::WifiAction(w)->trigger();
         opened = Access::WifiWindow(w);
     } else {
@@ -815,6 +818,18 @@ void TstMainWindowMenus::windowsOpenOverTheMainWindow()
     }
     QVERIFY(opened && opened->isVisible());
     QVERIFY(QTest::qWaitForWindowExposed(opened));
+    if (window.startsWith(QLatin1String("wifi"))) {
+        // The window's first scan has ended, and the button says why nothing
+        // can be done.
+        auto* connectButton = opened->findChild<QAbstractButton*>(QStringLiteral("pb_connect"));
+        QVERIFY(connectButton);
+        const QString reason = wireless->tool ? QStringLiteral("Please check the wireless adapter!")
+                                              : QStringLiteral("NetworkManager is not installed!");
+        QTRY_COMPARE(connectButton->text(), reason);
+        // Its layout has settled with the new text.
+        for (int pass = 0; pass < 4; ++pass)
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    }
     const QRect placed = opened->frameGeometry();
     QVERIFY2(available.contains(placed), qPrintable(QStringLiteral("%1,%2 %3x%4")
                                                          .arg(placed.x())

@@ -804,7 +804,7 @@ void TstMainWindowSessions::connectAndDisconnect()
     QVERIFY(!ui->pb_dev_protobuf->isEnabled());
     QCOMPARE(ui->pb_dev_protobuf->text(), QStringLiteral("请连接设备"));
     if (memoryLabel)
-        QCOMPARE(memoryLabel->text(), QStringLiteral("0 byte"));
+        QCOMPARE(memoryLabel->text(), QString()); // no figure until a device reports one
     if (media)
         QCOMPARE(media->rowCount(), 0);
     QVERIFY(!music->isVisible());
@@ -1080,7 +1080,7 @@ void TstMainWindowSessions::freeMemoryRefreshAndDeleteButton()
     w.DetactForDevice();
     QVERIFY(!ui->devicePage(int(E_OVUDevice::RX55)).deleteList->isEnabled());
 
-    // Known memory is not counted; the label "0 byte" counts as unknown.
+    // Known memory is not counted; a label without a figure counts as unknown.
     Access::UISwitchingQuiet(w, index);
     fake->SetMemoryLeft(2048);
     ui->devicePage(int(E_OVUDevice::RX55)).memory->setText(QStringLiteral("2.00 KB"));
@@ -1088,7 +1088,7 @@ void TstMainWindowSessions::freeMemoryRefreshAndDeleteButton()
     for (int tick = 1; tick <= 12; ++tick)
         w.DetactForDevice();
     QCOMPARE(Access::MemoryPollCount(w), count);
-    ui->devicePage(int(E_OVUDevice::RX55)).memory->setText(QStringLiteral("0 byte"));
+    ui->devicePage(int(E_OVUDevice::RX55)).memory->clear();
     w.DetactForDevice();
     QCOMPARE(Access::MemoryPollCount(w), count + 1);
 }
