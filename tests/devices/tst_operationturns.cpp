@@ -106,6 +106,13 @@ class TestOperationTurns : public QObject, SimDeviceFixture<NetworkController>
         return {"TimeoutError=4"};
     }
 
+    // The log archive the device serves.
+    QString DeviceLog()
+    {
+        const QString path = Path(QStringLiteral("d.tar"));
+        return TestFiles::WriteFile(path, "the device's log") ? path : QString();
+    }
+
     // Takes the simulator's event lines into seen, up to and including the
     // first that begins with prefix.
     bool SimUntil(const QString& prefix, QStringList* seen)
@@ -179,8 +186,8 @@ private slots:
         QFETCH(QString, first);
         QFETCH(QString, second);
         QFETCH(QString, silent);
-        const QString deviceLog = Path(QStringLiteral("d.tar"));
-        QVERIFY(TestFiles::WriteFile(deviceLog, "the device's log"));
+        const QString deviceLog = DeviceLog();
+        QVERIFY(!deviceLog.isEmpty());
         QStringList opts{"hold=1", "restart=0", "songs=a.mp3,b.mp3", "serve=" + deviceLog};
         if (!silent.isEmpty())
             opts << "silent=" + silent;
@@ -330,8 +337,8 @@ private slots:
         QFETCH(int, mode);
         QFETCH(QString, op);
         QFETCH(QString, failure);
-        const QString deviceLog = Path(QStringLiteral("d.tar"));
-        QVERIFY(TestFiles::WriteFile(deviceLog, "the device's log"));
+        const QString deviceLog = DeviceLog();
+        QVERIFY(!deviceLog.isEmpty());
         QVERIFY(Start(model, {"no_file=1", "songs=a.mp3", "serve=" + deviceLog}, mode));
         QCOMPARE(rig_->controller->replyTimeouts().yModemSilence, 60000);
         QDir().mkpath(Path(QStringLiteral("logs")));
@@ -351,8 +358,8 @@ private slots:
     // without its answer.
     void repeatedRequestJoinsTheRunningOne()
     {
-        const QString deviceLog = Path(QStringLiteral("d.tar"));
-        QVERIFY(TestFiles::WriteFile(deviceLog, "the device's log"));
+        const QString deviceLog = DeviceLog();
+        QVERIFY(!deviceLog.isEmpty());
         QVERIFY(Start(QStringLiteral("RX40"), {"hold=1", "restart=0", "serve=" + deviceLog}));
         QDir().mkpath(Path(QStringLiteral("logs")));
         QStringList events;
@@ -382,8 +389,8 @@ private slots:
     // restarts to install: the device restart drops it, and it says so.
     void requestDroppedAtTheRestart()
     {
-        const QString deviceLog = Path(QStringLiteral("d.tar"));
-        QVERIFY(TestFiles::WriteFile(deviceLog, "the device's log"));
+        const QString deviceLog = DeviceLog();
+        QVERIFY(!deviceLog.isEmpty());
         QVERIFY(Start(QStringLiteral("RX40"), {"hold=1", "restart_ms=3000", "serve=" + deviceLog}));
         QDir().mkpath(Path(QStringLiteral("logs")));
         Request(QStringLiteral("firmware"));
