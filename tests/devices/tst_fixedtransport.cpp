@@ -385,6 +385,35 @@ private slots:
         QVERIFY(!SimSaw(QStringLiteral("STORED")));
     }
 
+    void hb70AnswersAfterThePull_data()
+    {
+        QTest::addColumn<QString>("pullPath"); // empty: the path announced
+        QTest::addColumn<QString>("end");
+        QTest::newRow("the file") << "" << "FirmwareTransmissionFinished";
+        QTest::newRow("a path not offered") << "/etc/passwd" << "StopProcessing=固件发送失败！";
+    }
+
+    // The device pulls from our server before its answer to the request
+    // comes, so the transfer ends before the answer is handled: the page
+    // still opens first and ends once, and the late answer changes nothing.
+    void hb70AnswersAfterThePull()
+    {
+        QFETCH(QString, pullPath);
+        QFETCH(QString, end);
+        QStringList opts{QStringLiteral("pull_first=1"), QStringLiteral("restart=0")};
+        if (!pullPath.isEmpty())
+            opts << QStringLiteral("pull_path=") + pullPath;
+        QVERIFY(Start(QStringLiteral("HB70"), opts, 3));
+        rig_->invoke("StartSendFirmware", Q_ARG(QString, WriteChosenFile(FirmwareName(), RandomBytes(5000))));
+        QVERIFY(Expect("StartProcessing=固件传输"));
+        QVERIFY(Expect(end));
+        QCOMPARE(Sim(QStringLiteral("ANSWERED")).value(1), QStringLiteral("firmware"));
+        QVERIFY(DeviceCaughtUp(QString::fromLatin1(info().sn)));
+        QCOMPARE(log().count("StartProcessing"), 1);
+        QCOMPARE(log().count("StopProcessing"), end.startsWith(QLatin1String("StopProcessing")) ? 1 : 0);
+        QCOMPARE(log().count("TimeoutError"), 0);
+    }
+
     void firmwareEnds_data()
     {
         QTest::addColumn<QString>("model");

@@ -23,6 +23,9 @@ Mode 3, HTTP hosted by the PC, negotiated with 0xF7:
             nothing to push it answers status 1.
   pull_path=/OTHER  ask for that path instead of the one given (a PC's server
                     must answer 404 to anything but the file it offers)
+  pull_first=1      pull the firmware first and answer [00, 00, 00] only
+                    once the pull has ended (the answer comes after the
+                    file): "ANSWERED firmware" once the answer went out
 
 The device serves both kinds whatever mode it reports (see tz30); an address
 it cannot read is answered with status 1.
@@ -113,6 +116,13 @@ def _program_hosted(model, link, payload):
         served = generic.served_log(model.device) if op == "log" else None
         if op == "log" and served is None:
             answer(1)
+            return
+        if op == "firmware" and generic.flag(model.device, "pull_first"):
+            def pull_then_answer():
+                _pull(model, host, port, path)
+                answer(0)
+                event("ANSWERED", "firmware")
+            link.spawn(pull_then_answer)
             return
         answer(0)
         if op == "firmware":
