@@ -255,6 +255,14 @@
         <source>日志在线上传中...</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>上一首歌曲的删除还在等待负载应答，请稍后再删除</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>负载没有应答删除请求，请刷新媒体列表查看结果</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>DeviceManagerWindow</name>

@@ -255,6 +255,14 @@
         <source>日志在线上传中...</source>
         <translation>Uploading Log Online...</translation>
     </message>
+    <message>
+        <source>上一首歌曲的删除还在等待负载应答，请稍后再删除</source>
+        <translation>The previous song&apos;s delete is still waiting for the payload&apos;s answer; delete again later</translation>
+    </message>
+    <message>
+        <source>负载没有应答删除请求，请刷新媒体列表查看结果</source>
+        <translation>The payload did not answer the delete request; refresh the media list to see the result</translation>
+    </message>
 </context>
 <context>
     <name>DeviceManagerWindow</name>
