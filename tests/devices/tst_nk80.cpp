@@ -677,7 +677,8 @@ private slots:
             rig_->invoke("OnlineLogUpload", Q_ARG(QString, archive));
             QVERIFY(log().waitFor("StartProcessing", {QStringLiteral("日志在线上传")}));
         }
-        QVERIFY(log().waitFor("StopProcessing", {stopText}, 60000));
+        // Within the shortened limit and a margin: the peer holds on for minutes.
+        QVERIFY(log().waitFor("StopProcessing", {stopText}, 1500 + 10000));
         QCOMPARE(log().count("StopProcessing"), 1);
         QCOMPARE(log().count("FirmwareTransmissionFinished") + log().count("OnlineUploadFinished"), 0);
         QCOMPARE(peer.records().size(), 1);
