@@ -1,6 +1,7 @@
 #include "HttpClient.h"
 
 #include "AppSettings.h"
+#include "FileNames.h"
 #include "Globals.h"
 #include "TcpSendMeter.h"
 
@@ -709,11 +710,7 @@ QString GetFileMd5(const QString& path)
 
 QString SafeBaseName(const QString& name)
 {
-    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")
-        || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\'))
-        || name.contains(QChar(0)))
-        return QString();
-    return name;
+    return FileNames::IsPlainFileName(name) ? name : QString();
 }
 
 bool IsHttpUrl(const QUrl& url)

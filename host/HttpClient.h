@@ -96,10 +96,10 @@ private:
 // file cannot be opened or read.
 QString GetFileMd5(const QString& path);
 
-// A file name that came from outside (the last segment of a device URL),
-// reduced to a base name we can write in a folder of our choice. Returns an
-// empty string for names we refuse: empty, ".", "..", or holding '/', '\' or
-// a NUL character.
+// A file name that came from outside (the last segment of a device URL) as
+// the base name we write in a folder of our choice. Returns an empty string
+// for names FileNames::IsPlainFileName refuses: empty, ".", "..", or holding
+// '/', '\' or a control character.
 QString SafeBaseName(const QString& name);
 
 // True for an absolute http or https URL with a host.

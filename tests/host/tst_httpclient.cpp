@@ -324,6 +324,13 @@ private slots:
         QTest::newRow("encoded dot-dot") << base + "/files/%2E%2E" << "new";
         QTest::newRow("encoded backslash") << base + "/files/a%5C..%5Cb.bin" << "new";
         QTest::newRow("NUL in name") << base + "/files/a.bin%00.txt" << "new";
+        // Names that would read as two lines, or move a terminal's cursor.
+        QTest::newRow("line feed in name") << base + "/files/a%0Ab.tar" << "new";
+        QTest::newRow("carriage return in name") << base + "/files/a%0Db.tar" << "new";
+        QTest::newRow("escape in name") << base + "/files/a%1B%5B2Jb.tar" << "new";
+        QTest::newRow("DEL in name") << base + "/files/a%7Fb.tar" << "new";
+        QTest::newRow("C1 control in name") << base + "/files/a%C2%85b.tar" << "new";
+        QTest::newRow("line separator in name") << base + "/files/a%E2%80%A8b.tar" << "new";
         QTest::newRow("no file name") << base + "/files/" << "new";
         QTest::newRow("file scheme") << "file:///etc/hostname" << "new";
         QTest::newRow("ftp scheme") << "ftp://127.0.0.1/x.bin" << "new";
