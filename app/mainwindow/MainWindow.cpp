@@ -128,6 +128,7 @@ MainWindow::MainWindow(QWidget* parent)
 MainWindow::~MainWindow()
 {
     AppSettings::SetWriteFailureHandler(nullptr);
+    AppSettings::SetReadFailureHandler(nullptr);
     StopThreads();
     delete musicWindow;
     delete wifiWindow.data();

@@ -30,6 +30,16 @@ void MainWindow::InitNotices()
                                  .arg(QDir::toNativeSeparators(path));
         QMetaObject::invokeMethod(this, [this, text] { TellUser(text); }, Qt::QueuedConnection);
     });
+    AppSettings::SetReadFailureHandler([this](const QString& path, const QString& copy) {
+        const QString file = QDir::toNativeSeparators(path);
+        const QString text =
+            copy.isEmpty()
+                ? tr("设置文件 %1 无法读取（内容已损坏），读不出的设置按默认值使用；原文件无法另存，因此不会被改写。")
+                      .arg(file)
+                : tr("设置文件 %1 无法读取（内容已损坏），读不出的设置按默认值使用；原文件已另存为 %2，设置会重新保存到 %1。")
+                      .arg(file, QDir::toNativeSeparators(copy));
+        QMetaObject::invokeMethod(this, [this, text] { TellUser(text); }, Qt::QueuedConnection);
+    });
 }
 
 void MainWindow::TellUser(const QString& text)

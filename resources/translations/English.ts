@@ -904,6 +904,14 @@ Set %2 in %1 to the log service&apos;s web address.</translation>
         <source>原因：%1</source>
         <translation>Reason: %1</translation>
     </message>
+    <message>
+        <source>设置文件 %1 无法读取（内容已损坏），读不出的设置按默认值使用；原文件无法另存，因此不会被改写。</source>
+        <translation>The settings file %1 could not be read (its content is damaged); settings that could not be read take their defaults. No copy of it could be kept, so it is not written over.</translation>
+    </message>
+    <message>
+        <source>设置文件 %1 无法读取（内容已损坏），读不出的设置按默认值使用；原文件已另存为 %2，设置会重新保存到 %1。</source>
+        <translation>The settings file %1 could not be read (its content is damaged); settings that could not be read take their defaults. The file was kept as %2, and settings will be saved to %1 anew.</translation>
+    </message>
 </context>
 <context>
     <name>PX4Bootloader</name>
