@@ -274,6 +274,8 @@ bool HttpClient::RunUntilFinished(QNetworkReply* reply, int idleLimitMs, int ans
     bool bodyTaken = false;
     QTimer idle;
     idle.setSingleShot(true);
+    // A limit of 30 s is never up after 28.5 s (a coarse timer may be 5% early).
+    idle.setTimerType(Qt::PreciseTimer);
     connect(&idle, &QTimer::timeout, this, [&] {
         idleExpired = true;
         if (reply->isRunning())
