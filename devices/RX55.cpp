@@ -51,12 +51,14 @@ QByteArray RX55::DeleteRequest(uint8_t index)
     return BuildKolpFrame7(number, kDelete);
 }
 
-void RX55::HandleDeleteAnswer(const T_kolpCmd& frame)
+bool RX55::ReadDeleteAnswer(const T_kolpCmd& frame, DeleteAnswer* answer) const
 {
     if (frame.len != 2) {
         qDebug() << "返回数据长度错误！" << frame.len;
-        return;
+        return false;
     }
-    const uint8_t number = frame.data[1];
-    ReportDeleteAnswer(frame.data[0], number, uint8_t(number - 1));
+    answer->status = frame.data[0];
+    answer->deviceIndex = frame.data[1];
+    answer->row = uint8_t(frame.data[1] - 1);
+    return true;
 }

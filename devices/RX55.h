@@ -22,5 +22,5 @@ public:
 
 protected:
     QByteArray DeleteRequest(uint8_t index) override;
-    void HandleDeleteAnswer(const T_kolpCmd& frame) override;
+    bool ReadDeleteAnswer(const T_kolpCmd& frame, DeleteAnswer* answer) const override;
 };

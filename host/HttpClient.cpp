@@ -1,7 +1,9 @@
 #include "HttpClient.h"
 
 #include "AppSettings.h"
+#include "FileNames.h"
 #include "Globals.h"
+#include "TcpSendMeter.h"
 
 #include <QCryptographicHash>
 #include <QDebug>
@@ -191,6 +193,12 @@ QString LastSegmentDecoded(const QUrl& url)
     return QUrl::fromPercentEncoding(encoded.section(QLatin1Char('/'), -1).toLatin1());
 }
 
+// The port a URL without one is reached on.
+int DefaultPort(const QUrl& url)
+{
+    return url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 ? 443 : 80;
+}
+
 // Why an upload was given up: the body stopped moving, or the peer had it
 // all and never answered.
 QString UploadTimeoutText(bool allSent, int limitMs)
@@ -253,33 +261,68 @@ void HttpClient::AbortForStop()
     reply->abort();
 }
 
-bool HttpClient::RunUntilFinished(QNetworkReply* reply, int idleLimitMs, int answerLimitMs, bool* allSent)
+bool HttpClient::RunUntilFinished(QNetworkReply* reply, int idleLimitMs, int answerLimitMs, bool* allSent,
+                                  TcpSendMeter* meter)
 {
     activeReply = reply;
     QEventLoop loop;
     connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     bool idleExpired = false;
+    // The library has handed the whole body to the socket; the peer has
+    // taken all of it (as far as can be told).
     bool bodyOut = false;
+    bool bodyTaken = false;
     QTimer idle;
     idle.setSingleShot(true);
+    // A limit of 30 s is never up after 28.5 s (a coarse timer may be 5% early).
+    idle.setTimerType(Qt::PreciseTimer);
     connect(&idle, &QTimer::timeout, this, [&] {
         idleExpired = true;
         if (reply->isRunning())
             reply->abort();
     });
+    // After the last byte is taken the peer may need a while before it answers.
+    auto bodyIsTaken = [&] {
+        if (bodyTaken)
+            return;
+        bodyTaken = true;
+        idle.start(answerLimitMs > 0 ? answerLimitMs : idleLimitMs);
+    };
+    TcpSendMeter::Reading last;
+    QTimer takenPoll;
     if (idleLimitMs > 0) {
         connect(reply, &QNetworkReply::downloadProgress, &idle, [&] { idle.start(idleLimitMs); });
-        // Every piece of the body that goes out restarts the limit; after the
-        // last one the peer may need a while before it answers.
         connect(reply, &QNetworkReply::uploadProgress, &idle, [&](qint64 sent, qint64 total) {
             if (total > 0 && sent >= total) {
-                if (!bodyOut)
-                    idle.start(answerLimitMs > 0 ? answerLimitMs : idleLimitMs);
                 bodyOut = true;
+                // Without a look at the connection, handed over counts as taken.
+                if (meter)
+                    last = meter->Read();
+                if (!last.known || last.unacked == 0)
+                    bodyIsTaken();
                 return;
             }
-            idle.start(idleLimitMs);
+            if (!bodyTaken)
+                idle.start(idleLimitMs);
         });
+        if (meter) {
+            // Every piece the peer takes restarts the limit, however seldom
+            // the library reports its own progress.
+            takenPoll.setInterval(qBound(10, idleLimitMs / 8, 500));
+            connect(&takenPoll, &QTimer::timeout, this, [&] {
+                const TcpSendMeter::Reading now = meter->Read();
+                if (!now.known)
+                    return;
+                if (!last.known || now.acked > last.acked) {
+                    if (!bodyTaken)
+                        idle.start(idleLimitMs);
+                }
+                last = now;
+                if (bodyOut && now.unacked == 0)
+                    bodyIsTaken();
+            });
+            takenPoll.start();
+        }
         idle.start(idleLimitMs);
     }
     QTimer stopPoll;
@@ -301,10 +344,11 @@ bool HttpClient::RunUntilFinished(QNetworkReply* reply, int idleLimitMs, int ans
         AbortForStop();
     }
     stopPoll.stop();
+    takenPoll.stop();
     idle.stop();
     activeReply = nullptr;
     if (allSent)
-        *allSent = bodyOut;
+        *allSent = bodyTaken;
     return !idleExpired;
 }
 
@@ -469,6 +513,8 @@ void HttpClient::Post(QString url, QString filePath)
 
     KeepTransferBuffersInHeap();
     QNetworkAccessManager manager;
+    TcpSendMeter meter;
+    meter.Arm(target.host(), quint16(target.port(DefaultPort(target))));
     QNetworkReply* reply = manager.post(request, &file);
 
     connect(reply, &QNetworkReply::errorOccurred, this, [&](QNetworkReply::NetworkError) {
@@ -495,7 +541,7 @@ void HttpClient::Post(QString url, QString filePath)
     });
 
     bool allSent = false;
-    const bool inTime = RunUntilFinished(reply, uploadIdleLimitMs, answerWaitLimitMs, &allSent);
+    const bool inTime = RunUntilFinished(reply, uploadIdleLimitMs, answerWaitLimitMs, &allSent, &meter);
 
     QString errorText;
     bool failed = ReplyFailed(reply, &errorText);
@@ -553,6 +599,8 @@ void HttpClient::PostEncryptLog(QString filePath)
     }
 
     QNetworkAccessManager manager;
+    TcpSendMeter meter;
+    meter.Arm(target.host(), quint16(target.port(DefaultPort(target))));
     QNetworkReply* reply = manager.post(QNetworkRequest(target), multiPart);
     multiPart->setParent(reply);
     // The upload is under way: its owner's hint may show.
@@ -571,7 +619,7 @@ void HttpClient::PostEncryptLog(QString filePath)
     });
 
     bool allSent = false;
-    const bool inTime = RunUntilFinished(reply, uploadIdleLimitMs, answerWaitLimitMs, &allSent);
+    const bool inTime = RunUntilFinished(reply, uploadIdleLimitMs, answerWaitLimitMs, &allSent, &meter);
 
     QString errorText;
     QString absPath;
@@ -619,13 +667,15 @@ void HttpClient::SaveLogData(QString model, QString SN, QString logName, QString
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
 
     QNetworkAccessManager manager;
+    TcpSendMeter meter;
+    meter.Arm(target.host(), quint16(target.port(DefaultPort(target))));
     QNetworkReply* reply = manager.post(request, body);
     connect(reply, &QNetworkReply::errorOccurred, this, [&](QNetworkReply::NetworkError) {
         qDebug() << "Http error:" << reply->errorString();
     });
 
     bool allSent = false;
-    const bool inTime = RunUntilFinished(reply, uploadIdleLimitMs, 0, &allSent);
+    const bool inTime = RunUntilFinished(reply, uploadIdleLimitMs, 0, &allSent, &meter);
 
     QString errorText;
     if (!inTime || ReplyFailed(reply, &errorText)) {
@@ -662,11 +712,7 @@ QString GetFileMd5(const QString& path)
 
 QString SafeBaseName(const QString& name)
 {
-    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")
-        || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\'))
-        || name.contains(QChar(0)))
-        return QString();
-    return name;
+    return FileNames::IsPlainFileName(name) ? name : QString();
 }
 
 bool IsHttpUrl(const QUrl& url)

@@ -7,6 +7,7 @@
 #include <atomic>
 
 class QNetworkReply;
+class TcpSendMeter;
 
 // One HTTP request per object. A controller creates the client without a
 // parent, moves it into its HTTP worker thread and invokes one request slot by
@@ -34,10 +35,13 @@ public:
     int downloadIdleLimitMs = kDownloadIdleLimitMs;
 
     // An upload (or a log registration) on which the body makes no progress
-    // for uploadIdleLimitMs ends with Error(). Once the whole body is out, a
-    // device may be busy with it before it answers (MightBeWaiting): a raw
-    // upload and a log upload then wait answerWaitLimitMs for the answer.
-    // Set before the request slot runs.
+    // for uploadIdleLimitMs ends with Error(); progress is what the peer
+    // takes of it (the bytes it acknowledged, where the system tells), so a
+    // slow but steady device is never cut off while it reads, and one that
+    // stops reading is. Once the peer has the whole body, a device may be
+    // busy with it before it answers (MightBeWaiting): a raw upload and a
+    // log upload then wait answerWaitLimitMs for the answer. Set before the
+    // request slot runs.
     static constexpr int kUploadIdleLimitMs = 30000;
     static constexpr int kAnswerWaitLimitMs = 120000;
     int uploadIdleLimitMs = kUploadIdleLimitMs;
@@ -73,11 +77,13 @@ private:
     // Runs the local loop until the reply has finished. A timer watches
     // stopFlag so that a stop also ends a request on which nothing arrives.
     // With idleLimitMs > 0 the request is aborted once no byte arrived or
-    // went out for that long; the return value then is false. With
-    // answerLimitMs > 0 that limit takes over once the whole request body is
-    // out, until the answer begins. *allSent tells which phase it was.
+    // was taken by the peer for that long (taken: what meter reads, when it
+    // knows, else what the library reports sent); the return value then is
+    // false. With answerLimitMs > 0 that limit takes over once the peer has
+    // the whole request body, until the answer begins. *allSent tells which
+    // phase it was.
     bool RunUntilFinished(QNetworkReply* reply, int idleLimitMs = 0, int answerLimitMs = 0,
-                          bool* allSent = nullptr);
+                          bool* allSent = nullptr, TcpSendMeter* meter = nullptr);
     void AbortForStop();
     // Emits Progress when the whole percent changed; returns whether it did.
     bool EmitProgress(qint64 done, qint64 total);
@@ -90,10 +96,10 @@ private:
 // file cannot be opened or read.
 QString GetFileMd5(const QString& path);
 
-// A file name that came from outside (the last segment of a device URL),
-// reduced to a base name we can write in a folder of our choice. Returns an
-// empty string for names we refuse: empty, ".", "..", or holding '/', '\' or
-// a NUL character.
+// A file name that came from outside (the last segment of a device URL) as
+// the base name we write in a folder of our choice. Returns an empty string
+// for names FileNames::IsPlainFileName refuses: empty, ".", "..", or holding
+// '/', '\' or a control character.
 QString SafeBaseName(const QString& name);
 
 // True for an absolute http or https URL with a host.

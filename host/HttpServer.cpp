@@ -1,5 +1,7 @@
 #include "HttpServer.h"
 
+#include "FileNames.h"
+
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -651,8 +653,7 @@ bool HttpServer::BeginUpload(const QString& target, const QByteArray& header, co
     QString name = decoded.mid(decoded.lastIndexOf(QLatin1Char('/')) + 1);
     if (name.isEmpty())
         name = defaultName;
-    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")
-        || name.contains(QLatin1Char('\\')) || name.contains(QLatin1Char('\0')))
+    if (!FileNames::IsPlainFileName(name))
         return refuse("400 Bad Request", "Filepath error!");
 
     const QString finalPath = QDir(folder).filePath(name);

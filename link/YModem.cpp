@@ -1,5 +1,7 @@
 #include "YModem.h"
 
+#include "FileNames.h"
+
 #include <QDebug>
 #include <QFileInfo>
 
@@ -80,9 +82,7 @@ bool SafeBaseName(const QString& name, QString* base)
 {
     const int cut = name.lastIndexOf(QLatin1Char('/'));
     *base = name.mid(cut + 1);
-    if (base->isEmpty() || *base == QLatin1String(".") || *base == QLatin1String(".."))
-        return false;
-    return !base->contains(QLatin1Char('\\'));
+    return FileNames::IsPlainFileName(*base);
 }
 
 // Size text of block 0: a decimal number; anything that is not a number reads

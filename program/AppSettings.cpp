@@ -1,54 +1,186 @@
 #include "AppSettings.h"
 
+#include <QDebug>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QMutex>
 #include <QSettings>
 
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 namespace AppSettings {
 
 namespace {
 
-struct WriteFailureReport
+struct Reports
 {
     QMutex mutex;
-    WriteFailureHandler handler;
-    bool reported = false;
+    WriteFailureHandler writeHandler;
+    bool writeReported = false;
+    ReadFailureHandler readHandler;
+    bool readReported = false;
+    bool readLogged = false;
+    // Writes one at a time, so that a broken file is copied once before
+    // anything is written over it.
+    QMutex writeMutex;
 };
 
-WriteFailureReport& FailureReport()
+Reports& TheReports()
 {
-    static WriteFailureReport report;
-    return report;
+    static Reports reports;
+    return reports;
 }
 
-// After a write: tells the handler the first time the file could not be
-// written since it was set.
-void CheckWritten(QSettings& settings)
+// Tells the handler the first time config.ini could not be written since it
+// was set.
+void ReportWriteFailure(const QString& path)
 {
-    settings.sync();
-    if (settings.status() == QSettings::NoError)
-        return;
     WriteFailureHandler handler;
     {
-        WriteFailureReport& report = FailureReport();
-        QMutexLocker lock(&report.mutex);
-        if (report.reported || !report.handler)
+        Reports& reports = TheReports();
+        QMutexLocker lock(&reports.mutex);
+        if (reports.writeReported || !reports.writeHandler)
             return;
-        report.reported = true;
-        handler = report.handler;
+        reports.writeReported = true;
+        handler = reports.writeHandler;
     }
-    handler(QFileInfo(settings.fileName()).absoluteFilePath());
+    handler(QFileInfo(path).absoluteFilePath());
+}
+
+QString AbsoluteConfigPath()
+{
+    return QFileInfo(ConfigPath()).absoluteFilePath();
+}
+
+// Whether two files hold the same bytes.
+bool SameContent(const QString& a, const QString& b)
+{
+    QFile first(a);
+    QFile second(b);
+    if (!first.open(QIODevice::ReadOnly) || !second.open(QIODevice::ReadOnly) || first.size() != second.size())
+        return false;
+    return first.readAll() == second.readAll();
+}
+
+// Keeps the bytes of a config.ini that cannot be read beside it, under
+// "<name>.unreadable" (then ".2", ".3", ...), readable by its owner only; an
+// earlier copy is never written over, one of the same bytes is taken as it
+// is. The copy's path, or a null string when none could be made.
+QString KeepUnreadableCopy(const QString& path)
+{
+    const QString base = path + QStringLiteral(".unreadable");
+    for (int n = 1; n < 100; ++n) {
+        const QString copy = n == 1 ? base : base + QLatin1Char('.') + QString::number(n);
+        if (QFileInfo::exists(copy)) {
+            if (SameContent(path, copy))
+                return copy;
+            continue;
+        }
+        if (!QFile::copy(path, copy))
+            return QString();
+        QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+        return copy;
+    }
+    return QString();
+}
+
+// After a read: when settings found what they could not read, keeps a copy
+// of the file (once for its bytes) and tells the handler the first time
+// since it was set. Returns whether the file may be written over: it reads,
+// or a copy of it is kept.
+bool CheckRead(const QSettings& settings)
+{
+    if (settings.status() != QSettings::FormatError)
+        return true;
+    const QString path = QFileInfo(settings.fileName()).absoluteFilePath();
+    const QString copy = KeepUnreadableCopy(path);
+    ReadFailureHandler handler;
+    bool first = false;
+    {
+        Reports& reports = TheReports();
+        QMutexLocker lock(&reports.mutex);
+        first = !reports.readLogged;
+        reports.readLogged = true;
+        if (!reports.readReported && reports.readHandler) {
+            reports.readReported = true;
+            handler = reports.readHandler;
+        }
+    }
+    if (first)
+        qWarning().noquote() << "config.ini could not be read:" << path << "kept as" << copy;
+    if (handler)
+        handler(path, copy);
+    return !copy.isNull();
+}
+
+// The file can hold the debug terminal's root passwords: before a write it
+// is made (when missing) or left readable by its owner only. A later write
+// keeps the mode of the file it replaces.
+void KeepOwnerOnly(const QString& path)
+{
+#ifdef Q_OS_UNIX
+    const QByteArray name = QFile::encodeName(path);
+    struct stat info {};
+    if (::stat(name.constData(), &info) != 0) {
+        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0)
+            ::close(fd);
+        return;
+    }
+    if (S_ISREG(info.st_mode) && (info.st_mode & 077) != 0)
+        ::chmod(name.constData(), info.st_mode & 07700);
+#else
+    Q_UNUSED(path)
+#endif
+}
+
+// One change of config.ini: written when the file reads or a copy of it is
+// kept, then checked. written tells from a fresh read whether the change is
+// in the file (the status of settings that found the file unreadable stays
+// so, whatever the write did).
+void Change(const QString& key, const std::function<void(QSettings&)>& change,
+            const std::function<bool(const QSettings&)>& written)
+{
+    Reports& reports = TheReports();
+    QMutexLocker lock(&reports.writeMutex);
+    const QString path = AbsoluteConfigPath();
+    KeepOwnerOnly(path);
+    QSettings settings(ConfigPath(), QSettings::IniFormat);
+    settings.contains(key); // reads the file
+    if (!CheckRead(settings)) {
+        // Written over without a copy, what it held would be lost.
+        ReportWriteFailure(path);
+        return;
+    }
+    const bool readable = settings.status() == QSettings::NoError;
+    change(settings);
+    settings.sync();
+    if (readable ? settings.status() == QSettings::NoError : written(QSettings(ConfigPath(), QSettings::IniFormat)))
+        return;
+    ReportWriteFailure(path);
 }
 
 } // namespace
 
 void SetWriteFailureHandler(WriteFailureHandler handler)
 {
-    WriteFailureReport& report = FailureReport();
-    QMutexLocker lock(&report.mutex);
-    report.handler = std::move(handler);
-    report.reported = false;
+    Reports& reports = TheReports();
+    QMutexLocker lock(&reports.mutex);
+    reports.writeHandler = std::move(handler);
+    reports.writeReported = false;
+}
+
+void SetReadFailureHandler(ReadFailureHandler handler)
+{
+    Reports& reports = TheReports();
+    QMutexLocker lock(&reports.mutex);
+    reports.readHandler = std::move(handler);
+    reports.readReported = false;
 }
 
 QString ConfigPath()
@@ -59,14 +191,20 @@ QString ConfigPath()
 QVariant Value(const QString& key, const QVariant& defaultValue)
 {
     QSettings settings(ConfigPath(), QSettings::IniFormat);
-    return settings.value(key, defaultValue);
+    const QVariant value = settings.value(key, defaultValue);
+    if (settings.status() == QSettings::FormatError) {
+        // One copy, also when writes and reads find the file at once.
+        QMutexLocker lock(&TheReports().writeMutex);
+        CheckRead(settings);
+    }
+    return value;
 }
 
 void SetValue(const QString& key, const QVariant& value)
 {
-    QSettings settings(ConfigPath(), QSettings::IniFormat);
-    settings.setValue(key, value);
-    CheckWritten(settings);
+    Change(
+        key, [&](QSettings& settings) { settings.setValue(key, value); },
+        [&](const QSettings& fresh) { return fresh.status() == QSettings::NoError && fresh.value(key) == value; });
 }
 
 QSize StoredWindowSize(const QString& widthKey, const QString& heightKey, const QSize& defaults,
@@ -85,9 +223,9 @@ QSize StoredWindowSize(const QString& widthKey, const QString& heightKey, const 
 
 void Remove(const QString& key)
 {
-    QSettings settings(ConfigPath(), QSettings::IniFormat);
-    settings.remove(key);
-    CheckWritten(settings);
+    Change(
+        key, [&](QSettings& settings) { settings.remove(key); },
+        [&](const QSettings& fresh) { return fresh.status() == QSettings::NoError && !fresh.contains(key); });
 }
 
 static QByteArray SecretValue(const char* key, const char* defaultValue)

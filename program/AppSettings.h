@@ -8,7 +8,8 @@
 #include <functional>
 
 // Access to config.ini (INI format, in the working directory).
-// Every call opens its own QSettings, so it is safe from any thread.
+// Every call opens its own QSettings, so it is safe from any thread. The
+// file is kept readable by its owner only (it can hold root passwords).
 //
 // Secrets that devices rely on (encryption pass phrase and salt, the TZ210
 // pre-decryption secret and Wi-Fi key, the debug terminal's passwords) live
@@ -27,6 +28,16 @@ void Remove(const QString& key);
 // handler (or none) starts the count anew.
 using WriteFailureHandler = std::function<void(const QString& path)>;
 void SetWriteFailureHandler(WriteFailureHandler handler);
+
+// Hears that config.ini holds what cannot be read as settings (random
+// bytes, say): called once after it is set, from the thread of the call that
+// found it, with the file's absolute path and that of the copy kept of it
+// beside it ("config.ini.unreadable", or with a number after it when such a
+// copy of other bytes exists; null when no copy could be made). What could
+// not be read takes its default. The file is written anew only once its copy
+// is kept; without one, a write fails as if the file were not writable.
+using ReadFailureHandler = std::function<void(const QString& path, const QString& copy)>;
+void SetReadFailureHandler(ReadFailureHandler handler);
 
 // A window size kept under two keys, as the window is to take it: a value
 // that is not a positive whole number gives that side's default, and a stored

@@ -2,6 +2,7 @@
 
 #include "DroppedFiles.h"
 #include "FileDialogs.h"
+#include "FileNames.h"
 #include "QtMaterialIconButton.h"
 #include "QtMaterialRaisedButtonOvu.h"
 #include "Ui_musicUploadWidget.h"
@@ -37,19 +38,6 @@ constexpr int kStartMessageMs = 3000;
 QString NameOf(const QString& text)
 {
     return text.mid(text.lastIndexOf(QLatin1Char('/')) + 1);
-}
-
-// A device keeps its song list one name per line: a name with a line break
-// or another control character would read back as other songs.
-bool HasControlCharacter(const QString& name)
-{
-    for (const QChar c : name) {
-        const QChar::Category category = c.category();
-        if (category == QChar::Other_Control || category == QChar::Separator_Line
-            || category == QChar::Separator_Paragraph)
-            return true;
-    }
-    return false;
 }
 
 } // namespace
@@ -109,7 +97,9 @@ void musicUploadWidget::AddCandidates(const QList<Candidate>& candidates)
             ++rejected;
             continue;
         }
-        if (HasControlCharacter(NameOf(candidate.stored))) {
+        // A device keeps its song list one name per line: a name with a line
+        // break or another control character would read back as other songs.
+        if (FileNames::HasControlCharacter(NameOf(candidate.stored))) {
             ++rejected;
             qDebug().noquote() << "control character in name:" << candidate.stored.toUtf8().toPercentEncoding("/:");
             continue;

@@ -129,6 +129,7 @@ MainWindow::MainWindow(QWidget* parent)
 MainWindow::~MainWindow()
 {
     AppSettings::SetWriteFailureHandler(nullptr);
+    AppSettings::SetReadFailureHandler(nullptr);
     StopThreads();
     delete musicWindow;
     delete wifiWindow.data();

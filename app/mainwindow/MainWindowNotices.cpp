@@ -24,11 +24,28 @@ void MainWindow::InitNotices()
 
     // Said once per run. The window may still be under construction (the
     // start-up language is stored), so the notice waits for the event loop,
-    // by which time the window shows.
+    // by which time the window shows in its language.
     AppSettings::SetWriteFailureHandler([this](const QString& path) {
-        const QString text = tr("设置无法保存：%1 不可写（文件或其所在文件夹只读），本次更改在重启后不会保留。")
-                                 .arg(QDir::toNativeSeparators(path));
-        QMetaObject::invokeMethod(this, [this, text] { TellUser(text); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this, path] {
+                TellUser(tr("设置无法保存：%1 不可写（文件或其所在文件夹只读），本次更改在重启后不会保留。")
+                             .arg(QDir::toNativeSeparators(path)));
+            },
+            Qt::QueuedConnection);
+    });
+    AppSettings::SetReadFailureHandler([this](const QString& path, const QString& copy) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, path, copy] {
+                const QString file = QDir::toNativeSeparators(path);
+                TellUser(copy.isEmpty()
+                             ? tr("设置文件 %1 无法读取（内容已损坏），读不出的设置按默认值使用；原文件无法另存，因此不会被改写。")
+                                   .arg(file)
+                             : tr("设置文件 %1 无法读取（内容已损坏），读不出的设置按默认值使用；原文件已另存为 %2，设置会重新保存到 %1。")
+                                   .arg(file, QDir::toNativeSeparators(copy)));
+            },
+            Qt::QueuedConnection);
     });
 }
 

@@ -235,26 +235,87 @@ QByteArray AudioController::DeleteRequest(uint8_t index)
 
 void AudioController::DeleteFileByIndex(uint8_t index)
 {
+    // A second row chosen before the first delete is answered was counted
+    // in the list as it was: once the first song is gone it would name
+    // another one.
+    if (deletePending_) {
+        qDebug() << "delete of row" << index << "refused: row" << deleteRow_ << "still waits for its answer";
+        emit SnakeMessage(DeviceController::tr("上一首歌曲的删除还在等待负载应答，请稍后再删除"));
+        return;
+    }
     const QByteArray frame = DeleteRequest(index);
-    if (!frame.isEmpty())
-        Write(frame);
+    if (frame.isEmpty())
+        return;
+    if (!deleteTimer_) {
+        deleteTimer_ = new QTimer(this);
+        deleteTimer_->setSingleShot(true);
+        deleteTimer_->setTimerType(Qt::PreciseTimer);
+        connect(deleteTimer_, &QTimer::timeout, this, &AudioController::DeleteAnswerTimedOut);
+    }
+    deletePending_ = true;
+    deleteRow_ = index;
+    deleteTimer_->start(replyTimeouts().deleteAnswer);
+    Write(frame);
+}
+
+bool AudioController::ReadDeleteAnswer(const T_kolpCmd& frame, DeleteAnswer* answer) const
+{
+    if (frame.len != 3)
+        return false;
+    answer->status = frame.data[0];
+    answer->deviceIndex = frame.data[2];
+    answer->row = frame.data[2];
+    return true;
 }
 
 void AudioController::HandleDeleteAnswer(const T_kolpCmd& frame)
 {
-    ReportDeleteAnswer(frame.data[0], frame.data[2], frame.data[2]);
+    DeleteAnswer answer;
+    if (!ReadDeleteAnswer(frame, &answer)) {
+        qDebug() << "delete answer ignored: length" << frame.len;
+        return;
+    }
+    if (!deletePending_) {
+        qDebug() << "delete answer ignored: no delete waits for it; status" << answer.status << "index"
+                 << answer.deviceIndex;
+        return;
+    }
+    if (answer.row != deleteRow_) {
+        qDebug() << "delete answer ignored: row" << answer.row << "where row" << deleteRow_ << "was asked; status"
+                 << answer.status;
+        return;
+    }
+    ForgetDelete();
+    ReportDeleteAnswer(answer);
 }
 
-void AudioController::ReportDeleteAnswer(uint8_t status, uint8_t deviceIndex, uint8_t row)
+void AudioController::ReportDeleteAnswer(const DeleteAnswer& answer)
 {
-    if (status == 0) {
-        qDebug() << "删除文件成功！index:" << deviceIndex;
-        emit DelMusic(row);
-    } else if (status == 1) {
-        qDebug() << "删除文件失败！index:" << deviceIndex;
-    } else if (status == 3) {
-        qDebug() << "删除文件忙！index:" << deviceIndex;
+    if (answer.status == 0) {
+        qDebug() << "删除文件成功！index:" << answer.deviceIndex;
+        emit DelMusic(answer.row);
+    } else if (answer.status == 1) {
+        qDebug() << "删除文件失败！index:" << answer.deviceIndex;
+    } else if (answer.status == 3) {
+        qDebug() << "删除文件忙！index:" << answer.deviceIndex;
     }
+}
+
+void AudioController::DeleteAnswerTimedOut()
+{
+    if (!deletePending_)
+        return;
+    qDebug() << "delete of row" << deleteRow_ << "not answered";
+    ForgetDelete();
+    // The device may have deleted the song all the same.
+    emit SnakeMessage(DeviceController::tr("负载没有应答删除请求，请刷新媒体列表查看结果"));
+}
+
+void AudioController::ForgetDelete()
+{
+    deletePending_ = false;
+    if (deleteTimer_)
+        deleteTimer_->stop();
 }
 
 bool AudioController::HandleOtherCommand(const T_kolpCmd& frame)
@@ -272,6 +333,13 @@ void AudioController::ForgetTransfers()
     // The rest of a batch the lost device was taking is not sent later.
     musicQueue_.clear();
     MemoryController::ForgetTransfers();
+}
+
+void AudioController::OnLinkLost()
+{
+    // What the lost device made of a delete shows in its list next time.
+    ForgetDelete();
+    MemoryController::OnLinkLost();
 }
 
 void AudioController::OnIdentityAccepted()

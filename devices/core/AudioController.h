@@ -4,13 +4,20 @@
 
 #include <QStringList>
 
+class QTimer;
+
 // A controller of an audio payload: on top of free memory, the music batch
 // (each file prepared by the model's steps, checked against the free memory
 // while the countdown allows, then sent as the operation OpMusic in the
 // model's carrier), the media list (fetched as a file, OpMediaList, then read
 // name by name) and the deletion of a stored file.
 //
-// Model hooks: DeleteRequest and HandleDeleteAnswer (how a deletion is asked
+// A deletion waits for its answer: one at a time, for the row asked, with
+// the answer's own length, for the profile's deleteAnswer time at most. Any
+// other answer on the delete command is ignored (a debug line says why), so
+// the page's list keeps matching the device's.
+//
+// Model hooks: DeleteRequest and ReadDeleteAnswer (how a deletion is asked
 // for and answered); the preparation steps and batch switches are in the
 // profile.
 class AudioController : public MemoryController, public MediaCalls
@@ -50,12 +57,17 @@ protected:
     // (the hook has said why). Default: the profile's delete command with
     // [0x00, index].
     virtual QByteArray DeleteRequest(uint8_t index);
-    // The device's answer on the delete command. Default: [status, one byte
-    // not read, index], reported as it is.
-    virtual void HandleDeleteAnswer(const T_kolpCmd& frame);
-    // The outcome of a delete: its debug line with the index as the device
-    // gave it, and for status 0 DelMusic(row), the row of the list.
-    void ReportDeleteAnswer(uint8_t status, uint8_t deviceIndex, uint8_t row);
+    // The device's answer on the delete command, read; false when it does
+    // not have the answer's length (the hook may add a debug line of its
+    // own). Default: exactly [status, one byte not read, index], the index
+    // being the row.
+    struct DeleteAnswer
+    {
+        uint8_t status = 0;
+        uint8_t deviceIndex = 0; // as the device gave it
+        uint8_t row = 0;         // the row of the list it names
+    };
+    virtual bool ReadDeleteAnswer(const T_kolpCmd& frame, DeleteAnswer* answer) const;
 
     // The failure of a file's preparation: the status text and
     // MusicProcessingError.
@@ -68,6 +80,7 @@ protected:
     void ReportSenderCannotStart(int op) override;
     bool HandleOtherCommand(const T_kolpCmd& frame) override;
     void OnIdentityAccepted() override;
+    void OnLinkLost() override;
     void ForgetTransfers() override;
 
 private:
@@ -78,6 +91,12 @@ private:
     // reporting the failure.
     QString PrepareMusic(const QString& path, QString* uploadName);
     void FinishBatch(const QString& lastSent);
+    void HandleDeleteAnswer(const T_kolpCmd& frame);
+    // The outcome of the awaited delete: its debug line with the index as
+    // the device gave it, and for status 0 DelMusic(row).
+    void ReportDeleteAnswer(const DeleteAnswer& answer);
+    void DeleteAnswerTimedOut();
+    void ForgetDelete();
     // The work of StartSendMusicList, StartSendMusic and StartGetList, as
     // steps of the running operation.
     void SendMusicList(const QStringList& files);
@@ -92,4 +111,8 @@ private:
     // Set to 3 by each accepted identity; the free memory is compared only
     // while a decremented count stays above 0.
     int memoryCheckCountdown_ = 3;
+    // The delete that waits for its answer, and its time limit.
+    bool deletePending_ = false;
+    uint8_t deleteRow_ = 0;
+    QTimer* deleteTimer_ = nullptr;
 };

@@ -109,6 +109,9 @@ struct ReplyTimeouts
     // A YModem transfer the device accepted fails when the device sends
     // nothing for this long (the engine itself has no timer).
     int yModemSilence = 60000;
+    // A delete the device has not answered within this is given up: the
+    // user is told, and a later answer changes nothing.
+    int deleteAnswer = 3000;
 
     // The time-out of op when it travels by carrier.
     int For(int op, Carrier carrier) const;

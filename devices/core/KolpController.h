@@ -73,6 +73,9 @@ protected:
     // link drops it while unconnected.
     void Write(const QByteArray& frame);
 
+    // The decoder of the link's bytes; it lives in the link thread.
+    Decode* decoder() const { return decoder_; }
+
     // Where the link's bytes go: to the KOLP decoder (from AttachLink on), or
     // straight to the current YModem engine while a raw transfer has the
     // link. Every other receiver of the link's bytes is cut off.

@@ -259,6 +259,14 @@
         <source>升级固件失败:设备拒绝</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>上一首歌曲的删除还在等待负载应答，请稍后再删除</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>负载没有应答删除请求，请刷新媒体列表查看结果</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>DeviceManagerWindow</name>
@@ -891,6 +899,14 @@
         <translation type="unfinished">
             <numerusform></numerusform>
         </translation>
+    </message>
+    <message>
+        <source>设置文件 %1 无法读取（内容已损坏），读不出的设置按默认值使用；原文件无法另存，因此不会被改写。</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>设置文件 %1 无法读取（内容已损坏），读不出的设置按默认值使用；原文件已另存为 %2，设置会重新保存到 %1。</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>

@@ -259,6 +259,14 @@
         <source>升级固件失败:设备拒绝</source>
         <translation>Firmware upgrade failed: refused by the device</translation>
     </message>
+    <message>
+        <source>上一首歌曲的删除还在等待负载应答，请稍后再删除</source>
+        <translation>The previous song&apos;s delete is still waiting for the payload&apos;s answer; delete again later</translation>
+    </message>
+    <message>
+        <source>负载没有应答删除请求，请刷新媒体列表查看结果</source>
+        <translation>The payload did not answer the delete request; refresh the media list to see the result</translation>
+    </message>
 </context>
 <context>
     <name>DeviceManagerWindow</name>
@@ -907,6 +915,14 @@ Set %2 in %1 to the log service&apos;s web address.</translation>
             <numerusform>%n song is already in the list</numerusform>
             <numerusform>%n songs are already in the list</numerusform>
         </translation>
+    </message>
+    <message>
+        <source>设置文件 %1 无法读取（内容已损坏），读不出的设置按默认值使用；原文件无法另存，因此不会被改写。</source>
+        <translation>The settings file %1 could not be read (its content is damaged); settings that could not be read take their defaults. No copy of it could be kept, so it is not written over.</translation>
+    </message>
+    <message>
+        <source>设置文件 %1 无法读取（内容已损坏），读不出的设置按默认值使用；原文件已另存为 %2，设置会重新保存到 %1。</source>
+        <translation>The settings file %1 could not be read (its content is damaged); settings that could not be read take their defaults. The file was kept as %2, and settings will be saved to %1 anew.</translation>
     </message>
 </context>
 <context>

@@ -130,6 +130,48 @@ public:
     bool start() { return startProcess({QStringLiteral(OVU_SIM_DIR "/http_status_server.py")}); }
 };
 
+// tests/sim/slowreader.py: a device on a slow link that takes a POST body
+// at a fixed rate, or stops taking it after some bytes and holds on.
+class SlowReader : public PythonPeer
+{
+public:
+    bool start(int bytesPerSecond, qint64 stopAfter = -1)
+    {
+        return startProcess({QStringLiteral(OVU_SIM_DIR "/slowreader.py"), QStringLiteral("--rate"),
+                             QString::number(bytesPerSecond), QStringLiteral("--stop-after"),
+                             QString::number(stopAfter)});
+    }
+
+    // The words of the peer's next line that begins with one of words
+    // ("HEAD", "STOPPED", "READ", "GONE"); the lines before it are passed
+    // over. Empty when none came within timeoutMs (at time scale 1).
+    QStringList waitFor(const QStringList& words, int timeoutMs = 30000)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        for (;;) {
+            partial_ += process_.readAllStandardOutput();
+            int nl;
+            while ((nl = partial_.indexOf('\n')) >= 0) {
+                lines_ << QString::fromUtf8(partial_.left(nl)).trimmed();
+                partial_.remove(0, nl + 1);
+            }
+            while (!lines_.isEmpty()) {
+                const QStringList line = lines_.takeFirst().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+                if (words.contains(line.value(0)))
+                    return line;
+            }
+            if (timer.elapsed() > TestTime::scaled(timeoutMs) || process_.state() == QProcess::NotRunning)
+                return {};
+            process_.waitForReadyRead(50);
+        }
+    }
+
+private:
+    QByteArray partial_;
+    QStringList lines_;
+};
+
 // tests/sim/httpsim.py.
 class HttpSim : public PythonPeer
 {

@@ -488,6 +488,137 @@ private slots:
         QCOMPARE(log().count("DelMusic"), int(status == 0));
     }
 
+    void deleteAnswersOnlyForTheAskedRow_data()
+    {
+        AddModelColumns();
+        // Answers the device sends, as payloads of the delete command: before
+        // any delete is asked, and while row 1 is asked.
+        QTest::addColumn<QList<QByteArray>>("before");
+        QTest::addColumn<QList<QByteArray>>("during");
+        const QList<QByteArray> none;
+        auto bytes = [](std::initializer_list<int> values) {
+            QByteArray out;
+            for (int v : values)
+                out += char(v);
+            return out;
+        };
+        // [status, one byte, row]
+        const QByteArray row2 = bytes({0, 0, 2});
+        for (const char* model : {"RX40", "RX40-K30", "RX40-K4", "TZ210", "TZ210V", "TZ230Pro"})
+            AddRow(model, "answer nobody asked for") << QList<QByteArray>{row2} << none;
+        AddRow("TZ30", 1, "answer nobody asked for") << QList<QByteArray>{row2} << none;
+        AddRow("RX40", "one byte") << none << QList<QByteArray>{bytes({0})};
+        AddRow("RX40", "empty") << none << QList<QByteArray>{QByteArray()};
+        AddRow("RX40", "one byte too many") << none << QList<QByteArray>{bytes({0, 0, 1, 0})};
+        AddRow("RX40", "another row") << none << QList<QByteArray>{row2, bytes({1, 0, 2}), bytes({3, 0, 0})};
+        AddRow("TZ30", 1, "one byte and another row") << none << QList<QByteArray>{bytes({0}), row2};
+        AddRow("TZ210", "one byte") << none << QList<QByteArray>{bytes({0})};
+        // [status, row + 1]
+        AddRow("RX55", "answer nobody asked for") << QList<QByteArray>{bytes({0, 3})} << none;
+        AddRow("RX55", "one byte") << none << QList<QByteArray>{bytes({0})};
+        AddRow("RX55", "three bytes") << none << QList<QByteArray>{bytes({0, 2, 0})};
+        AddRow("RX55", "another row") << none << QList<QByteArray>{bytes({0, 3}), bytes({0, 1}), bytes({0, 0})};
+    }
+
+    // A delete answer counts only while a delete waits for it, for the row
+    // asked and with the answer's own length; anything else leaves the list
+    // as it is (a debug line says why), so that the list keeps matching the
+    // device and the next delete removes the song chosen. The answer to the
+    // asked row, and a second delete after it, work as ever.
+    void deleteAnswersOnlyForTheAskedRow()
+    {
+        QFETCH(QString, model);
+        QFETCH(int, mode);
+        QFETCH(QList<QByteArray>, before);
+        QFETCH(QList<QByteArray>, during);
+        QVERIFY(StartIn(model, mode, {QStringLiteral("songs=s0.mp3,s1.mp3,s2.mp3,s3.mp3"), QStringLiteral("silent=delete")},
+                        false));
+        const bool countsFromOne = info().deleteBase == 1;
+        const int command = countsFromOne ? 0x23 : 0x32;
+        auto answer = [&](const QByteArray& payload) {
+            QByteArray frame("$");
+            const int length = payload.size() + 6;
+            frame += char(length >> 8);
+            frame += char(length & 0xFF);
+            frame += char(command);
+            frame += payload;
+            frame += '\0';
+            frame += '#';
+            return sim_->control(QStringLiteral("send ") + QString::fromLatin1(frame.toHex()));
+        };
+        auto success = [&](int row) {
+            QByteArray payload(1, '\0');
+            if (!countsFromOne)
+                payload += char(0x5A); // the byte no one reads
+            return payload + char(countsFromOne ? row + 1 : row);
+        };
+
+        for (const QByteArray& payload : before)
+            QVERIFY(answer(payload));
+        rig_->invoke("DeleteFileByIndex", Q_ARG(uint8_t, uint8_t(1)));
+        QCOMPARE(Sim(QStringLiteral("IGNORED")).mid(1), (QStringList{"delete", "1"}));
+        for (const QByteArray& payload : during)
+            QVERIFY(answer(payload));
+        QVERIFY(answer(success(1)));
+        QVERIFY(log().waitFor("DelMusic"));
+        // The same answer again finds nothing asked.
+        QVERIFY(answer(success(1)));
+        rig_->invoke("DeleteFileByIndex", Q_ARG(uint8_t, uint8_t(0)));
+        QCOMPARE(Sim(QStringLiteral("IGNORED")).mid(1), (QStringList{"delete", "0"}));
+        QVERIFY(answer(success(0)));
+        QVERIFY(log().waitFor("DelMusic"));
+        QVERIFY(DeviceCaughtUp());
+        QList<int> rows;
+        for (const Emitted& e : log().named("DelMusic"))
+            rows << e.args.value(0).toInt();
+        QCOMPARE(rows, (QList<int>{1, 0}));
+        QCOMPARE(DebugCapture::instance().count(QStringLiteral("delete answer ignored")),
+                 before.size() + during.size() + 1);
+    }
+
+    // A device that never answers a delete: after the answer's time a text
+    // says so and asks for the list to be looked at again; a late answer
+    // changes nothing, and the next delete goes out. While a delete waits,
+    // another is refused with a text rather than sent: its row would name
+    // another song once the first is gone.
+    void deleteWithoutAnswer_data()
+    {
+        AddModelColumns();
+        AddRow("RX40");
+        AddRow("RX55");
+        AddRow("TZ30", 1);
+    }
+    void deleteWithoutAnswer()
+    {
+        QFETCH(QString, model);
+        QFETCH(int, mode);
+        QVERIFY(StartIn(model, mode, {QStringLiteral("songs=s0.mp3,s1.mp3,s2.mp3"), QStringLiteral("silent=delete")},
+                        false));
+        QCOMPARE(controller()->replyTimeouts().deleteAnswer, 3000);
+        QElapsedTimer sinceAsked;
+        sinceAsked.start();
+        rig_->invoke("DeleteFileByIndex", Q_ARG(uint8_t, uint8_t(1)));
+        rig_->invoke("DeleteFileByIndex", Q_ARG(uint8_t, uint8_t(2)));
+        QCOMPARE(Sim(QStringLiteral("IGNORED")).mid(1), (QStringList{"delete", "1"}));
+        QVERIFY(DeviceCaughtUp());
+        QVERIFY(log().saw("SnakeMessage", {QStringLiteral("上一首歌曲的删除还在等待负载应答，请稍后再删除")}));
+        QVERIFY(log().waitFor("SnakeMessage", {QStringLiteral("负载没有应答删除请求，请刷新媒体列表查看结果")}, 60000));
+        QVERIFY2(sinceAsked.elapsed() >= 3000, qPrintable(QString::number(sinceAsked.elapsed())));
+        // The late answer, then the next delete and its answer.
+        const QByteArray late = info().deleteBase == 1 ? QByteArray::fromHex("2400082300020023")
+                                                       : QByteArray::fromHex("240009320000010023");
+        QVERIFY(sim_->control(QStringLiteral("send ") + QString::fromLatin1(late.toHex())));
+        QVERIFY(sim_->control(QStringLiteral("opt silent=")));
+        rig_->invoke("DeleteFileByIndex", Q_ARG(uint8_t, uint8_t(0)));
+        QCOMPARE(Sim(QStringLiteral("DELETED")).mid(1), (QStringList{"0", "s0.mp3"}));
+        QVERIFY(log().waitFor("DelMusic", {0}));
+        QVERIFY(DeviceCaughtUp());
+        QCOMPARE(log().count("DelMusic"), 1);
+        QCOMPARE(log().count("SnakeMessage"), 2);
+        // Two deletes went out; the refused one did not.
+        QCOMPARE(sim_->pending().count(QString::fromLatin1(info().deleteFrame)), 2);
+    }
+
     // --- music ------------------------------------------------------------------------
 
     void musicFileProblems_data()

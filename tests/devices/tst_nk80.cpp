@@ -2,8 +2,10 @@
 // nk80) at its real address 169.254.37.10:8320 inside a private network
 // namespace: identification, the upgrade in both transport modes with the
 // verdict after the device's restart, the reply time-out at its real length,
-// refusals, the transport modes that move nothing, and the online upgrade
-// from the firmware server (tests/sim/httpsim.py on loopback port 4543).
+// refusals, the transport modes that move nothing, YModem blocks in frames
+// reaching the engine without a queue the read gate does not count, and the
+// online upgrade from the firmware server (tests/sim/httpsim.py on loopback
+// port 4543).
 //
 // tests/devices/CMakeLists.txt runs the functions in parts: a new function
 // goes into one of them.
@@ -11,6 +13,7 @@
 #include "AppSettings.h"
 #include "HostUtils.h"
 #include "HttpPeers.h"
+#include "Kolp.h"
 #include "NK80.h"
 #include "Openssl.h"
 #include "SimDeviceFixture.h"
@@ -101,6 +104,15 @@ bool ResetPeakRss()
     QFile refs(QStringLiteral("/proc/self/clear_refs"));
     return refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
 }
+
+// NK80, with what the test looks at inside: the link's decoder and the
+// current YModem engine (read them in the controller's thread).
+class WatchedNK80 : public NK80
+{
+public:
+    Decode* LinkDecoder() const { return decoder(); }
+    YModem* Engine() const { return ymodem(); }
+};
 
 } // namespace
 
@@ -524,6 +536,55 @@ private slots:
         QCOMPARE(log().count("StopProcessing"), 0);
     }
 
+    // YModem blocks carried in frames reach the engine as the decoder takes
+    // them off the link, in the link's own thread, before the link reads on:
+    // they never wait in a queue that the link's read gate does not count
+    // (it counts only the frames waiting to be handled), so a device that
+    // sends faster than the engine takes its blocks is held back by TCP.
+    // Each block, as it leaves the decoder, is in the engine already.
+    void yModemBlocksReachTheEngineAtOnce()
+    {
+        const QByteArray archive = RandomBytes(200 * 1024 + 7);
+        const QString deviceLog = WriteDeviceLog(QStringLiteral("nk80log.tar"), archive);
+        QVERIFY(StartSim({QStringLiteral("serve=") + deviceLog, QStringLiteral("hold=1")}));
+        auto* watched = new WatchedNK80;
+        rig_ = std::make_unique<ControllerRig<NK80>>(watched);
+        QVERIFY(ConnectDevice());
+        QVERIFY(UseMode(1));
+        const QString folder = NewFolder(QStringLiteral("watched"));
+        rig_->invoke("StartGetLog", Q_ARG(QString, folder));
+        // The engine is there and the device holds its answer back.
+        QCOMPARE(sim_->waitFor(QStringLiteral("HELD")).value(1), QStringLiteral("f3"));
+        Decode* decoder = nullptr;
+        YModem* engine = nullptr;
+        QMetaObject::invokeMethod(
+            watched, [&] { decoder = watched->LinkDecoder(); engine = watched->Engine(); },
+            Qt::BlockingQueuedConnection);
+        QVERIFY(decoder && engine);
+        std::atomic<int> blocks{0};
+        std::atomic<int> late{0};
+        QObject::connect(
+            decoder, &Decode::toTunnel, decoder,
+            [&blocks, &late, engine](const QByteArray& payload) {
+                const auto byte = [&payload](int i) { return uint8_t(payload.at(i)); };
+                if (payload.size() < 3 || (byte(0) != YModem::STX && byte(0) != YModem::SOH)
+                    || byte(2) != uint8_t(~byte(1)) || byte(1) == 0)
+                    return; // not a data block of the file
+                ++blocks;
+                const bool inEngine = QThread::currentThread() == engine->thread()
+                                      && engine->ReceivedBytes() >= qMin<qint64>(byte(1) * qint64(1024), engine->FileSize());
+                if (!inEngine)
+                    ++late;
+            },
+            Qt::DirectConnection);
+        QVERIFY(sim_->control(QStringLiteral("release")));
+        const QString saved = folder + QStringLiteral("/nk80log.tar");
+        QVERIFY(log().waitFor("LogRecvFinished", {saved}, 60000));
+        QCOMPARE(ReadFile(saved), archive);
+        QVERIFY2(blocks.load() >= 200, qPrintable(QString::number(blocks.load())));
+        QCOMPARE(late.load(), 0);
+    }
+
     void logUploadAndRegistration()
     {
         QVERIFY(StartSim());
@@ -685,7 +746,8 @@ private slots:
             rig_->invoke("OnlineLogUpload", Q_ARG(QString, archive));
             QVERIFY(log().waitFor("StartProcessing", {QStringLiteral("日志在线上传")}));
         }
-        QVERIFY(log().waitFor("StopProcessing", {stopText}, 60000));
+        // Within the shortened limit and a margin: the peer holds on for minutes.
+        QVERIFY(log().waitFor("StopProcessing", {stopText}, 1500 + 10000));
         QCOMPARE(log().count("StopProcessing"), 1);
         QCOMPARE(log().count("FirmwareTransmissionFinished") + log().count("OnlineUploadFinished"), 0);
         QCOMPARE(peer.records().size(), 1);

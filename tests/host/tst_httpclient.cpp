@@ -136,6 +136,10 @@ private:
     int requests_ = 0;
 };
 
+// How much later than its limit a request given up on may end: the limit's
+// own timer and the look at what the peer took, on a loaded machine.
+constexpr int kLimitMarginMs = 10000;
+
 // A client in a worker thread of its own, as the controllers run it.
 struct ThreadedClient
 {
@@ -320,6 +324,13 @@ private slots:
         QTest::newRow("encoded dot-dot") << base + "/files/%2E%2E" << "new";
         QTest::newRow("encoded backslash") << base + "/files/a%5C..%5Cb.bin" << "new";
         QTest::newRow("NUL in name") << base + "/files/a.bin%00.txt" << "new";
+        // Names that would read as two lines, or move a terminal's cursor.
+        QTest::newRow("line feed in name") << base + "/files/a%0Ab.tar" << "new";
+        QTest::newRow("carriage return in name") << base + "/files/a%0Db.tar" << "new";
+        QTest::newRow("escape in name") << base + "/files/a%1B%5B2Jb.tar" << "new";
+        QTest::newRow("DEL in name") << base + "/files/a%7Fb.tar" << "new";
+        QTest::newRow("C1 control in name") << base + "/files/a%C2%85b.tar" << "new";
+        QTest::newRow("line separator in name") << base + "/files/a%E2%80%A8b.tar" << "new";
         QTest::newRow("no file name") << base + "/files/" << "new";
         QTest::newRow("file scheme") << "file:///etc/hostname" << "new";
         QTest::newRow("ftp scheme") << "ftp://127.0.0.1/x.bin" << "new";
@@ -621,7 +632,8 @@ private slots:
     }
 
     // A device that stops taking the body ends the upload after the send
-    // limit; one that has it all and never answers, after the answer limit.
+    // limit; one that has it all and never answers, after the answer limit,
+    // each within the limit and a margin (the peers hold on for minutes).
     // A slow but steady reader and a device busy for longer than the send
     // limit are not cut short.
     void uploadIdleLimits_data()
@@ -653,16 +665,89 @@ private slots:
         QFETCH(bool, allSent);
         const QString file = work.filePath(QStringLiteral("upload.bin"));
         QVERIFY(WriteFile(file, QByteArray(size, 'u')));
-        HttpClient client;
-        client.uploadIdleLimitMs = sendLimitMs;
-        client.answerWaitLimitMs = answerLimitMs;
-        Events ev(&client);
-        client.Post(sim.markedUrl(path).toString(), file);
-        QCOMPARE(ev.ends(), 1);
-        QCOMPARE(ev.finishes, completes ? 1 : 0);
-        QCOMPARE(ev.waiting, allSent ? 1 : 0);
-        QVERIFY(ev.progressSane());
+        ThreadedClient tc;
+        tc.client->uploadIdleLimitMs = sendLimitMs;
+        tc.client->answerWaitLimitMs = answerLimitMs;
+        QElapsedTimer sinceStart;
+        sinceStart.start();
+        tc.invoke("Post", sim.markedUrl(path).toString(), file);
+        // The limit that ends a request given up on; the body itself goes
+        // out at once.
+        const int limitMs = allSent ? answerLimitMs : sendLimitMs;
+        QTRY_COMPARE_WITH_TIMEOUT(tc.events.ends(), 1, completes ? 120000 : limitMs + kLimitMarginMs);
+        tc.finish();
+        QCOMPARE(tc.events.ends(), 1);
+        QCOMPARE(tc.events.finishes, completes ? 1 : 0);
+        QCOMPARE(tc.events.waiting, allSent ? 1 : 0);
+        QVERIFY(tc.events.progressSane());
         QCOMPARE(sim.records().size(), 1);
+        if (!completes)
+            QVERIFY2(sinceStart.elapsed() >= limitMs, qPrintable(QString::number(sinceStart.elapsed())));
+    }
+
+    // A device on a slow link takes the body a little at a time, far more
+    // slowly than the HTTP library reports progress once the socket buffers
+    // are full: what counts is what the device takes, so a steady reader
+    // finishes however long that takes, and one that stops taking the body
+    // ends the upload within the send limit (and a margin) all the same.
+    void uploadToSlowReader_data()
+    {
+        QTest::addColumn<int>("rate");      // bytes per second the device takes
+        QTest::addColumn<int>("stopAfter"); // it stops taking the body after this many; -1: never
+        QTest::newRow("steady reader, 10 KB/s") << 10 * 1024 << -1;
+        QTest::newRow("reader that stops") << 1024 * 1024 << 48 * 1024;
+    }
+    void uploadToSlowReader()
+    {
+        QFETCH(int, rate);
+        QFETCH(int, stopAfter);
+        SlowReader peer;
+        QVERIFY2(peer.start(rate, stopAfter), "python3 with tests/sim/slowreader.py did not start");
+        const int size = 160 * 1024;
+        const QString file = work.filePath(QStringLiteral("slow.bin"));
+        QVERIFY(WriteFile(file, RandomBytes(size, 11)));
+        // A pause of the reader's own on a loaded machine must not count.
+        const int limitMs = TestTime::scaled(2000);
+        ThreadedClient tc;
+        tc.client->uploadIdleLimitMs = limitMs;
+        tc.client->answerWaitLimitMs = limitMs;
+        tc.invoke("Post", peer.url(QStringLiteral("/slow")).toString(), file);
+        QCOMPARE(peer.waitFor({"HEAD"}).value(0), QStringLiteral("HEAD"));
+        if (stopAfter < 0) {
+            // Read to its end, never given up on the way.
+            QCOMPARE(peer.waitFor({"READ", "GONE"}, 120000), (QStringList{"READ", QString::number(size)}));
+            QTRY_COMPARE_WITH_TIMEOUT(tc.events.ends(), 1, 20000);
+            tc.finish();
+            QCOMPARE(tc.events.finishes, 1);
+            QCOMPARE(tc.events.progress.last(), 100);
+        } else {
+            QCOMPARE(peer.waitFor({"STOPPED", "READ", "GONE"}).value(0), QStringLiteral("STOPPED"));
+            QTRY_COMPARE_WITH_TIMEOUT(tc.events.ends(), 1, limitMs + kLimitMarginMs);
+            tc.finish();
+            QCOMPARE(tc.events.errors, 1);
+        }
+        QVERIFY(tc.events.progressSane());
+    }
+
+    // The send limit at its real length, once: a device that stops taking
+    // the body is given up on no sooner than that and not much later.
+    void uploadIdleLimitAtItsRealLength()
+    {
+        SlowReader peer;
+        QVERIFY2(peer.start(1024 * 1024, 48 * 1024), "python3 with tests/sim/slowreader.py did not start");
+        const QString file = work.filePath(QStringLiteral("stopped.bin"));
+        QVERIFY(WriteFile(file, RandomBytes(160 * 1024, 12)));
+        ThreadedClient tc;
+        QCOMPARE(tc.client->uploadIdleLimitMs, 30000);
+        QCOMPARE(tc.client->answerWaitLimitMs, 120000);
+        QElapsedTimer sinceStart;
+        sinceStart.start();
+        tc.invoke("Post", peer.url(QStringLiteral("/slow")).toString(), file);
+        QCOMPARE(peer.waitFor({"STOPPED", "READ", "GONE"}).value(0), QStringLiteral("STOPPED"));
+        QTRY_COMPARE_WITH_TIMEOUT(tc.events.ends(), 1, 30000 + kLimitMarginMs);
+        QVERIFY2(sinceStart.elapsed() >= 30000, qPrintable(QString::number(sinceStart.elapsed())));
+        tc.finish();
+        QCOMPARE(tc.events.errors, 1);
     }
 
     // --- log service -----------------------------------------------------------
@@ -793,21 +878,23 @@ private slots:
         QFETCH(int, sendLimitMs);
         QFETCH(int, answerLimitMs);
         AppSettings::SetValue(QStringLiteral("log_service_url"), sim.markedUrl(QStringLiteral("/hang")).toString());
-        HttpClient client;
-        client.uploadIdleLimitMs = sendLimitMs;
-        client.answerWaitLimitMs = answerLimitMs;
-        Events ev(&client);
+        ThreadedClient tc;
+        tc.client->uploadIdleLimitMs = sendLimitMs;
+        tc.client->answerWaitLimitMs = answerLimitMs;
         if (upload) {
             const QString path = work.filePath(QStringLiteral("nk80log.tar"));
             QVERIFY(WriteFile(path, RandomBytes(300000, 9)));
-            client.PostEncryptLog(path);
+            tc.invoke("PostEncryptLog", path);
         } else {
-            client.SaveLogData(QStringLiteral("NK80"), QStringLiteral("SN1"), QStringLiteral("nk80log.tar"),
-                               QStringLiteral("LOGURL"));
+            tc.invoke("SaveLogData", QStringLiteral("NK80"), QStringLiteral("SN1"), QStringLiteral("nk80log.tar"),
+                      QStringLiteral("LOGURL"));
         }
+        // The service holds on for minutes: the limit that applies ends it.
+        QTRY_COMPARE_WITH_TIMEOUT(tc.events.ends(), 1, qMin(sendLimitMs, answerLimitMs) + kLimitMarginMs);
+        tc.finish();
         ConfigureLogService();
-        QCOMPARE(ev.ends(), 1);
-        QCOMPARE(ev.errors, 1);
+        QCOMPARE(tc.events.ends(), 1);
+        QCOMPARE(tc.events.errors, 1);
         QCOMPARE(sim.records().size(), 1);
     }
 

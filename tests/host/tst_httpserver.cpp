@@ -675,6 +675,13 @@ private slots:
         QTest::newRow("backslash in the name")
             << true << QByteArray("POST /..\\..\\x.tar HTTP/1.1\r\nContent-Length: 3\r\n\r\nabc")
             << QByteArray("HTTP/1.1 400 Bad Request");
+        // A name that would read as two lines in a listing.
+        QTest::newRow("line feed in the name")
+            << true << QByteArray("POST /a%0Ab.tar HTTP/1.1\r\nContent-Length: 3\r\n\r\nabc")
+            << QByteArray("HTTP/1.1 400 Bad Request");
+        QTest::newRow("escape character in the name")
+            << true << QByteArray("POST /a%1B%5B2Jb.tar HTTP/1.1\r\nContent-Length: 3\r\n\r\nabc")
+            << QByteArray("HTTP/1.1 400 Bad Request");
     }
     // What is not the one armed upload stores nothing; a refused armed
     // upload is an Error its owner hears of, an upload never armed is not.

@@ -467,6 +467,9 @@ private slots:
         QTest::newRow("path ending in dot dot") << "a/.." + z + "5" + z << QByteArray() << 14 << "" << qint64(0);
         QTest::newRow("backslash") << "..\\x" + z + "5" + z << QByteArray() << 14 << "" << qint64(0);
         QTest::newRow("empty name") << z + "5" + z << QByteArray() << 14 << "" << qint64(0);
+        QTest::newRow("line feed in the name") << "a\nb.tar" + z + "5" + z << QByteArray() << 14 << "" << qint64(0);
+        QTest::newRow("tab in the name") << "a\tb.tar" + z + "5" + z << QByteArray() << 14 << "" << qint64(0);
+        QTest::newRow("escape in the name") << "a\x1b[2J.tar" + z + "5" + z << QByteArray() << 14 << "" << qint64(0);
         QTest::newRow("2 GiB") << "a" + z + "2147483648" + z << QByteArray() << 14 << "" << qint64(0);
         QTest::newRow("negative") << "a" + z + "-5" + z << QByteArray() << 14 << "" << qint64(0);
         QTest::newRow("too many digits") << "a" + z + "99999999999999999999" + z << QByteArray() << 14 << "" << qint64(0);

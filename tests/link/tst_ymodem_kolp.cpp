@@ -160,6 +160,7 @@ private slots:
         QTest::newRow("name ../x") << qint64(300) << QStringList{"serve_name=../x"} << "x";
         QTest::newRow("name /etc/x") << qint64(300) << QStringList{"serve_name=/etc/x"} << "x";
         QTest::newRow("name ..") << qint64(300) << QStringList{"serve_name=.."} << "";
+        QTest::newRow("name with a line feed") << qint64(300) << QStringList{"serve_name=a\nb.tar"} << "";
     }
     void download()
     {

@@ -48,6 +48,7 @@ private slots:
     void keyTravelsInPrivateFileOnly();
     void failedActivationIsFailure_data();
     void failedActivationIsFailure();
+    void cancelEndsSlowJoinAndRemovesProfile_data();
     void cancelEndsSlowJoinAndRemovesProfile();
     void refusesWithoutAdapterOrKey();
 
@@ -77,7 +78,7 @@ void TestNmcliWireless::init()
     QFile::remove(log_);
     qputenv("FAKE_NMCLI_DEVICES", "eth0:ethernet\\nwlan0:wifi\\nwlan1:wifi\\nlo:loopback\\n");
     for (const char* name : {"FAKE_NMCLI_UP_EXIT", "FAKE_NMCLI_ADD_EXIT", "FAKE_NMCLI_UP_ERROR",
-                             "FAKE_NMCLI_ADD_ERROR", "FAKE_NMCLI_UP_DELAY"})
+                             "FAKE_NMCLI_ADD_ERROR", "FAKE_NMCLI_UP_DELAY", "FAKE_NMCLI_ADD_DELAY"})
         qunsetenv(name);
     SetSsids("");
 }
@@ -248,22 +249,38 @@ void TestNmcliWireless::failedActivationIsFailure()
     QCOMPARE(calls.last(), remove);
 }
 
+void TestNmcliWireless::cancelEndsSlowJoinAndRemovesProfile_data()
+{
+    QTest::addColumn<QByteArray>("step"); // the slow step: "ADD" or "UP"
+    QTest::newRow("while the profile is being added") << QByteArray("ADD");
+    QTest::newRow("while the connection comes up") << QByteArray("UP");
+}
+
+// A join cancelled in the middle of a slow step ends that nmcli, removes the
+// profile the join may have made already and reports the cancel; nothing
+// after the step runs.
 void TestNmcliWireless::cancelEndsSlowJoinAndRemovesProfile()
 {
-    qputenv("FAKE_NMCLI_UP_DELAY", "600");
+    QFETCH(QByteArray, step);
+    qputenv("FAKE_NMCLI_" + step + "_DELAY", "600");
     NmcliWireless wireless;
     WirelessJob* job = wireless.StartConnect("4KWG-A1B2", "secret");
     QSignalSpy finished(job, &WirelessJob::Finished);
     // Nothing waits for nmcli: the join is under way, not over.
     QVERIFY(!job->IsFinished());
-    QTRY_COMPARE_WITH_TIMEOUT(LogLines("UP_PID").size(), 1, 20000);
-    const qint64 pid = LogLines("UP_PID").first().toLongLong();
+    const QString pidTag = QString::fromLatin1(step) + "_PID";
+    QTRY_COMPARE_WITH_TIMEOUT(LogLines(pidTag).size(), 1, 20000);
+    const qint64 pid = LogLines(pidTag).first().toLongLong();
     QVERIFY(pid > 0);
     QCOMPARE(finished.size(), 0);
     const QStringList up = Calls().filter(QRegularExpression("\tconnection\tup\t"));
-    QCOMPARE(up.size(), 1);
-    const QStringList upArgs = up.first().split('\t');
-    const QString keyFile = upArgs.value(upArgs.indexOf("passwd-file") + 1);
+    QCOMPARE(up.size(), step == "UP" ? 1 : 0);
+    QString keyFile;
+    if (step == "UP") {
+        const QStringList upArgs = up.first().split('\t');
+        keyFile = upArgs.value(upArgs.indexOf("passwd-file") + 1);
+        QVERIFY(!keyFile.isEmpty());
+    }
 
     job->Cancel();
     QCOMPARE(finished.size(), 0); // reported from the event loop, after the clean-up
@@ -273,10 +290,14 @@ void TestNmcliWireless::cancelEndsSlowJoinAndRemovesProfile()
     QCOMPARE(finished.at(0).at(1).toString(), WirelessJob::CancelledReason());
     // nmcli was ended, the half-made profile removed, the key file gone.
     QCOMPARE(::kill(pid_t(pid), 0), -1);
-    QCOMPARE(Calls().last(), QString("connection\tdelete\tid\t4KWG-A1B2"));
-    QVERIFY(LogLines("UP_DONE").isEmpty());
-    QVERIFY(!keyFile.isEmpty());
-    QVERIFY(!QFile::exists(keyFile));
+    const QStringList calls = Calls();
+    QCOMPARE(calls.last(), QString("connection\tdelete\tid\t4KWG-A1B2"));
+    // The old profile replaced first, the one this join made removed last.
+    QCOMPARE(calls.count("connection\tdelete\tid\t4KWG-A1B2"), 2);
+    QCOMPARE(calls.filter(QRegularExpression("\tconnection\tup\t")).size(), step == "UP" ? 1 : 0);
+    QVERIFY(LogLines(QString::fromLatin1(step) + "_DONE").isEmpty());
+    if (!keyFile.isEmpty())
+        QVERIFY(!QFile::exists(keyFile));
 }
 
 void TestNmcliWireless::refusesWithoutAdapterOrKey()

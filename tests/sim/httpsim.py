@@ -25,8 +25,10 @@ Paths with a behaviour of their own (query parameters in brackets):
   /trickle?length=N             announces N bytes, sends 4 KiB every 10 ms
   /chunked?length=N             N bytes in chunked coding, no length announced
   /status/CODE                  answers with that status
-  /hang/... (POST)              reads the body, never answers
-  /noread/... (POST)            never reads the body and never answers
+  /hang/... (POST)              reads the body, never answers (holds on until
+                                the client goes, at most 10 minutes)
+  /noread/... (POST)            never reads the body and never answers (holds on
+                                as /hang)
   /slowread/... (POST)          reads the body 256 KiB every 20 ms, then answers
                                 (recorded without its body)
   /delay/MS/... (POST)          reads the body, answers after MS milliseconds
@@ -54,6 +56,7 @@ import base64
 import json
 import os
 import re
+import select
 import socket
 import sys
 import threading
@@ -68,7 +71,7 @@ SUCCESS_UPLOAD = {"msg": "操作成功", "code": 200,
 SUCCESS_SAVE = {"msg": "操作成功", "code": 200}
 
 # How long a stalled or trickling answer keeps the connection before giving up.
-HOLD_SECONDS = 60
+HOLD_SECONDS = 600
 
 FIRMWARE_NAME = re.compile(r"^(.+)_V(\d{2}(?:\.\d{2}){3})\.bin$")
 
@@ -139,6 +142,16 @@ class Handler(BaseHTTPRequestHandler):
         self.send_header("Content-Type", "application/octet-stream")
         self.send_header("Content-Length", str(length))
         self.end_headers()
+
+    def hold_unread_until_client_leaves(self):
+        """Keeps the connection open without reading from it until the client
+        closes it or HOLD_SECONDS pass."""
+        poller = select.poll()
+        poller.register(self.connection, select.POLLRDHUP | select.POLLHUP | select.POLLERR)
+        deadline = time.monotonic() + HOLD_SECONDS
+        while time.monotonic() < deadline:
+            if poller.poll(200):
+                return
 
     def hold_until_client_leaves(self, trickle_total=0):
         """Keeps the connection open, optionally trickling data, until the
@@ -266,7 +279,7 @@ class Handler(BaseHTTPRequestHandler):
             # The headers are in; the body stays in the socket, so the
             # client's sending stalls once the buffers are full.
             self.record(b"")
-            time.sleep(HOLD_SECONDS)
+            self.hold_unread_until_client_leaves()
             self.close_connection = True
             return
         if url.path.startswith("/slowread"):

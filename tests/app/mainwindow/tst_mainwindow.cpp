@@ -83,6 +83,7 @@ private slots:
     void commandLineFileMissing();
     void settingsThatCannotBeSavedAreSaidOnce_data();
     void settingsThatCannotBeSavedAreSaidOnce();
+    void settingsThatCannotBeReadAreSaid();
 
     void pageSwitching_data();
     void pageSwitching();
@@ -458,6 +459,28 @@ void TstMainWindow::settingsThatCannotBeSavedAreSaidOnce()
         QCOMPARE(QProcess::execute("umount", {folder_.path()}), 0);
     }
     QVERIFY(!QFileInfo(config).isFile());
+}
+
+void TstMainWindow::settingsThatCannotBeReadAreSaid()
+{
+    // Bytes that are no settings file: the window says it could not be
+    // read and what happens next, not that it cannot be written.
+    const QString config = folder_.filePath("config.ini");
+    const QByteArray junk = TestFiles::RandomBytes(4000, 21);
+    QVERIFY(TestFiles::WriteFile(config, junk));
+    MainWindow& w = Make();
+    QCoreApplication::sendPostedEvents(&w, QEvent::MetaCall);
+    const QString copy = config + QStringLiteral(".unreadable");
+    const QString notice =
+        QStringLiteral("设置文件 %1 无法读取（内容已损坏），读不出的设置按默认值使用；原文件已另存为 %2，设置会重新保存到 %1。")
+            .arg(config, copy);
+    QCOMPARE(Access::SnackbarTexts(w), QStringList{notice});
+    QCOMPARE(Access::Ui(w)->statusbar->currentMessage(), notice);
+    QVERIFY(TestFiles::ReadFile(copy) == junk);
+    // The start's settings went into the file, which reads now.
+    QSettings settings(config, QSettings::IniFormat);
+    QCOMPARE(settings.value(QStringLiteral("languageDetact")).toInt(), 0);
+    QCOMPARE(settings.status(), QSettings::NoError);
 }
 
 void TstMainWindow::pageSwitching_data()
