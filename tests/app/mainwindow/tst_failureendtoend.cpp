@@ -21,6 +21,7 @@
 #include "MetaTypes.h"
 #include "ModalAnswerer.h"
 #include "PlatformFakes.h"
+#include "ProgramCatalogues.h"
 #include "QtMaterialRaisedButtonOvu.h"
 #include "QtMaterialSnackbar.h"
 #include "ScriptedFileDialogs.h"
@@ -116,19 +117,18 @@ void TstFailureEndToEnd::initTestCase()
     QVERIFY2(HasLocalAddressWithPrefix(QStringLiteral("169.254.")), "run inside tests/sim/netns-run.sh");
     QApplication::setQuitOnLastWindowClosed(false);
     RegisterMetaTypes();
-    // The program's catalogue, as at its start; a window in English loads
-    // the English one.
-    QCoreApplication::installTranslator(&appTranslator);
+    // A window in English loads the English catalogues.
+    QVERIFY2(ProgramCatalogues::Install(), "Qt's Chinese catalogue (Debian package qttranslations5-l10n) is missing");
 }
 
 void TstFailureEndToEnd::cleanupTestCase()
 {
-    QCoreApplication::removeTranslator(&appTranslator);
+    ProgramCatalogues::Remove();
 }
 
 void TstFailureEndToEnd::init()
 {
-    QVERIFY(appTranslator.load(QStringLiteral(":/Chinese.qm")));
+    QVERIFY(ProgramCatalogues::Restart());
     QVERIFY(folder_.Enter());
     QVERIFY(QDir().mkpath(folder_.filePath("sim")));
     // No USB adapters and no serial ports: the driver checks stay quiet.

@@ -11,6 +11,7 @@
 #include "MainWindowTestAccess.h"
 #include "ModalAnswerer.h"
 #include "PlatformFakes.h"
+#include "ProgramCatalogues.h"
 #include "QtMaterialRaisedButtonOvu.h"
 #include "StartUp.h"
 #include "TestFiles.h"
@@ -212,22 +213,18 @@ void TstInterfaceLanguage::initTestCase()
 {
     QApplication::setQuitOnLastWindowClosed(false);
     QVERIFY(files_.isValid());
-    QVERIFY(appTranslator.load(QStringLiteral(":/Chinese.qm")));
-    QCoreApplication::installTranslator(&appTranslator);
-    QVERIFY2(LoadQtCatalogue(true), "Qt's Chinese catalogue (Debian package qttranslations5-l10n) is missing");
+    QVERIFY2(ProgramCatalogues::Install(), "Qt's Chinese catalogue (Debian package qttranslations5-l10n) is missing");
 }
 
 void TstInterfaceLanguage::cleanupTestCase()
 {
-    QCoreApplication::removeTranslator(&appTranslator);
-    (void)LoadQtCatalogue(false);
+    ProgramCatalogues::Remove();
 }
 
 void TstInterfaceLanguage::init()
 {
     QVERIFY(folder_.Enter());
-    QVERIFY(appTranslator.load(QStringLiteral(":/Chinese.qm")));
-    QVERIFY(LoadQtCatalogue(true));
+    QVERIFY(ProgramCatalogues::Restart());
     shown_.clear();
 }
 
@@ -564,8 +561,7 @@ void TstInterfaceLanguage::secondStartSpeaksTheSavedLanguage()
     QFETCH(QString, button);
     QVERIFY(folder_.WriteConfig(config));
     // A new process: no catalogue loaded yet.
-    QCoreApplication::removeTranslator(&appTranslator);
-    (void)LoadQtCatalogue(false);
+    ProgramCatalogues::Remove();
     InstallAppTranslator(*qApp);
 
     ModalAnswerer answerer;

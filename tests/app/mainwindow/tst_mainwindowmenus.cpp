@@ -10,6 +10,7 @@
 #include "MainWindowTestAccess.h"
 #include "ModalAnswerer.h"
 #include "PlatformFakes.h"
+#include "ProgramCatalogues.h"
 #include "QtMaterialRaisedButtonOvu.h"
 #include "QtMaterialFlatButton.h"
 #include "QtMaterialSnackbar.h"
@@ -112,23 +113,18 @@ private:
 void TstMainWindowMenus::initTestCase()
 {
     QApplication::setQuitOnLastWindowClosed(false);
-    QVERIFY(appTranslator.load(QStringLiteral(":/Chinese.qm")));
-    QCoreApplication::installTranslator(&appTranslator);
-    QVERIFY2(LoadQtCatalogue(true), "Qt's Chinese catalogue (Debian package qttranslations5-l10n) is missing");
+    QVERIFY2(ProgramCatalogues::Install(), "Qt's Chinese catalogue (Debian package qttranslations5-l10n) is missing");
 }
 
 void TstMainWindowMenus::cleanupTestCase()
 {
-    QCoreApplication::removeTranslator(&appTranslator);
-    (void)LoadQtCatalogue(false);
+    ProgramCatalogues::Remove();
 }
 
 void TstMainWindowMenus::init()
 {
     QVERIFY(folder_.Enter());
-    // A new process starts with the Chinese catalogues.
-    QVERIFY(appTranslator.load(QStringLiteral(":/Chinese.qm")));
-    QVERIFY(LoadQtCatalogue(true));
+    QVERIFY(ProgramCatalogues::Restart());
     urls_.urls.clear();
 }
 
@@ -153,8 +149,7 @@ MainWindow& TstMainWindowMenus::Restart()
     delete window_;
     window_ = nullptr;
     languageEnglish = 0;
-    (void)appTranslator.load(QStringLiteral(":/Chinese.qm"));
-    (void)LoadQtCatalogue(true);
+    (void)ProgramCatalogues::Restart();
     return Make();
 }
 
