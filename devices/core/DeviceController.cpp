@@ -739,9 +739,25 @@ void DeviceController::ReleaseHttpServer(HttpServer* server)
     QMetaObject::invokeMethod(server, &QObject::deleteLater, Qt::QueuedConnection);
 }
 
-void DeviceController::HintLater(HttpClient* client, const char* text)
+void DeviceController::HintAfter(HttpClient* client, void (HttpClient::*signal)(), const char* text)
 {
-    QTimer::singleShot(100, client, [this, text] { emit StateUpdatePrint(tr(text)); });
+    const quint64 operation = ThisOperation();
+    connect(
+        client, signal, client,
+        [this, client, text, operation] {
+            // Decided in the controller thread, in turn with the end of the
+            // transfer, which comes the same way.
+            QTimer::singleShot(100, client, [this, text, operation] {
+                QMetaObject::invokeMethod(
+                    this,
+                    [this, text, operation] {
+                        if (!operationsInTurn_ || operation == runningOperation_)
+                            emit StateUpdatePrint(tr(text));
+                    },
+                    Qt::QueuedConnection);
+            });
+        },
+        Qt::DirectConnection);
 }
 
 // --- online firmware download -----------------------------------------------
@@ -783,11 +799,9 @@ void DeviceController::DownloadFirmware(const QString& version, const QString& f
     HttpClient* client = NewHttpClient(profile_.onlineDownloadThread);
     connect(client, &HttpClient::Progress, this, &DeviceController::OnlineDownloadBar);
     if (profile_.onlineDownloadStartHint)
-        connect(client, &HttpClient::Start, client, [this, client] { HintLater(client, kTransmittingHint); },
-                Qt::DirectConnection);
+        HintAfter(client, &HttpClient::Start, kTransmittingHint);
     if (profile_.onlineDownloadWaitHint)
-        connect(client, &HttpClient::MightBeWaiting, client, [this, client] { HintLater(client, kWaitHint); },
-                Qt::DirectConnection);
+        HintAfter(client, &HttpClient::MightBeWaiting, kWaitHint);
     connect(
         client, &HttpClient::Finish, client,
         [this, target, operation](QString downloaded) {

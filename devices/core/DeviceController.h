@@ -274,8 +274,10 @@ protected:
     // Forgets the current server after stopping it (reply time-out).
     void DropHttpServer();
 
-    // A hint 100 ms later, emitted in the client's thread.
-    void HintLater(HttpClient* client, const char* text);
+    // The hint text, 100 ms after client's signal, while the operation whose
+    // step sets it up still runs: a hint due after the transfer has ended
+    // would cover the text it ended with. Call in a step.
+    void HintAfter(HttpClient* client, void (HttpClient::*signal)(), const char* text);
     // The hints of transfers, translated when shown.
     static const char* const kTransmittingHint;
     static const char* const kWaitHint;

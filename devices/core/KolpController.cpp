@@ -788,12 +788,9 @@ void KolpController::SendFileByYModem(int op, const QString& path, const QString
 
 void KolpController::ConnectTransferHints(HttpClient* client, int op)
 {
-    connect(client, &HttpClient::MightBeWaiting, client, [this, client] { HintLater(client, kWaitHint); },
-            Qt::DirectConnection);
-    if (op != OpMediaList && (op != OpLog || profile().httpLogStartHint)) {
-        connect(client, &HttpClient::Start, client, [this, client] { HintLater(client, kTransmittingHint); },
-                Qt::DirectConnection);
-    }
+    HintAfter(client, &HttpClient::MightBeWaiting, kWaitHint);
+    if (op != OpMediaList && (op != OpLog || profile().httpLogStartHint))
+        HintAfter(client, &HttpClient::Start, kTransmittingHint);
 }
 
 HttpClient* KolpController::NewTransferClient(int op)

@@ -149,8 +149,7 @@ void NetworkController::OnlineLogUpload(QString filePath)
             },
             Qt::DirectConnection);
         if (profile().logUploadStartHint)
-            connect(client, &HttpClient::Start, client, [this, client] { HintLater(client, kLogUploadHint); },
-                    Qt::DirectConnection);
+            HintAfter(client, &HttpClient::Start, kLogUploadHint);
         qDebug().noquote() << filePath;
         emit StartProcessing(DeviceController::tr("日志在线上传"));
         emit StateUpdatePrint(QStringLiteral("Waiting"));
