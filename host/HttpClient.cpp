@@ -193,10 +193,12 @@ QString LastSegmentDecoded(const QUrl& url)
     return QUrl::fromPercentEncoding(encoded.section(QLatin1Char('/'), -1).toLatin1());
 }
 
-// The port a URL without one is reached on.
-int DefaultPort(const QUrl& url)
+// Points meter at the connection a request to url is about to open (a URL
+// without a port is reached on its scheme's).
+void ArmFor(TcpSendMeter& meter, const QUrl& url)
 {
-    return url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 ? 443 : 80;
+    const int defaultPort = url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 ? 443 : 80;
+    meter.Arm(url.host(), quint16(url.port(defaultPort)));
 }
 
 // Why an upload was given up: the body stopped moving, or the peer had it
@@ -514,7 +516,7 @@ void HttpClient::Post(QString url, QString filePath)
     KeepTransferBuffersInHeap();
     QNetworkAccessManager manager;
     TcpSendMeter meter;
-    meter.Arm(target.host(), quint16(target.port(DefaultPort(target))));
+    ArmFor(meter, target);
     QNetworkReply* reply = manager.post(request, &file);
 
     connect(reply, &QNetworkReply::errorOccurred, this, [&](QNetworkReply::NetworkError) {
@@ -600,7 +602,7 @@ void HttpClient::PostEncryptLog(QString filePath)
 
     QNetworkAccessManager manager;
     TcpSendMeter meter;
-    meter.Arm(target.host(), quint16(target.port(DefaultPort(target))));
+    ArmFor(meter, target);
     QNetworkReply* reply = manager.post(QNetworkRequest(target), multiPart);
     multiPart->setParent(reply);
     // The upload is under way: its owner's hint may show.
@@ -668,7 +670,7 @@ void HttpClient::SaveLogData(QString model, QString SN, QString logName, QString
 
     QNetworkAccessManager manager;
     TcpSendMeter meter;
-    meter.Arm(target.host(), quint16(target.port(DefaultPort(target))));
+    ArmFor(meter, target);
     QNetworkReply* reply = manager.post(request, body);
     connect(reply, &QNetworkReply::errorOccurred, this, [&](QNetworkReply::NetworkError) {
         qDebug() << "Http error:" << reply->errorString();
