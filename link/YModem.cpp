@@ -417,6 +417,11 @@ void YModem::SendDataBlock()
 void YModem::stop()
 {
     qDebug() << "Ymodem停止";
+    Halt();
+}
+
+void YModem::Halt()
+{
     SetState(HS_STOPPED);
     DiscardOutput();
     ReleaseFile();
@@ -425,9 +430,7 @@ void YModem::stop()
 void YModem::GiveUp(const char* why)
 {
     qDebug() << why;
-    SetState(HS_STOPPED);
-    DiscardOutput();
-    ReleaseFile();
+    Halt();
     emit ymodemFailed();
 }
 

@@ -138,8 +138,10 @@ private:
     bool WritePayload(const char* data, qint64 count);
     void DiscardOutput();
     void SetState(E_HandlerStatus s) { handlerStatus.store(s); }
-    // Ends the transfer without its file: HS_STOPPED, the partial file gone,
-    // ymodemFailed.
+    // Ends the transfer: HS_STOPPED, the partial file gone, the file's bytes
+    // let go.
+    void Halt();
+    // Halt of the engine's own accord, said with ymodemFailed.
     void GiveUp(const char* why);
     E_HandlerStatus State() const { return handlerStatus.load(); }
 
