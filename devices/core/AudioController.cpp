@@ -192,6 +192,8 @@ void AudioController::FinishBatch(const QString& lastSent)
 
 void AudioController::StartGetList()
 {
+    // The page empties its list as it asks for a new one.
+    ForgetDeleteForNewList();
     RunOperation(OpMediaList, QVariant(), [this] { GetList(); });
 }
 
@@ -318,6 +320,18 @@ void AudioController::ForgetDelete()
         deleteTimer_->stop();
 }
 
+void AudioController::ForgetDeleteForNewList()
+{
+    // The row counted the list the page showed when the delete was asked;
+    // the new list may already lack that song, and the same row would then
+    // name the next one. What the device made of the delete shows in the new
+    // list, so neither the answer nor its time limit says anything more.
+    if (!deletePending_)
+        return;
+    qDebug() << "delete of row" << deleteRow_ << "forgotten: the media list is fetched anew";
+    ForgetDelete();
+}
+
 bool AudioController::HandleOtherCommand(const T_kolpCmd& frame)
 {
     if (frame.cmd != profile().deleteCommand)
@@ -396,6 +410,8 @@ void AudioController::TransferDone(int op, Carrier carrier, const QString& path)
     if (op == OpMusic) {
         CheckSendMusicList(path);
     } else if (op == OpMediaList) {
+        // A delete asked while the list was on its way counted the old rows.
+        ForgetDeleteForNewList();
         // The announcement comes first, then the names.
         OperationContinues();
         QTimer::singleShot(kListDelayMs, this, [this, path, id = ThisOperation()] {

@@ -15,7 +15,10 @@ class QTimer;
 // A deletion waits for its answer: one at a time, for the row asked, with
 // the answer's own length, for the profile's deleteAnswer time at most. Any
 // other answer on the delete command is ignored (a debug line says why), so
-// the page's list keeps matching the device's.
+// the page's list keeps matching the device's. A media list asked for, or
+// arriving, while a delete waits forgets that delete: its row counted the
+// rows the new list replaces, so its answer is ignored and its time limit
+// says nothing; the new list shows what the device made of it.
 //
 // Model hooks: DeleteRequest and ReadDeleteAnswer (how a deletion is asked
 // for and answered); the preparation steps and batch switches are in the
@@ -97,6 +100,9 @@ private:
     void ReportDeleteAnswer(const DeleteAnswer& answer);
     void DeleteAnswerTimedOut();
     void ForgetDelete();
+    // A new list replaces the rows a waiting delete counted: it is
+    // forgotten, with a debug line.
+    void ForgetDeleteForNewList();
     // The work of StartSendMusicList, StartSendMusic and StartGetList, as
     // steps of the running operation.
     void SendMusicList(const QStringList& files);

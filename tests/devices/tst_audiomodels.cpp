@@ -66,6 +66,10 @@ const ModelInfo kModels[] = {
      "FRAME 32 2", 0},
 };
 
+// How much later than it is due an event the program times itself may come
+// on a loaded machine, at time scale 1 (the waits scale it).
+constexpr int kLateMarginMs = 3000;
+
 // How the simulator names the carrier of a mode in its events.
 QString Carried(int mode)
 {
@@ -136,6 +140,23 @@ private:
             return true;
         qWarning().noquote() << "expected" << frame << "saw" << seen.join(QLatin1Char(' '));
         return false;
+    }
+
+    // The media list as the page shows it, from the controller's signals in
+    // their order: StartGettingList empties it, AddMusic adds a row and
+    // DelMusic takes one away.
+    QStringList ShownList() const
+    {
+        QStringList rows;
+        for (const Emitted& e : rig_->log.all()) {
+            if (e.name == QLatin1String("StartGettingList"))
+                rows.clear();
+            else if (e.name == QLatin1String("AddMusic"))
+                rows << e.args.value(0).toString();
+            else if (e.name == QLatin1String("DelMusic") && e.args.value(0).toInt() < rows.size())
+                rows.removeAt(e.args.value(0).toInt());
+        }
+        return rows;
     }
 
     // Any operation; a music batch of one short song.
@@ -491,8 +512,9 @@ private slots:
     void deleteAnswersOnlyForTheAskedRow_data()
     {
         AddModelColumns();
+        QTest::addColumn<int>("asked"); // the row of the first delete
         // Answers the device sends, as payloads of the delete command: before
-        // any delete is asked, and while row 1 is asked.
+        // any delete is asked, and while that row is asked.
         QTest::addColumn<QList<QByteArray>>("before");
         QTest::addColumn<QList<QByteArray>>("during");
         const QList<QByteArray> none;
@@ -505,19 +527,24 @@ private slots:
         // [status, one byte, row]
         const QByteArray row2 = bytes({0, 0, 2});
         for (const char* model : {"RX40", "RX40-K30", "RX40-K4", "TZ210", "TZ210V", "TZ230Pro"})
-            AddRow(model, "answer nobody asked for") << QList<QByteArray>{row2} << none;
-        AddRow("TZ30", 1, "answer nobody asked for") << QList<QByteArray>{row2} << none;
-        AddRow("RX40", "one byte") << none << QList<QByteArray>{bytes({0})};
-        AddRow("RX40", "empty") << none << QList<QByteArray>{QByteArray()};
-        AddRow("RX40", "one byte too many") << none << QList<QByteArray>{bytes({0, 0, 1, 0})};
-        AddRow("RX40", "another row") << none << QList<QByteArray>{row2, bytes({1, 0, 2}), bytes({3, 0, 0})};
-        AddRow("TZ30", 1, "one byte and another row") << none << QList<QByteArray>{bytes({0}), row2};
-        AddRow("TZ210", "one byte") << none << QList<QByteArray>{bytes({0})};
+            AddRow(model, "answer nobody asked for") << 1 << QList<QByteArray>{row2} << none;
+        AddRow("TZ30", 1, "answer nobody asked for") << 1 << QList<QByteArray>{row2} << none;
+        AddRow("RX40", "one byte") << 1 << none << QList<QByteArray>{bytes({0})};
+        AddRow("RX40", "empty") << 1 << none << QList<QByteArray>{QByteArray()};
+        AddRow("RX40", "one byte too many") << 1 << none << QList<QByteArray>{bytes({0, 0, 1, 0})};
+        AddRow("RX40", "another row") << 1 << none << QList<QByteArray>{row2, bytes({1, 0, 2}), bytes({3, 0, 0})};
+        // Read past their end, the missing bytes are zeros: they would name
+        // row 0 with status 0, so only their length tells them apart.
+        AddRow("RX40", "short answers while row 0 is asked")
+            << 0 << none << QList<QByteArray>{bytes({0}), bytes({0, 0}), QByteArray()};
+        AddRow("TZ30", 1, "one byte and another row") << 1 << none << QList<QByteArray>{bytes({0}), row2};
+        AddRow("TZ210", "one byte") << 1 << none << QList<QByteArray>{bytes({0})};
         // [status, row + 1]
-        AddRow("RX55", "answer nobody asked for") << QList<QByteArray>{bytes({0, 3})} << none;
-        AddRow("RX55", "one byte") << none << QList<QByteArray>{bytes({0})};
-        AddRow("RX55", "three bytes") << none << QList<QByteArray>{bytes({0, 2, 0})};
-        AddRow("RX55", "another row") << none << QList<QByteArray>{bytes({0, 3}), bytes({0, 1}), bytes({0, 0})};
+        AddRow("RX55", "answer nobody asked for") << 1 << QList<QByteArray>{bytes({0, 3})} << none;
+        AddRow("RX55", "one byte") << 1 << none << QList<QByteArray>{bytes({0})};
+        AddRow("RX55", "three bytes") << 1 << none << QList<QByteArray>{bytes({0, 2, 0})};
+        AddRow("RX55", "another row") << 1 << none
+                                      << QList<QByteArray>{bytes({0, 3}), bytes({0, 1}), bytes({0, 0})};
     }
 
     // A delete answer counts only while a delete waits for it, for the row
@@ -529,6 +556,7 @@ private slots:
     {
         QFETCH(QString, model);
         QFETCH(int, mode);
+        QFETCH(int, asked);
         QFETCH(QList<QByteArray>, before);
         QFETCH(QList<QByteArray>, during);
         QVERIFY(StartIn(model, mode, {QStringLiteral("songs=s0.mp3,s1.mp3,s2.mp3,s3.mp3"), QStringLiteral("silent=delete")},
@@ -555,14 +583,16 @@ private slots:
 
         for (const QByteArray& payload : before)
             QVERIFY(answer(payload));
-        rig_->invoke("DeleteFileByIndex", Q_ARG(uint8_t, uint8_t(1)));
-        QCOMPARE(Sim(QStringLiteral("IGNORED")).mid(1), (QStringList{"delete", "1"}));
+        rig_->invoke("DeleteFileByIndex", Q_ARG(uint8_t, uint8_t(asked)));
+        QCOMPARE(Sim(QStringLiteral("IGNORED")).mid(1), (QStringList{"delete", QString::number(asked)}));
         for (const QByteArray& payload : during)
             QVERIFY(answer(payload));
-        QVERIFY(answer(success(1)));
+        QVERIFY(DeviceCaughtUp());
+        QCOMPARE(log().count("DelMusic"), 0);
+        QVERIFY(answer(success(asked)));
         QVERIFY(log().waitFor("DelMusic"));
         // The same answer again finds nothing asked.
-        QVERIFY(answer(success(1)));
+        QVERIFY(answer(success(asked)));
         rig_->invoke("DeleteFileByIndex", Q_ARG(uint8_t, uint8_t(0)));
         QCOMPARE(Sim(QStringLiteral("IGNORED")).mid(1), (QStringList{"delete", "0"}));
         QVERIFY(answer(success(0)));
@@ -571,7 +601,7 @@ private slots:
         QList<int> rows;
         for (const Emitted& e : log().named("DelMusic"))
             rows << e.args.value(0).toInt();
-        QCOMPARE(rows, (QList<int>{1, 0}));
+        QCOMPARE(rows, (QList<int>{asked, 0}));
         QCOMPARE(DebugCapture::instance().count(QStringLiteral("delete answer ignored")),
                  before.size() + during.size() + 1);
     }
@@ -594,7 +624,8 @@ private slots:
         QFETCH(int, mode);
         QVERIFY(StartIn(model, mode, {QStringLiteral("songs=s0.mp3,s1.mp3,s2.mp3"), QStringLiteral("silent=delete")},
                         false));
-        QCOMPARE(controller()->replyTimeouts().deleteAnswer, 3000);
+        const int answerMs = controller()->replyTimeouts().deleteAnswer;
+        QCOMPARE(answerMs, 3000);
         QElapsedTimer sinceAsked;
         sinceAsked.start();
         rig_->invoke("DeleteFileByIndex", Q_ARG(uint8_t, uint8_t(1)));
@@ -602,8 +633,9 @@ private slots:
         QCOMPARE(Sim(QStringLiteral("IGNORED")).mid(1), (QStringList{"delete", "1"}));
         QVERIFY(DeviceCaughtUp());
         QVERIFY(log().saw("SnakeMessage", {QStringLiteral("上一首歌曲的删除还在等待负载应答，请稍后再删除")}));
-        QVERIFY(log().waitFor("SnakeMessage", {QStringLiteral("负载没有应答删除请求，请刷新媒体列表查看结果")}, 60000));
-        QVERIFY2(sinceAsked.elapsed() >= 3000, qPrintable(QString::number(sinceAsked.elapsed())));
+        QVERIFY(log().waitFor("SnakeMessage", {QStringLiteral("负载没有应答删除请求，请刷新媒体列表查看结果")},
+                              answerMs + kLateMarginMs));
+        QVERIFY2(sinceAsked.elapsed() >= answerMs, qPrintable(QString::number(sinceAsked.elapsed())));
         // The late answer, then the next delete and its answer.
         const QByteArray late = info().deleteBase == 1 ? QByteArray::fromHex("2400082300020023")
                                                        : QByteArray::fromHex("240009320000010023");
@@ -617,6 +649,57 @@ private slots:
         QCOMPARE(log().count("SnakeMessage"), 2);
         // Two deletes went out; the refused one did not.
         QCOMPARE(sim_->pending().count(QString::fromLatin1(info().deleteFrame)), 2);
+    }
+
+    void deleteAnswerAfterAFreshList_data()
+    {
+        AddModelColumns();
+        AddRow("RX40");
+        AddRow("RX55");
+        AddRow("TZ30", 1);
+    }
+
+    // The list is fetched anew while a delete still waits for its answer, and
+    // the device has already taken the song off it. The answer, coming after
+    // the new list, would take the next song off the page: it is ignored, and
+    // the page shows what the device holds. The next delete counts the new
+    // list.
+    void deleteAnswerAfterAFreshList()
+    {
+        QFETCH(QString, model);
+        QFETCH(int, mode);
+        QVERIFY(StartIn(model, mode, {QStringLiteral("songs=a.mp3,b.mp3,c.mp3,d.mp3"), QStringLiteral("delete_hold=1")},
+                        false));
+        // The delete waits for its answer as long as the test holds it back,
+        // however slow the machine.
+        ReplyTimeouts timeouts = controller()->replyTimeouts();
+        timeouts.deleteAnswer = 600000;
+        controller()->setReplyTimeouts(timeouts);
+        rig_->invoke("StartGetList");
+        QVERIFY(log().waitFor("AddMusic", {QStringLiteral("d.mp3")}));
+        QCOMPARE(ShownList(), (QStringList{"a.mp3", "b.mp3", "c.mp3", "d.mp3"}));
+
+        rig_->invoke("DeleteFileByIndex", Q_ARG(uint8_t, uint8_t(2)));
+        QCOMPARE(Sim(QStringLiteral("DELETED")).mid(1), (QStringList{"2", "c.mp3"}));
+        QVERIFY(!Sim(QStringLiteral("HELD")).isEmpty());
+        rig_->invoke("StartGetList");
+        QVERIFY(log().waitFor("AddMusic", {QStringLiteral("d.mp3")}));
+        QCOMPARE(ShownList(), (QStringList{"a.mp3", "b.mp3", "d.mp3"}));
+
+        QVERIFY(sim_->control(QStringLiteral("release")));
+        QVERIFY(!Sim(QStringLiteral("RELEASED")).isEmpty());
+        QVERIFY(DeviceCaughtUp());
+        QCOMPARE(ShownList(), (QStringList{"a.mp3", "b.mp3", "d.mp3"}));
+        QCOMPARE(log().count("DelMusic"), 0);
+        QVERIFY(DebugCapture::instance().contains(QStringLiteral("delete answer ignored: no delete waits for it")));
+
+        QVERIFY(sim_->control(QStringLiteral("opt delete_hold=")));
+        rig_->invoke("DeleteFileByIndex", Q_ARG(uint8_t, uint8_t(2)));
+        QCOMPARE(Sim(QStringLiteral("DELETED")).mid(1), (QStringList{"2", "d.mp3"}));
+        QVERIFY(log().waitFor("DelMusic", {2}));
+        QCOMPARE(ShownList(), (QStringList{"a.mp3", "b.mp3"}));
+        QVERIFY(DeviceCaughtUp());
+        QCOMPARE(log().count("SnakeMessage"), 0);
     }
 
     // --- music ------------------------------------------------------------------------

@@ -14,7 +14,8 @@ Then reads control lines on stdin:
   opt KEY=VALUE        change a model option
   pty PATH             speak on another pty as well (after the PC's side of
                        the last one closed, say)
-  release              let the answers held back so far go out (hold=1)
+  release              let the answers held back so far go out (hold=1,
+                       delete_hold=1)
   send HEX             write these raw bytes on every link (a frame cut
                        short before a drop, say)
   quit                 exit (so does end of input)

@@ -660,6 +660,18 @@ class DeviceHostedHttpTest(ProfileCase):
                 self.assertEqual(self.read(sim.folder, "X_V01.02.03.04.bin"), pattern(5000, seed=9))
                 self.restarted_with(sim, "01.02.03.04")
 
+    def test_held_delete_answer(self):
+        # The song goes at once and the list fetched meanwhile lacks it; the
+        # answer waits for the release.
+        sim, client = self.start("rx40", "songs=a.mp3,b.mp3,c.mp3,d.mp3", "delete_hold=1")
+        client.send(0x32, b"\x00\x02")
+        self.assertEqual(sim.wait("DELETED")[1:], ["2", "c.mp3"])
+        self.assertEqual(sim.wait("HELD"), ["HELD", "32"])
+        self.assertEqual(curl(self.fetch(client, 3, 3)).decode().split("\n"), ["a.mp3", "b.mp3", "d.mp3", ""])
+        sim.control("release")
+        self.assertEqual(sim.wait("RELEASED"), ["RELEASED", "32"])
+        self.assertEqual(client.expect(0x32), b"\x00\x00\x02")
+
     def songs(self, sim, client):
         """Three songs posted, listed with the two the device held, one of
         those and one of the new ones deleted."""

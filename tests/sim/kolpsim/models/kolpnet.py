@@ -59,6 +59,9 @@ Options (--opt key=value, or "opt key=value" at run time):
   list_crlf=1          end the media list's lines with CR LF
   delete_status=N      answer every delete with status N (1 failed, 3 busy)
                        and delete nothing; 0 (default) deletes
+  delete_hold=1        do each delete (or refuse it) at once, but hold its
+                       answer back until the control line "release" (events
+                       "HELD cmd", "RELEASED cmd"); the link goes on meanwhile
   refuse=OPS, silent=OPS, serve=PATH, vanish_after=N and the YModem
   options: see `generic`
 
@@ -210,16 +213,26 @@ class Model:
             fn()
             return
 
+        if hold:
+            self.held(link, cmd, fn)
+            return
+
         def later():
-            if hold:
-                gate = self.device.gate()
-                event("HELD", "%02x" % cmd)
-                gate.wait()
-            elif delay > 0:
+            if delay > 0:
                 time.sleep(delay / 1000.0)
             fn()
-            if hold:
-                event("RELEASED", "%02x" % cmd)
+        link.spawn(later)
+
+    def held(self, link, cmd, fn):
+        """Runs the answer fn to cmd once the test releases it (events "HELD
+        cmd", then "RELEASED cmd"), in a thread of its own, so that the
+        link's reader goes on."""
+        def later():
+            gate = self.device.gate()
+            event("HELD", "%02x" % cmd)
+            gate.wait()
+            fn()
+            event("RELEASED", "%02x" % cmd)
         link.spawn(later)
 
     # --- identity, general information, mode, memory ----------------------
@@ -288,7 +301,12 @@ class Model:
             index = wire = payload[1] if len(payload) > 1 else 0
 
         def answer(status):
-            link.send_frame(self.profile["delete"], bytes([status, wire]) if from_one else bytes([status, 0, wire]))
+            cmd = self.profile["delete"]
+            send = lambda: link.send_frame(cmd, bytes([status, wire]) if from_one else bytes([status, 0, wire]))
+            if generic.flag(self.device, "delete_hold"):
+                self.held(link, cmd, send)
+            else:
+                send()
 
         if not generic.served(self.device, "delete", lambda: answer(1), index):
             return
