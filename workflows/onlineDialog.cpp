@@ -209,9 +209,8 @@ void onlineDialog::FitColumnsOnce()
         2 * (style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, tw) + 1) + (tw->showGrid() ? 1 : 0);
     const QFontMetrics metrics(tw->font());
 
-    // Version and time are at least as wide as the server's texts of them
-    // are, so that the dialog opens as wide as it will be once the list has
-    // come.
+    // Version and time at least as wide as a text of their form, so that the
+    // dialog opens as wide as it will be once the list has come.
     struct Sized { int column; QString sample; };
     const Sized sized[] = {{Ui_onlineDialog::ColVersion, QStringLiteral("00.00.00.00")},
                            {Ui_onlineDialog::ColTime, QStringLiteral("0000-00-00 00:00:00")}};
@@ -237,6 +236,7 @@ void onlineDialog::FitColumnsOnce()
     const int spare = qMax(0, tw->viewport()->width() - fixed - least[0] - least[1]);
     tw->setColumnWidth(notes[0], least[0] + spare / 2);
     tw->setColumnWidth(notes[1], least[1] + spare - spare / 2);
+    // At once, rather than at the row header's next pass.
     tw->resizeRowsToContents();
 
     // Room for the columns, the row header, the frame and a vertical scroll
