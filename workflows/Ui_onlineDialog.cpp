@@ -56,14 +56,13 @@ void Ui_onlineDialog::setupUi(QDialog* dialog)
     tw->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tw->setSelectionBehavior(QAbstractItemView::SelectRows);
     tw->setSortingEnabled(false);
-    // Version and time as wide as they are; the release notes share the rest
-    // of the width and break onto more lines, whole words kept, rather than
-    // running out of sight.
+    // The release notes break onto more lines, whole words kept, rather than
+    // running out of sight. The dialog sets the column widths itself
+    // (onlineDialog::FitColumns): the notes columns share the width that
+    // version and time leave, but never get narrower than their longest word.
     tw->setWordWrap(true);
     tw->setTextElideMode(Qt::ElideNone);
-    tw->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    tw->horizontalHeader()->setSectionResizeMode(ColUpdateInfo, QHeaderView::Stretch);
-    tw->horizontalHeader()->setSectionResizeMode(ColEnglish, QHeaderView::Stretch);
+    tw->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     tw->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     verticalLayout->addWidget(tw);
 

@@ -6,11 +6,37 @@
 #include "Ui_onlineDialog.h"
 
 #include <QDebug>
+#include <QEvent>
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QLabel>
+#include <QLayout>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QStyle>
 #include <QTableWidget>
+#include <QTextBoundaryFinder>
 #include <QThread>
+
+namespace {
+
+// The widest piece of the text that a line cannot break inside: a word, or
+// one Han character, as the table's text layout breaks lines.
+int WidestUnbreakable(const QFontMetrics& metrics, const QString& text)
+{
+    QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, text);
+    int widest = 0;
+    int start = 0;
+    while (breaks.toNextBoundary() != -1) {
+        const int end = breaks.position();
+        widest = qMax(widest, metrics.horizontalAdvance(text.mid(start, end - start).trimmed()));
+        start = end;
+    }
+    return widest;
+}
+
+} // namespace
 
 onlineDialog::onlineDialog(QWidget* parent)
     : QDialog(parent)
@@ -20,6 +46,9 @@ onlineDialog::onlineDialog(QWidget* parent)
     setModal(true);
     setWindowTitle(tr("在线固件列表"));
     ui->tw->setColumnHidden(Ui_onlineDialog::ColUrl, true);
+    // A change of the table's width fits the columns and rows again.
+    ui->tw->viewport()->installEventFilter(this);
+    FitColumns();
 
     clientThread_ = new QThread();
     serverClient = new DeviceHttp();
@@ -140,6 +169,87 @@ void onlineDialog::FillRow(int row, const T_FirmwareInfo& info)
                                                           info.createTime, info.firmwareUrl};
     for (int column = 0; column < Ui_onlineDialog::ColumnCount; ++column)
         ui->tw->setItem(row, column, new QTableWidgetItem(texts[column]));
+    FitColumns();
+}
+
+bool onlineDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    // While the dialog is being shown the table may narrow its viewport
+    // (the row header takes its width) without telling it a second time: the
+    // width it has when it shows counts too.
+    if (watched == ui->tw->viewport() && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+        FitColumns();
+    return QDialog::eventFilter(watched, event);
+}
+
+void onlineDialog::FitColumns()
+{
+    // Fitting may itself change the viewport's width (a scroll bar comes or
+    // goes); that change is fitted once this pass is done.
+    if (fitting_) {
+        refit_ = true;
+        return;
+    }
+    fitting_ = true;
+    for (int pass = 0; pass < 3; ++pass) {
+        refit_ = false;
+        FitColumnsOnce();
+        if (!refit_)
+            break;
+    }
+    fitting_ = false;
+}
+
+void onlineDialog::FitColumnsOnce()
+{
+    QTableWidget* tw = ui->tw;
+    QStyle* style = tw->style();
+    // A cell's text loses the grid line and the style's margin on each side.
+    const int padding =
+        2 * (style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, tw) + 1) + (tw->showGrid() ? 1 : 0);
+    const QFontMetrics metrics(tw->font());
+
+    // Version and time at least as wide as a text of their form, so that the
+    // dialog opens as wide as it will be once the list has come.
+    struct Sized { int column; QString sample; };
+    const Sized sized[] = {{Ui_onlineDialog::ColVersion, QStringLiteral("00.00.00.00")},
+                           {Ui_onlineDialog::ColTime, QStringLiteral("0000-00-00 00:00:00")}};
+    int fixed = 0;
+    for (const Sized& s : sized) {
+        tw->resizeColumnToContents(s.column);
+        tw->setColumnWidth(s.column, qMax(tw->columnWidth(s.column), metrics.horizontalAdvance(s.sample) + padding));
+        fixed += tw->columnWidth(s.column);
+    }
+
+    const int notes[] = {Ui_onlineDialog::ColUpdateInfo, Ui_onlineDialog::ColEnglish};
+    int least[2];
+    for (int i = 0; i < 2; ++i) {
+        int need = qMax(kNotesLeastChars * metrics.averageCharWidth() + padding,
+                        tw->horizontalHeader()->sectionSizeHint(notes[i]));
+        for (int row = 0; row < tw->rowCount(); ++row) {
+            if (const QTableWidgetItem* item = tw->item(row, notes[i]))
+                need = qMax(need, WidestUnbreakable(metrics, item->text()) + padding);
+        }
+        least[i] = need;
+    }
+
+    const int spare = qMax(0, tw->viewport()->width() - fixed - least[0] - least[1]);
+    tw->setColumnWidth(notes[0], least[0] + spare / 2);
+    tw->setColumnWidth(notes[1], least[1] + spare - spare / 2);
+    // At once, rather than at the row header's next pass.
+    tw->resizeRowsToContents();
+
+    // Room for the columns, the row header, the frame and a vertical scroll
+    // bar, but no wider than the screen lets the dialog be; beyond that the
+    // table scrolls sideways.
+    int wanted = fixed + least[0] + least[1] + tw->verticalHeader()->sizeHint().width() + 2 * tw->frameWidth()
+                 + style->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, tw);
+    if (const QScreen* screen = this->screen()) {
+        const QMargins margins = layout() ? layout()->contentsMargins() : QMargins();
+        const int frame = frameGeometry().width() - width();
+        wanted = qMin(wanted, screen->availableGeometry().width() - margins.left() - margins.right() - frame);
+    }
+    tw->setMinimumWidth(wanted);
 }
 
 void onlineDialog::ShowListTimeout()

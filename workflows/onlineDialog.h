@@ -34,6 +34,9 @@ public:
 
     // How long the dialog waits for its client's thread to end when it goes.
     static constexpr int kThreadStopWaitMs = 10000;
+    // The narrowest a notes column gets, in average characters of the
+    // table's font: a narrower column holds too few words a line to read.
+    static constexpr int kNotesLeastChars = 20;
 
 signals:
     // The user chose a version of the list for the device `index`.
@@ -49,11 +52,23 @@ public slots:
     void ClearUI();
     void on_tw_doubleClicked(QModelIndex modelIndex);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    // Version and time as wide as their texts; the two notes columns share
+    // what is left, each at least as wide as its longest word and
+    // kNotesLeastChars; rows as tall as their wrapped notes. The table asks
+    // the layout for the width that takes, so the dialog widens (within the
+    // screen) rather than cut a word.
+    void FitColumns();
+    void FitColumnsOnce();
     void AppendRow(const T_FirmwareInfo& info);
     void FillRow(int row, const T_FirmwareInfo& info);
     void ShowListTimeout();
 
     Ui_onlineDialog* ui = nullptr;
     QThread* clientThread_ = nullptr;
+    bool fitting_ = false;
+    bool refit_ = false;
 };

@@ -299,37 +299,47 @@ void MainWindow::ReportEnvironment()
 void MainWindow::closeEvent(QCloseEvent* event)
 {
     event->accept();
-    const ControllerAccess ov300Access = SlotOf(int(E_OVUDevice::OV300)).access;
-    if (currentDevice == int(E_OVUDevice::OV300) && ov300Access.isDownloadingLogs
-        && ov300Access.isDownloadingLogs()) {
-        const auto answer = QMessageBox::question(
-            this, tr("提示"),
-            tr("%1 正在下载日志 确认退出吗？").arg(GetDeviceName(int(E_OVUDevice::OV300))),
-            QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
-        if (answer != QMessageBox::Yes) {
-            event->ignore();
-            return;
-        }
-        event->accept();
-    }
-
-    const QList<int> indices = deviceRegistry.keys();
-    for (int index : indices) {
-        bool upgrading = false;
-        DeviceController* controller = GetDeviceObject(index);
-        if (!InvokeAndWait(controller, [&] { upgrading = controller->UpgradingStatus(); }) || !upgrading)
-            continue;
-        if (currentDevice == 0) {
-            const auto answer = QMessageBox::question(
-                this, tr("提示"), tr("%1正在升级 确认退出吗？").arg(GetDeviceName(index)),
-                QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
-            if (answer == QMessageBox::Yes)
-                event->accept();
-            else
+    constexpr int kOV300 = int(E_OVUDevice::OV300);
+    const auto logsRun = [this] { return currentDevice == kOV300 && OV300IsDownloadingLogs(); };
+    // A question whose transfer ends while it is open goes unanswered, and
+    // the window stays, unless a question about a transfer that still runs
+    // gets a Yes.
+    bool withdrawn = false;
+    bool logsConfirmed = false;
+    for (;;) {
+        if (!logsConfirmed && logsRun()) {
+            const QuitAnswer answer = AskQuit(tr("%1 正在下载日志 确认退出吗？").arg(GetDeviceName(kOV300)), logsRun);
+            if (answer == QuitAnswer::Withdrawn) {
+                withdrawn = true;
+                continue;
+            }
+            if (answer == QuitAnswer::No) {
                 event->ignore();
+                return;
+            }
+            logsConfirmed = true;
+            withdrawn = false;
         }
+
+        const int upgrading = FirstUpgradingDevice();
+        // With a device connected an upgrade asks nothing and the window
+        // closes; but a user who was asked about a transfer that has since
+        // ended has not agreed to that.
+        if (upgrading == 0 || (currentDevice != 0 && !withdrawn))
+            break;
+        const QuitAnswer answer = AskQuit(tr("%1正在升级 确认退出吗？").arg(GetDeviceName(upgrading)),
+                                          [this, upgrading] { return IsUpgrading(upgrading); });
+        if (answer == QuitAnswer::Withdrawn) {
+            withdrawn = true;
+            continue;
+        }
+        withdrawn = false;
+        if (answer == QuitAnswer::No)
+            event->ignore();
         break;
     }
+    if (withdrawn)
+        event->ignore();
 
     SaveWindowSize();
 
@@ -344,6 +354,49 @@ void MainWindow::closeEvent(QCloseEvent* event)
             generalDialog->reject();
         StopThreads();
     }
+}
+
+int MainWindow::FirstUpgradingDevice() const
+{
+    const QList<int> indices = deviceRegistry.keys();
+    for (int index : indices) {
+        bool upgrading = false;
+        DeviceController* controller = GetDeviceObject(index);
+        if (InvokeAndWait(controller, [&] { upgrading = controller->UpgradingStatus(); }) && upgrading)
+            return index;
+    }
+    return 0;
+}
+
+bool MainWindow::IsUpgrading(int device) const
+{
+    // The controllers keep the flag atomic, so it is read here without
+    // waiting for a controller thread that may be busy with a transfer.
+    const DeviceController* controller = GetDeviceObject(device);
+    return controller && controller->UpgradingStatus();
+}
+
+MainWindow::QuitAnswer MainWindow::AskQuit(const QString& text, const std::function<bool()>& transferRuns)
+{
+    QMessageBox box(QMessageBox::Question, tr("提示"), text, QMessageBox::Yes | QMessageBox::No, this);
+    box.setDefaultButton(QMessageBox::No);
+    quitQuestion = &box;
+    quitQuestionTransferRuns = transferRuns;
+    quitQuestionWithdrawn = false;
+    box.exec();
+    quitQuestion = nullptr;
+    quitQuestionTransferRuns = nullptr;
+    if (quitQuestionWithdrawn)
+        return QuitAnswer::Withdrawn;
+    return box.standardButton(box.clickedButton()) == QMessageBox::Yes ? QuitAnswer::Yes : QuitAnswer::No;
+}
+
+void MainWindow::ReviewQuitQuestion()
+{
+    if (!quitQuestion || quitQuestionWithdrawn || !quitQuestionTransferRuns || quitQuestionTransferRuns())
+        return;
+    quitQuestionWithdrawn = true;
+    quitQuestion->done(QMessageBox::No);
 }
 
 void MainWindow::SaveWindowSize()

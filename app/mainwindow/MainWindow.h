@@ -139,6 +139,21 @@ private:
     void ReportEnvironment();
     void DisableLanguageDetect();
     void SaveWindowSize();
+
+    // Closing while a transfer runs: the question, and how it ended. A
+    // question is withdrawn when its transfer ends before it is answered.
+    enum class QuitAnswer { Yes, No, Withdrawn };
+    // Asks `text` with Yes and No, No the default; `transferRuns` says
+    // whether the transfer it asks about is still running.
+    QuitAnswer AskQuit(const QString& text, const std::function<bool()>& transferRuns);
+    // Withdraws the open quit question once its transfer has ended. Each
+    // handler of a transfer's end calls it first, so that what tells the end
+    // never opens over a question that no longer holds.
+    void ReviewQuitQuestion();
+    // The first registry entry, in index order, whose controller reports an
+    // upgrade in progress (asked by a blocking call); 0 when none does.
+    int FirstUpgradingDevice() const;
+    bool IsUpgrading(int device) const;
     // Lets every thread the window started end, and waits for them.
     void StopThreads();
     // Starts `worker` in a new thread of its own that the window stops and
@@ -403,6 +418,12 @@ private:
     bool rndisPromptArmed = true;
     bool tz210vPromptArmed = true;
     bool ncmPromptArmed = true;
+
+    // The open quit question, what says whether its transfer still runs, and
+    // whether it was withdrawn.
+    QPointer<QMessageBox> quitQuestion;
+    std::function<bool()> quitQuestionTransferRuns;
+    bool quitQuestionWithdrawn = false;
 
     QTimer* detectTimer = nullptr;
     QList<QThread*> ownThreads;

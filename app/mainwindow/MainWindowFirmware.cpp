@@ -162,6 +162,7 @@ void MainWindow::FirmwareUpgradeFailed(QString targetversion, QString curversion
 
 void MainWindow::ShowVerdict(const QString& text)
 {
+    ReviewQuitQuestion();
     // Also ends the transfer box's modal run.
     transferBox.close();
     auto* box = new QMessageBox(QMessageBox::Information, tr("提示"), text, QMessageBox::NoButton, this);

@@ -78,6 +78,7 @@ void MainWindow::HandleLoglistRecvFinished(uint16_t count)
 
 void MainWindow::HandleLoglistRecvError()
 {
+    ReviewQuitQuestion();
     if (currentDevice != kOV300)
         return;
     snackbar->addInstantMessage(tr("日志列表接收错误"));
@@ -115,6 +116,7 @@ void MainWindow::HandleLogRecvBar(double percent)
 // batch ended before its last file.
 void MainWindow::HandleLogDownloadFinished(QString path, int cur, int total)
 {
+    ReviewQuitQuestion();
     const QString counter = QStringLiteral("[%1/%2]").arg(cur).arg(total);
     ui->lb_logtitle_ov300->setText(counter);
     ui->pb_recvloglist_ov300->setEnabled(true);

@@ -162,13 +162,22 @@ void MainWindow::HandleStartUploadMusicList(QStringList paths)
 
 void MainWindow::HandleSongMoveTips(int duplicates, int rejected, int added)
 {
-    QString text;
+    // One sentence per count, each with its own stop.
+    QStringList sentences;
     if (added != 0)
-        text += tr("%n 首歌曲添加成功 ", nullptr, added);
+        sentences << tr("%n 首歌曲添加成功。", nullptr, added);
     if (rejected != 0)
-        text += tr("%n 个文件格式有误 ", nullptr, rejected);
+        sentences << tr("%n 个文件格式有误。", nullptr, rejected);
     if (duplicates != 0)
-        text += tr("%n 首歌曲重复添加", nullptr, duplicates);
+        sentences << tr("%n 首歌曲重复添加。", nullptr, duplicates);
+    QString text;
+    for (const QString& sentence : qAsConst(sentences)) {
+        // A full-width stop keeps its sentences apart by itself; others take
+        // a space.
+        if (!text.isEmpty() && !text.endsWith(QChar(0x3002)))
+            text += QLatin1Char(' ');
+        text += sentence;
+    }
     if (!text.isEmpty())
         snackbar->addInstantMessage(text);
 }

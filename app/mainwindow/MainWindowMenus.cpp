@@ -145,6 +145,9 @@ void MainWindow::LanguageSetting()
     if (auto* about = findChild<QAction*>(QStringLiteral("ac_about_box"), Qt::FindDirectChildrenOnly))
         about->setText(tr("关于"));
     setWindowTitle(QObject::tr("欧武助手"));
+    // The transfer box is built once and shown again for each upgrade; its
+    // text is written at each showing, its title here.
+    transferBox.setWindowTitle(tr("提示"));
     InitButtonStyles();
 }
 

@@ -115,6 +115,7 @@ void MainWindow::ShowOperationBar(const QString& text, int ms)
 
 void MainWindow::ShowOperationEnd(const QString& text)
 {
+    ReviewQuitQuestion();
     ui->lb_barstatus->setText(text);
     // What the operation said in the status bar ("uploading ...") is over.
     if (!operationBarText.isEmpty() && ui->statusbar->currentMessage() == operationBarText)

@@ -43,6 +43,8 @@ void MainWindow::HandleConnectStatus(int device, bool connected)
         ConnectSequence(device);
     else if (!connected && currentDevice == device)
         DisconnectSequence(device);
+    // A device gone takes its transfer with it.
+    ReviewQuitQuestion();
 }
 
 void MainWindow::ConnectSequence(int device)

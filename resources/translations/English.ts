@@ -895,27 +895,6 @@ Set %2 in %1 to the log service&apos;s web address.</translation>
         <source>原因：%1</source>
         <translation>Reason: %1</translation>
     </message>
-    <message numerus="yes">
-        <source>%n 首歌曲添加成功 </source>
-        <translation>
-            <numerusform>%n song added </numerusform>
-            <numerusform>%n songs added </numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
-        <source>%n 个文件格式有误 </source>
-        <translation>
-            <numerusform>%n file in an invalid format </numerusform>
-            <numerusform>%n files in an invalid format </numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
-        <source>%n 首歌曲重复添加</source>
-        <translation>
-            <numerusform>%n song is already in the list</numerusform>
-            <numerusform>%n songs are already in the list</numerusform>
-        </translation>
-    </message>
     <message>
         <source>设置文件 %1 无法读取（内容已损坏），读不出的设置按默认值使用；原文件无法另存，因此不会被改写。</source>
         <translation>The settings file %1 could not be read (its content is damaged); settings that could not be read take their defaults. No copy of it could be kept, so it is not written over.</translation>
@@ -923,6 +902,27 @@ Set %2 in %1 to the log service&apos;s web address.</translation>
     <message>
         <source>设置文件 %1 无法读取（内容已损坏），读不出的设置按默认值使用；原文件已另存为 %2，设置会重新保存到 %1。</source>
         <translation>The settings file %1 could not be read (its content is damaged); settings that could not be read take their defaults. The file was kept as %2, and settings will be saved to %1 anew.</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n 首歌曲添加成功。</source>
+        <translation>
+            <numerusform>%n song added.</numerusform>
+            <numerusform>%n songs added.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n 个文件格式有误。</source>
+        <translation>
+            <numerusform>%n file in an invalid format.</numerusform>
+            <numerusform>%n files in an invalid format.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n 首歌曲重复添加。</source>
+        <translation>
+            <numerusform>%n song is already in the list.</numerusform>
+            <numerusform>%n songs are already in the list.</numerusform>
+        </translation>
     </message>
 </context>
 <context>

@@ -781,6 +781,10 @@ private slots:
         QTest::addColumn<qint64>("bytes");
         QTest::addColumn<QString>("text");
         QTest::newRow("0") << qint64(0) << "0 byte";
+        // " byte" for every count under 1 KiB, one or more: "0 byte" is
+        // what an unknown amount reads.
+        QTest::newRow("1") << qint64(1) << "1 byte";
+        QTest::newRow("2") << qint64(2) << "2 byte";
         QTest::newRow("1023") << qint64(1023) << "1023 byte";
         QTest::newRow("1024") << qint64(1024) << "1.00 KB";
         QTest::newRow("1536") << qint64(1536) << "1.50 KB";

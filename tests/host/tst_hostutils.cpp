@@ -133,6 +133,8 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::newRow("0") << qint64(0) << "0 byte";
         QTest::newRow("1") << qint64(1) << "1 byte";
+        // " byte" for every count under 1 KiB, one or more.
+        QTest::newRow("2") << qint64(2) << "2 byte";
         QTest::newRow("1023") << qint64(1023) << "1023 byte";
         QTest::newRow("1024") << qint64(1024) << "1.00 KB";
         QTest::newRow("1536") << qint64(1536) << "1.50 KB";

@@ -281,8 +281,8 @@ void TstTranslations::knownTexts_data()
     QTest::newRow("media list refresh") << "MainWindow" << "刷新目录" << "Get Media List" << "" << -1;
     QTest::newRow("OV300 log list refresh") << "MainWindow" << "刷新目录" << "Get Log List" << "OV300 log list" << -1;
     // Counted texts, as the user reads them.
-    QTest::newRow("one song added") << "MainWindow" << "%n 首歌曲添加成功 " << "1 song added " << "" << 1;
-    QTest::newRow("songs added") << "MainWindow" << "%n 首歌曲添加成功 " << "3 songs added " << "" << 3;
+    QTest::newRow("one song added") << "MainWindow" << "%n 首歌曲添加成功。" << "1 song added." << "" << 1;
+    QTest::newRow("songs added") << "MainWindow" << "%n 首歌曲添加成功。" << "3 songs added." << "" << 3;
     QTest::newRow("upload one song") << "musicUploadWidget" << "确认上传 %n 首音乐吗?" << "Upload 1 song?" << "" << 1;
     QTest::newRow("upload songs") << "musicUploadWidget" << "确认上传 %n 首音乐吗?" << "Upload 2 songs?" << "" << 2;
     QTest::newRow("adapter without a driver")

@@ -23,7 +23,11 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTableWidget>
+#include <QScopeGuard>
+#include <QStyle>
 #include <QTemporaryDir>
+#include <QTextLayout>
+#include <QTranslator>
 #include <QtTest>
 
 namespace {
@@ -62,6 +66,57 @@ public:
     int timeouts = 0;
 };
 
+// Lets the layout and the headers settle after a change of size or data.
+void Settle()
+{
+    for (int pass = 0; pass < 3; ++pass) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::processEvents();
+    }
+}
+
+// What of the notes the table does not show whole, as the item view draws a
+// cell: its text laid out in the column's width less the grid line and the
+// style's text margins. A line wider than that holds a word the view breaks
+// inside; lines taller together than the row are cut off below; a row a
+// line taller than its tallest notes is left over from a narrower width.
+QStringList NotesNotShownWhole(const QTableWidget* tw)
+{
+    QStringList problems;
+    const int grid = tw->showGrid() ? 1 : 0;
+    const int margins = 2 * (tw->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, tw) + 1);
+    const int line = tw->fontMetrics().height();
+    for (int row = 0; row < tw->rowCount(); ++row) {
+        const int rowHeight = tw->rowHeight(row) - grid;
+        int tallest = 0;
+        for (int column : {int(Ui_onlineDialog::ColUpdateInfo), int(Ui_onlineDialog::ColEnglish)}) {
+            const QString text = tw->item(row, column)->text();
+            const int width = tw->columnWidth(column) - grid - margins;
+            QTextLayout layout(text, tw->font());
+            QTextOption option;
+            option.setWrapMode(QTextOption::WordWrap);
+            layout.setTextOption(option);
+            layout.beginLayout();
+            qreal height = 0;
+            for (QTextLine textLine = layout.createLine(); textLine.isValid(); textLine = layout.createLine()) {
+                textLine.setLineWidth(width);
+                height += textLine.height();
+                if (textLine.naturalTextWidth() > width)
+                    problems << QStringLiteral("row %1 column %2: \"%3\" is wider than %4 px")
+                                    .arg(row).arg(column).arg(text.mid(textLine.textStart(), textLine.textLength()).trimmed()).arg(width);
+            }
+            layout.endLayout();
+            tallest = qMax(tallest, qCeil(height));
+            if (qCeil(height) > rowHeight)
+                problems << QStringLiteral("row %1 column %2: %3 px of notes in a row of %4 px")
+                                .arg(row).arg(column).arg(qCeil(height)).arg(rowHeight);
+        }
+        if (rowHeight - tallest >= line)
+            problems << QStringLiteral("row %1: %2 px tall for %3 px of notes").arg(row).arg(rowHeight).arg(tallest);
+    }
+    return problems;
+}
+
 } // namespace
 
 class TstOnlineDialog : public QObject
@@ -73,6 +128,8 @@ private slots:
     void init();
     void form();
     void notesWrapWithinTheDialog();
+    void notesReadWhole_data();
+    void notesReadWhole();
     void rowsForTheDeviceVersion_data();
     void rowsForTheDeviceVersion();
     void refreshAsksAgain();
@@ -147,7 +204,8 @@ void TstOnlineDialog::notesWrapWithinTheDialog()
     dialog.TW_AddingFirmware_Highest(info);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-    QCOMPARE(dialog.width(), 517);
+    // The form's width, or wider where the notes columns need it.
+    QVERIFY2(dialog.width() >= 517, qPrintable(QString::number(dialog.width())));
     QTableWidget* tw = ui->tw;
     // The layout and the header have settled.
     for (int pass = 0; pass < 3; ++pass) {
@@ -170,6 +228,68 @@ void TstOnlineDialog::notesWrapWithinTheDialog()
                                                             Qt::TextWordWrap, text);
         QVERIFY2(needed.height() <= tw->rowHeight(0), qPrintable(text));
     }
+}
+
+void TstOnlineDialog::notesReadWhole_data()
+{
+    QTest::addColumn<bool>("english");
+    QTest::newRow("Chinese") << false;
+    QTest::newRow("English") << true;
+}
+
+// Both notes columns show their notes whole, in either language of the
+// dialog: no word broken, no line cut off, each row as tall as its notes;
+// also after the dialog is made narrower and wider.
+void TstOnlineDialog::notesReadWhole()
+{
+    QFETCH(bool, english);
+    QTranslator translator;
+    if (english) {
+        QVERIFY(translator.load(QStringLiteral(":/English.qm")));
+        QVERIFY(QCoreApplication::installTranslator(&translator));
+    }
+    const auto removeTranslator = qScopeGuard([&] { QCoreApplication::removeTranslator(&translator); });
+
+    onlineDialog dialog;
+    QTableWidget* tw = dialog.form()->tw;
+    QCOMPARE(tw->horizontalHeaderItem(Ui_onlineDialog::ColVersion)->text(),
+             english ? QStringLiteral("Firmware Version") : QStringLiteral("固件版本"));
+    dialog.currentVersion = QStringLiteral("01.00.00.00");
+    const QStringList chinese = {
+        QStringLiteral("修复喊话器在低电量时偶尔重启的问题；改进排版"),
+        QStringLiteral("新增夜间模式"),
+        QStringLiteral("优化音量调节，提高固件升级的稳定性与兼容性，修正若干已知问题"),
+    };
+    const QStringList notes = {
+        QStringLiteral("Fixes typographical errors in the internationalisation of the menus"),
+        QStringLiteral("Night mode"),
+        QStringLiteral("Smoother volume control, a more reliable firmware upgrade and better interoperability "
+                       "with older remote controllers"),
+    };
+    for (int i = 0; i < notes.size(); ++i) {
+        T_FirmwareInfo info;
+        info.version = QStringLiteral("01.0%1.00.00").arg(i + 1);
+        info.updateInfo = chinese.at(i);
+        info.englishUpdateInfo = notes.at(i);
+        info.createTime = QStringLiteral("2026-06-18 16:40:00");
+        info.firmwareUrl = QStringLiteral("NK80_%1.bin").arg(info.version);
+        dialog.TW_AddingFirmware(info);
+    }
+    QCOMPARE(tw->rowCount(), notes.size());
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    Settle();
+    QStringList problems = NotesNotShownWhole(tw);
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
+
+    for (int width : {300, 780}) {
+        dialog.resize(width, dialog.height());
+        Settle();
+        QTRY_VERIFY2((problems = NotesNotShownWhole(tw)).isEmpty(),
+                     qPrintable(QStringLiteral("at width %1:\n").arg(dialog.width()) + problems.join(QLatin1Char('\n'))));
+    }
+    // Narrower than the notes need it does not get.
+    QVERIFY(dialog.width() > 300);
 }
 
 void TstOnlineDialog::rowsForTheDeviceVersion_data()

@@ -1,9 +1,11 @@
 // The interface speaks one language: walks the windows, pages and boxes a
 // user reaches, with the real catalogues installed as the program installs
-// them, and reads every text they show. In English no Chinese character may
+// them, and reads every text they show, in the language the program started
+// in and in the one the user switched to. In English no Chinese character may
 // show (the language menu's "中文" aside, and device data such as release
 // notes); in Chinese no standard button (OK, Cancel, Yes, No, Open...) may
-// read English. Runs with LC_ALL=C: a system language that is not Chinese.
+// read English, nor any text read as our English catalogue has it. Runs with
+// LC_ALL=C: a system language that is not Chinese.
 #include "DeviceRegistry.h"
 #include "FakeController.h"
 #include "Globals.h"
@@ -39,6 +41,9 @@
 #include <QTabBar>
 #include <QTableWidget>
 #include <QTreeWidget>
+#include <QFile>
+#include <QSet>
+#include <QXmlStreamReader>
 #include <QtTest>
 
 using Access = MainWindowTestAccess;
@@ -162,6 +167,40 @@ ModalAnswerer::Action ReadAndAnswer(QList<Shown>* out, const QString& where,
         else
             dialog->close();
     };
+}
+
+// The English our catalogue gives for Chinese texts, where it differs from
+// the Chinese and holds no placeholder: none of these may show in Chinese.
+QSet<QString> EnglishCatalogueTexts(QString* error)
+{
+    QSet<QString> texts;
+    QFile file(QStringLiteral(OVU_SOURCE_DIR "/resources/translations/English.ts"));
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = file.errorString();
+        return texts;
+    }
+    static const QRegularExpression han(QStringLiteral("[\\x{3400}-\\x{9fff}]"));
+    QXmlStreamReader xml(&file);
+    QString source;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (!xml.isStartElement())
+            continue;
+        if (xml.name() == QLatin1String("source")) {
+            source = xml.readElementText();
+        } else if (xml.name() == QLatin1String("translation")) {
+            if (xml.attributes().hasAttribute(QLatin1String("type")))
+                continue;
+            // A counted text's forms hold the count: they are left out.
+            const QString text = xml.readElementText(QXmlStreamReader::SkipChildElements).trimmed();
+            if (!text.isEmpty() && text != source.trimmed() && han.match(source).hasMatch()
+                && !text.contains(QLatin1Char('%')))
+                texts.insert(text);
+        }
+    }
+    if (xml.hasError())
+        *error = xml.errorString();
+    return texts;
 }
 
 T_OvuGeneralStruct General()
@@ -494,14 +533,22 @@ void TstInterfaceLanguage::WalkCloseQuestions(MainWindow& w)
 void TstInterfaceLanguage::everythingShownSpeaksTheLanguage_data()
 {
     QTest::addColumn<bool>("english");
-    QTest::newRow("English") << true;
-    QTest::newRow("Chinese") << false;
+    QTest::addColumn<bool>("switched"); // started in the other language, then switched from the menu
+    QTest::newRow("English") << true << false;
+    QTest::newRow("Chinese") << false << false;
+    QTest::newRow("English after a switch") << true << true;
+    QTest::newRow("Chinese after a switch") << false << true;
 }
 
 void TstInterfaceLanguage::everythingShownSpeaksTheLanguage()
 {
     QFETCH(bool, english);
-    QVERIFY(folder_.WriteConfig({{"languageDetact", 0}, {"language", english ? 1 : 0}}));
+    QFETCH(bool, switched);
+    QString error;
+    const QSet<QString> englishTexts = EnglishCatalogueTexts(&error);
+    QVERIFY2(error.isEmpty() && !englishTexts.isEmpty(), qPrintable(error));
+    const bool startEnglish = switched ? !english : english;
+    QVERIFY(folder_.WriteConfig({{"languageDetact", 0}, {"language", startEnglish ? 1 : 0}}));
     ScopedWireless noWireless(std::make_shared<FakeWireless>());
     ScopedUsbNetworkDevices noUsb(std::make_shared<FakeUsbNetworkDevices>());
     ScopedSerialPortLister noPorts(std::make_shared<FakeSerialPortLister>());
@@ -509,6 +556,8 @@ void TstInterfaceLanguage::everythingShownSpeaksTheLanguage()
     MainWindow& w = *window;
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
+    if (switched)
+        (english ? Access::Ui(w)->ac_language_en : Access::Ui(w)->ac_language_ch)->trigger();
     QCOMPARE(languageEnglish, english ? 1 : 0);
 
     WalkPages(w);
@@ -530,6 +579,8 @@ void TstInterfaceLanguage::everythingShownSpeaksTheLanguage()
             problems << QStringLiteral("%1: \"%2\"").arg(s.where, s.text);
         if (!english && s.standardButton && !HasChinese(s.text))
             problems << QStringLiteral("%1: English standard button \"%2\"").arg(s.where, s.text);
+        if (!english && englishTexts.contains(s.text.trimmed()))
+            problems << QStringLiteral("%1: English \"%2\"").arg(s.where, s.text);
     }
     problems.removeDuplicates();
     QVERIFY2(problems.isEmpty(), qPrintable(QLatin1Char('\n') + problems.join(QLatin1Char('\n'))));

@@ -106,6 +106,8 @@ private slots:
 
     void closeAsksWhileUpgrading_data();
     void closeAsksWhileUpgrading();
+    void closeQuestionGoesWithItsTransfer_data();
+    void closeQuestionGoesWithItsTransfer();
     void closeEndsEveryThread();
 
 private:
@@ -945,6 +947,118 @@ void TstMainWindow::closeAsksWhileUpgrading()
     // Asked in index order up to the first that is upgrading.
     QCOMPARE(yq6->CallCount("UpgradingStatus"), 1);
     QCOMPARE(dw51->CallCount("UpgradingStatus"), 0);
+}
+
+void TstMainWindow::closeQuestionGoesWithItsTransfer_data()
+{
+    QTest::addColumn<QString>("end");    // how the transfer asked about ends
+    QTest::addColumn<bool>("another");   // DW51 keeps upgrading meanwhile
+    QTest::addColumn<QString>("answer"); // to the question about DW51
+    QTest::addColumn<bool>("closes");
+    QTest::newRow("upgrade finished") << "finished" << false << "" << false;
+    QTest::newRow("upgrade failed") << "failed" << false << "" << false;
+    QTest::newRow("upgrade stopped") << "stopped" << false << "" << false;
+    QTest::newRow("upgrade finished, another runs, No") << "finished" << true << "No" << false;
+    QTest::newRow("upgrade finished, another runs, Yes") << "finished" << true << "Yes" << true;
+    QTest::newRow("flight logs downloaded") << "logs downloaded" << false << "" << false;
+    QTest::newRow("flight log download failed") << "logs failed" << false << "" << false;
+    QTest::newRow("OV300 gone") << "OV300 gone" << false << "" << false;
+    // OV300 is connected: an upgrade alone would let the window close without
+    // a question, but the user has not said Yes to anything yet.
+    QTest::newRow("flight logs downloaded, an upgrade runs, No") << "logs downloaded" << true << "No" << false;
+    QTest::newRow("OV300 gone, an upgrade runs, Yes") << "OV300 gone" << true << "Yes" << true;
+}
+
+// The quit question goes when the transfer it asks about ends before it is
+// answered, as if it had not been asked; only a transfer that still runs is
+// asked about again.
+void TstMainWindow::closeQuestionGoesWithItsTransfer()
+{
+    QFETCH(QString, end);
+    QFETCH(bool, another);
+    QFETCH(QString, answer);
+    QFETCH(bool, closes);
+    const int kYQ6 = int(E_OVUDevice::YQ6), kDW51 = int(E_OVUDevice::DW51), kOV300 = int(E_OVUDevice::OV300);
+
+    MainWindow& w = Make();
+    ScopedFakeDevice yq6(kYQ6);
+    ScopedFakeDevice dw51(kDW51);
+    ScopedFakeDevice ov300(kOV300);
+    Access::BindAccessTo(w, kOV300, ov300.get());
+    const bool logs = end.startsWith(QLatin1String("log")) || end == QLatin1String("OV300 gone");
+    if (logs) {
+        ov300->SetDownloadingLogs(true);
+        Access::CurrentDevice(w) = kOV300;
+    } else {
+        yq6->SetUpgrading(true);
+    }
+    dw51->SetUpgrading(another);
+    const QString first = logs ? QStringLiteral("OV300 正在下载日志 确认退出吗？") : QStringLiteral("YQ6正在升级 确认退出吗？");
+    const QString second = QStringLiteral("DW51正在升级 确认退出吗？");
+
+    // As the controllers do: the flag goes first, then the signal.
+    const auto endTransfer = [&] {
+        if (end == QLatin1String("finished")) {
+            yq6->SetUpgrading(false);
+            emit Access::WiredController(w, kYQ6)->FirmwareUpgradeFinished(QStringLiteral("01.02.03.05"));
+        } else if (end == QLatin1String("failed")) {
+            yq6->SetUpgrading(false);
+            emit Access::WiredController(w, kYQ6)->FirmwareUpgradeFailed(QStringLiteral("01.02.03.05"),
+                                                                        QStringLiteral("01.02.03.04"));
+        } else if (end == QLatin1String("stopped")) {
+            yq6->SetUpgrading(false);
+            emit Access::WiredController(w, kYQ6)->StopProcessing(QStringLiteral("停止"));
+        } else {
+            ov300->SetDownloadingLogs(false);
+            if (end == QLatin1String("logs downloaded"))
+                QVERIFY(QMetaObject::invokeMethod(Access::WiredController(w, kOV300), "LogRecvFinished",
+                                                  Qt::DirectConnection, Q_ARG(QString, folder_.filePath("1.ulg")),
+                                                  Q_ARG(int, 1), Q_ARG(int, 1)));
+            else if (end == QLatin1String("logs failed"))
+                QVERIFY(QMetaObject::invokeMethod(Access::WiredController(w, kOV300), "LoglistRecvError",
+                                                  Qt::DirectConnection));
+            else
+                emit Access::WiredController(w, kOV300)->ConnectStatus(false, QString(), QString());
+        }
+    };
+
+    // Every box, whichever comes first: the transfer ends while the question
+    // about it is open (from the question's own event loop, where a box
+    // that tells the end can be answered too); the boxes that tell the end
+    // are closed; the question about DW51 gets the row's answer. A question
+    // that outlives its transfer is answered No, so that the close ends.
+    bool outlived = false;
+    ModalAnswerer answerer;
+    const auto dispatch = [&](QWidget* dialog) {
+        auto* box = qobject_cast<QMessageBox*>(dialog);
+        const QString text = box ? box->text() : QString();
+        if (text == first) {
+            QTimer::singleShot(0, &answerer, [&, question = QPointer<QMessageBox>(box)] {
+                endTransfer();
+                if (question && question->isVisible()) {
+                    outlived = true;
+                    question->button(QMessageBox::No)->click();
+                }
+            });
+        } else if (text == second && !answer.isEmpty()) {
+            box->button(answer == QLatin1String("Yes") ? QMessageBox::Yes : QMessageBox::No)->click();
+        } else if (auto* d = qobject_cast<QDialog*>(dialog)) {
+            d->done(0);
+        }
+    };
+    for (int i = 0; i < 4; ++i)
+        answerer.handle(dispatch);
+
+    QCOMPARE(w.close(), closes);
+    QVERIFY2(!outlived, "the question stayed open after its transfer had ended");
+    QCOMPARE(w.isVisible(), !closes);
+    QStringList questions;
+    for (const ModalAnswerer::Seen& seen : answerer.seen()) {
+        if (seen.text.contains(QStringLiteral("确认退出吗")))
+            questions << seen.text;
+    }
+    const QStringList expected = another ? QStringList{first, second} : QStringList{first};
+    QCOMPARE(questions, expected);
 }
 
 void TstMainWindow::closeEndsEveryThread()

@@ -22,7 +22,9 @@
 #include <QListView>
 #include <QListWidget>
 #include <QMimeData>
+#include <QScopeGuard>
 #include <QStatusBar>
+#include <QTranslator>
 #include <QtTest>
 
 using Access = MainWindowTestAccess;
@@ -448,11 +450,19 @@ void TstMediaWorkflows::addSummary_data()
     QTest::addColumn<int>("rejected");
     QTest::addColumn<int>("added");
     QTest::addColumn<QString>("text"); // empty: nothing shown
-    QTest::newRow("nothing") << 0 << 0 << 0 << "";
-    QTest::newRow("added") << 0 << 0 << 3 << "3 首歌曲添加成功 ";
-    QTest::newRow("all three") << 1 << 2 << 3 << "3 首歌曲添加成功 2 个文件格式有误 1 首歌曲重复添加";
-    QTest::newRow("duplicates only") << 4 << 0 << 0 << "4 首歌曲重复添加";
-    QTest::newRow("rejected and duplicates") << 1 << 5 << 0 << "5 个文件格式有误 1 首歌曲重复添加";
+    QTest::addColumn<bool>("english");
+    QTest::newRow("nothing") << 0 << 0 << 0 << "" << false;
+    QTest::newRow("added") << 0 << 0 << 3 << "3 首歌曲添加成功。" << false;
+    QTest::newRow("all three") << 1 << 2 << 3 << "3 首歌曲添加成功。2 个文件格式有误。1 首歌曲重复添加。" << false;
+    QTest::newRow("duplicates only") << 4 << 0 << 0 << "4 首歌曲重复添加。" << false;
+    QTest::newRow("rejected and duplicates") << 1 << 5 << 0 << "5 个文件格式有误。1 首歌曲重复添加。" << false;
+    // Each count its own sentence, one and more.
+    QTest::newRow("English, added and duplicates")
+        << 1 << 0 << 2 << "2 songs added. 1 song is already in the list." << true;
+    QTest::newRow("English, all three")
+        << 3 << 1 << 1 << "1 song added. 1 file in an invalid format. 3 songs are already in the list." << true;
+    QTest::newRow("English, rejected only") << 0 << 2 << 0 << "2 files in an invalid format." << true;
+    QTest::newRow("English, nothing") << 0 << 0 << 0 << "" << true;
 }
 
 void TstMediaWorkflows::addSummary()
@@ -461,6 +471,13 @@ void TstMediaWorkflows::addSummary()
     QFETCH(int, rejected);
     QFETCH(int, added);
     QFETCH(QString, text);
+    QFETCH(bool, english);
+    QTranslator translator;
+    if (english) {
+        QVERIFY(translator.load(QStringLiteral(":/English.qm")));
+        QVERIFY(QCoreApplication::installTranslator(&translator));
+    }
+    const auto removeTranslator = qScopeGuard([&] { QCoreApplication::removeTranslator(&translator); });
     MainWindow& w = Make();
     emit Access::MusicWindow(w)->SongMoveTips(duplicates, rejected, added);
     QCOMPARE(Access::SnackbarTexts(w), text.isEmpty() ? QStringList() : QStringList{text});
