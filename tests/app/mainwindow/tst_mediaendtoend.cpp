@@ -171,8 +171,8 @@ void TstMediaEndToEnd::namesShownAsTheyAre()
     Ui_MainWindow* ui = Access::Ui(w);
     MediaFileListModel* model = Access::MediaModel(w, kRX40Slot);
     QTRY_COMPARE_WITH_TIMEOUT(Access::CurrentDevice(w), kRX40, 20000);
-    QTRY_COMPARE_WITH_TIMEOUT(Rows(model), (QStringList{"two<U+2028>rows.mp3", "rlo<U+202E>3pm.exe", "c.mp3"}),
-                              30000);
+    QTRY_COMPARE_WITH_TIMEOUT(model->rowCount(), 3, 30000);
+    QCOMPARE(Rows(model), (QStringList{"two<U+2028>rows.mp3", "rlo<U+202E>3pm.exe", "c.mp3"}));
     QListView* view = ui->devicePage(int(E_OVUDevice::RX40)).list;
     for (int row = 0; row < 2; ++row)
         QCOMPARE(view->sizeHintForIndex(model->index(row, 0)).height(),
