@@ -65,6 +65,20 @@ bool CrcMatches(const QByteArray& data, int dataSize, uint8_t* hi, uint8_t* lo)
     return (crc >> 8) == *hi && (crc & 0xFF) == *lo;
 }
 
+// The size of the data of a block 0 of this input: 128 after SOH, 1024
+// after STX (a sender whose name does not fit 128 bytes sends block 0 as a
+// 1 KiB block, as any other); 0 for any other first byte.
+int HeaderDataSize(const QByteArray& data)
+{
+    if (data.isEmpty())
+        return 0;
+    if (At(data, 0) == YModem::SOH)
+        return kSmallBlock;
+    if (At(data, 0) == YModem::STX)
+        return kLargeBlock;
+    return 0;
+}
+
 // The end of a batch: block 0 that names no file. Devices send it all zeros;
 // lrzsz leaves bytes of its own behind the empty name, under a valid CRC.
 bool IsEndBlock(const QByteArray& data)
@@ -523,8 +537,13 @@ YModem::BlockCheck YModem::CheckHeader(const QByteArray& data)
         qDebug() << "字节长度有误:" << data.size();
         return BlockCheck::Rejected;
     }
-    if (At(data, 0) != SOH) {
+    const int blockSize = HeaderDataSize(data);
+    if (blockSize == 0) {
         qDebug() << "字头有误";
+        return BlockCheck::Rejected;
+    }
+    if (data.size() < blockSize + 5) {
+        qDebug() << "字节长度有误:" << data.size();
         return BlockCheck::Rejected;
     }
     if (At(data, 1) != 0x00) {
@@ -536,23 +555,30 @@ YModem::BlockCheck YModem::CheckHeader(const QByteArray& data)
         return BlockCheck::Rejected;
     }
     uint8_t hi = 0, lo = 0;
-    if (!CrcMatches(data, kSmallBlock, &hi, &lo)) {
-        const uint16_t crc = Crc16(reinterpret_cast<const uint8_t*>(data.constData()) + 3, kSmallBlock);
+    if (!CrcMatches(data, blockSize, &hi, &lo)) {
+        const uint16_t crc = Crc16(reinterpret_cast<const uint8_t*>(data.constData()) + 3, blockSize);
         qDebug() << ((crc >> 8) != hi ? "high crc error" : "low crc error");
         qDebug() << "crc有误, high:" << hi << " low:" << lo;
         return BlockCheck::Rejected;
     }
 
     // A space ends a field too, so "size mtime mode" reads as the size alone.
-    QByteArray rest = data.mid(3);
+    // Only the block's data: the CRC behind it is no part of a field.
+    QByteArray rest = data.mid(3, blockSize);
     rest.replace(' ', '\0');
     QByteArray sizeBytes;
+    // A sender that cannot fit name and size into the block cuts them at its
+    // end (lrzsz does, in a 128-byte block): a size that runs up to the end,
+    // or a name that leaves no room for one, may be cut short, and the file
+    // would be taken short or empty.
+    bool cut = false;
     const int nameEnd = rest.indexOf('\0');
     if (nameEnd >= 0) {
         fileName = QString::fromUtf8(rest.left(nameEnd));
         rest = rest.mid(nameEnd + 1);
         const int sizeEnd = rest.indexOf('\0');
         sizeBytes = sizeEnd >= 0 ? rest.left(sizeEnd) : QByteArray();
+        cut = sizeEnd < 0;
     }
     qint64 size = 0;
     const bool sizeOk = ParseSize(sizeBytes, &size);
@@ -564,6 +590,10 @@ YModem::BlockCheck YModem::CheckHeader(const QByteArray& data)
     QString base;
     if (!SafeBaseName(fileName, &base)) {
         qDebug() << "文件名不可用:" << fileName;
+        return BlockCheck::Fatal;
+    }
+    if (cut) {
+        qDebug() << "文件信息在块尾被截断:" << rest;
         return BlockCheck::Fatal;
     }
     if (!sizeOk) {

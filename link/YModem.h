@@ -21,6 +21,8 @@
 // Any state --CAN (sender) / error budget spent, no file (receiver) / stop()--> 14
 // Receiver: a file of size 0 may end right after block 0 (9 --EOT--> 11, as
 // lrzsz sends one); an EOT in place of block 0 means the sender has no file.
+// Block 0 comes as a 128-byte block, or as a 1 KiB one when the name does not
+// fit 128 bytes; a name that cannot be a file here ends the receive at once.
 enum E_HandlerStatus : int {
     HS_SEND_WAIT_START = 0,
     HS_SEND_WAIT_HEADER_ACK = 1,

@@ -1,5 +1,7 @@
 #include "MediaFileListModel.h"
 
+#include "FileNames.h"
+
 MediaFileListModel::MediaFileListModel(QObject* parent, QStringList* files)
     : QAbstractListModel(parent)
     , files(files)
@@ -21,6 +23,10 @@ QVariant MediaFileListModel::data(const QModelIndex& index, int role) const
         return QVariant();
     if (index.row() >= rowCount() || index.column() != 0)
         return QStringLiteral("indexError");
+    // The device chose the name: a separator or a bidirectional control in
+    // it would draw the row as two, or as another name.
+    if (role == Qt::DisplayRole)
+        return FileNames::Shown(files->at(index.row()));
     return files->at(index.row());
 }
 

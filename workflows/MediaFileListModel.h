@@ -5,7 +5,9 @@
 #include <cstdint>
 
 // The names of the audio files stored on one music device, one per row, over
-// a list that the main window owns (one list per music device). GUI thread
+// a list that the main window owns (one list per music device). The list
+// and the edit role hold each name as the device gave it; the display role
+// shows its hidden characters written out (FileNames::Shown). GUI thread
 // only; the controllers reach the three slots through queued connections.
 class MediaFileListModel : public QAbstractListModel
 {

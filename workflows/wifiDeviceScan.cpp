@@ -1,6 +1,7 @@
 #include "wifiDeviceScan.h"
 
 #include "DeviceServices.h"
+#include "FileNames.h"
 #include "QtMaterialRaisedButtonOvu.h"
 #include "WifiAccessPoints.h"
 #include "Wireless.h"
@@ -244,7 +245,10 @@ void wifiDeviceScan::OnAddDevice(const QString& key, const QString& ssid, int sc
 {
     if (scan != scanGeneration_)
         return;
-    auto* item = new QListWidgetItem(WifiAccessPoints::ModelTable().value(key) + QStringLiteral(" :") + ssid);
+    // The access point chose the name; the row shows its hidden characters
+    // written out, and the join uses the name as it is.
+    auto* item = new QListWidgetItem(WifiAccessPoints::ModelTable().value(key) + QStringLiteral(" :")
+                                     + FileNames::Shown(ssid));
     item->setTextAlignment(Qt::AlignCenter);
     item->setData(kSsidRole, ssid);
     lw_thelist->addItem(item);

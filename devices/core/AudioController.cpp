@@ -221,6 +221,9 @@ void AudioController::GetListFromFile(QString path)
         const int nul = line.indexOf('\0');
         if (nul >= 0)
             line.truncate(nul);
+        // The name goes on as the device wrote it, separators and
+        // bidirectional controls included: the list shows them written out
+        // (FileNames::Shown), and the row stays the device's own song.
         emit AddMusic(QString::fromUtf8(line));
     }
     file.close();

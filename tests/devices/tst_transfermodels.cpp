@@ -246,6 +246,48 @@ private slots:
         QCOMPARE(log().count("SnakeMessage"), model == QLatin1String("YQ6") ? 1 : 0);
     }
 
+    // The device names its archive in YModem block 0. A name that does not
+    // fit 128 bytes comes in a 1 KiB block 0 and is taken; a name that could
+    // not be a file here, or would be shown as another one, ends the fetch at
+    // once with its failure text rather than at the silence limit, and
+    // leaves nothing in the folder. The end is due right after block 0, so
+    // the wait for it is short of the silence limit by far.
+    void logNamedByTheDevice_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("200 characters") << QString(196, 'n') + ".tar" << true;
+        QTest::newRow("300 characters") << QString(296, 'n') + ".tar" << false;
+        // Shown as "logexe.tar.gz".
+        QTest::newRow("right-to-left override") << QStringLiteral("log\u202Ezg.rat.exe") << false;
+    }
+    void logNamedByTheDevice()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, taken);
+        const QByteArray archive = RandomBytes(3000 + 5);
+        QVERIFY(Start(QStringLiteral("DW51"), {QStringLiteral("serve=") + WriteDeviceLog("x.tar", archive),
+                                               QStringLiteral("serve_name=") + name}));
+        QVERIFY(ConnectDevice());
+        QVERIFY(UseMode(1));
+        const QString folder = NewFolder(QStringLiteral("fetched"));
+        rig_->invoke("StartGetLog", Q_ARG(QString, folder));
+        QVERIFY(Expect("StartProcessing=日志获取"));
+        QTRY_VERIFY_WITH_TIMEOUT(log().count("LogRecvFinished") + log().count("StopProcessing") > 0, 10000);
+        Sync();
+        if (taken) {
+            QCOMPARE(log().count("StopProcessing"), 0);
+            QCOMPARE(log().named("LogRecvFinished").value(0).args, QVariantList{folder + QLatin1Char('/') + name});
+            QCOMPARE(ReadFile(folder + QLatin1Char('/') + name), archive);
+        } else {
+            QCOMPARE(log().count("LogRecvFinished"), 0);
+            QCOMPARE(log().named("StopProcessing").value(0).args, QVariantList{QStringLiteral("日志获取失败！")});
+            QCOMPARE(log().count("StopProcessing"), 1);
+            QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+        }
+        QCOMPARE(log().count("TimeoutError"), 0);
+    }
+
     // The device's refusal, with a translator that marks translated texts and
     // their context: translated, and in the snackbar too, in either carrier
     // (it comes before the processing page shows).

@@ -470,6 +470,21 @@ private slots:
         QTest::newRow("line feed in the name") << "a\nb.tar" + z + "5" + z << QByteArray() << 14 << "" << qint64(0);
         QTest::newRow("tab in the name") << "a\tb.tar" + z + "5" + z << QByteArray() << 14 << "" << qint64(0);
         QTest::newRow("escape in the name") << "a\x1b[2J.tar" + z + "5" + z << QByteArray() << 14 << "" << qint64(0);
+        // Shown reordered: "log", U+202E, "zg.rat.exe" reads "logexe.tar.gz".
+        QTest::newRow("right-to-left override in the name")
+            << QStringLiteral("log\u202Ezg.rat.exe").toUtf8() + z + "5" + z << QByteArray() << 14 << "" << qint64(0);
+        QTest::newRow("right-to-left isolate in the name")
+            << QStringLiteral("a\u2067b.tar").toUtf8() + z + "5" + z << QByteArray() << 14 << "" << qint64(0);
+        QTest::newRow("line separator in the name")
+            << QStringLiteral("a\u2028b.tar").toUtf8() + z + "5" + z << QByteArray() << 14 << "" << qint64(0);
+        // What a sender that cuts name and size at the block's end (lrzsz)
+        // sends for long names: the size may be short, or missing.
+        QTest::newRow("size cut by the end of the block")
+            << QByteArray(120, 'n') + z + "1048583" << QByteArray() << 14 << "" << qint64(0);
+        QTest::newRow("name leaving no room for a size")
+            << QByteArray(127, 'n') + z << QByteArray() << 14 << "" << qint64(0);
+        QTest::newRow("size ended by the last byte of the block")
+            << QByteArray(119, 'n') + z + "1048583" + z << QByteArray() << 9 << QString(119, 'n') << qint64(1048583);
         QTest::newRow("2 GiB") << "a" + z + "2147483648" + z << QByteArray() << 14 << "" << qint64(0);
         QTest::newRow("negative") << "a" + z + "-5" + z << QByteArray() << 14 << "" << qint64(0);
         QTest::newRow("too many digits") << "a" + z + "99999999999999999999" + z << QByteArray() << 14 << "" << qint64(0);
@@ -507,7 +522,12 @@ private slots:
         cpl[2] = 0x00;
         crc[132] = char(crc[132] ^ 1);
         QTest::newRow("132 bytes") << good.left(132);
-        QTest::newRow("1024-byte block 0") << RefBlock(0, QByteArray("a\0" "5\0", 4), 1024, '\0');
+        QTest::newRow("1024-byte block 0 cut short") << RefBlock(0, QByteArray("a\0" "5\0", 4), 1024, '\0').left(1028);
+        QByteArray largeCrc = RefBlock(0, QByteArray("a\0" "5\0", 4), 1024, '\0');
+        largeCrc[1028] = char(largeCrc[1028] ^ 1);
+        QTest::newRow("1024-byte block 0, crc low byte") << largeCrc;
+        QTest::newRow("1024-byte block 0 checked as 128 bytes")
+            << RefBlock(0, QByteArray("a\0" "5\0", 4), 128, '\0').replace(0, 1, "\x02", 1);
         QTest::newRow("number 1") << num;
         QTest::newRow("complement") << cpl;
         QTest::newRow("crc low byte") << crc;
@@ -523,6 +543,51 @@ private slots:
         QCOMPARE(r.CommonHandler(block), HS_RECV_WAIT_HEADER);
         QCOMPARE(p.Take(), QStringList{"C"});
         QVERIFY(Entries(dir.path()).isEmpty());
+    }
+
+    // Block 0 as a 1 KiB block, as standard senders send it when the name
+    // does not fit 128 bytes: taken like a 128-byte one, and the file arrives
+    // under that name. A name that cannot be a file here ends the receive at
+    // once, and the engine says so rather than ask for block 0 again.
+    void receiverHeaderOf1KiB_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("short name") << "log.tar" << true;
+        QTest::newRow("200 characters") << QString(196, 'n') + ".tar" << true;
+        QTest::newRow("80 chinese characters, 244 bytes") << QString(80, QChar(0x65E5)) + ".tar" << true;
+        // More than a file name may hold on this system.
+        QTest::newRow("300 characters") << QString(296, 'n') + ".tar" << false;
+        QTest::newRow("right-to-left override") << QString(196, 'n') + QChar(0x202E) + "zg.rat.exe" << false;
+    }
+    void receiverHeaderOf1KiB()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, taken);
+        QTemporaryDir dir;
+        YModem r(nullptr, dir.path(), 1);
+        Probe p(r);
+        QSignalSpy failed(&r, &YModem::ymodemFailed);
+        const QByteArray data = RandomBytes(1500, 4);
+        const QByteArray info = name.toUtf8() + QByteArray(1, '\0') + "1500 14567 100644" + QByteArray(1, '\0');
+        QCOMPARE(r.CommonHandler(RefBlock(0, info, 1024, '\0')), taken ? HS_RECV_DATA : HS_STOPPED);
+        QCOMPARE(p.Take(), QStringList{taken ? "ACK C" : "C"});
+        QCOMPARE(failed.size(), taken ? 0 : 1);
+        if (!taken) {
+            QCOMPARE(Entries(dir.path()), QStringList());
+            return;
+        }
+        QCOMPARE(r.ReceivedName(), name);
+        QCOMPARE(r.FileSize(), qint64(1500));
+        QCOMPARE(r.CommonHandler(RefBlock(1, data.left(1024), 1024, '\x1A')), HS_RECV_DATA);
+        QCOMPARE(r.CommonHandler(RefBlock(2, data.mid(1024), 1024, '\x1A')), HS_RECV_WAIT_EOT1);
+        QCOMPARE(r.CommonHandler(kEot), HS_RECV_WAIT_EOT2);
+        QCOMPARE(r.CommonHandler(kEot), HS_RECV_WAIT_END);
+        QCOMPARE(r.CommonHandler(YModem::EndBlock()), HS_FINISHED);
+        QCOMPARE(p.Take(), (QStringList{"ACK", "ACK", "NAK", "ACK C", "ACK"}));
+        QCOMPARE(p.recvDone, QStringList{dir.filePath(name)});
+        QCOMPARE(TestFiles::ReadFile(dir.filePath(name)), data);
+        QCOMPARE(failed.size(), 0);
     }
 
     void receiverDataRejects_data()
@@ -675,6 +740,9 @@ private slots:
         QTest::newRow("sender: CAN") << 0 << QByteArrayList{kCan} << true;
         QTest::newRow("sender: stopped") << 0 << QByteArrayList{} << false;
         QTest::newRow("receiver: budget spent") << 1 << spent << true;
+        QTest::newRow("receiver: name refused")
+            << 1 << QByteArrayList{Header(QStringLiteral("log\u202Ezg.rat.exe").toUtf8() + QByteArray("\0" "5\0", 3))}
+            << true;
         QTest::newRow("receiver: stopped") << 1 << QByteArrayList{} << false;
     }
     void failureIsReported()

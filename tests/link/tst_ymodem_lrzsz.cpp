@@ -2,7 +2,8 @@
 // real peer: our sender to `rb --ymodem` (with and without skipFirstEot, as
 // lrzsz ACKs the first EOT rather than NAKing it), and our receiver fed by
 // `sb --ymodem`. The file must arrive byte for byte and the engine must end
-// finished.
+// finished; a name that sb cuts to fit its block 0 must end the receive at
+// once.
 
 #include "MySerial.h"
 #include "PtyPair.h"
@@ -109,27 +110,41 @@ private slots:
     void receiverFromSb_data()
     {
         QTest::addColumn<qint64>("size");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("taken");
         // sb sends block 0 and then EOT at once, without a data block.
-        QTest::newRow("empty") << qint64(0);
-        QTest::newRow("1 B") << qint64(1);
-        QTest::newRow("128 B") << qint64(128);
-        QTest::newRow("1 KiB") << qint64(1024);
-        QTest::newRow("1 KiB + 1 B") << qint64(1025);
-        QTest::newRow("3 KiB - 1 B") << qint64(3 * 1024 - 1);
-        QTest::newRow("1 MiB + 7 B") << qint64((1 << 20) + 7);
+        QTest::newRow("empty") << qint64(0) << "log.tar" << true;
+        QTest::newRow("1 B") << qint64(1) << "log.tar" << true;
+        QTest::newRow("128 B") << qint64(128) << "log.tar" << true;
+        QTest::newRow("1 KiB") << qint64(1024) << "log.tar" << true;
+        QTest::newRow("1 KiB + 1 B") << qint64(1025) << "log.tar" << true;
+        QTest::newRow("3 KiB - 1 B") << qint64(3 * 1024 - 1) << "log.tar" << true;
+        QTest::newRow("1 MiB + 7 B") << qint64((1 << 20) + 7) << "log.tar" << true;
+        // sb sends block 0 as a 128-byte block whatever the name, and cuts
+        // name and size at its end: a name that fits with its size is taken,
+        // any other ends the receive at once, as a failure, and leaves no
+        // file (not one that is empty, or named by part of the name).
+        QTest::newRow("100-character name") << qint64((1 << 20) + 7) << QString(96, 'n') + ".tar" << true;
+        QTest::newRow("120-character name, its size cut")
+            << qint64((1 << 20) + 7) << QString(116, 'n') + ".tar" << false;
+        QTest::newRow("127-character name, no room for its size")
+            << qint64((1 << 20) + 7) << QString(123, 'n') + ".tar" << false;
+        QTest::newRow("200-character name, cut") << qint64((1 << 20) + 7) << QString(196, 'n') + ".tar" << false;
     }
     void receiverFromSb()
     {
         QFETCH(qint64, size);
+        QFETCH(QString, name);
+        QFETCH(bool, taken);
 
         QTemporaryDir dir;
         QVERIFY(QDir(dir.path()).mkdir("in"));
         const QByteArray data = TestFiles::RandomBytes(int(size), 2);
-        QVERIFY(TestFiles::WriteFile(dir.filePath("log.tar"), data));
+        QVERIFY(TestFiles::WriteFile(dir.filePath(name), data));
 
         PtyPair pair;
         // 1 KiB blocks, as the devices send them.
-        QVERIFY(pair.startWithPeer("sb", {"--ymodem", "-k", "-q", "log.tar"}, dir.path()));
+        QVERIFY(pair.startWithPeer("sb", {"--ymodem", "-k", "-q", name}, dir.path()));
         MySerial serial;
         YModem ymodem(nullptr, dir.filePath("in"), 1);
         QCOMPARE(ymodem.handlerStatus.load(), HS_RECV_WAIT_HEADER);
@@ -137,21 +152,33 @@ private slots:
         connect(&serial, &MySerial::ToDecode, &cutter, &BlockCutter::Feed);
         connect(&ymodem, &YModem::ymodemSend, &serial, &MySerial::Write);
         QSignalSpy finished(&ymodem, &YModem::ymodemRecvFinished);
+        QSignalSpy failed(&ymodem, &YModem::ymodemFailed);
         QVERIFY(serial.Open(pair.a(), 115200)); // sb starts now
         ymodem.recvStart();
 
-        // Until our receiver is done, or sb has given up on it.
+        // Until our receiver is done or has given up, or sb has given up on it.
         QElapsedTimer clock;
         clock.start();
-        while (finished.isEmpty() && !pair.finished() && clock.elapsed() < TestTime::scaled(120000))
+        while (finished.isEmpty() && failed.isEmpty() && !pair.finished()
+               && clock.elapsed() < TestTime::scaled(120000))
             finished.wait(200);
-        QVERIFY2(!finished.isEmpty(), "our receiver did not finish: sb gave up on it, or two minutes passed");
+        if (!taken) {
+            QVERIFY2(finished.isEmpty(), qPrintable(finished.value(0).value(0).toString()));
+            QCOMPARE(failed.size(), 1);
+            QCOMPARE(ymodem.handlerStatus.load(), HS_STOPPED);
+            // Given up on block 0, before any data block came.
+            QCOMPARE(ymodem.ReceivedBytes(), qint64(0));
+            QCOMPARE(QDir(dir.filePath("in")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                     QStringList());
+            return;
+        }
+        QVERIFY2(!finished.isEmpty(), "our receiver did not finish: it gave up, sb gave up on it, or two minutes passed");
         QCOMPARE(ymodem.handlerStatus.load(), HS_FINISHED);
         QCOMPARE(finished.size(), 1);
-        QCOMPARE(finished.at(0).at(0).toString(), dir.filePath("in/log.tar"));
+        QCOMPARE(finished.at(0).at(0).toString(), dir.filePath("in/" + name));
         QTRY_VERIFY_WITH_TIMEOUT(pair.finished(), 30000);
 
-        const QByteArray got = TestFiles::ReadFile(dir.filePath("in/log.tar"));
+        const QByteArray got = TestFiles::ReadFile(dir.filePath("in/" + name));
         QCOMPARE(got.size(), data.size());
         QCOMPARE(QCryptographicHash::hash(got, QCryptographicHash::Sha256),
                  QCryptographicHash::hash(data, QCryptographicHash::Sha256));

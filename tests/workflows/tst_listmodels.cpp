@@ -37,6 +37,7 @@ class TstListModels : public QObject
 private slots:
     void mediaRowsAndLookups();
     void mediaAddDeleteClear();
+    void mediaNamesShownAsTheyAre();
     void logColumns_data();
     void logColumns();
     void logHeadersFlagsAndLookups();
@@ -62,6 +63,28 @@ void TstListModels::mediaRowsAndLookups()
     QCOMPARE(files.at(2), QStringLiteral("d.aac"));
     QVERIFY(!model.setData(model.At(7, 0), QStringLiteral("x")));
     QCOMPARE(files.size(), 3);
+}
+
+// The device chose the names: a row shows what the name holds, on one row
+// and in its order, while the list keeps the name as the device gave it.
+void TstListModels::mediaNamesShownAsTheyAre()
+{
+    const QStringList device{QStringLiteral("two\u2028rows.mp3"), QStringLiteral("rlo\u202E3pm.exe"),
+                             QStringLiteral("\u4e09.mp3")};
+    QStringList files;
+    MediaFileListModel model(nullptr, &files);
+    for (const QString& name : device)
+        model.addData(name);
+    QCOMPARE(model.rowCount(), 3);
+    QCOMPARE(files, device);
+    const QStringList shown{"two<U+2028>rows.mp3", "rlo<U+202E>3pm.exe", QStringLiteral("\u4e09.mp3")};
+    for (int row = 0; row < device.size(); ++row) {
+        QCOMPARE(model.index(row, 0).data(Qt::DisplayRole).toString(), shown.at(row));
+        QCOMPARE(model.index(row, 0).data(Qt::EditRole).toString(), device.at(row));
+    }
+    model.delData_index(0);
+    QCOMPARE(files, device.mid(1));
+    QCOMPARE(model.index(0, 0).data().toString(), shown.at(1));
 }
 
 void TstListModels::mediaAddDeleteClear()

@@ -156,6 +156,12 @@ void TstMusicUploadWidget::addFiles_data()
         << "dialog" << S{} << S{"/m/victim.mp3\nb.mp3", "/m/a\rb.mp3", "/m/t\tab.mp3", "/m/del\x7f.mp3",
                              QStringLiteral("/m/ls\u2028x.mp3"), "/m/ok.mp3"}
         << S{"/m/ok.mp3"} << L{0, 5, 1};
+    // A device's list would show such a name reordered: "a", U+202E,
+    // "3pm.exe" reads "aexe.mp3".
+    QTest::newRow("dialog: bidirectional control in the name")
+        << "dialog" << S{} << S{QStringLiteral("/m/a\u202E3pm.exe.mp3"), QStringLiteral("/m/b\u2067c.mp3"),
+                             QStringLiteral("/m/d\u200Fe.mp3"), "/m/ok.mp3"}
+        << S{"/m/ok.mp3"} << L{0, 3, 1};
     QTest::newRow("dialog: same name in two folders")
         << "dialog" << S{} << S{"/x/a.mp3", "/y/a.mp3"} << S{"/x/a.mp3", "/y/a.mp3"} << L{0, 0, 2};
 

@@ -244,16 +244,22 @@ void TestWifiDeviceScan::joinUsesSsidFromEntryAndSettingKey_data()
 {
     QTest::addColumn<QString>("ssid");
     QTest::addColumn<bool>("accepted");
-    QTest::newRow("accepted") << "4KWG-A1B2" << true;
-    QTest::newRow("refused") << "4KWG-A1B2" << false;
+    QTest::addColumn<QString>("listed"); // the entry's text
+    QTest::newRow("accepted") << "4KWG-A1B2" << true << "TZ210 :4KWG-A1B2";
+    QTest::newRow("refused") << "4KWG-A1B2" << false << "TZ210 :4KWG-A1B2";
     // Cutting the entry text at ':' would lose the rest of this name.
-    QTest::newRow("colon in ssid") << "4KWG-A:B2" << true;
+    QTest::newRow("colon in ssid") << "4KWG-A:B2" << true << "TZ210 :4KWG-A:B2";
+    // The access point chose the name: the entry shows what it holds, the
+    // join uses it as it is.
+    QTest::newRow("right-to-left override in ssid")
+        << QStringLiteral("4KWG-\u202E2B1A") << true << "TZ210 :4KWG-<U+202E>2B1A";
 }
 
 void TestWifiDeviceScan::joinUsesSsidFromEntryAndSettingKey()
 {
     QFETCH(QString, ssid);
     QFETCH(bool, accepted);
+    QFETCH(QString, listed);
     // The key is found through the model code, so every listed model has one.
     QCOMPARE(WifiAccessPoints::KeyTable().keys(), WifiAccessPoints::ModelTable().keys());
     AppSettings::SetValue("tz210_wifi_key", "site-specific-key");
@@ -263,6 +269,7 @@ void TestWifiDeviceScan::joinUsesSsidFromEntryAndSettingKey()
     wifiDeviceScan* w = NewWindow();
     QSignalSpy results(w, &wifiDeviceScan::connectResult);
     QTRY_COMPARE(List(w)->count(), 1);
+    QCOMPARE(List(w)->item(0)->text(), listed);
     List(w)->setCurrentRow(0);
     QTRY_VERIFY(Button(w, "pb_connect")->isEnabled());
     Button(w, "pb_connect")->click();
@@ -271,7 +278,7 @@ void TestWifiDeviceScan::joinUsesSsidFromEntryAndSettingKey()
     QCOMPARE(wireless_->joins.at(0).first, ssid);
     QCOMPARE(wireless_->joins.at(0).second, QString("site-specific-key"));
     QTRY_COMPARE(results.size(), 1);
-    QCOMPARE(results.at(0).at(0).toString(), "TZ210 :" + ssid);
+    QCOMPARE(results.at(0).at(0).toString(), listed);
     QCOMPARE(results.at(0).at(1).toBool(), accepted);
     QCOMPARE(results.at(0).at(2).toString(), accepted ? QString() : wireless_->connectReason);
     QTRY_VERIFY(window_.isNull()); // closed, and so deleted, either way

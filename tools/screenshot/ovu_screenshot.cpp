@@ -14,6 +14,8 @@
 // every window that is open by then (pb_sendmusic_rx40,pb_addsong: the music
 // window's file dialog). OVU_SCREENSHOT_DROP=<file>,<file>... then hands
 // those files to the music window as a drop on a music page does.
+// OVU_SCREENSHOT_WAIT=<ms> waits that much longer before the picture: for a
+// simulated payload to be found and its page to fill (its media list).
 // With the page "screen" no window is made: the picture is of the screen as
 // other programs left it (the box of a second start of the program).
 // With the page "wifi" the picture is of the Wi-Fi window instead, opened
@@ -175,7 +177,7 @@ int main(int argc, char* argv[])
     }
 
     // The animations need a few frames, the snackbar's entry its time.
-    QTest::qWait(1500);
+    QTest::qWait(1500 + qEnvironmentVariableIntValue("OVU_SCREENSHOT_WAIT"));
     const QStringList opens = qEnvironmentVariable("OVU_SCREENSHOT_OPEN").split(QLatin1Char(','), Qt::SkipEmptyParts);
     const QStringList drops = qEnvironmentVariable("OVU_SCREENSHOT_DROP").split(QLatin1Char(','), Qt::SkipEmptyParts);
     if (!opens.isEmpty()) {

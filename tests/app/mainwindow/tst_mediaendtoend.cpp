@@ -2,7 +2,8 @@
 // private network namespace (run through tests/sim/netns-run.sh): the list
 // the device holds shows on its page, a delete removes the chosen song on
 // the device and in the view, and a batch gathered in the music upload
-// window and started there arrives on the device byte for byte.
+// window and started there arrives on the device byte for byte; names with
+// hidden characters show what they hold.
 #include "DeviceRegistry.h"
 #include "Globals.h"
 #include "HostUtils.h"
@@ -51,6 +52,7 @@ private slots:
     void init();
     void cleanup();
     void listDeleteAndBatch();
+    void namesShownAsTheyAre();
 
 private:
     ProgramFolder folder_;
@@ -145,6 +147,43 @@ void TstMediaEndToEnd::listDeleteAndBatch()
     ui->devicePage(int(E_OVUDevice::RX40)).recvList->click();
     QTRY_COMPARE_WITH_TIMEOUT(Rows(model), (QStringList{"a.mp3", "c.flac", "one.mp3", "two song.wav"}), 30000);
     QCOMPARE(answerer.unexpectedCount(), 0);
+}
+
+// Names the device chose with a line separator and a right-to-left
+// override in them: each shows on one row of the height of any other, with
+// the hidden character written out, and the delete of such a row removes
+// that very song on the device.
+void TstMediaEndToEnd::namesShownAsTheyAre()
+{
+    ScopedUsbNetworkDevices usb(std::make_shared<FakeUsbNetworkDevices>());
+    ScopedSerialPortLister ports(std::make_shared<FakeSerialPortLister>());
+    const QString separated = QStringLiteral("two\u2028rows.mp3");
+    const QString overridden = QStringLiteral("rlo\u202E3pm.exe");
+    const QString simFolder = folder_.filePath("sim");
+    QVERIFY(QDir().mkpath(simFolder));
+    SimProcess sim;
+    QVERIFY2(sim.start({"--tcp", "169.254.37.7:24999", "--model", "rx40", "--folder", simFolder, "--opt",
+                        "songs=" + separated + "," + overridden + ",c.mp3"}),
+             qPrintable(sim.error()));
+
+    MainWindow w;
+    w.show();
+    Ui_MainWindow* ui = Access::Ui(w);
+    MediaFileListModel* model = Access::MediaModel(w, kRX40Slot);
+    QTRY_COMPARE_WITH_TIMEOUT(Access::CurrentDevice(w), kRX40, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(model->rowCount(), 3, 30000);
+    QCOMPARE(Rows(model), (QStringList{"two<U+2028>rows.mp3", "rlo<U+202E>3pm.exe", "c.mp3"}));
+    QListView* view = ui->devicePage(int(E_OVUDevice::RX40)).list;
+    for (int row = 0; row < 2; ++row)
+        QCOMPARE(view->sizeHintForIndex(model->index(row, 0)).height(),
+                 view->sizeHintForIndex(model->index(2, 0)).height());
+
+    view->setCurrentIndex(model->index(1, 0));
+    QTRY_VERIFY_WITH_TIMEOUT(ui->devicePage(int(E_OVUDevice::RX40)).deleteList->isEnabled(), 10000);
+    ui->devicePage(int(E_OVUDevice::RX40)).deleteList->click();
+    QCOMPARE(sim.waitFor("DELETED").mid(1), (QStringList{"1", overridden}));
+    QTRY_COMPARE_WITH_TIMEOUT(Rows(model), (QStringList{"two<U+2028>rows.mp3", "c.mp3"}), 20000);
+    QCOMPARE(ui->statusbar->currentMessage(), QStringLiteral("删除音频 rlo<U+202E>3pm.exe 成功"));
 }
 
 QTEST_MAIN(TstMediaEndToEnd)
