@@ -747,7 +747,7 @@ void DeviceController::HintAfter(HttpClient* client, void (HttpClient::*signal)(
         [this, client, text, operation] {
             // Decided in the controller thread, in turn with the end of the
             // transfer, which comes the same way.
-            QTimer::singleShot(100, client, [this, text, operation] {
+            QTimer::singleShot(kHintDelayMs, client, [this, text, operation] {
                 QMetaObject::invokeMethod(
                     this,
                     [this, text, operation] {

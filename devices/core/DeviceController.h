@@ -274,10 +274,11 @@ protected:
     // Forgets the current server after stopping it (reply time-out).
     void DropHttpServer();
 
-    // The hint text, 100 ms after client's signal, while the operation whose
-    // step sets it up still runs: a hint due after the transfer has ended
-    // would cover the text it ended with. Call in a step.
+    // The hint text, kHintDelayMs after client's signal, while the operation
+    // whose step sets it up still runs: a hint due after the transfer has
+    // ended would cover the text it ended with. Call in a step.
     void HintAfter(HttpClient* client, void (HttpClient::*signal)(), const char* text);
+    static constexpr int kHintDelayMs = 100;
     // The hints of transfers, translated when shown.
     static const char* const kTransmittingHint;
     static const char* const kWaitHint;

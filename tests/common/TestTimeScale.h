@@ -63,10 +63,15 @@ inline const bool watchdogScaled = [] {
 } // namespace TestTime
 
 // QtTest's own QTRY_IMPL with the deadline (the given one, or QTRY_VERIFY's and
-// QTRY_COMPARE's 5000 ms) scaled.
+// QTRY_COMPARE's 5000 ms) scaled. So a QTRY_*_WITH_TIMEOUT takes its limit at
+// time scale 1: a TestTime::scaled() value there would be scaled twice.
+//
+// QtTest's version goes on waiting twice as long again after a missed deadline
+// (QTRY_TIMEOUT_DEBUG_IMPL), to say whether a longer one would have done; a
+// missing event would then fail its check only after three times its limit.
+// Here the check fails at the deadline.
 #undef QTRY_IMPL
 #define QTRY_IMPL(expr, timeout)                                                                   \
     const int qt_test_timeoutValue = TestTime::scaled(timeout);                                   \
     const int qt_test_step = qt_test_timeoutValue < 350 ? qt_test_timeoutValue / 7 + 1 : 50;      \
-    { QTRY_LOOP_IMPL((expr), qt_test_timeoutValue, qt_test_step); }                               \
-    QTRY_TIMEOUT_DEBUG_IMPL((expr), qt_test_timeoutValue, qt_test_step)
+    { QTRY_LOOP_IMPL((expr), qt_test_timeoutValue, qt_test_step); }

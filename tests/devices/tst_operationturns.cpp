@@ -1,6 +1,7 @@
-// Operations with one device run in turn, and a device that goes away ends
-// the one that was moving its file. Each model runs against its simulated
-// payload (tests/sim/kolpsim) at its real address inside a private network
+// Operations with one device run in turn, a device that goes away ends the
+// one that was moving its file, and a transfer's hint shows only while its
+// operation runs. Each model runs against its simulated payload
+// (tests/sim/kolpsim) at its real address inside a private network
 // namespace; the simulator holds its answers back until the test releases
 // them, stays silent, or goes away in the middle of an upload.
 //
@@ -14,6 +15,7 @@
 #include "RX55.h"
 #include "SimDeviceFixture.h"
 #include "TestFiles.h"
+#include "TimerOrder.h"
 
 #include <QDir>
 #include <QtTest>
@@ -34,6 +36,7 @@ struct ModelInfo
 
 const ModelInfo kModels[] = {
     {"RX40", "rx40", "4QYE20240001", "RX40_V", true, [] { return new RX40; }},
+    {"RX40-K30", "rx40k30", "4Q5E20240001", "RX40-K30_V", true, [] { return new RX40K30; }},
     {"RX55", "rx55", "5QWE20240001", "RX55_V", true, [] { return new RX55; }},
     {"NK80", "nk80", "8QWA20240001", "NK80_V", false, [] { return new NK80; }},
     {"HB70", "hb70", "3QWC20240001", "HB70_V", false, [] { return new HB70; }},
@@ -46,6 +49,15 @@ const ModelInfo& Model(const QString& name)
 
 const QString kFirmwareTimeout = QStringLiteral("发送固件失败:负载回复超时");
 
+// RX40-K30 (a hint at the start of each of its HTTP transfers) with the
+// client of its last transfer in view.
+class ClientWatchedRX40K30 : public RX40K30
+{
+public:
+    using RX40K30::kHintDelayMs;
+    HttpClient* Client() const { return httpClient(); }
+};
+
 } // namespace
 
 class TestOperationTurns : public QObject, SimDeviceFixture<NetworkController>
@@ -55,10 +67,11 @@ class TestOperationTurns : public QObject, SimDeviceFixture<NetworkController>
     QString model_;
     const ModelInfo& info() const { return Model(model_); }
 
-    bool Start(const QString& model, const QStringList& opts, int mode = 0)
+    // made: the controller of model, when not the table's own.
+    bool Start(const QString& model, const QStringList& opts, int mode = 0, NetworkController* made = nullptr)
     {
         model_ = model;
-        rig_ = std::make_unique<ControllerRig<NetworkController>>(info().make());
+        rig_ = std::make_unique<ControllerRig<NetworkController>>(made ? made : info().make());
         const QString sn = QString::fromLatin1(info().sn);
         if (!StartSim(QStringLiteral("home"), QString::fromLatin1(info().simModel), opts))
             return false;
@@ -383,6 +396,64 @@ private slots:
         events += sim_->pending();
         QCOMPARE(events.filter(QRegularExpression(QStringLiteral("^FRAME f7 "))).size(), 2);
         QCOMPARE(events.filter(QRegularExpression(QStringLiteral("^SERVED log "))).size(), 1);
+    }
+
+    void hintAfterAQuickFailure_data()
+    {
+        QTest::addColumn<QString>("transfer");
+        QTest::addColumn<QString>("hint");
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("firmware to the device") << "firmware" << "文件传输中..." << "固件发送失败！";
+        QTest::newRow("log to the log service") << "log upload" << "日志在线上传中..." << "在线上传日志失败！";
+        QTest::newRow("firmware from the firmware server") << "download" << "文件传输中..." << "在线下载固件失败！";
+    }
+
+    // An HTTP transfer whose hint is due a moment after it starts fails
+    // before that moment: the hint, due after the operation has ended,
+    // never covers the failure text.
+    void hintAfterAQuickFailure()
+    {
+        QFETCH(QString, transfer);
+        QFETCH(QString, hint);
+        QFETCH(QString, failure);
+        auto* watched = new ClientWatchedRX40K30;
+        // Nothing listens on port 1: the connection is refused at once.
+        const QString refused = QStringLiteral("http://169.254.37.116:1");
+        QVERIFY(Start(QStringLiteral("RX40-K30"), {"url=" + refused}, 0, watched));
+        HttpSim firmwareServer; // without files: it answers 404
+        if (transfer == QLatin1String("firmware")) {
+            Request(transfer);
+        } else if (transfer == QLatin1String("log upload")) {
+            AppSettings::SetValue(QStringLiteral("log_service_url"), refused);
+            rig_->invoke("OnlineLogUpload", Q_ARG(QString, DeviceLog()));
+        } else {
+            const QString empty = Path(QStringLiteral("no-firmware"));
+            QVERIFY(QDir().mkpath(empty));
+            QVERIFY(firmwareServer.start(empty, FirmwareServerPort()));
+            rig_->invoke("OnlineUpdate", Q_ARG(QString, QStringLiteral("01.02.03.04")),
+                         Q_ARG(QString, QStringLiteral("RX40-K30_V01.02.03.04.bin")));
+        }
+        QVERIFY(log().waitFor("StopProcessing", {failure}, 10000));
+
+        // Timers of one thread run in the order they fall due: once a timer
+        // of the client's thread started now for the hint's delay has run,
+        // so has the hint's own. What that passed to the controller runs
+        // there before a call made after it, and what the controller
+        // emitted then is in the test thread's queue when that call returns.
+        HttpClient* client = nullptr;
+        QMetaObject::invokeMethod(watched, [&] { client = watched->Client(); }, Qt::BlockingQueuedConnection);
+        QVERIFY(client);
+        QVERIFY(RunTimersDueWithin(client, ClientWatchedRX40K30::kHintDelayMs, 10000));
+        QMetaObject::invokeMethod(watched, [] {}, Qt::BlockingQueuedConnection);
+        QCoreApplication::sendPostedEvents();
+
+        QStringList sinceTheEnd;
+        for (const Emitted& e : log().all()) {
+            if (!sinceTheEnd.isEmpty() || (e.name == QLatin1String("StopProcessing") && e.args.value(0) == failure))
+                sinceTheEnd << e.name + QLatin1Char('=') + e.args.value(0).toString();
+        }
+        QVERIFY2(!sinceTheEnd.contains(QStringLiteral("StateUpdatePrint=") + hint),
+                 qPrintable(sinceTheEnd.join(QLatin1String(" | "))));
     }
 
     // A request waiting behind a firmware that the device takes, and then

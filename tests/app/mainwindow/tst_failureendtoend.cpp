@@ -28,6 +28,7 @@
 #include "SimProcess.h"
 #include "StartUp.h"
 #include "TestFiles.h"
+#include "TimerOrder.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -58,6 +59,14 @@ const Payload kPayloads[] = {
     {"HB70", E_OVUDevice::HB70, "169.254.37.3:8310", "hb70", "transport=3", 3, false},
     {"NK80", E_OVUDevice::NK80, "169.254.37.10:8320", "nk80", "transport=1", 1, false},
 };
+
+// How long the window and the simulator may take, on a loaded machine at time
+// scale 1, for what they do at once: a connect, a refusal, a text, the
+// snackbar's few short turns. The waits scale it once (QTRY_* by themselves).
+constexpr int kSoonMs = 10000;
+// The media list button's lock after a refresh (MainWindowMedia.cpp): what
+// waits for its end may take that much longer.
+constexpr int kRefreshLockMs = 5000;
 
 const Payload& PayloadNamed(const QString& name)
 {
@@ -177,7 +186,7 @@ bool TstFailureEndToEnd::Open(const Payload& payload, const QStringList& opts, b
     });
 
     const int index = int(payload.device);
-    if (!QTest::qWaitFor([&] { return Access::CurrentDevice(*w_) == index; }, TestTime::scaled(30000)))
+    if (!QTest::qWaitFor([&] { return Access::CurrentDevice(*w_) == index; }, TestTime::scaled(kSoonMs)))
         return false;
     DeviceController* controller = Access::WiredController(*w_, index);
     const auto ready = [&] {
@@ -192,7 +201,7 @@ bool TstFailureEndToEnd::Open(const Payload& payload, const QStringList& opts, b
             return false;
         return true;
     };
-    return QTest::qWaitFor(ready, TestTime::scaled(30000));
+    return QTest::qWaitFor(ready, TestTime::scaled(kSoonMs));
 }
 
 bool TstFailureEndToEnd::Upgrade(const Payload& payload, int size)
@@ -211,7 +220,7 @@ bool TstFailureEndToEnd::SnackbarDone()
 {
     QtMaterialSnackbar* bar = Access::Snackbar(*w_);
     return QTest::qWaitFor([bar] { return bar->currentMessage().isEmpty() && bar->pendingMessages().isEmpty(); },
-                           TestTime::scaled(30000));
+                           TestTime::scaled(kSoonMs));
 }
 
 int TstFailureEndToEnd::TimesSeen(const QString& text) const
@@ -273,9 +282,8 @@ void TstFailureEndToEnd::refusalBeforeThePage()
         answerer_->click(QMessageBox::Yes);
         w_->StartGetLog(int(p.device));
     }
-    QCOMPARE(sim_->waitFor(QStringLiteral("REFUSED")).value(1), operation);
-    QTRY_VERIFY2_WITH_TIMEOUT(shown_.contains(text), qPrintable(shown_.join(QLatin1String(" | "))),
-                              TestTime::scaled(20000));
+    QCOMPARE(sim_->waitFor(QStringLiteral("REFUSED"), kSoonMs).value(1), operation);
+    QTRY_VERIFY2_WITH_TIMEOUT(shown_.contains(text), qPrintable(shown_.join(QLatin1String(" | "))), kSoonMs);
     QCOMPARE(ui->tabWidget->currentIndex(), int(p.device));
     QCOMPARE(ui->statusbar->currentMessage(), QString());
     QVERIFY(SnackbarDone());
@@ -324,19 +332,22 @@ void TstFailureEndToEnd::deviceResetsMidUpgrade()
     ShotWhenShown(failed, QStringLiteral("reset-%1-%2-first-%3")
                               .arg(payload, transferFirst ? "transfer" : "link", english ? "en" : "zh"));
     QVERIFY(Upgrade(p, size));
+    // The firmware is prepared first (32 MiB for the program's own server).
+    const int cutMs = 20000;
     if (transferFirst) {
-        QCOMPARE(sim_->waitFor(QStringLiteral("CUT"), TestTime::scaled(60000)).value(2), QStringLiteral("cancel"));
+        QCOMPARE(sim_->waitFor(QStringLiteral("CUT"), cutMs).value(2), QStringLiteral("cancel"));
         // The page says so; then the device's link goes too.
-        QTRY_COMPARE_WITH_TIMEOUT(ui->lb_barstatus->text(), failed, TestTime::scaled(30000));
+        QTRY_COMPARE_WITH_TIMEOUT(ui->lb_barstatus->text(), failed, kSoonMs);
         QCOMPARE(ui->tabWidget->currentIndex(), 1);
         QVERIFY(sim_->control(QStringLiteral("down")));
     } else {
-        QCOMPARE(sim_->waitFor(QStringLiteral("VANISHED"), TestTime::scaled(60000)).value(1), QStringLiteral("firmware"));
+        QCOMPARE(sim_->waitFor(QStringLiteral("VANISHED"), cutMs).value(1), QStringLiteral("firmware"));
     }
-    QTRY_COMPARE_WITH_TIMEOUT(Access::CurrentDevice(*w_), 0, TestTime::scaled(30000));
+    QTRY_COMPARE_WITH_TIMEOUT(Access::CurrentDevice(*w_), 0, kSoonMs);
     QCOMPARE(ui->tabWidget->currentIndex(), 0);
-    QTRY_VERIFY2_WITH_TIMEOUT(shown_.contains(failed), qPrintable(shown_.join(QLatin1String(" | "))),
-                              TestTime::scaled(20000));
+    // The notice that the device went comes in any case, and after the
+    // failure text: once it has shown, the failure text has had its turn.
+    QTRY_VERIFY2_WITH_TIMEOUT(shown_.contains(gone), qPrintable(shown_.join(QLatin1String(" | "))), kSoonMs);
     QVERIFY(SnackbarDone());
     QCOMPARE(TimesSeen(failed), 1);
     QCOMPARE(shown_.count(gone), 1);
@@ -359,19 +370,26 @@ void TstFailureEndToEnd::mediaListAfterAQuickReconnect()
             names << model->index(row, 0).data().toString();
         return names;
     };
-    QTRY_COMPARE_WITH_TIMEOUT(rows(), (QStringList{"a.mp3", "b.mp3"}), TestTime::scaled(20000));
+    QTRY_COMPARE_WITH_TIMEOUT(rows(), (QStringList{"a.mp3", "b.mp3"}), kSoonMs);
     // Locked for 5 s from the refresh; the device is normally back well
     // within that (on a very slow machine the lock may end first, and the
     // refresh simply runs at once).
     QAbstractButton* refresh = Access::Ui(*w_)->devicePage(int(p.device)).recvList;
+    QSignalSpy refreshes(refresh, &QAbstractButton::clicked);
 
     QVERIFY(sim_->control(QStringLiteral("down")));
-    QTRY_COMPARE_WITH_TIMEOUT(Access::CurrentDevice(*w_), 0, TestTime::scaled(20000));
+    QTRY_COMPARE_WITH_TIMEOUT(Access::CurrentDevice(*w_), 0, kSoonMs);
     QCOMPARE(rows(), QStringList());
     QVERIFY(sim_->control(QStringLiteral("up")));
-    QTRY_COMPARE_WITH_TIMEOUT(Access::CurrentDevice(*w_), int(p.device), TestTime::scaled(20000));
-    QTRY_COMPARE_WITH_TIMEOUT(rows(), (QStringList{"a.mp3", "b.mp3"}), TestTime::scaled(30000));
-    QTRY_VERIFY_WITH_TIMEOUT(refresh->isEnabled(), TestTime::scaled(20000));
+    QTRY_COMPARE_WITH_TIMEOUT(Access::CurrentDevice(*w_), int(p.device), kSoonMs);
+    // The new connect's refresh is due once the lock has ended (a coarse
+    // timer, up to 5 % late) and the connect's own short delay has passed:
+    // both are over by the time a timer started now for as long has run.
+    QVERIFY(RunTimersDueWithin(w_.get(), kRefreshLockMs + kRefreshLockMs / 20, kSoonMs));
+    QCOMPARE(refreshes.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(rows(), (QStringList{"a.mp3", "b.mp3"}), kSoonMs);
+    // That refresh locked the button for its own time.
+    QTRY_VERIFY_WITH_TIMEOUT(refresh->isEnabled(), kRefreshLockMs + kSoonMs);
 }
 
 QTEST_MAIN(TstFailureEndToEnd)
