@@ -45,6 +45,11 @@ class NetworkController;
 class OV300;
 class SerialDevice;
 
+namespace AppSettings {
+struct ReadFailure;
+struct WriteFailure;
+} // namespace AppSettings
+
 // The program's main window. It owns the form, the nineteen device
 // controllers and their threads, serial detection, the music upload window,
 // the snackbar, the animations and the 300 ms detection timer.
@@ -232,6 +237,9 @@ private:
     void InitNotices();
     // In the snackbar, the status bar and on the console.
     void TellUser(const QString& text);
+    // What the window says when config.ini cannot be written or read.
+    QString WriteFailureText(const AppSettings::WriteFailure& failure) const;
+    QString ReadFailureText(const AppSettings::ReadFailure& failure) const;
     void OpenOnDesktop(const QUrl& url);
     void ShowOpenFailure(const QUrl& url);
     void ShowNoWebsite();

@@ -12,6 +12,7 @@
 #include "QtMaterialRaisedButtonOvu.h"
 #include "QtMaterialSnackbar.h"
 #include "ScopedTimeZone.h"
+#include "StartUp.h"
 #include "TestFiles.h"
 #include "musicUploadWidget.h"
 
@@ -83,6 +84,7 @@ private slots:
     void commandLineFileMissing();
     void settingsThatCannotBeSavedAreSaidOnce_data();
     void settingsThatCannotBeSavedAreSaidOnce();
+    void settingsThatCannotBeReadAreSaid_data();
     void settingsThatCannotBeReadAreSaid();
 
     void pageSwitching_data();
@@ -414,16 +416,20 @@ void TstMainWindow::commandLineFileMissing()
 void TstMainWindow::settingsThatCannotBeSavedAreSaidOnce_data()
 {
     QTest::addColumn<QString>("layout");
-    QTest::newRow("config.ini is a folder") << "folder";
+    QTest::addColumn<QString>("notice"); // %1: config.ini's path
+    QTest::newRow("config.ini is a folder")
+        << "folder" << "设置文件 %1 是一个文件夹，不能读写：设置按默认值使用，本次更改在重启后不会保留。";
     // Root writes to a folder without write permission all the same; a
     // read-only mount stops everyone.
     if (!qEnvironmentVariableIsEmpty("OVU_IN_MOUNTNS"))
-        QTest::newRow("read-only working folder") << "readonly";
+        QTest::newRow("read-only working folder")
+            << "readonly" << "设置无法保存：%1 不可写（文件或其所在文件夹只读），本次更改在重启后不会保留。";
 }
 
 void TstMainWindow::settingsThatCannotBeSavedAreSaidOnce()
 {
     QFETCH(QString, layout);
+    QFETCH(QString, notice);
     const QString config = folder_.filePath("config.ini");
     bool mounted = false;
     if (layout == QLatin1String("folder")) {
@@ -442,8 +448,7 @@ void TstMainWindow::settingsThatCannotBeSavedAreSaidOnce()
     MainWindow& w = Make();
     QCOMPARE(languageEnglish, 1);
     QCoreApplication::sendPostedEvents(&w, QEvent::MetaCall);
-    const QString notice = QStringLiteral("设置无法保存：%1 不可写（文件或其所在文件夹只读），本次更改在重启后不会保留。")
-                               .arg(config);
+    notice = notice.arg(config);
     QCOMPARE(Access::SnackbarTexts(w), QStringList{notice});
     QCOMPARE(Access::Ui(w)->statusbar->currentMessage(), notice);
 
@@ -461,13 +466,28 @@ void TstMainWindow::settingsThatCannotBeSavedAreSaidOnce()
     QVERIFY(!QFileInfo(config).isFile());
 }
 
+void TstMainWindow::settingsThatCannotBeReadAreSaid_data()
+{
+    QTest::addColumn<bool>("readBeforeTheWindow");
+    QTest::addColumn<quint32>("seed");
+    QTest::newRow("found by the window") << false << 21u;
+    // As main starts: the start's language is read before there is a window
+    // to tell anything. These bytes also fail in a section that only a
+    // write reads.
+    QTest::newRow("found by the start's language") << true << 12u;
+}
+
 void TstMainWindow::settingsThatCannotBeReadAreSaid()
 {
+    QFETCH(bool, readBeforeTheWindow);
+    QFETCH(quint32, seed);
     // Bytes that are no settings file: the window says it could not be
     // read and what happens next, not that it cannot be written.
     const QString config = folder_.filePath("config.ini");
-    const QByteArray junk = TestFiles::RandomBytes(4000, 21);
+    const QByteArray junk = TestFiles::RandomBytes(4000, seed);
     QVERIFY(TestFiles::WriteFile(config, junk));
+    if (readBeforeTheWindow)
+        QVERIFY(StartsInEnglish()); // LC_ALL=C
     MainWindow& w = Make();
     QCoreApplication::sendPostedEvents(&w, QEvent::MetaCall);
     const QString copy = config + QStringLiteral(".unreadable");
@@ -479,8 +499,12 @@ void TstMainWindow::settingsThatCannotBeReadAreSaid()
     QVERIFY(TestFiles::ReadFile(copy) == junk);
     // The start's settings went into the file, which reads now.
     QSettings settings(config, QSettings::IniFormat);
-    QCOMPARE(settings.value(QStringLiteral("languageDetact")).toInt(), 0);
+    QCOMPARE(settings.value(QStringLiteral("language")).toInt(), 1);
     QCOMPARE(settings.status(), QSettings::NoError);
+    // Nor is anything said at the close, which writes the window's size.
+    QVERIFY(w.close());
+    QCoreApplication::sendPostedEvents(&w, QEvent::MetaCall);
+    QCOMPARE(Access::SnackbarTexts(w), QStringList{notice});
 }
 
 void TstMainWindow::pageSwitching_data()
