@@ -399,18 +399,14 @@ void Remove(const QString& key)
         [&](const QSettings& file) { return !file.contains(key); });
 }
 
-QSize StoredWindowSize(const QString& widthKey, const QString& heightKey, const QSize& defaults,
-                       const QSize& available)
+QSize StoredWindowSize(const QString& widthKey, const QString& heightKey, const QSize& defaults)
 {
-    auto side = [](const QString& key, int fallback, int room) {
+    auto side = [](const QString& key, int fallback) {
         bool ok = false;
         const int value = Value(key).toString().trimmed().toInt(&ok);
-        if (!ok || value <= 0)
-            return fallback;
-        return room > 0 ? qMin(value, room) : value;
+        return ok && value > 0 ? value : fallback;
     };
-    return QSize(side(widthKey, defaults.width(), available.isValid() ? available.width() : 0),
-                 side(heightKey, defaults.height(), available.isValid() ? available.height() : 0));
+    return QSize(side(widthKey, defaults.width()), side(heightKey, defaults.height()));
 }
 
 static QByteArray SecretValue(const char* key, const char* defaultValue)

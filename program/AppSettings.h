@@ -73,13 +73,9 @@ struct ReadFailure
 using ReadFailureHandler = std::function<void(const ReadFailure& failure)>;
 void SetReadFailureHandler(ReadFailureHandler handler);
 
-// A window size kept under two keys, as the window is to take it: a value
-// that is not a positive whole number gives that side's default, and a stored
-// side never exceeds what the screen has room for (available, when valid), so
-// a hand-edited or foreign config.ini never makes a window larger than the
-// screen or shrinks it to nothing.
-QSize StoredWindowSize(const QString& widthKey, const QString& heightKey, const QSize& defaults,
-                       const QSize& available);
+// A window size kept under two keys: a value that is not a positive whole
+// number gives that side's default. The window fits it to the screen.
+QSize StoredWindowSize(const QString& widthKey, const QString& heightKey, const QSize& defaults);
 
 QByteArray EncryptionPassPhrase();   // key "encrypt_passphrase"
 QByteArray EncryptionSalt();         // key "encrypt_salt" (8 bytes)

@@ -263,9 +263,10 @@ void TstMainWindow::windowSizeFromAndToConfig_data()
     QTest::addColumn<QSize>("startSize");
     QTest::addColumn<QSize>("resizeTo");   // invalid: keep
     QTest::addColumn<QSize>("storedSize"); // invalid: keys removed
-    QTest::addColumn<QSize>("screen");     // the room the screen has
+    QTest::addColumn<QRect>("area");       // the free area of the screen
 
-    const QSize hd(1920, 1080);
+    // The offscreen platform frames a window with 2 px on each side.
+    const QRect hd(0, 0, 1920, 1080);
     QTest::newRow("fresh start") << QVariantMap() << QSize(800, 700) << QSize() << QSize() << hd;
     QTest::newRow("stored size") << QVariantMap{{"mainwindow_width", 1024}, {"mainwindow_height", 768}}
                                  << QSize(1024, 768) << QSize() << QSize(1024, 768) << hd;
@@ -275,18 +276,28 @@ void TstMainWindow::windowSizeFromAndToConfig_data()
     QTest::newRow("wider only") << QVariantMap() << QSize(800, 700) << QSize(1200, 700) << QSize() << hd;
     QTest::newRow("other stored size") << QVariantMap{{"mainwindow_width", 900}, {"mainwindow_height", 750}}
                                        << QSize(900, 750) << QSize() << QSize(900, 750) << hd;
-    // Sizes no screen can take, and values that are no sizes at all. A size
-    // the screen cut stays stored for a larger screen unless the user sizes
-    // the window.
+    // Sizes no screen can take, and values that are no sizes at all. The
+    // frame, too, stays on the screen. A size the screen cut stays stored
+    // for a larger screen unless the user sizes the window.
     QTest::newRow("larger than any screen") << QVariantMap{{"mainwindow_width", 20000}, {"mainwindow_height", 20000}}
-                                            << hd << QSize() << QSize(20000, 20000) << hd;
+                                            << QSize(1916, 1076) << QSize() << QSize(20000, 20000) << hd;
     QTest::newRow("larger than this screen") << QVariantMap{{"mainwindow_width", 2560}, {"mainwindow_height", 1440}}
-                                             << QSize(1366, 728) << QSize() << QSize(2560, 1440) << QSize(1366, 728);
+                                             << QSize(1362, 724) << QSize() << QSize(2560, 1440)
+                                             << QRect(0, 0, 1366, 728);
+    QTest::newRow("1800x1000 on 1366x768") << QVariantMap{{"mainwindow_width", 1800}, {"mainwindow_height", 1000}}
+                                           << QSize(1362, 764) << QSize() << QSize(1800, 1000)
+                                           << QRect(0, 0, 1366, 768);
+    QTest::newRow("below a panel") << QVariantMap{{"mainwindow_width", 1800}, {"mainwindow_height", 1000}}
+                                   << QSize(1362, 732) << QSize() << QSize(1800, 1000) << QRect(0, 32, 1366, 736);
     QTest::newRow("wider than this screen") << QVariantMap{{"mainwindow_width", 2560}, {"mainwindow_height", 900}}
-                                            << QSize(1366, 900) << QSize() << QSize(2560, 900) << QSize(1366, 1000);
+                                            << QSize(1362, 900) << QSize() << QSize(2560, 900)
+                                            << QRect(0, 0, 1366, 1000);
+    QTest::newRow("fits, beside a panel") << QVariantMap{{"mainwindow_width", 1024}, {"mainwindow_height", 768}}
+                                          << QSize(1024, 768) << QSize() << QSize(1024, 768)
+                                          << QRect(48, 24, 1872, 1056);
     QTest::newRow("cut, then sized by the user") << QVariantMap{{"mainwindow_width", 2560}, {"mainwindow_height", 1440}}
-                                                 << QSize(1366, 728) << QSize(1200, 720) << QSize(1200, 720)
-                                                 << QSize(1366, 728);
+                                                 << QSize(1362, 724) << QSize(1200, 720) << QSize(1200, 720)
+                                                 << QRect(0, 0, 1366, 728);
     QTest::newRow("not numbers") << QVariantMap{{"mainwindow_width", "abc"}, {"mainwindow_height", "7x"}}
                                  << QSize(800, 700) << QSize() << QSize() << hd;
     QTest::newRow("width not a number") << QVariantMap{{"mainwindow_width", "abc"}, {"mainwindow_height", 900}}
@@ -301,15 +312,26 @@ void TstMainWindow::windowSizeFromAndToConfig()
     QFETCH(QSize, startSize);
     QFETCH(QSize, resizeTo);
     QFETCH(QSize, storedSize);
-    QFETCH(QSize, screen);
+    QFETCH(QRect, area);
 
-    static QSize room;
-    room = screen;
-    const auto screenBefore = MainWindowTestAccess::SetScreenRoom([] { return room; });
-    const auto restore = qScopeGuard([screenBefore] { MainWindowTestAccess::SetScreenRoom(screenBefore); });
+    static QRect screenArea;
+    screenArea = area;
+    const auto screenBefore = MainWindowTestAccess::SetScreenArea([](const QWidget*) { return screenArea; });
+    const auto restore = qScopeGuard([screenBefore] { MainWindowTestAccess::SetScreenArea(screenBefore); });
     QVERIFY(folder_.WriteConfig(config));
     MainWindow& w = Make();
+    // The window is fitted again once it has its frame, which the offscreen
+    // platform gives it as it is shown.
+    QCoreApplication::sendPostedEvents(&w, QEvent::MetaCall);
+    QCoreApplication::processEvents();
     QCOMPARE(w.size(), startSize);
+    QVERIFY2(area.contains(w.frameGeometry()),
+             qPrintable(QStringLiteral("frame %1,%2 %3x%4")
+                            .arg(w.frameGeometry().x())
+                            .arg(w.frameGeometry().y())
+                            .arg(w.frameGeometry().width())
+                            .arg(w.frameGeometry().height())));
+    QVERIFY(w.frameGeometry().size() != w.size()); // it has a frame
     if (resizeTo.isValid()) {
         w.resize(resizeTo);
         QCOMPARE(w.size(), resizeTo);
