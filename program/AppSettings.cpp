@@ -1,13 +1,18 @@
 #include "AppSettings.h"
 
 #include <QDebug>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QMutex>
 #include <QSettings>
+#include <QTemporaryFile>
+
+#include <optional>
 
 #ifdef Q_OS_UNIX
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,13 +22,27 @@ namespace AppSettings {
 
 namespace {
 
+QString AbsoluteConfigPath()
+{
+    return QFileInfo(ConfigPath()).absoluteFilePath();
+}
+
+// One kind of report: told once to the handler set last, or kept for the
+// first handler set when none is there yet.
+template <typename Failure>
+struct Channel
+{
+    std::function<void(const Failure&)> handler;
+    bool told = false;
+    std::optional<Failure> pending;
+    QString pendingConfig; // the config.ini it was found with
+};
+
 struct Reports
 {
     QMutex mutex;
-    WriteFailureHandler writeHandler;
-    bool writeReported = false;
-    ReadFailureHandler readHandler;
-    bool readReported = false;
+    Channel<WriteFailure> write;
+    Channel<ReadFailure> read;
     bool readLogged = false;
     // Writes one at a time, so that a broken file is copied once before
     // anything is written over it.
@@ -36,25 +55,191 @@ Reports& TheReports()
     return reports;
 }
 
-// Tells the handler the first time config.ini could not be written since it
-// was set.
-void ReportWriteFailure(const QString& path)
+template <typename Failure>
+void Report(Channel<Failure>& channel, const Failure& failure)
 {
-    WriteFailureHandler handler;
+    std::function<void(const Failure&)> handler;
     {
-        Reports& reports = TheReports();
-        QMutexLocker lock(&reports.mutex);
-        if (reports.writeReported || !reports.writeHandler)
+        QMutexLocker lock(&TheReports().mutex);
+        if (channel.told)
             return;
-        reports.writeReported = true;
-        handler = reports.writeHandler;
+        if (!channel.handler) {
+            if (!channel.pending) {
+                channel.pending = failure;
+                channel.pendingConfig = AbsoluteConfigPath();
+            }
+            return;
+        }
+        channel.told = true;
+        handler = channel.handler;
     }
-    handler(QFileInfo(path).absoluteFilePath());
+    handler(failure);
 }
 
-QString AbsoluteConfigPath()
+template <typename Failure>
+void SetHandler(Channel<Failure>& channel, std::function<void(const Failure&)> handler)
 {
-    return QFileInfo(ConfigPath()).absoluteFilePath();
+    std::optional<Failure> pending;
+    {
+        QMutexLocker lock(&TheReports().mutex);
+        channel.handler = std::move(handler);
+        channel.told = false;
+        if (!channel.handler)
+            return;
+        // A report about another folder's file (the working directory
+        // changed since) would tell of a file the program no longer uses.
+        if (channel.pending && channel.pendingConfig == AbsoluteConfigPath()) {
+            pending = channel.pending;
+            channel.told = true;
+        }
+        channel.pending.reset();
+        handler = channel.handler;
+    }
+    if (pending)
+        handler(*pending);
+}
+
+QByteArray Native(const QString& path)
+{
+    return QFile::encodeName(path);
+}
+
+// Whether the system refuses to let path be written because it, or what it
+// lies on, is read-only; other refusals (a missing file) are not counted.
+bool ReadOnlyHere(const QString& path)
+{
+#ifdef Q_OS_UNIX
+    if (::access(Native(path).constData(), W_OK) == 0)
+        return false;
+    return errno == EACCES || errno == EROFS || errno == EPERM;
+#else
+    const QFileInfo info(path);
+    return info.exists() && !info.isWritable();
+#endif
+}
+
+// Why a write of path failed, as far as the system tells: read-only only
+// where the file, or the folder its new copy is written in, is so.
+WriteProblem WhyNotWritten(const QString& path)
+{
+    const QFileInfo info(path);
+    // A link is written through: QSettings replaces the file it points to.
+    const QString target = info.exists() ? info.canonicalFilePath() : path;
+    if (info.exists() && ReadOnlyHere(target))
+        return WriteProblem::ReadOnly;
+    if (ReadOnlyHere(QFileInfo(target).absolutePath()))
+        return WriteProblem::ReadOnly;
+    return WriteProblem::Failed;
+}
+
+void ReportWriteFailure(const QString& path, WriteProblem problem)
+{
+    Report(TheReports().write, WriteFailure{path, problem});
+}
+
+void ReportReadFailure(const ReadFailure& failure)
+{
+    bool first = false;
+    {
+        QMutexLocker lock(&TheReports().mutex);
+        first = !TheReports().readLogged;
+        TheReports().readLogged = true;
+    }
+    if (first) {
+        static const char* const kWhat[] = {"could not be read", "is a folder", "is not a regular file"};
+        QString line = QStringLiteral("config.ini %1: %2").arg(QLatin1String(kWhat[int(failure.problem)]), failure.path);
+        if (failure.problem == ReadProblem::Unreadable)
+            line += QStringLiteral(", kept as ") + failure.copy;
+        qWarning().noquote() << line;
+    }
+    Report(TheReports().read, failure);
+}
+
+// Whether config.ini may be opened at all: a missing file or a regular one
+// (through a link as well); a folder, a fifo (whose open would wait for a
+// writer for ever) or a device is said to be what it is, and left alone.
+bool Usable(const QString& path)
+{
+#ifdef Q_OS_UNIX
+    struct stat info {};
+    // What cannot even be looked at cannot be opened either; QSettings then
+    // takes it as missing, or fails to write it.
+    if (::stat(Native(path).constData(), &info) != 0 || S_ISREG(info.st_mode))
+        return true;
+    ReportReadFailure({path, S_ISDIR(info.st_mode) ? ReadProblem::Folder : ReadProblem::NotRegularFile, QString()});
+    return false;
+#else
+    const QFileInfo info(path);
+    if (!info.exists() || info.isFile())
+        return true;
+    ReportReadFailure({path, info.isDir() ? ReadProblem::Folder : ReadProblem::NotRegularFile, QString()});
+    return false;
+#endif
+}
+
+// QSettings locks the file for a write with "<file>.lock" and waits for ever
+// on one that is no regular file (a folder stays "locked", a fifo blocks the
+// look at who holds it).
+bool LockInTheWay(const QString& lockPath)
+{
+#ifdef Q_OS_UNIX
+    struct stat info {};
+    if (::lstat(Native(lockPath).constData(), &info) != 0)
+        return false;
+    if (S_ISLNK(info.st_mode) && ::stat(Native(lockPath).constData(), &info) != 0)
+        return false; // a link to nothing is taken for a stale lock
+    return !S_ISREG(info.st_mode);
+#else
+    const QFileInfo info(lockPath);
+    return info.exists() && !info.isFile();
+#endif
+}
+
+// The bytes of the regular file at path, read without ever waiting on a
+// fifo put there meanwhile; nullopt when it is missing or cannot be read.
+std::optional<QByteArray> RegularFileBytes(const QString& path)
+{
+#ifdef Q_OS_UNIX
+    const int fd = ::open(Native(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+#else
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+#endif
+    return file.readAll();
+}
+
+// What the file at path holds now, read as settings. QSettings keeps each
+// file it has read, under its path, and serves that again while the file's
+// size and time stay: read through its own path, a file found unreadable
+// once reads as fine, and a write that failed reads as done. So its bytes are
+// read here and given to QSettings under a name of their own (a temporary
+// file, readable by its owner only, gone at once); look gets the settings.
+enum class Look { Done, FileNotRead, NoScratchFile };
+Look ReadAsItIs(const QString& path, const std::function<void(const QSettings&)>& look)
+{
+    const std::optional<QByteArray> bytes = RegularFileBytes(path);
+    if (!bytes)
+        return Look::FileNotRead;
+    QTemporaryFile copy(QDir::tempPath() + QStringLiteral("/ovu-settings-XXXXXX.ini"));
+    if (!copy.open() || copy.write(*bytes) != bytes->size() || !copy.flush())
+        return Look::NoScratchFile;
+    QSettings settings(copy.fileName(), QSettings::IniFormat);
+    settings.allKeys(); // parses every section, so that status tells of the whole file
+    look(settings);
+    return Look::Done;
 }
 
 // Whether two files hold the same bytes.
@@ -89,32 +274,13 @@ QString KeepUnreadableCopy(const QString& path)
     return QString();
 }
 
-// After a read: when settings found what they could not read, keeps a copy
-// of the file (once for its bytes) and tells the handler the first time
-// since it was set. Returns whether the file may be written over: it reads,
-// or a copy of it is kept.
-bool CheckRead(const QSettings& settings)
+// A file found unreadable: keeps a copy of it (once for its bytes) and says
+// so. Returns whether the file may be written over: a copy of it is kept.
+// Called with writeMutex held.
+bool KeepAndTell(const QString& path)
 {
-    if (settings.status() != QSettings::FormatError)
-        return true;
-    const QString path = QFileInfo(settings.fileName()).absoluteFilePath();
     const QString copy = KeepUnreadableCopy(path);
-    ReadFailureHandler handler;
-    bool first = false;
-    {
-        Reports& reports = TheReports();
-        QMutexLocker lock(&reports.mutex);
-        first = !reports.readLogged;
-        reports.readLogged = true;
-        if (!reports.readReported && reports.readHandler) {
-            reports.readReported = true;
-            handler = reports.readHandler;
-        }
-    }
-    if (first)
-        qWarning().noquote() << "config.ini could not be read:" << path << "kept as" << copy;
-    if (handler)
-        handler(path, copy);
+    ReportReadFailure({path, ReadProblem::Unreadable, copy});
     return !copy.isNull();
 }
 
@@ -124,7 +290,7 @@ bool CheckRead(const QSettings& settings)
 void KeepOwnerOnly(const QString& path)
 {
 #ifdef Q_OS_UNIX
-    const QByteArray name = QFile::encodeName(path);
+    const QByteArray name = Native(path);
     struct stat info {};
     if (::stat(name.constData(), &info) != 0) {
         const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
@@ -139,48 +305,56 @@ void KeepOwnerOnly(const QString& path)
 #endif
 }
 
-// One change of config.ini: written when the file reads or a copy of it is
-// kept, then checked. written tells from a fresh read whether the change is
-// in the file (the status of settings that found the file unreadable stays
-// so, whatever the write did).
-void Change(const QString& key, const std::function<void(QSettings&)>& change,
-            const std::function<bool(const QSettings&)>& written)
+// One change of config.ini: written when the file is a regular one (or
+// missing) that reads, or whose copy is kept; then judged by what the file
+// holds (written tells from a read of it whether the change is there).
+// change returns false when it found nothing to change, so that nothing is
+// written.
+void Change(const std::function<bool(QSettings&)>& change, const std::function<bool(const QSettings&)>& written)
 {
     Reports& reports = TheReports();
     QMutexLocker lock(&reports.writeMutex);
     const QString path = AbsoluteConfigPath();
-    KeepOwnerOnly(path);
-    QSettings settings(ConfigPath(), QSettings::IniFormat);
-    settings.contains(key); // reads the file
-    if (!CheckRead(settings)) {
-        // Written over without a copy, what it held would be lost.
-        ReportWriteFailure(path);
+    if (!Usable(path))
+        return; // said as what it is; writing through it is not tried
+    const QString lockPath = path + QStringLiteral(".lock");
+    if (LockInTheWay(lockPath)) {
+        ReportWriteFailure(lockPath, WriteProblem::LockInTheWay);
         return;
     }
-    const bool readable = settings.status() == QSettings::NoError;
-    change(settings);
-    settings.sync();
-    if (readable ? settings.status() == QSettings::NoError : written(QSettings(ConfigPath(), QSettings::IniFormat)))
+    QSettings settings(ConfigPath(), QSettings::IniFormat);
+    bool unreadable = false;
+    // Without a scratch file QSettings' own word is all there is.
+    if (ReadAsItIs(path, [&](const QSettings& before) { unreadable = before.status() == QSettings::FormatError; })
+        == Look::NoScratchFile)
+        unreadable = settings.status() == QSettings::FormatError;
+    if (unreadable && !KeepAndTell(path)) {
+        // Written over without a copy, what it held would be lost.
+        ReportWriteFailure(path, WhyNotWritten(path));
         return;
-    ReportWriteFailure(path);
+    }
+    KeepOwnerOnly(path);
+    if (!change(settings))
+        return;
+    settings.sync();
+    bool done = false;
+    if (ReadAsItIs(path, [&](const QSettings& after) { done = after.status() == QSettings::NoError && written(after); })
+        == Look::NoScratchFile)
+        done = settings.status() == QSettings::NoError;
+    if (!done)
+        ReportWriteFailure(path, WhyNotWritten(path));
 }
 
 } // namespace
 
 void SetWriteFailureHandler(WriteFailureHandler handler)
 {
-    Reports& reports = TheReports();
-    QMutexLocker lock(&reports.mutex);
-    reports.writeHandler = std::move(handler);
-    reports.writeReported = false;
+    SetHandler(TheReports().write, std::move(handler));
 }
 
 void SetReadFailureHandler(ReadFailureHandler handler)
 {
-    Reports& reports = TheReports();
-    QMutexLocker lock(&reports.mutex);
-    reports.readHandler = std::move(handler);
-    reports.readReported = false;
+    SetHandler(TheReports().read, std::move(handler));
 }
 
 QString ConfigPath()
@@ -190,12 +364,14 @@ QString ConfigPath()
 
 QVariant Value(const QString& key, const QVariant& defaultValue)
 {
+    if (!Usable(AbsoluteConfigPath()))
+        return defaultValue;
     QSettings settings(ConfigPath(), QSettings::IniFormat);
     const QVariant value = settings.value(key, defaultValue);
     if (settings.status() == QSettings::FormatError) {
         // One copy, also when writes and reads find the file at once.
         QMutexLocker lock(&TheReports().writeMutex);
-        CheckRead(settings);
+        KeepAndTell(AbsoluteConfigPath());
     }
     return value;
 }
@@ -203,29 +379,34 @@ QVariant Value(const QString& key, const QVariant& defaultValue)
 void SetValue(const QString& key, const QVariant& value)
 {
     Change(
-        key, [&](QSettings& settings) { settings.setValue(key, value); },
-        [&](const QSettings& fresh) { return fresh.status() == QSettings::NoError && fresh.value(key) == value; });
-}
-
-QSize StoredWindowSize(const QString& widthKey, const QString& heightKey, const QSize& defaults,
-                       const QSize& available)
-{
-    auto side = [](const QString& key, int fallback, int room) {
-        bool ok = false;
-        const int value = Value(key).toString().trimmed().toInt(&ok);
-        if (!ok || value <= 0)
-            return fallback;
-        return room > 0 ? qMin(value, room) : value;
-    };
-    return QSize(side(widthKey, defaults.width(), available.isValid() ? available.width() : 0),
-                 side(heightKey, defaults.height(), available.isValid() ? available.height() : 0));
+        [&](QSettings& settings) {
+            settings.setValue(key, value);
+            return true;
+        },
+        [&](const QSettings& file) { return file.value(key) == value; });
 }
 
 void Remove(const QString& key)
 {
     Change(
-        key, [&](QSettings& settings) { settings.remove(key); },
-        [&](const QSettings& fresh) { return fresh.status() == QSettings::NoError && !fresh.contains(key); });
+        [&](QSettings& settings) {
+            // QSettings writes nothing for a key that is not there.
+            if (!settings.contains(key))
+                return false;
+            settings.remove(key);
+            return true;
+        },
+        [&](const QSettings& file) { return !file.contains(key); });
+}
+
+QSize StoredWindowSize(const QString& widthKey, const QString& heightKey, const QSize& defaults)
+{
+    auto side = [](const QString& key, int fallback) {
+        bool ok = false;
+        const int value = Value(key).toString().trimmed().toInt(&ok);
+        return ok && value > 0 ? value : fallback;
+    };
+    return QSize(side(widthKey, defaults.width()), side(heightKey, defaults.height()));
 }
 
 static QByteArray SecretValue(const char* key, const char* defaultValue)

@@ -22,30 +22,60 @@ QVariant Value(const QString& key, const QVariant& defaultValue = QVariant());
 void SetValue(const QString& key, const QVariant& value);
 void Remove(const QString& key);
 
-// Hears that config.ini could not be written (the file or its folder is
-// read-only, the disk is full): called once after it is set, from the thread
-// of the first write that failed, with the file's absolute path. Setting a
-// handler (or none) starts the count anew.
-using WriteFailureHandler = std::function<void(const QString& path)>;
+// Why config.ini could not be written.
+enum class WriteProblem {
+    ReadOnly,     // the file or the folder it is written in is read-only (the system says so)
+    LockInTheWay, // path is QSettings' lock beside it, which is no regular file (a folder, a fifo)
+    Failed,       // anything else (a full disk, say)
+};
+struct WriteFailure
+{
+    QString path; // absolute
+    WriteProblem problem = WriteProblem::Failed;
+};
+
+// Hears that config.ini could not be written: called once after it is set,
+// from the thread of the first write that failed. A failure found while no
+// handler was set is handed to the next handler set, from its setter's
+// thread, as long as the working directory (where config.ini lives) is the
+// same. Setting a handler (or none) starts the count anew. A write is judged
+// by what the file holds after it, read afresh.
+using WriteFailureHandler = std::function<void(const WriteFailure& failure)>;
 void SetWriteFailureHandler(WriteFailureHandler handler);
 
-// Hears that config.ini holds what cannot be read as settings (random
-// bytes, say): called once after it is set, from the thread of the call that
-// found it, with the file's absolute path and that of the copy kept of it
-// beside it ("config.ini.unreadable", or with a number after it when such a
-// copy of other bytes exists; null when no copy could be made). What could
-// not be read takes its default. The file is written anew only once its copy
-// is kept; without one, a write fails as if the file were not writable.
-using ReadFailureHandler = std::function<void(const QString& path, const QString& copy)>;
+// Why config.ini is not read.
+enum class ReadProblem {
+    Unreadable,     // it holds what cannot be read as settings (random bytes, say)
+    Folder,         // it is a folder
+    NotRegularFile, // it is a fifo, a device or a socket
+};
+struct ReadFailure
+{
+    QString path; // absolute
+    ReadProblem problem = ReadProblem::Unreadable;
+    // Unreadable only: the copy kept of it beside it ("config.ini.unreadable",
+    // or with a number after it when such a copy of other bytes exists); null
+    // when no copy could be made.
+    QString copy;
+};
+
+// Hears that config.ini cannot be read: called once after it is set, from the
+// thread of the call that found it. As with writes, the first failure found
+// while no handler was set goes to the next handler set: the start reads the
+// file before there is a window to tell it.
+//
+// What could not be read takes its default. A file that cannot be read is
+// written anew only once its copy is kept; without one, a write fails as if
+// the file were not writable. A config.ini that is no regular file (checked
+// before anything opens it, so that a fifo never blocks) is neither read nor
+// written: every setting takes its default, and changes are not saved. A
+// symbolic link is followed.
+using ReadFailureHandler = std::function<void(const ReadFailure& failure)>;
 void SetReadFailureHandler(ReadFailureHandler handler);
 
-// A window size kept under two keys, as the window is to take it: a value
-// that is not a positive whole number gives that side's default, and a stored
-// side never exceeds what the screen has room for (available, when valid), so
-// a hand-edited or foreign config.ini never makes a window larger than the
-// screen or shrinks it to nothing.
-QSize StoredWindowSize(const QString& widthKey, const QString& heightKey, const QSize& defaults,
-                       const QSize& available);
+// A window size kept under two keys: a value that is not a positive whole
+// number gives that side's default. The window fits it to the screen.
+QSize StoredWindowSize(const QString& widthKey, const QString& heightKey, const QSize& defaults);
 
 QByteArray EncryptionPassPhrase();   // key "encrypt_passphrase"
 QByteArray EncryptionSalt();         // key "encrypt_salt" (8 bytes)

@@ -33,24 +33,40 @@
 #include <QNetworkProxyFactory>
 #include <QPushButton>
 #include <QScreen>
+#include <QShowEvent>
 #include <QSslSocket>
 #include <QStackedWidget>
 #include <QThread>
 #include <QTimer>
+#include <QWindow>
 
 MainWindow* mainWindowInstance = nullptr;
 
 namespace {
 
-QSize PrimaryScreenRoom()
+// The screen the window is on (the primary one until it is shown).
+QRect ScreenAreaOf(const QWidget* window)
 {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    return screen ? screen->availableSize() : QSize();
+    const QScreen* screen = window->screen();
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect();
 }
+
+// What window managers commonly put around a window (a title bar, thin
+// borders), for the size before the first show; the real frame corrects it
+// once known. A little more than most, so that the correction grows the
+// window rather than pulls its edges back onto the screen.
+const QMargins kLikelyFrame(6, 36, 6, 6);
+
+// How long the window manager gets to frame the window after the first show
+// before the window is taken as one that gets no frame (and keeps the size
+// fitted with the likely frame).
+constexpr int kFrameWaitMs = 5000;
 
 } // namespace
 
-QSize (*MainWindow::availableScreenSize)() = PrimaryScreenRoom;
+QRect (*MainWindow::availableScreenArea)(const QWidget* window) = ScreenAreaOf;
 
 MainWindow::MainWindow(QWidget* parent)
     : QMainWindow(parent)
@@ -71,12 +87,9 @@ MainWindow::MainWindow(QWidget* parent)
     setWindowTitle(QObject::tr("欧武助手"));
     setAcceptDrops(true);
     setStyleSheet(QStringLiteral("QMainWindow {background-color:rgb(255, 255, 255);}"));
-    const QString widthKey = QStringLiteral("mainwindow_width"), heightKey = QStringLiteral("mainwindow_height");
-    resize(AppSettings::StoredWindowSize(widthKey, heightKey, QSize(800, 700), availableScreenSize()));
-    // A stored size this screen had to cut stays stored for a larger one,
-    // unless the user sizes the window here.
-    if (size() != AppSettings::StoredWindowSize(widthKey, heightKey, QSize(800, 700), QSize()))
-        cutToScreen = size();
+    storedSize = AppSettings::StoredWindowSize(QStringLiteral("mainwindow_width"), QStringLiteral("mainwindow_height"),
+                                               QSize(800, 700));
+    FitToScreen(kLikelyFrame);
 
     ClearPctmpFolder();
     ClearStalePctmpFolders();
@@ -430,6 +443,13 @@ void MainWindow::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
     UIGifResize();
+    if (frameFitted || framePending)
+        return;
+    // The window manager frames the window some time after it is shown and
+    // moves it into the frame; each move or resize until then looks again.
+    framePending = true;
+    QMetaObject::invokeMethod(this, [this] { FitFramedWindow(false); }, Qt::QueuedConnection);
+    QTimer::singleShot(kFrameWaitMs, this, [this] { FitFramedWindow(true); });
 }
 
 QThread* MainWindow::StartInOwnThread(QObject* worker)
@@ -473,4 +493,63 @@ void MainWindow::StopThreads()
 
     ov300 = nullptr;
     serialDetect = nullptr;
+}
+
+void MainWindow::moveEvent(QMoveEvent* event)
+{
+    QMainWindow::moveEvent(event);
+    FitFramedWindow(false);
+}
+
+void MainWindow::FitFramedWindow(bool lastChance)
+{
+    if (!framePending)
+        return;
+    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    if (frame.isNull() && !lastChance)
+        return;
+    framePending = false;
+    frameFitted = true;
+    // Without a frame by now there is none, or one that comes late: the size
+    // fitted with the likely frame holds either way.
+    if (!frame.isNull())
+        FitToScreen(frame);
+}
+
+void MainWindow::FitToScreen(const QMargins& frame)
+{
+    const QRect area = availableScreenArea(this);
+    // A window sized since the last fit (by the user, say) keeps its size.
+    if (!fittedSize.isValid() || size() == fittedSize) {
+        const QSize wanted = area.isValid() ? storedSize.boundedTo(area.size().shrunkBy(frame)) : storedSize;
+        if (size() != wanted)
+            resize(wanted);
+        fittedSize = size();
+        // A stored size this screen had to cut stays stored for a larger
+        // one, unless the user sizes the window here.
+        cutToScreen = size() != storedSize ? size() : QSize();
+    }
+    if (!area.isValid())
+        return;
+
+    // Where the frame's top-left corner goes so that the frame lies inside
+    // the area (its top-left part, when the window is larger than it can
+    // be made).
+    const QSize outer = size().grownBy(frame);
+    auto inside = [](int at, int length, int start, int room) {
+        return qMax(start, qMin(at, start + room - length));
+    };
+    if (!isVisible()) {
+        // Before the first show the window manager chooses the place of a
+        // window that fits; one cut to the area is centred in it.
+        if (cutToScreen.isValid())
+            move(area.x() + qMax(0, (area.width() - outer.width()) / 2),
+                 area.y() + qMax(0, (area.height() - outer.height()) / 2));
+        return;
+    }
+    const QPoint at = geometry().topLeft() - QPoint(frame.left(), frame.top());
+    const QPoint to(inside(at.x(), outer.width(), area.x(), area.width()),
+                    inside(at.y(), outer.height(), area.y(), area.height()));
+    if (to != at && windowHandle())
+        windowHandle()->setFramePosition(to);
 }

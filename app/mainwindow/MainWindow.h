@@ -45,6 +45,11 @@ class NetworkController;
 class OV300;
 class SerialDevice;
 
+namespace AppSettings {
+struct ReadFailure;
+struct WriteFailure;
+} // namespace AppSettings
+
 // The program's main window. It owns the form, the nineteen device
 // controllers and their threads, serial detection, the music upload window,
 // the snackbar, the animations and the 300 ms detection timer.
@@ -93,6 +98,7 @@ protected:
     void dragLeaveEvent(QDragLeaveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
 
 signals:
     void Online_GetFirmwareInfo(int index, QString version);
@@ -247,6 +253,9 @@ private:
     void InitNotices();
     // In the snackbar, the status bar and on the console.
     void TellUser(const QString& text);
+    // What the window says when config.ini cannot be written or read.
+    QString WriteFailureText(const AppSettings::WriteFailure& failure) const;
+    QString ReadFailureText(const AppSettings::ReadFailure& failure) const;
     void OpenOnDesktop(const QUrl& url);
     void ShowOpenFailure(const QUrl& url);
     void ShowNoWebsite();
@@ -430,10 +439,28 @@ private:
     bool threadsStopped = false;
 
     friend class MainWindowTestAccess;
-    // The room the window has on the screen; tests stand in a screen size.
-    static QSize (*availableScreenSize)();
-    // The size the screen cut a stored one to at start; invalid when none.
+    // The part of the window's screen a window may take (panels left out);
+    // tests stand in a screen.
+    static QRect (*availableScreenArea)(const QWidget* window);
+    // The size config.ini asks for (its default when it asks for none).
+    QSize storedSize;
+    // The size the screen cut the stored one to; invalid when none.
     QSize cutToScreen;
+    // The size the last fit to the screen gave the window.
+    QSize fittedSize;
+    // From the first show until the window manager's frame is known (or it
+    // is clear that there is none): the window is fitted again with it.
+    bool framePending = false;
+    bool frameFitted = false;
+    // Sizes the window to the stored size, cut to the free area of the
+    // screen less frame, and places the frame inside that area: before the
+    // first show with the frame the window is likely to get (placed only
+    // when cut, the window manager places the others), after it with the
+    // real one.
+    void FitToScreen(const QMargins& frame);
+    // Once the window manager has framed the window (or after a while
+    // without a frame): fits it with that frame.
+    void FitFramedWindow(bool lastChance);
 };
 
 // The main window, for code that centres its boxes on it; null before it is

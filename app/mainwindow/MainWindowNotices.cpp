@@ -23,30 +23,50 @@ void MainWindow::InitNotices()
     connect(ProgramDesktopOpener(), &DesktopOpener::OpenFailed, this, &MainWindow::ShowOpenFailure);
 
     // Said once per run. The window may still be under construction (the
-    // start-up language is stored), so the notice waits for the event loop,
-    // by which time the window shows in its language.
-    AppSettings::SetWriteFailureHandler([this](const QString& path) {
+    // start-up language is stored), and what the start found before there was
+    // a window is handed over at once; so the notice waits for the event
+    // loop, by which time the window shows in its language.
+    AppSettings::SetWriteFailureHandler([this](const AppSettings::WriteFailure& failure) {
         QMetaObject::invokeMethod(
-            this,
-            [this, path] {
-                TellUser(tr("设置无法保存：%1 不可写（文件或其所在文件夹只读），本次更改在重启后不会保留。")
-                             .arg(QDir::toNativeSeparators(path)));
-            },
-            Qt::QueuedConnection);
+            this, [this, failure] { TellUser(WriteFailureText(failure)); }, Qt::QueuedConnection);
     });
-    AppSettings::SetReadFailureHandler([this](const QString& path, const QString& copy) {
+    AppSettings::SetReadFailureHandler([this](const AppSettings::ReadFailure& failure) {
         QMetaObject::invokeMethod(
-            this,
-            [this, path, copy] {
-                const QString file = QDir::toNativeSeparators(path);
-                TellUser(copy.isEmpty()
-                             ? tr("设置文件 %1 无法读取（内容已损坏），读不出的设置按默认值使用；原文件无法另存，因此不会被改写。")
-                                   .arg(file)
-                             : tr("设置文件 %1 无法读取（内容已损坏），读不出的设置按默认值使用；原文件已另存为 %2，设置会重新保存到 %1。")
-                                   .arg(file, QDir::toNativeSeparators(copy)));
-            },
-            Qt::QueuedConnection);
+            this, [this, failure] { TellUser(ReadFailureText(failure)); }, Qt::QueuedConnection);
     });
+}
+
+QString MainWindow::WriteFailureText(const AppSettings::WriteFailure& failure) const
+{
+    const QString file = QDir::toNativeSeparators(failure.path);
+    switch (failure.problem) {
+    case AppSettings::WriteProblem::ReadOnly:
+        return tr("设置无法保存：%1 不可写（文件或其所在文件夹只读），本次更改在重启后不会保留。").arg(file);
+    case AppSettings::WriteProblem::LockInTheWay:
+        return tr("设置无法保存：%1 不是普通文件，挡住了设置的写入，本次更改在重启后不会保留。").arg(file);
+    case AppSettings::WriteProblem::Failed:
+        break;
+    }
+    return tr("设置无法保存：写入 %1 失败，本次更改在重启后不会保留。").arg(file);
+}
+
+QString MainWindow::ReadFailureText(const AppSettings::ReadFailure& failure) const
+{
+    const QString file = QDir::toNativeSeparators(failure.path);
+    switch (failure.problem) {
+    case AppSettings::ReadProblem::Folder:
+        return tr("设置文件 %1 是一个文件夹，不能读写：设置按默认值使用，本次更改在重启后不会保留。").arg(file);
+    case AppSettings::ReadProblem::NotRegularFile:
+        return tr("设置文件 %1 不是普通文件（而是管道、设备或套接字），不能读写：设置按默认值使用，本次更改在重启后不会保留。")
+            .arg(file);
+    case AppSettings::ReadProblem::Unreadable:
+        break;
+    }
+    return failure.copy.isEmpty()
+               ? tr("设置文件 %1 无法读取（内容已损坏），读不出的设置按默认值使用；原文件无法另存，因此不会被改写。")
+                     .arg(file)
+               : tr("设置文件 %1 无法读取（内容已损坏），读不出的设置按默认值使用；原文件已另存为 %2，设置会重新保存到 %1。")
+                     .arg(file, QDir::toNativeSeparators(failure.copy));
 }
 
 void MainWindow::TellUser(const QString& text)

@@ -890,6 +890,22 @@
         <source>设置文件 %1 无法读取（内容已损坏），读不出的设置按默认值使用；原文件已另存为 %2，设置会重新保存到 %1。</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>设置无法保存：%1 不是普通文件，挡住了设置的写入，本次更改在重启后不会保留。</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>设置无法保存：写入 %1 失败，本次更改在重启后不会保留。</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>设置文件 %1 是一个文件夹，不能读写：设置按默认值使用，本次更改在重启后不会保留。</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>设置文件 %1 不是普通文件（而是管道、设备或套接字），不能读写：设置按默认值使用，本次更改在重启后不会保留。</source>
+        <translation type="unfinished"></translation>
+    </message>
     <message numerus="yes">
         <source>%n 首歌曲添加成功。</source>
         <translation type="unfinished">

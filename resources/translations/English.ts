@@ -903,6 +903,22 @@ Set %2 in %1 to the log service&apos;s web address.</translation>
         <source>设置文件 %1 无法读取（内容已损坏），读不出的设置按默认值使用；原文件已另存为 %2，设置会重新保存到 %1。</source>
         <translation>The settings file %1 could not be read (its content is damaged); settings that could not be read take their defaults. The file was kept as %2, and settings will be saved to %1 anew.</translation>
     </message>
+    <message>
+        <source>设置无法保存：%1 不是普通文件，挡住了设置的写入，本次更改在重启后不会保留。</source>
+        <translation>Settings cannot be saved: %1 is not a regular file and stands in the way of writing them. Changes will not be kept after a restart.</translation>
+    </message>
+    <message>
+        <source>设置无法保存：写入 %1 失败，本次更改在重启后不会保留。</source>
+        <translation>Settings cannot be saved: writing %1 failed. Changes will not be kept after a restart.</translation>
+    </message>
+    <message>
+        <source>设置文件 %1 是一个文件夹，不能读写：设置按默认值使用，本次更改在重启后不会保留。</source>
+        <translation>The settings file %1 is a folder, which can be neither read nor written: settings take their defaults, and changes will not be kept after a restart.</translation>
+    </message>
+    <message>
+        <source>设置文件 %1 不是普通文件（而是管道、设备或套接字），不能读写：设置按默认值使用，本次更改在重启后不会保留。</source>
+        <translation>The settings file %1 is not a regular file (it is a pipe, a device or a socket), so it can be neither read nor written: settings take their defaults, and changes will not be kept after a restart.</translation>
+    </message>
     <message numerus="yes">
         <source>%n 首歌曲添加成功。</source>
         <translation>

@@ -26,11 +26,12 @@ public:
     static int& CurrentDevice(MainWindow& w) { return w.currentDevice; }
     static bool IsRunning(MainWindow& w) { return w.isRunning; }
     static QtMaterialSnackbar* Snackbar(MainWindow& w) { return w.snackbar; }
-    // The screen room windows made from now on see; returns the one before.
-    static QSize (*SetScreenRoom(QSize (*room)()))()
+    // The free area of the screen that windows made from now on see;
+    // returns the one before.
+    static QRect (*SetScreenArea(QRect (*area)(const QWidget*)))(const QWidget*)
     {
-        QSize (*before)() = MainWindow::availableScreenSize;
-        MainWindow::availableScreenSize = room;
+        QRect (*before)(const QWidget*) = MainWindow::availableScreenArea;
+        MainWindow::availableScreenArea = area;
         return before;
     }
     // Every message the snackbar shows or holds.

@@ -12,6 +12,7 @@
 #include "QtMaterialRaisedButtonOvu.h"
 #include "QtMaterialSnackbar.h"
 #include "ScopedTimeZone.h"
+#include "StartUp.h"
 #include "TestFiles.h"
 #include "musicUploadWidget.h"
 
@@ -83,6 +84,7 @@ private slots:
     void commandLineFileMissing();
     void settingsThatCannotBeSavedAreSaidOnce_data();
     void settingsThatCannotBeSavedAreSaidOnce();
+    void settingsThatCannotBeReadAreSaid_data();
     void settingsThatCannotBeReadAreSaid();
 
     void pageSwitching_data();
@@ -263,9 +265,10 @@ void TstMainWindow::windowSizeFromAndToConfig_data()
     QTest::addColumn<QSize>("startSize");
     QTest::addColumn<QSize>("resizeTo");   // invalid: keep
     QTest::addColumn<QSize>("storedSize"); // invalid: keys removed
-    QTest::addColumn<QSize>("screen");     // the room the screen has
+    QTest::addColumn<QRect>("area");       // the free area of the screen
 
-    const QSize hd(1920, 1080);
+    // The offscreen platform frames a window with 2 px on each side.
+    const QRect hd(0, 0, 1920, 1080);
     QTest::newRow("fresh start") << QVariantMap() << QSize(800, 700) << QSize() << QSize() << hd;
     QTest::newRow("stored size") << QVariantMap{{"mainwindow_width", 1024}, {"mainwindow_height", 768}}
                                  << QSize(1024, 768) << QSize() << QSize(1024, 768) << hd;
@@ -275,18 +278,28 @@ void TstMainWindow::windowSizeFromAndToConfig_data()
     QTest::newRow("wider only") << QVariantMap() << QSize(800, 700) << QSize(1200, 700) << QSize() << hd;
     QTest::newRow("other stored size") << QVariantMap{{"mainwindow_width", 900}, {"mainwindow_height", 750}}
                                        << QSize(900, 750) << QSize() << QSize(900, 750) << hd;
-    // Sizes no screen can take, and values that are no sizes at all. A size
-    // the screen cut stays stored for a larger screen unless the user sizes
-    // the window.
+    // Sizes no screen can take, and values that are no sizes at all. The
+    // frame, too, stays on the screen. A size the screen cut stays stored
+    // for a larger screen unless the user sizes the window.
     QTest::newRow("larger than any screen") << QVariantMap{{"mainwindow_width", 20000}, {"mainwindow_height", 20000}}
-                                            << hd << QSize() << QSize(20000, 20000) << hd;
+                                            << QSize(1916, 1076) << QSize() << QSize(20000, 20000) << hd;
     QTest::newRow("larger than this screen") << QVariantMap{{"mainwindow_width", 2560}, {"mainwindow_height", 1440}}
-                                             << QSize(1366, 728) << QSize() << QSize(2560, 1440) << QSize(1366, 728);
+                                             << QSize(1362, 724) << QSize() << QSize(2560, 1440)
+                                             << QRect(0, 0, 1366, 728);
+    QTest::newRow("1800x1000 on 1366x768") << QVariantMap{{"mainwindow_width", 1800}, {"mainwindow_height", 1000}}
+                                           << QSize(1362, 764) << QSize() << QSize(1800, 1000)
+                                           << QRect(0, 0, 1366, 768);
+    QTest::newRow("below a panel") << QVariantMap{{"mainwindow_width", 1800}, {"mainwindow_height", 1000}}
+                                   << QSize(1362, 732) << QSize() << QSize(1800, 1000) << QRect(0, 32, 1366, 736);
     QTest::newRow("wider than this screen") << QVariantMap{{"mainwindow_width", 2560}, {"mainwindow_height", 900}}
-                                            << QSize(1366, 900) << QSize() << QSize(2560, 900) << QSize(1366, 1000);
+                                            << QSize(1362, 900) << QSize() << QSize(2560, 900)
+                                            << QRect(0, 0, 1366, 1000);
+    QTest::newRow("fits, beside a panel") << QVariantMap{{"mainwindow_width", 1024}, {"mainwindow_height", 768}}
+                                          << QSize(1024, 768) << QSize() << QSize(1024, 768)
+                                          << QRect(48, 24, 1872, 1056);
     QTest::newRow("cut, then sized by the user") << QVariantMap{{"mainwindow_width", 2560}, {"mainwindow_height", 1440}}
-                                                 << QSize(1366, 728) << QSize(1200, 720) << QSize(1200, 720)
-                                                 << QSize(1366, 728);
+                                                 << QSize(1362, 724) << QSize(1200, 720) << QSize(1200, 720)
+                                                 << QRect(0, 0, 1366, 728);
     QTest::newRow("not numbers") << QVariantMap{{"mainwindow_width", "abc"}, {"mainwindow_height", "7x"}}
                                  << QSize(800, 700) << QSize() << QSize() << hd;
     QTest::newRow("width not a number") << QVariantMap{{"mainwindow_width", "abc"}, {"mainwindow_height", 900}}
@@ -301,15 +314,26 @@ void TstMainWindow::windowSizeFromAndToConfig()
     QFETCH(QSize, startSize);
     QFETCH(QSize, resizeTo);
     QFETCH(QSize, storedSize);
-    QFETCH(QSize, screen);
+    QFETCH(QRect, area);
 
-    static QSize room;
-    room = screen;
-    const auto screenBefore = MainWindowTestAccess::SetScreenRoom([] { return room; });
-    const auto restore = qScopeGuard([screenBefore] { MainWindowTestAccess::SetScreenRoom(screenBefore); });
+    static QRect screenArea;
+    screenArea = area;
+    const auto screenBefore = MainWindowTestAccess::SetScreenArea([](const QWidget*) { return screenArea; });
+    const auto restore = qScopeGuard([screenBefore] { MainWindowTestAccess::SetScreenArea(screenBefore); });
     QVERIFY(folder_.WriteConfig(config));
     MainWindow& w = Make();
+    // The window is fitted again once it has its frame, which the offscreen
+    // platform gives it as it is shown.
+    QCoreApplication::sendPostedEvents(&w, QEvent::MetaCall);
+    QCoreApplication::processEvents();
     QCOMPARE(w.size(), startSize);
+    QVERIFY2(area.contains(w.frameGeometry()),
+             qPrintable(QStringLiteral("frame %1,%2 %3x%4")
+                            .arg(w.frameGeometry().x())
+                            .arg(w.frameGeometry().y())
+                            .arg(w.frameGeometry().width())
+                            .arg(w.frameGeometry().height())));
+    QVERIFY(w.frameGeometry().size() != w.size()); // it has a frame
     if (resizeTo.isValid()) {
         w.resize(resizeTo);
         QCOMPARE(w.size(), resizeTo);
@@ -416,16 +440,20 @@ void TstMainWindow::commandLineFileMissing()
 void TstMainWindow::settingsThatCannotBeSavedAreSaidOnce_data()
 {
     QTest::addColumn<QString>("layout");
-    QTest::newRow("config.ini is a folder") << "folder";
+    QTest::addColumn<QString>("notice"); // %1: config.ini's path
+    QTest::newRow("config.ini is a folder")
+        << "folder" << "设置文件 %1 是一个文件夹，不能读写：设置按默认值使用，本次更改在重启后不会保留。";
     // Root writes to a folder without write permission all the same; a
     // read-only mount stops everyone.
     if (!qEnvironmentVariableIsEmpty("OVU_IN_MOUNTNS"))
-        QTest::newRow("read-only working folder") << "readonly";
+        QTest::newRow("read-only working folder")
+            << "readonly" << "设置无法保存：%1 不可写（文件或其所在文件夹只读），本次更改在重启后不会保留。";
 }
 
 void TstMainWindow::settingsThatCannotBeSavedAreSaidOnce()
 {
     QFETCH(QString, layout);
+    QFETCH(QString, notice);
     const QString config = folder_.filePath("config.ini");
     bool mounted = false;
     if (layout == QLatin1String("folder")) {
@@ -444,8 +472,7 @@ void TstMainWindow::settingsThatCannotBeSavedAreSaidOnce()
     MainWindow& w = Make();
     QCOMPARE(languageEnglish, 1);
     QCoreApplication::sendPostedEvents(&w, QEvent::MetaCall);
-    const QString notice = QStringLiteral("设置无法保存：%1 不可写（文件或其所在文件夹只读），本次更改在重启后不会保留。")
-                               .arg(config);
+    notice = notice.arg(config);
     QCOMPARE(Access::SnackbarTexts(w), QStringList{notice});
     QCOMPARE(Access::Ui(w)->statusbar->currentMessage(), notice);
 
@@ -463,13 +490,28 @@ void TstMainWindow::settingsThatCannotBeSavedAreSaidOnce()
     QVERIFY(!QFileInfo(config).isFile());
 }
 
+void TstMainWindow::settingsThatCannotBeReadAreSaid_data()
+{
+    QTest::addColumn<bool>("readBeforeTheWindow");
+    QTest::addColumn<quint32>("seed");
+    QTest::newRow("found by the window") << false << 21u;
+    // As main starts: the start's language is read before there is a window
+    // to tell anything. These bytes also fail in a section that only a
+    // write reads.
+    QTest::newRow("found by the start's language") << true << 12u;
+}
+
 void TstMainWindow::settingsThatCannotBeReadAreSaid()
 {
+    QFETCH(bool, readBeforeTheWindow);
+    QFETCH(quint32, seed);
     // Bytes that are no settings file: the window says it could not be
     // read and what happens next, not that it cannot be written.
     const QString config = folder_.filePath("config.ini");
-    const QByteArray junk = TestFiles::RandomBytes(4000, 21);
+    const QByteArray junk = TestFiles::RandomBytes(4000, seed);
     QVERIFY(TestFiles::WriteFile(config, junk));
+    if (readBeforeTheWindow)
+        QVERIFY(StartsInEnglish()); // LC_ALL=C
     MainWindow& w = Make();
     QCoreApplication::sendPostedEvents(&w, QEvent::MetaCall);
     const QString copy = config + QStringLiteral(".unreadable");
@@ -481,8 +523,12 @@ void TstMainWindow::settingsThatCannotBeReadAreSaid()
     QVERIFY(TestFiles::ReadFile(copy) == junk);
     // The start's settings went into the file, which reads now.
     QSettings settings(config, QSettings::IniFormat);
-    QCOMPARE(settings.value(QStringLiteral("languageDetact")).toInt(), 0);
+    QCOMPARE(settings.value(QStringLiteral("language")).toInt(), 1);
     QCOMPARE(settings.status(), QSettings::NoError);
+    // Nor is anything said at the close, which writes the window's size.
+    QVERIFY(w.close());
+    QCoreApplication::sendPostedEvents(&w, QEvent::MetaCall);
+    QCOMPARE(Access::SnackbarTexts(w), QStringList{notice});
 }
 
 void TstMainWindow::pageSwitching_data()

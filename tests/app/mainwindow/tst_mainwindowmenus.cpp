@@ -32,6 +32,7 @@
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTreeWidget>
+#include <QScopeGuard>
 #include <QtTest>
 
 using Access = MainWindowTestAccess;
@@ -423,6 +424,10 @@ void TstMainWindowMenus::windowKeepsItsWidthOnEveryPage()
     QFETCH(int, startLanguage);
     QFETCH(int, switchTo);
 
+    // A screen with room for the default width and the frame around it
+    // (the offscreen one is 800 px wide).
+    const auto screenBefore = Access::SetScreenArea([](const QWidget*) { return QRect(0, 0, 1920, 1080); });
+    const auto restore = qScopeGuard([screenBefore] { Access::SetScreenArea(screenBefore); });
     MainWindow& w = Make({{"languageDetact", 0}, {"language", startLanguage}});
     Ui_MainWindow* ui = Access::Ui(w);
     if (switchTo >= 0)
