@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QMutex>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QTemporaryFile>
 
 #include <optional>
@@ -227,13 +228,19 @@ std::optional<QByteArray> RegularFileBytes(const QString& path)
 // once reads as fine, and a write that failed reads as done. So its bytes are
 // read here and given to QSettings under a name of their own (a temporary
 // file, readable by its owner only, gone at once); look gets the settings.
+// The file can hold passwords, so the copy goes to the user's own runtime
+// folder (private, in memory, emptied at logout) rather than the shared
+// temporary one.
 enum class Look { Done, FileNotRead, NoScratchFile };
 Look ReadAsItIs(const QString& path, const std::function<void(const QSettings&)>& look)
 {
     const std::optional<QByteArray> bytes = RegularFileBytes(path);
     if (!bytes)
         return Look::FileNotRead;
-    QTemporaryFile copy(QDir::tempPath() + QStringLiteral("/ovu-settings-XXXXXX.ini"));
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (folder.isEmpty())
+        folder = QDir::tempPath();
+    QTemporaryFile copy(folder + QStringLiteral("/ovu-settings-XXXXXX.ini"));
     if (!copy.open() || copy.write(*bytes) != bytes->size() || !copy.flush())
         return Look::NoScratchFile;
     QSettings settings(copy.fileName(), QSettings::IniFormat);
