@@ -233,6 +233,12 @@ public:
     {
         setReply(QStringLiteral("head.status"), status ? QByteArray::number(status) : QByteArray());
     }
+    // The firmware server answers every download with this status and an
+    // error page of some KiB; 0 serves the files again.
+    void setDownloadStatus(int status)
+    {
+        setReply(QStringLiteral("download.status"), status ? QByteArray::number(status) : QByteArray());
+    }
     // The firmware server's version list as it is sent; empty text: built
     // from the firmware files in the root folder.
     void setFirmwareList(const QByteArray& body) { setReply(QStringLiteral("firmware-list.json"), body); }
