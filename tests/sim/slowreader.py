@@ -15,7 +15,7 @@ segment, so that what the kernels hold between the two programs stays near
 what a real device link holds, instead of the megabytes of loopback.
 
 Output on stdout, one line each, flushed: "port N" first, then per request
-"HEAD", "STOPPED n" (reading stopped), "PAUSED n" (reading paused),
+"HEAD length", "STOPPED n" (reading stopped), "PAUSED n" (reading paused),
 "READ n" (the whole body is in, the answer goes out), "GONE n" (the client
 closed first, with a plain end) and "RESET n" (the client reset the
 connection); n counts the body bytes read.
@@ -85,7 +85,7 @@ def serve(conn, args, control):
         head, body = read_head(conn)
         if head is None:
             return
-        say("HEAD")
+        say("HEAD", content_length(head))
         length = content_length(head)
         received = len(body)
         rate = args.rate
