@@ -74,7 +74,8 @@ void Shot(QWidget& window, const QString& name)
     const QString folder = qEnvironmentVariable("OVU_TEST_SHOTS");
     if (folder.isEmpty())
         return;
-    QApplication::processEvents();
+    // What is due is done and drawn.
+    QTest::qWait(200);
     QPixmap picture;
     QScreen* screen = window.screen();
     if (QGuiApplication::platformName() == QLatin1String("xcb") && screen) {
