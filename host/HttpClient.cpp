@@ -4,6 +4,7 @@
 #include "FileNames.h"
 #include "Globals.h"
 #include "TcpSendMeter.h"
+#include "UploadMeasure.h"
 
 #include <QCryptographicHash>
 #include <QDebug>
@@ -74,6 +75,13 @@ int PercentOf(qint64 done, qint64 total)
         return 100;
     const double percent = done / (total / 100.0);
     return std::clamp(static_cast<int>(percent), 0, 100);
+}
+
+// The answer's status, once its head is in, is a 2xx.
+bool AnswerIsSuccess(QNetworkReply* reply)
+{
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    return status.isValid() && status.toInt() >= 200 && status.toInt() <= 299;
 }
 
 // A transfer failed when the network layer says so, and also when the answer
@@ -244,10 +252,10 @@ void HttpClient::Stop()
     AbortForStop();
 }
 
-bool HttpClient::EmitProgress(qint64 done, qint64 total)
+bool HttpClient::EmitPercent(int percent)
 {
-    const int percent = PercentOf(done, total);
-    if (percent < 0 || percent == lastPercent)
+    // Never back: a bar that shrinks tells of bytes that were never lost.
+    if (percent < 0 || percent <= lastPercent)
         return false;
     lastPercent = percent;
     emit Progress(percent);
@@ -260,19 +268,33 @@ void HttpClient::AbortForStop()
     if (!reply || !reply->isRunning())
         return;
     qDebug() << "下载终止";
+    AbortActive();
+}
+
+void HttpClient::AbortActive()
+{
+    QNetworkReply* reply = activeReply;
+    if (!reply || !reply->isRunning())
+        return;
+    // A plain close lets the kernel go on sending what it holds of the body,
+    // for as long as a slow device takes to read it, and the device then
+    // finds an ordinary end: it must learn now that this upload is over,
+    // before another one comes.
+    if (activeMeter && !activeMeter->ResetOnClose())
+        qDebug() << "upload connection not found, closed without a reset";
     reply->abort();
 }
 
 bool HttpClient::RunUntilFinished(QNetworkReply* reply, int idleLimitMs, int answerLimitMs, bool* allSent,
-                                  TcpSendMeter* meter)
+                                  const UploadWatch* watch)
 {
+    const UploadWatch upload = watch ? *watch : UploadWatch();
     activeReply = reply;
+    activeMeter = upload.meter;
     QEventLoop loop;
     connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     bool idleExpired = false;
-    // The library has handed the whole body to the socket; the peer has
-    // taken all of it (as far as can be told).
-    bool bodyOut = false;
+    // The peer has taken the whole body (as far as can be told).
     bool bodyTaken = false;
     QTimer idle;
     idle.setSingleShot(true);
@@ -280,52 +302,58 @@ bool HttpClient::RunUntilFinished(QNetworkReply* reply, int idleLimitMs, int ans
     idle.setTimerType(Qt::PreciseTimer);
     connect(&idle, &QTimer::timeout, this, [&] {
         idleExpired = true;
-        if (reply->isRunning())
-            reply->abort();
+        AbortActive();
     });
-    // After the last byte is taken the peer may need a while before it answers.
-    auto bodyIsTaken = [&] {
-        if (bodyTaken)
-            return;
-        bodyTaken = true;
-        idle.start(answerLimitMs > 0 ? answerLimitMs : idleLimitMs);
-    };
-    TcpSendMeter::Reading last;
-    QTimer takenPoll;
     if (idleLimitMs > 0) {
         connect(reply, &QNetworkReply::downloadProgress, &idle, [&] { idle.start(idleLimitMs); });
-        connect(reply, &QNetworkReply::uploadProgress, &idle, [&](qint64 sent, qint64 total) {
-            if (total > 0 && sent >= total) {
-                bodyOut = true;
-                // Without a look at the connection, handed over counts as taken.
-                if (meter)
-                    last = meter->Read();
-                if (!last.known || last.unacked == 0)
-                    bodyIsTaken();
+        idle.start(idleLimitMs);
+    }
+
+    // What the peer took of an upload: shown, and acted on. Each piece
+    // restarts the send limit; after the last one the peer may need a while
+    // before it answers.
+    UploadMeasure* measure = upload.measure;
+    auto update = [&](bool moved) {
+        if (upload.progress)
+            EmitPercent(measure->Percent());
+        if (bodyTaken)
+            return;
+        if (measure->AllTaken()) {
+            bodyTaken = true;
+            if (idleLimitMs > 0)
+                idle.start(answerLimitMs > 0 ? answerLimitMs : idleLimitMs);
+            if (upload.waitHint)
+                emit MightBeWaiting();
+        } else if (moved && idleLimitMs > 0) {
+            idle.start(idleLimitMs);
+        }
+    };
+    QTimer takenPoll;
+    if (measure) {
+        connect(reply, &QNetworkReply::uploadProgress, this, [&](qint64 sent, qint64 total) {
+            if (!measure->Handed(sent, total))
                 return;
-            }
-            if (!bodyTaken)
-                idle.start(idleLimitMs);
+            // Without a look at the connection, handed over counts as taken.
+            if (upload.meter)
+                measure->Saw(upload.meter->Read());
+            update(true);
         });
-        if (meter) {
-            // Every piece the peer takes restarts the limit, however seldom
-            // the library reports its own progress.
-            takenPoll.setInterval(qBound(10, idleLimitMs / 8, 500));
-            connect(&takenPoll, &QTimer::timeout, this, [&] {
-                const TcpSendMeter::Reading now = meter->Read();
-                if (!now.known)
-                    return;
-                if (!last.known || now.acked > last.acked) {
-                    if (!bodyTaken)
-                        idle.start(idleLimitMs);
-                }
-                last = now;
-                if (bodyOut && now.unacked == 0)
-                    bodyIsTaken();
-            });
+        // A success answer comes once the body is in, maybe before the next
+        // look at the connection.
+        connect(reply, &QNetworkReply::metaDataChanged, this, [&] {
+            if (!AnswerIsSuccess(reply))
+                return;
+            measure->Answered();
+            update(false);
+        });
+        if (upload.meter) {
+            // Every piece the peer takes counts, however seldom the library
+            // reports its own progress (once its buffers are full, in steps
+            // of their size).
+            takenPoll.setInterval(qBound(10, idleLimitMs > 0 ? idleLimitMs / 8 : 200, 200));
+            connect(&takenPoll, &QTimer::timeout, this, [&] { update(measure->Saw(upload.meter->Read())); });
             takenPoll.start();
         }
-        idle.start(idleLimitMs);
     }
     QTimer stopPoll;
     stopPoll.setInterval(kStopPollMs);
@@ -349,6 +377,7 @@ bool HttpClient::RunUntilFinished(QNetworkReply* reply, int idleLimitMs, int ans
     takenPoll.stop();
     idle.stop();
     activeReply = nullptr;
+    activeMeter = nullptr;
     if (allSent)
         *allSent = bodyTaken;
     return !idleExpired;
@@ -425,7 +454,11 @@ void HttpClient::GetToFile(QString url, QString savePath)
             AbortForStop();
             return;
         }
-        if (EmitProgress(done, total))
+        // An error page's bytes are no part of the file; and the file is
+        // whole only once it is in place: until then 99 at most.
+        if (!AnswerIsSuccess(reply))
+            return;
+        if (EmitPercent(std::min(PercentOf(done, total), 99)))
             qDebug() << "Download percent:" << lastPercent;
     });
 
@@ -474,6 +507,7 @@ void HttpClient::GetToFile(QString url, QString savePath)
         emit Error();
         return;
     }
+    EmitPercent(100);
     emit Finish(finalPath);
 }
 
@@ -523,27 +557,27 @@ void HttpClient::Post(QString url, QString filePath)
         qDebug() << "Http error:" << reply->errorString();
         stopFlag = true;
     });
-    bool announcedEnd = false;
-    connect(reply, &QNetworkReply::uploadProgress, this, [&](qint64 sent, qint64 total) {
+    connect(reply, &QNetworkReply::uploadProgress, this, [&](qint64, qint64 total) {
         // The library closes a request that never reported upload progress with
         // 0 of 0; only reports about our file count.
         if (total != fileSize) {
             qDebug() << "Not transporing";
             return;
         }
-        if (stopFlag) {
+        if (stopFlag)
             AbortForStop();
-            return;
-        }
-        EmitProgress(sent, total);
-        if (PercentOf(sent, total) == 100 && !announcedEnd) {
-            announcedEnd = true;
-            emit MightBeWaiting();
-        }
     });
 
+    // The percent and the wait hint follow what the device took, not what
+    // went into the kernel's buffers.
+    UploadMeasure measure(fileSize);
+    UploadWatch watch;
+    watch.meter = &meter;
+    watch.measure = &measure;
+    watch.progress = true;
+    watch.waitHint = true;
     bool allSent = false;
-    const bool inTime = RunUntilFinished(reply, uploadIdleLimitMs, answerWaitLimitMs, &allSent, &meter);
+    const bool inTime = RunUntilFinished(reply, uploadIdleLimitMs, answerWaitLimitMs, &allSent, &watch);
 
     QString errorText;
     bool failed = ReplyFailed(reply, &errorText);
@@ -612,16 +646,20 @@ void HttpClient::PostEncryptLog(QString filePath)
         qDebug() << "H error" << ErrorName(error);
         stopFlag = true;
     });
-    connect(reply, &QNetworkReply::uploadProgress, this, [&](qint64 sent, qint64 total) {
-        if (stopFlag) {
+    connect(reply, &QNetworkReply::uploadProgress, this, [&] {
+        if (stopFlag)
             AbortForStop();
-            return;
-        }
-        EmitProgress(sent, total);
     });
 
+    // The body's length, its multipart frame included, comes with the
+    // library's first report; the percent counts the frame with the file.
+    UploadMeasure measure;
+    UploadWatch watch;
+    watch.meter = &meter;
+    watch.measure = &measure;
+    watch.progress = true;
     bool allSent = false;
-    const bool inTime = RunUntilFinished(reply, uploadIdleLimitMs, answerWaitLimitMs, &allSent, &meter);
+    const bool inTime = RunUntilFinished(reply, uploadIdleLimitMs, answerWaitLimitMs, &allSent, &watch);
 
     QString errorText;
     QString absPath;
@@ -676,8 +714,12 @@ void HttpClient::SaveLogData(QString model, QString SN, QString logName, QString
         qDebug() << "Http error:" << reply->errorString();
     });
 
+    UploadMeasure measure(body.size());
+    UploadWatch watch;
+    watch.meter = &meter;
+    watch.measure = &measure;
     bool allSent = false;
-    const bool inTime = RunUntilFinished(reply, uploadIdleLimitMs, 0, &allSent, &meter);
+    const bool inTime = RunUntilFinished(reply, uploadIdleLimitMs, 0, &allSent, &watch);
 
     QString errorText;
     if (!inTime || ReplyFailed(reply, &errorText)) {

@@ -8,6 +8,7 @@
 
 class QNetworkReply;
 class TcpSendMeter;
+class UploadMeasure;
 
 // One HTTP request per object. A controller creates the client without a
 // parent, moves it into its HTTP worker thread and invokes one request slot by
@@ -53,10 +54,15 @@ public:
     static constexpr const char* kSaveLogPath = "/log/saveLogData";
 
 signals:
+    // Whole percent, never going back. An upload counts what the peer took
+    // of the body (see UploadMeasure); a download counts the file's bytes of
+    // a success answer, and says 100 only once the file is complete.
     void Progress(int percent);
     void Start();
     void Finish(QString path);
     void Error();
+    // Post only: the device has taken the whole body (Progress 100 came
+    // first) and may be busy with it before it answers.
     void MightBeWaiting();
 
 public slots:
@@ -74,21 +80,32 @@ public slots:
     void SaveLogData(QString model, QString SN, QString logName, QString logUrl);
 
 private:
+    // What RunUntilFinished watches of an upload, and what it tells of it.
+    struct UploadWatch
+    {
+        TcpSendMeter* meter = nullptr;     // the request's connection, when it can be seen
+        UploadMeasure* measure = nullptr;  // what the peer took of the body
+        bool progress = false;             // Progress follows what the peer took
+        bool waitHint = false;             // MightBeWaiting once the peer has it all
+    };
+
     // Runs the local loop until the reply has finished. A timer watches
     // stopFlag so that a stop also ends a request on which nothing arrives.
     // With idleLimitMs > 0 the request is aborted once no byte arrived or
-    // was taken by the peer for that long (taken: what meter reads, when it
-    // knows, else what the library reports sent); the return value then is
-    // false. With answerLimitMs > 0 that limit takes over once the peer has
-    // the whole request body, until the answer begins. *allSent tells which
-    // phase it was.
+    // was taken by the peer for that long (taken: what the upload's measure
+    // says); the return value then is false. With answerLimitMs > 0 that
+    // limit takes over once the peer has the whole request body, until the
+    // answer begins. *allSent tells which phase it was.
     bool RunUntilFinished(QNetworkReply* reply, int idleLimitMs = 0, int answerLimitMs = 0,
-                          bool* allSent = nullptr, TcpSendMeter* meter = nullptr);
+                          bool* allSent = nullptr, const UploadWatch* upload = nullptr);
     void AbortForStop();
-    // Emits Progress when the whole percent changed; returns whether it did.
-    bool EmitProgress(qint64 done, qint64 total);
+    // Aborts the running request; an upload's connection ends with a reset.
+    void AbortActive();
+    // Emits Progress when the whole percent went up; returns whether it did.
+    bool EmitPercent(int percent);
 
     QNetworkReply* activeReply = nullptr;
+    TcpSendMeter* activeMeter = nullptr;
     int lastPercent = -1;
 };
 

@@ -82,11 +82,10 @@ void TcpSendMeter::Arm(const QString& host, quint16 port)
     });
 }
 
-TcpSendMeter::Reading TcpSendMeter::Read()
+int TcpSendMeter::Find()
 {
-    Reading reading;
     if (!armed_)
-        return reading;
+        return -1;
     if (fd_ >= 0 && SocketInode(fd_) != inode_)
         fd_ = -1;
     if (fd_ < 0) {
@@ -103,9 +102,15 @@ TcpSendMeter::Reading TcpSendMeter::Read()
             inode_ = inode;
             return false;
         });
-        if (fd_ < 0)
-            return reading;
     }
+    return fd_;
+}
+
+TcpSendMeter::Reading TcpSendMeter::Read()
+{
+    Reading reading;
+    if (Find() < 0)
+        return reading;
     tcp_info info {};
     socklen_t length = sizeof(info);
     if (::getsockopt(fd_, IPPROTO_TCP, TCP_INFO, &info, &length) != 0
@@ -120,9 +125,21 @@ TcpSendMeter::Reading TcpSendMeter::Read()
         return reading;
     }
     reading.known = true;
-    reading.acked = info.tcpi_bytes_acked;
+    // The count includes the connection's SYN, acknowledged before any data.
+    reading.acked = info.tcpi_bytes_acked > 0 ? info.tcpi_bytes_acked - 1 : 0;
     reading.unacked = quint64(queued);
     return reading;
+}
+
+bool TcpSendMeter::ResetOnClose()
+{
+    if (Find() < 0)
+        return false;
+    const linger abortive {1, 0};
+    if (::setsockopt(fd_, SOL_SOCKET, SO_LINGER, &abortive, sizeof(abortive)) != 0)
+        return false;
+    // Set on the connection it was meant for, not on a reuse of its number.
+    return SocketInode(fd_) == inode_;
 }
 
 #else
@@ -136,6 +153,11 @@ void TcpSendMeter::Arm(const QString& host, quint16 port)
 TcpSendMeter::Reading TcpSendMeter::Read()
 {
     return Reading();
+}
+
+bool TcpSendMeter::ResetOnClose()
+{
+    return false;
 }
 
 #endif

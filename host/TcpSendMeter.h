@@ -37,7 +37,17 @@ public:
     // found yet.
     Reading Read();
 
+    // Makes the connection's close a reset: what the kernel still holds of
+    // the request is dropped, and the peer learns at once that the request
+    // is over, instead of reading on for as long as the buffers last and
+    // then finding a plain end. For a request given up on; call before the
+    // connection is closed. Returns false when the connection is not found.
+    bool ResetOnClose();
+
 private:
+    // The connection's descriptor, looked for while not found; -1: none.
+    int Find();
+
     bool armed_ = false;
     quint16 port_ = 0;
     QHostAddress address_; // null: any address

@@ -765,6 +765,9 @@ void DeviceController::HintAfter(HttpClient* client, void (HttpClient::*signal)(
 void DeviceController::DownloadFirmware(const QString& version, const QString& firmwareUrl)
 {
     emit StartProcessing(tr("联网下载中..."));
+    // The bar starts empty: an earlier transfer's full bar over this one's
+    // failure would say the file came.
+    emit OnlineDownloadBar(0);
     emit StateUpdatePrint(tr("联网下载准备中..."));
     EnsurePctmpFolder();
 

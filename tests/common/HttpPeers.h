@@ -135,17 +135,33 @@ public:
 class SlowReader : public PythonPeer
 {
 public:
-    bool start(int bytesPerSecond, qint64 stopAfter = -1)
+    // pauseAt >= 0: the device stops reading after that many body bytes
+    // until resume(). answer: the body of its answer (empty: "upload ok").
+    bool start(int bytesPerSecond, qint64 stopAfter = -1, qint64 pauseAt = -1,
+               const QByteArray& answer = QByteArray())
     {
-        return startProcess({QStringLiteral(OVU_SIM_DIR "/slowreader.py"), QStringLiteral("--rate"),
-                             QString::number(bytesPerSecond), QStringLiteral("--stop-after"),
-                             QString::number(stopAfter)});
+        QStringList args{QStringLiteral(OVU_SIM_DIR "/slowreader.py"), QStringLiteral("--rate"),
+                         QString::number(bytesPerSecond), QStringLiteral("--stop-after"),
+                         QString::number(stopAfter), QStringLiteral("--pause-at"), QString::number(pauseAt)};
+        if (!answer.isEmpty())
+            args << QStringLiteral("--answer") << QString::fromUtf8(answer);
+        return startProcess(args);
+    }
+
+    // Ends the pause: the device reads on at bytesPerSecond (0: as fast as
+    // it can; -1: at its rate from the start).
+    bool resume(int bytesPerSecond = -1)
+    {
+        const QByteArray line = bytesPerSecond < 0 ? QByteArray("go\n") : "go " + QByteArray::number(bytesPerSecond) + '\n';
+        return process_.write(line) == line.size() && process_.waitForBytesWritten(TestTime::scaled(5000));
     }
 
     // The words of the peer's next line that begins with one of words
-    // ("HEAD", "STOPPED", "READ", "GONE"); the lines before it are passed
-    // over. Empty when none came within timeoutMs (at time scale 1).
-    QStringList waitFor(const QStringList& words, int timeoutMs = 30000)
+    // ("HEAD", "STOPPED", "PAUSED", "READ", "GONE", "RESET"); the lines
+    // before it are passed over. Empty when none came in time: dueMs after
+    // now, when the line is due at the peer's own pace (not scaled), and a
+    // margin for a loaded machine after that (scaled).
+    QStringList waitFor(const QStringList& words, int marginMs = 5000, int dueMs = 0)
     {
         QElapsedTimer timer;
         timer.start();
@@ -161,7 +177,7 @@ public:
                 if (words.contains(line.value(0)))
                     return line;
             }
-            if (timer.elapsed() > TestTime::scaled(timeoutMs) || process_.state() == QProcess::NotRunning)
+            if (timer.elapsed() > dueMs + TestTime::scaled(marginMs) || process_.state() == QProcess::NotRunning)
                 return {};
             process_.waitForReadyRead(50);
         }
@@ -216,6 +232,12 @@ public:
     void setHeadStatus(int status)
     {
         setReply(QStringLiteral("head.status"), status ? QByteArray::number(status) : QByteArray());
+    }
+    // The firmware server answers every download with this status and an
+    // error page of some KiB; 0 serves the files again.
+    void setDownloadStatus(int status)
+    {
+        setReply(QStringLiteral("download.status"), status ? QByteArray::number(status) : QByteArray());
     }
     // The firmware server's version list as it is sent; empty text: built
     // from the firmware files in the root folder.

@@ -270,7 +270,8 @@ private slots:
         for (const Emitted& e : log().all()) {
             if (e.name == QLatin1String("StateUpdatePrint") && e.args.value(0) == QStringLiteral("固件在线下载中..."))
                 downloading = true;
-            if (e.name == QLatin1String("OnlineDownloadBar"))
+            // The bar's first step after the empty one it starts with.
+            if (e.name == QLatin1String("OnlineDownloadBar") && e.args.value(0).toInt() > 0)
                 break;
             if (downloading && e.name == QLatin1String("StateUpdatePrint")
                 && e.args.value(0) == QStringLiteral("文件传输中..."))

@@ -882,11 +882,13 @@ private slots:
         QTest::addColumn<QString>("version");
         QTest::addColumn<QString>("remoteName");
         QTest::addColumn<QString>("stopText");
-        QTest::newRow("server unreachable") << false << "01.02.03.04" << "fw.bin" << "请检查网络连接！";
-        QTest::newRow("short version") << true << "1.2.3.4" << "fw.bin" << "在线下载固件失败！";
-        QTest::newRow("version with a path") << true << "../01.02.03.04" << "fw.bin" << "在线下载固件失败！";
-        QTest::newRow("empty remote name") << true << "01.02.03.04" << "" << "在线下载固件失败！";
-        QTest::newRow("file not on the server") << true << "01.02.03.04" << "missing.bin" << "在线下载固件失败！";
+        QTest::addColumn<int>("downloadStatus"); // the server's answer to every download; 0: the file
+        QTest::newRow("server unreachable") << false << "01.02.03.04" << "fw.bin" << "请检查网络连接！" << 0;
+        QTest::newRow("short version") << true << "1.2.3.4" << "fw.bin" << "在线下载固件失败！" << 0;
+        QTest::newRow("version with a path") << true << "../01.02.03.04" << "fw.bin" << "在线下载固件失败！" << 0;
+        QTest::newRow("empty remote name") << true << "01.02.03.04" << "" << "在线下载固件失败！" << 0;
+        QTest::newRow("file not on the server") << true << "01.02.03.04" << "missing.bin" << "在线下载固件失败！" << 0;
+        QTest::newRow("server error with a page") << true << "01.02.03.04" << "fw.bin" << "在线下载固件失败！" << 500;
     }
 
     void onlineUpdateFailures()
@@ -895,6 +897,7 @@ private slots:
         QFETCH(QString, version);
         QFETCH(QString, remoteName);
         QFETCH(QString, stopText);
+        QFETCH(int, downloadStatus);
         QVERIFY(StartSim());
         QVERIFY(ConnectDevice());
         const QString root = WriteServedFirmware(QStringLiteral("fw.bin"), RandomBytes(1000));
@@ -902,12 +905,24 @@ private slots:
         HttpSim server;
         if (serverUp)
             QVERIFY(server.start(root, 4543));
+        server.setDownloadStatus(downloadStatus);
         rig_->invoke("OnlineUpdate", Q_ARG(QString, version), Q_ARG(QString, remoteName));
         QVERIFY(log().waitFor("StopProcessing", {stopText}));
         QCOMPARE(log().count("FileSendBar"), 0);
         QVERIFY(!QDir(Pctmp()).exists(QStringLiteral("NK80_V%1.bin").arg(version)));
-        if (serverUp && remoteName != QLatin1String("missing.bin"))
+        const bool asked = remoteName == QLatin1String("missing.bin") || downloadStatus != 0;
+        if (serverUp && !asked)
             QCOMPARE(server.records().size(), 0);
+        // No full bar over the failure: the bar starts empty (an earlier
+        // transfer may have filled it), and an error answer's page is not
+        // the file.
+        QStringList bar;
+        for (const Emitted& e : log().all()) {
+            if (e.name == QLatin1String("OnlineDownloadBar"))
+                bar << e.args.value(0).toString();
+        }
+        QVERIFY2(!bar.isEmpty() && bar.first() == QLatin1String("0") && bar.last().toInt() < 100,
+                 qPrintable(bar.join(',')));
     }
 };
 

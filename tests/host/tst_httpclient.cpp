@@ -136,9 +136,28 @@ private:
     int requests_ = 0;
 };
 
-// How much later than its limit a request given up on may end: the limit's
-// own timer and the look at what the peer took, on a loaded machine.
-constexpr int kLimitMarginMs = 10000;
+// How much later than it is due an event may come on a loaded machine: a
+// peer's answer, the end of a request after its limit (the limit's own timer
+// and the look at what the peer took). Scaled.
+constexpr int kMarginMs = 5000;
+
+// An upload far larger than the buffers between the PC and a slow device.
+constexpr int kSlowUploadBytes = 3 * 1024 * 1024;
+
+// Waits until done() holds: dueMs, when the event is due (an interval the
+// client keeps, or a peer's own pace; not scaled), and the margin after it
+// (scaled). A miss ends the wait at its deadline, so a missing event fails
+// within the margin of when it was due (QTRY_* waits twice its time again
+// before it fails, to tell whether a longer wait would have done).
+template <typename Done>
+bool WaitUntil(Done done, int dueMs = 0, int marginMs = kMarginMs)
+{
+    const bool held = QTest::qWaitFor(done, dueMs + TestTime::scaled(marginMs));
+    // What a client emitted before the awaited event is in the queue by
+    // now: delivered, it is there to check.
+    QCoreApplication::processEvents();
+    return held;
+}
 
 // A client in a worker thread of its own, as the controllers run it.
 struct ThreadedClient
@@ -360,17 +379,20 @@ private slots:
     void downloadFails_data()
     {
         QTest::addColumn<QString>("path");
-        QTest::newRow("404") << "/status/404";
-        QTest::newRow("500") << "/status/500";
-        QTest::newRow("redirect is not the file") << "/status/302";
-        QTest::newRow("server closes mid-body") << "/truncate?length=1048576&send=100000";
+        QTest::addColumn<bool>("plainServer"); // python3 -m http.server; else httpsim.py
+        QTest::newRow("404") << "/status/404" << false;
+        QTest::newRow("404 of python3 -m http.server") << "/no-such-file.bin" << true;
+        QTest::newRow("500") << "/status/500" << false;
+        QTest::newRow("redirect is not the file") << "/status/302" << false;
+        QTest::newRow("server closes mid-body") << "/truncate?length=1048576&send=100000" << false;
         QTest::newRow("2 GiB announced, 1 MiB sent")
-            << "/truncate?length=2147483648&send=1048576";
-        QTest::newRow("empty body where bytes were announced") << "/truncate?length=10&send=0";
+            << "/truncate?length=2147483648&send=1048576" << false;
+        QTest::newRow("empty body where bytes were announced") << "/truncate?length=10&send=0" << false;
     }
     void downloadFails()
     {
         QFETCH(QString, path);
+        QFETCH(bool, plainServer);
         // Into an empty folder, and over a good copy from an earlier download,
         // which must survive the failed one.
         for (const bool older : {false, true}) {
@@ -380,12 +402,15 @@ private slots:
                 QVERIFY(TestFiles::WriteFile(folder + QLatin1Char('/') + name, "the good copy"));
             HttpClient client;
             Events ev(&client);
-            client.GetToFile(sim.markedUrl(path).toString(), folder);
+            client.GetToFile((plainServer ? plain.url(path) : sim.markedUrl(path)).toString(), folder);
 
             QCOMPARE(ev.errors, 1);
             QCOMPARE(ev.finishes, 0);
             QCOMPARE(ev.order.first(), QStringLiteral("Start"));
             QVERIFY2(ev.progressSane(), qPrintable(ev.order.join(',')));
+            // No full bar over a failure: an error page's bytes are not the
+            // file's, and a file cut short is not whole.
+            QVERIFY2(ev.progress.isEmpty() || ev.progress.last() < 100, qPrintable(ev.order.join(',')));
             QCOMPARE(FilesIn(folder), older ? QStringList{name} : QStringList());
             if (older)
                 QCOMPARE(TestFiles::ReadFile(folder + QLatin1Char('/') + name), QByteArray("the good copy"));
@@ -399,22 +424,29 @@ private slots:
     {
         QTest::addColumn<QString>("path");
         QTest::addColumn<bool>("completes");
-        QTest::newRow("silent after a first chunk") << "/stall?length=10485760&send=65536" << false;
-        QTest::newRow("silent before the first byte") << "/stall?length=10485760&send=0" << false;
-        QTest::newRow("steady, longer than the limit") << "/trickle?length=2097152" << true;
+        QTest::addColumn<int>("dueMs"); // when the download ends
+        const int limitMs = 2000;
+        QTest::newRow("silent after a first chunk") << "/stall?length=10485760&send=65536" << false << limitMs;
+        QTest::newRow("silent before the first byte") << "/stall?length=10485760&send=0" << false << limitMs;
+        // 512 pieces 10 ms apart, and the peer's own work between them.
+        QTest::newRow("steady, longer than the limit") << "/trickle?length=2097152" << true << 8000;
     }
     void idleLimit()
     {
         QFETCH(QString, path);
         QFETCH(bool, completes);
+        QFETCH(int, dueMs);
         const QString folder = NewFolder();
         const QString name = QUrl(path).path().section(QLatin1Char('/'), -1);
         QVERIFY(TestFiles::WriteFile(folder + QLatin1Char('/') + name, "the good copy"));
-        HttpClient client;
+        ThreadedClient tc;
         // Above the trickle's 10 ms gaps by far, below its 5 s in all.
-        client.downloadIdleLimitMs = 2000;
-        Events ev(&client);
-        client.GetToFile(sim.markedUrl(path).toString(), folder);
+        tc.client->downloadIdleLimitMs = 2000;
+        tc.invoke("GetToFile", sim.markedUrl(path).toString(), folder);
+        // The peers hold on for minutes: the limit ends a silent download.
+        QVERIFY2(WaitUntil([&] { return tc.events.ends() == 1; }, dueMs), qPrintable(tc.events.order.join(',')));
+        tc.finish();
+        const Events& ev = tc.events;
         QCOMPARE(ev.ends(), 1);
         QCOMPARE(ev.finishes, completes ? 1 : 0);
         QCOMPARE(FilesIn(folder), QStringList{name});
@@ -444,9 +476,9 @@ private slots:
         tc.invoke("GetToFile", sim.markedUrl(path).toString(), folder);
         // The peer has the request (and, where it trickles, data arrives);
         // a silent peer gives no progress report to wait for.
-        QTRY_COMPARE_WITH_TIMEOUT(sim.records().size(), 1, 20000);
+        QVERIFY(WaitUntil([&] { return sim.records().size() == 1; }));
         if (flowing)
-            QTRY_VERIFY_WITH_TIMEOUT(!tc.events.progress.isEmpty(), 20000);
+            QVERIFY(WaitUntil([&] { return !tc.events.progress.isEmpty(); }));
         QCOMPARE(tc.events.starts, 1);
         QCOMPARE(FilesIn(folder).size(), 1);
         QVERIFY(FilesIn(folder).first().endsWith(QStringLiteral(".part")));
@@ -454,7 +486,7 @@ private slots:
             QMetaObject::invokeMethod(tc.client, "Stop", Qt::QueuedConnection);
         else
             tc.client->stopFlag = true;
-        QTRY_COMPARE_WITH_TIMEOUT(tc.events.errors, 1, 20000);
+        QVERIFY(WaitUntil([&] { return tc.events.ends() == 1; }));
         tc.finish();
 
         QCOMPARE(tc.events.errors, 1);
@@ -470,7 +502,7 @@ private slots:
         const QString folder = NewFolder();
         ThreadedClient tc;
         tc.invoke("GetToFile", sim.markedUrl(QStringLiteral("/stall?length=10485760&send=65536")).toString(), folder);
-        QTRY_COMPARE_WITH_TIMEOUT(sim.records().size(), 1, 20000);
+        QVERIFY(WaitUntil([&] { return sim.records().size() == 1; }));
         tc.finish();
         QCOMPARE(tc.events.errors, 1);
         QCOMPARE(tc.events.finishes, 0);
@@ -623,9 +655,9 @@ private slots:
         QVERIFY(WriteFile(path, RandomBytes(200000, 5)));
         ThreadedClient tc;
         tc.invoke("Post", sim.markedUrl(QStringLiteral("/hang")).toString(), path);
-        QTRY_COMPARE_WITH_TIMEOUT(tc.events.waiting, 1, 20000);
+        QVERIFY(WaitUntil([&] { return tc.events.waiting == 1; }));
         tc.client->stopFlag = true;
-        QTRY_COMPARE_WITH_TIMEOUT(tc.events.errors, 1, 20000);
+        QVERIFY(WaitUntil([&] { return tc.events.ends() == 1; }));
         tc.finish();
         QCOMPARE(tc.events.errors, 1);
         QCOMPARE(tc.events.finishes, 0);
@@ -644,16 +676,19 @@ private slots:
         QTest::addColumn<int>("answerLimitMs");
         QTest::addColumn<bool>("completes");
         QTest::addColumn<bool>("allSent");
+        QTest::addColumn<int>("dueMs"); // when the upload ends
         // Far more than the socket buffers hold.
         const int big = 24 * 1024 * 1024;
-        QTest::newRow("device never reads the body") << "/noread" << big << 2000 << 600000 << false << false;
-        QTest::newRow("device never answers") << "/hang" << 200000 << 600000 << 2000 << false << true;
+        QTest::newRow("device never reads the body")
+            << "/noread" << big << 2000 << 600000 << false << false << 2000;
+        QTest::newRow("device never answers") << "/hang" << 200000 << 600000 << 2000 << false << true << 2000;
         // The HTTP library reports upload progress in steps of some MiB:
         // the reader takes one step well within the limit, all of them not.
+        // It takes 256 KiB every 20 ms, and has its own work between them.
         QTest::newRow("slow steady reader, longer than the send limit")
-            << "/slowread" << 64 * 1024 * 1024 << 3000 << 600000 << true << true;
+            << "/slowread" << 64 * 1024 * 1024 << 3000 << 600000 << true << true << 8000;
         QTest::newRow("device busy longer than the send limit")
-            << "/delay/6000" << 200000 << 3000 << 600000 << true << true;
+            << "/delay/6000" << 200000 << 3000 << 600000 << true << true << 6000;
     }
     void uploadIdleLimits()
     {
@@ -663,6 +698,7 @@ private slots:
         QFETCH(int, answerLimitMs);
         QFETCH(bool, completes);
         QFETCH(bool, allSent);
+        QFETCH(int, dueMs);
         const QString file = work.filePath(QStringLiteral("upload.bin"));
         QVERIFY(WriteFile(file, QByteArray(size, 'u')));
         ThreadedClient tc;
@@ -671,16 +707,16 @@ private slots:
         QElapsedTimer sinceStart;
         sinceStart.start();
         tc.invoke("Post", sim.markedUrl(path).toString(), file);
-        // The limit that ends a request given up on; the body itself goes
-        // out at once.
-        const int limitMs = allSent ? answerLimitMs : sendLimitMs;
-        QTRY_COMPARE_WITH_TIMEOUT(tc.events.ends(), 1, completes ? 120000 : limitMs + kLimitMarginMs);
+        QVERIFY2(WaitUntil([&] { return tc.events.ends() == 1; }, dueMs), qPrintable(tc.events.order.join(',')));
         tc.finish();
         QCOMPARE(tc.events.ends(), 1);
         QCOMPARE(tc.events.finishes, completes ? 1 : 0);
         QCOMPARE(tc.events.waiting, allSent ? 1 : 0);
         QVERIFY(tc.events.progressSane());
         QCOMPARE(sim.records().size(), 1);
+        // Given up on no sooner than the limit that applies; the body
+        // itself goes out at once.
+        const int limitMs = allSent ? answerLimitMs : sendLimitMs;
         if (!completes)
             QVERIFY2(sinceStart.elapsed() >= limitMs, qPrintable(QString::number(sinceStart.elapsed())));
     }
@@ -714,15 +750,16 @@ private slots:
         tc.invoke("Post", peer.url(QStringLiteral("/slow")).toString(), file);
         QCOMPARE(peer.waitFor({"HEAD"}).value(0), QStringLiteral("HEAD"));
         if (stopAfter < 0) {
-            // Read to its end, never given up on the way.
-            QCOMPARE(peer.waitFor({"READ", "GONE"}, 120000), (QStringList{"READ", QString::number(size)}));
-            QTRY_COMPARE_WITH_TIMEOUT(tc.events.ends(), 1, 20000);
+            // Read to its end at the reader's pace, never given up on the way.
+            QCOMPARE(peer.waitFor({"READ", "GONE"}, kMarginMs, 1000 * size / rate),
+                     (QStringList{"READ", QString::number(size)}));
+            QVERIFY(WaitUntil([&] { return tc.events.ends() == 1; }));
             tc.finish();
             QCOMPARE(tc.events.finishes, 1);
             QCOMPARE(tc.events.progress.last(), 100);
         } else {
             QCOMPARE(peer.waitFor({"STOPPED", "READ", "GONE"}).value(0), QStringLiteral("STOPPED"));
-            QTRY_COMPARE_WITH_TIMEOUT(tc.events.ends(), 1, limitMs + kLimitMarginMs);
+            QVERIFY(WaitUntil([&] { return tc.events.ends() == 1; }, limitMs));
             tc.finish();
             QCOMPARE(tc.events.errors, 1);
         }
@@ -744,10 +781,121 @@ private slots:
         sinceStart.start();
         tc.invoke("Post", peer.url(QStringLiteral("/slow")).toString(), file);
         QCOMPARE(peer.waitFor({"STOPPED", "READ", "GONE"}).value(0), QStringLiteral("STOPPED"));
-        QTRY_COMPARE_WITH_TIMEOUT(tc.events.ends(), 1, 30000 + kLimitMarginMs);
+        // Due 30 s after the last piece the device took, just now.
+        QVERIFY2(WaitUntil([&] { return tc.events.ends() == 1; }, 30000),
+                 qPrintable(QString::number(sinceStart.elapsed())));
         QVERIFY2(sinceStart.elapsed() >= 30000, qPrintable(QString::number(sinceStart.elapsed())));
         tc.finish();
         QCOMPARE(tc.events.errors, 1);
+    }
+
+    // What an upload shows is what the device took. On a slow link the
+    // kernel's buffers take megabytes of the body at once, which the device
+    // then reads for minutes: while it has read a part, the percent says that
+    // part (its receive window more: some KiB), for a raw upload and for the
+    // log service's multipart one alike, and the wait hint and 100 % hold
+    // back until it has the whole body.
+    void uploadPercentFollowsTheDevice_data()
+    {
+        QTest::addColumn<bool>("log");    // the log service's upload; else a raw Post
+        QTest::addColumn<int>("pauseAt"); // the device stops reading there until told
+        QTest::newRow("firmware, a third read") << false << kSlowUploadBytes / 3;
+        QTest::newRow("firmware, all but 256 KiB read") << false << kSlowUploadBytes - 256 * 1024;
+        QTest::newRow("log, a third read") << true << kSlowUploadBytes / 3;
+    }
+    void uploadPercentFollowsTheDevice()
+    {
+        QFETCH(bool, log);
+        QFETCH(int, pauseAt);
+        const int rate = 1024 * 1024;
+        SlowReader peer;
+        const QByteArray stored = "{\"msg\":\"操作成功\",\"code\":200,\"data\":[{\"absPath\":\"https://logs.example/s.tar\"}]}";
+        QVERIFY2(peer.start(rate, -1, pauseAt, log ? stored : QByteArray()),
+                 "python3 with tests/sim/slowreader.py did not start");
+        const QString file = work.filePath(log ? QStringLiteral("slow.tar") : QStringLiteral("slow.bin"));
+        QVERIFY(WriteFile(file, RandomBytes(kSlowUploadBytes, 13)));
+        ThreadedClient tc;
+        if (log) {
+            AppSettings::SetValue(QStringLiteral("log_service_url"), peer.url(QString()).toString());
+            tc.invoke("PostEncryptLog", file);
+        } else {
+            tc.invoke("Post", peer.url(QStringLiteral("/slow")).toString(), file);
+        }
+        const QStringList paused = peer.waitFor({"PAUSED", "READ", "GONE", "RESET"}, kMarginMs, 1000 * pauseAt / rate);
+        QCOMPARE(paused.value(0), QStringLiteral("PAUSED"));
+
+        // The multipart frame adds some hundred bytes to the log's body: a
+        // percent at most either way.
+        const int share = int(paused.value(1).toLongLong() * 100 / kSlowUploadBytes);
+        const Events& ev = tc.events;
+        QVERIFY2(WaitUntil([&] { return !ev.progress.isEmpty() && ev.progress.last() >= share - 1; }),
+                 qPrintable(ev.order.join(',')));
+        QVERIFY2(ev.progress.last() <= share + 1, qPrintable(QStringLiteral("%1 % shown, the device read %2 %: %3")
+                                                                  .arg(ev.progress.last())
+                                                                  .arg(share)
+                                                                  .arg(ev.order.join(','))));
+        QCOMPARE(ev.waiting, 0);
+
+        // The device reads the rest: only now the whole body is taken.
+        QVERIFY(peer.resume(0));
+        QCOMPARE(peer.waitFor({"READ", "GONE", "RESET"}).value(0), QStringLiteral("READ"));
+        QVERIFY(WaitUntil([&] { return ev.ends() == 1; }));
+        tc.finish();
+        ConfigureLogService();
+        QCOMPARE(ev.finishes, 1);
+        QVERIFY(ev.progressSane());
+        QCOMPARE(ev.progress.last(), 100);
+        QCOMPARE(ev.waiting, log ? 0 : 1);
+        if (!log)
+            QVERIFY(ev.order.indexOf(QStringLiteral("Progress 100")) < ev.order.indexOf(QStringLiteral("MightBeWaiting")));
+    }
+
+    // An upload that ends before the device has its body (stopped, replaced,
+    // given up on) ends its connection with a reset: the device learns at
+    // once that this upload is over, and reads none of what the kernel's
+    // buffers still held of it (seconds of it on a slow link) when another
+    // upload may already follow.
+    void endedUploadResetsItsConnection_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("stop flag") << "flag";
+        QTest::newRow("queued Stop()") << "slot";
+        QTest::newRow("send limit") << "limit";
+        QTest::newRow("thread told to quit") << "quit";
+    }
+    void endedUploadResetsItsConnection()
+    {
+        QFETCH(QString, how);
+        const int rate = 1024 * 1024;
+        const int pauseAt = 1024 * 1024;
+        SlowReader peer;
+        QVERIFY2(peer.start(rate, -1, pauseAt), "python3 with tests/sim/slowreader.py did not start");
+        const QString file = work.filePath(QStringLiteral("replaced.bin"));
+        QVERIFY(WriteFile(file, RandomBytes(kSlowUploadBytes, 14)));
+        ThreadedClient tc;
+        const int limitMs = 1000;
+        if (how == QLatin1String("limit"))
+            tc.client->uploadIdleLimitMs = limitMs;
+        tc.invoke("Post", peer.url(QStringLiteral("/slow")).toString(), file);
+        QCOMPARE(peer.waitFor({"PAUSED", "READ", "GONE", "RESET"}, kMarginMs, 1000 * pauseAt / rate).value(0),
+                 QStringLiteral("PAUSED"));
+        if (how == QLatin1String("flag"))
+            tc.client->stopFlag = true;
+        else if (how == QLatin1String("slot"))
+            QMetaObject::invokeMethod(tc.client, "Stop", Qt::QueuedConnection);
+        else if (how == QLatin1String("quit"))
+            tc.finish();
+        // The send limit runs from the device's last piece, about now.
+        QVERIFY(WaitUntil([&] { return tc.events.ends() == 1; }, how == QLatin1String("limit") ? limitMs : 0));
+        QCOMPARE(tc.events.errors, 1);
+
+        // The device reads on as fast as it can: the reset, once what its
+        // own receive buffer held is read, and nothing of the kernel's.
+        QVERIFY(peer.resume(0));
+        const QStringList end = peer.waitFor({"RESET", "GONE", "READ"});
+        QCOMPARE(end.value(0), QStringLiteral("RESET"));
+        QVERIFY2(end.value(1).toLongLong() - pauseAt <= 64 * 1024, qPrintable(end.join(' ')));
+        tc.finish();
     }
 
     // --- log service -----------------------------------------------------------
@@ -890,7 +1038,7 @@ private slots:
                       QStringLiteral("LOGURL"));
         }
         // The service holds on for minutes: the limit that applies ends it.
-        QTRY_COMPARE_WITH_TIMEOUT(tc.events.ends(), 1, qMin(sendLimitMs, answerLimitMs) + kLimitMarginMs);
+        QVERIFY(WaitUntil([&] { return tc.events.ends() == 1; }, qMin(sendLimitMs, answerLimitMs)));
         tc.finish();
         ConfigureLogService();
         QCOMPARE(tc.events.ends(), 1);

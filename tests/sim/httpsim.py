@@ -43,6 +43,9 @@ REPLYDIR/save.json when those exist, else a success reply; REPLYDIR/upload.mode
 the upload path (the program's reachability probe) is answered with the status
 in REPLYDIR/head.status when that exists, else 200.
 
+REPLYDIR/download.status, when it exists, makes the firmware server answer
+every download with that status and an error page.
+
 The version list is the content of REPLYDIR/firmware-list.json when that
 exists (served as it is, so a test can send a malformed answer or one without
 "count"), else built from the files in --root named "NAME_Vdd.dd.dd.dd.bin",
@@ -98,6 +101,12 @@ def firmware_list(root, model):
             "force": "0",
         })
     return {"code": 200, "msg": "操作成功", "data": {"count": len(entries), "list": entries}}
+
+
+def error_page(code):
+    """An error answer's body as servers send one: a page of some KiB."""
+    line = "<p>Error %d: the server could not give the file.</p>\n" % code
+    return ("<html><body>\n" + line * 80 + "</body></html>\n").encode("ascii")
 
 
 class Handler(BaseHTTPRequestHandler):
@@ -196,7 +205,11 @@ class Handler(BaseHTTPRequestHandler):
         elif url.path == "/file/download":
             if self.server.download_delay > 0:
                 time.sleep(self.server.download_delay / 1000.0)
-            self.serve_file(query.get("fileName", [""])[0])
+            status = self.reply_text("download.status").strip()
+            if status:
+                self.answer(int(status), error_page(int(status)), "text/html")
+            else:
+                self.serve_file(query.get("fileName", [""])[0])
         elif url.path == "/truncate":
             self.announce(int(query["length"][0]))
             self.wfile.write(b"x" * int(query["send"][0]))

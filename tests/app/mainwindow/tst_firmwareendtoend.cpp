@@ -6,19 +6,27 @@
 // answers (HB70 in mode 3 through the program's own server) without a
 // question, and a version
 // chosen in the window's online list ends on the device, with the verdict
-// after its restart.
+// after its restart. What the page's bar says is so: an upload to a device on
+// a slow link shows what the device has read, and a failed online download
+// leaves no full bar.
+//
+// With OVU_TEST_SHOTS=<folder>, the pages these tests look at are saved there
+// as PNG (run under an X server to have the window's frame too).
 #include "AppSettings.h"
 #include "DeviceRegistry.h"
 #include "Globals.h"
 #include "HostUtils.h"
 #include "HttpPeers.h"
+#include "KolpController.h"
 #include "MainWindow.h"
 #include "MainWindowTestAccess.h"
 #include "MetaTypes.h"
 #include "ModalAnswerer.h"
 #include "Openssl.h"
 #include "PlatformFakes.h"
+#include "ProgramCatalogues.h"
 #include "ProgramProcess.h"
+#include "QtMaterialProgressOvu.h"
 #include "QtMaterialRaisedButtonOvu.h"
 #include "SimProcess.h"
 #include "TestFiles.h"
@@ -27,6 +35,11 @@
 #include "onlineDialog.h"
 
 #include <QCryptographicHash>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QProgressBar>
+#include <QScreen>
+#include <QStackedWidget>
 #include <QStandardPaths>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -54,6 +67,27 @@ QString Sha256(const QByteArray& data)
     return QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex());
 }
 
+// With OVU_TEST_SHOTS set, the window as the user sees it, saved there as
+// name.png: with its frame on an X server, its inside elsewhere.
+void Shot(QWidget& window, const QString& name)
+{
+    const QString folder = qEnvironmentVariable("OVU_TEST_SHOTS");
+    if (folder.isEmpty())
+        return;
+    // What is due is done and drawn.
+    QTest::qWait(200);
+    QPixmap picture;
+    QScreen* screen = window.screen();
+    if (QGuiApplication::platformName() == QLatin1String("xcb") && screen) {
+        const QRect frame = window.frameGeometry();
+        picture = screen->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height());
+    } else {
+        picture = window.grab();
+    }
+    QDir().mkpath(folder);
+    picture.save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
 } // namespace
 
 class TstFirmwareEndToEnd : public QObject
@@ -67,8 +101,16 @@ private slots:
     void commandLineUpgradeInTheProgram_data();
     void commandLineUpgradeInTheProgram();
     void onlineChoiceInTheWindow();
+    void slowDevicePageShowsWhatItRead_data();
+    void slowDevicePageShowsWhatItRead();
+    void failedOnlineDownloadLeavesNoFullBar_data();
+    void failedOnlineDownloadLeavesNoFullBar();
+    void cleanupTestCase();
 
 private:
+    // The window in the chosen language with the simulated NK80 connected
+    // and its version (and, with mode, its transport mode) known.
+    bool OpenWindow(MainWindow& w, int mode);
     // The device's stored copy of an upload, decrypted by openssl.
     QByteArray DecryptedOnDevice(const QString& name);
 
@@ -83,10 +125,18 @@ void TstFirmwareEndToEnd::initTestCase()
     QVERIFY2(!openssl_.isEmpty(), "openssl is needed");
     QApplication::setQuitOnLastWindowClosed(false);
     RegisterMetaTypes();
+    // A window in English loads the English catalogues.
+    QVERIFY2(ProgramCatalogues::Install(), "Qt's Chinese catalogue (Debian package qttranslations5-l10n) is missing");
+}
+
+void TstFirmwareEndToEnd::cleanupTestCase()
+{
+    ProgramCatalogues::Remove();
 }
 
 void TstFirmwareEndToEnd::init()
 {
+    QVERIFY(ProgramCatalogues::Restart());
     QVERIFY(folder_.Enter());
     QVERIFY(QDir().mkpath(folder_.filePath("sim")));
 }
@@ -249,6 +299,147 @@ void TstFirmwareEndToEnd::onlineChoiceInTheWindow()
     QCOMPARE(requests.size(), 2);
     QCOMPARE(requests.at(0).path, QStringLiteral("/firmwareVersionInfo/query/one?model=NK80"));
     QCOMPARE(requests.at(1).path, QStringLiteral("/file/download?fileName=") + remoteName);
+}
+
+bool TstFirmwareEndToEnd::OpenWindow(MainWindow& w, int mode)
+{
+    w.show();
+    const int index = int(E_OVUDevice::NK80);
+    if (!QTest::qWaitFor([&] { return Access::CurrentDevice(w) == index; }, TestTime::scaled(30000)))
+        return false;
+    auto* controller = qobject_cast<KolpController*>(Access::WiredController(w, index));
+    return controller && QTest::qWaitFor(
+               [&] {
+                   T_OvuGeneralStruct info;
+                   if (!CopyDeviceGeneral(index, &info) || info.software_version.isEmpty())
+                       return false;
+                   return mode == 0 || (controller->TransportMode() == mode && !Access::TransportModeAwaited(w));
+               },
+               TestTime::scaled(30000));
+}
+
+void TstFirmwareEndToEnd::slowDevicePageShowsWhatItRead_data()
+{
+    QTest::addColumn<bool>("english");
+    QTest::newRow("Chinese") << false;
+    QTest::newRow("English") << true;
+}
+
+// The NK80 in mode 3 takes the firmware over HTTP on a slow link (its
+// endpoint played by the slow reader, named in its answer): while it has
+// read a third of the body, the page's bar says a third and its status is
+// not "please wait", however much the kernel's buffers took at once.
+void TstFirmwareEndToEnd::slowDevicePageShowsWhatItRead()
+{
+    QFETCH(bool, english);
+    ScopedUsbNetworkDevices usb(std::make_shared<FakeUsbNetworkDevices>());
+    ScopedSerialPortLister ports(std::make_shared<FakeSerialPortLister>());
+    QVERIFY(folder_.WriteConfig({{"languageDetact", 0}, {"language", english ? 1 : 0}}));
+
+    const int size = 3 * 1024 * 1024;
+    const int rate = 1024 * 1024;
+    SlowReader endpoint;
+    QVERIFY2(endpoint.start(rate, -1, size / 3), "python3 with tests/sim/slowreader.py did not start");
+    SimProcess sim;
+    QVERIFY2(sim.start(kSimArgs + QStringList{"--folder", folder_.filePath("sim"), "--opt", "transport=3", "--opt",
+                                              "url=" + endpoint.url(QString()).toString()}),
+             qPrintable(sim.error()));
+    MainWindow w;
+    QVERIFY(OpenWindow(w, 3));
+
+    const QString path = folder_.filePath(QStringLiteral("NK80_V09.00.00.07.bin"));
+    QVERIFY(TestFiles::WriteFile(path, TestFiles::RandomBytes(size, 0x51)));
+    ModalAnswerer answerer;
+    answerer.click(QMessageBox::Yes);
+    // The box that waits for the device's restart, which never comes here.
+    answerer.cancel();
+    w.StartSendFirmware(path);
+    // Encrypted first, then sent: the body is the encrypted file.
+    const QStringList head = endpoint.waitFor({"HEAD"}, 10000);
+    QCOMPARE(head.value(0), QStringLiteral("HEAD"));
+    const qint64 body = head.value(1).toLongLong();
+    QVERIFY(body >= size);
+    const QStringList paused = endpoint.waitFor({"PAUSED", "READ", "GONE", "RESET"}, 5000, size / 3 / (rate / 1000));
+    QCOMPARE(paused.value(0), QStringLiteral("PAUSED"));
+
+    const int share = int(paused.value(1).toLongLong() * 100 / body);
+    Ui_MainWindow* ui = Access::Ui(w);
+    QVERIFY2(QTest::qWaitFor([&] { return ui->workingBar->value() >= share; }, TestTime::scaled(5000)),
+             qPrintable(QString::number(ui->workingBar->value())));
+    QVERIFY2(ui->workingBar->value() <= share + 1,
+             qPrintable(QStringLiteral("the bar at %1 %, the device read %2 %").arg(ui->workingBar->value()).arg(share)));
+    const QString waitHint = DeviceController::tr("请耐心等待...");
+    QCOMPARE(ui->tabWidget->currentIndex(), 1);
+    QVERIFY2(ui->lb_barstatus->text() != waitHint, qPrintable(ui->lb_barstatus->text()));
+    Shot(w, english ? QStringLiteral("progress-slow-upload-english") : QStringLiteral("progress-slow-upload-chinese"));
+
+    // The device reads the rest: now the bar is full.
+    QVERIFY(endpoint.resume(0));
+    QCOMPARE(endpoint.waitFor({"READ", "GONE", "RESET"}).value(0), QStringLiteral("READ"));
+    QVERIFY2(QTest::qWaitFor([&] { return ui->workingBar->value() == 100; }, TestTime::scaled(5000)),
+             qPrintable(QString::number(ui->workingBar->value())));
+}
+
+void TstFirmwareEndToEnd::failedOnlineDownloadLeavesNoFullBar_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<bool>("english");
+    QTest::newRow("404") << 404 << false;
+    QTest::newRow("404, in English") << 404 << true;
+    QTest::newRow("500 with a page") << 500 << false;
+}
+
+// A version chosen in the online list whose download the firmware server
+// answers with an error (and an error page): the page tells the failure over
+// a bar that is not full, also where an earlier transfer had filled it.
+void TstFirmwareEndToEnd::failedOnlineDownloadLeavesNoFullBar()
+{
+    QFETCH(int, status);
+    QFETCH(bool, english);
+    ScopedUsbNetworkDevices usb(std::make_shared<FakeUsbNetworkDevices>());
+    ScopedSerialPortLister ports(std::make_shared<FakeSerialPortLister>());
+    QVERIFY(folder_.WriteConfig(
+        {{"languageDetact", 0}, {"language", english ? 1 : 0}, {"firmware_server_host", "127.0.0.1"}}));
+
+    FirmwareServerSim server;
+    QVERIFY2(server.serve(4543, {"NK80_V01.03.00.00.bin"}), "python3 and port 4543 are needed");
+    server.setDownloadStatus(status);
+    SimProcess sim;
+    QVERIFY2(sim.start(kSimArgs + QStringList{"--folder", folder_.filePath("sim")}), qPrintable(sim.error()));
+    MainWindow w;
+    QVERIFY(OpenWindow(w, 0));
+
+    Ui_MainWindow* ui = Access::Ui(w);
+    // As an earlier upload left it.
+    ui->workingBar->setValue(100);
+    QList<int> bar;
+    connect(ui->workingBar, &QProgressBar::valueChanged, this, [&bar](int value) { bar << value; });
+
+    ModalAnswerer answerer;
+    answerer.handle([](QWidget* widget) {
+        auto* dialog = qobject_cast<onlineDialog*>(widget);
+        QTimer::singleShot(0, widget, [dialog] {
+            QTableWidget* tw = dialog->form()->tw;
+            (void)QTest::qWaitFor([tw] { return tw->rowCount() > 0; }, TestTime::scaled(10000));
+            if (tw->rowCount() == 0)
+                return dialog->reject();
+            DoubleClickCell(tw, tw->model()->index(0, Ui_onlineDialog::ColVersion));
+        });
+    });
+    answerer.click(QMessageBox::Yes);
+    ui->devicePage(int(E_OVUDevice::NK80)).online->click();
+
+    const QString failed = DeviceController::tr("在线下载固件失败！");
+    QVERIFY2(QTest::qWaitFor([&] { return ui->lb_barstatus->text() == failed; }, TestTime::scaled(10000)),
+             qPrintable(ui->lb_barstatus->text()));
+    QCOMPARE(ui->tabWidget->currentIndex(), 1);
+    QVERIFY2(ui->workingBar->value() < 100, qPrintable(QString::number(ui->workingBar->value())));
+    QVERIFY2(!bar.isEmpty() && !bar.contains(100), qPrintable(QString::number(bar.value(0, -1))));
+    QCOMPARE(answerer.unexpectedCount(), 0);
+    const QList<HttpRecord> requests = server.records();
+    QCOMPARE(requests.size(), 2);
+    QCOMPARE(requests.at(1).path, QStringLiteral("/file/download?fileName=NK80_V01.03.00.00.bin"));
+    Shot(w, QStringLiteral("progress-failed-download-%1-%2").arg(status).arg(english ? "english" : "chinese"));
 }
 
 QTEST_MAIN(TstFirmwareEndToEnd)
