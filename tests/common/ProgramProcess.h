@@ -44,6 +44,17 @@ inline bool Start(QProcess& process, const QProcessEnvironment& env, const QStri
     return process.waitForStarted(TestTime::scaled(10000));
 }
 
+// Waits up to ms (scaled) for the program to end by itself; one that does
+// not is killed. Returns whether it ended by itself.
+inline bool EndsWithin(QProcess& process, int ms)
+{
+    if (process.waitForFinished(TestTime::scaled(ms)))
+        return true;
+    process.kill();
+    process.waitForFinished(TestTime::scaled(10000));
+    return false;
+}
+
 // One run of the program as a session test makes it: a runtime folder of
 // its own, the C locale, standard output and error merged, and the window
 // closed by itself after autoCloseMs at the latest.

@@ -81,11 +81,7 @@ void TstMainWindowProcess::closingEndsTheProgramCleanly()
 
     QProcess program;
     QVERIFY2(ProgramProcess::Start(program, env, work_->path(), arguments), qPrintable(program.errorString()));
-    const bool ended = program.waitForFinished(TestTime::scaled(60000));
-    if (!ended) {
-        program.kill();
-        program.waitForFinished(TestTime::scaled(10000));
-    }
+    const bool ended = ProgramProcess::EndsWithin(program, 60000);
     const QString output = QString::fromUtf8(program.readAllStandardError() + program.readAllStandardOutput());
     QVERIFY2(ended, qPrintable(output));
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
@@ -193,11 +189,7 @@ void TstMainWindowProcess::settingsFileTold()
     QVERIFY2(ProgramProcess::Start(program, env, work_->path()), qPrintable(program.errorString()));
     // Nothing that could wait on config.ini stands between the start and
     // the close.
-    const bool ended = program.waitForFinished(TestTime::scaled(60000));
-    if (!ended) {
-        program.kill();
-        program.waitForFinished(TestTime::scaled(10000));
-    }
+    const bool ended = ProgramProcess::EndsWithin(program, 60000);
     const QString output = QString::fromUtf8(program.readAllStandardError() + program.readAllStandardOutput());
     QVERIFY2(ended, qPrintable(output));
     QCOMPARE(program.exitCode(), 0);

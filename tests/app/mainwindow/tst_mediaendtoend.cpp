@@ -55,6 +55,15 @@ private slots:
     void namesShownAsTheyAre();
 
 private:
+    // The simulated RX40 on its address, holding songs (comma-separated).
+    bool StartRx40(SimProcess& sim, const QString& songs)
+    {
+        const QString simFolder = folder_.filePath("sim");
+        return QDir().mkpath(simFolder)
+            && sim.start({"--tcp", "169.254.37.7:24999", "--model", "rx40", "--folder", simFolder, "--opt",
+                          "songs=" + songs});
+    }
+
     ProgramFolder folder_;
 };
 
@@ -82,11 +91,8 @@ void TstMediaEndToEnd::listDeleteAndBatch()
     ScopedUsbNetworkDevices usb(std::make_shared<FakeUsbNetworkDevices>());
     ScopedSerialPortLister ports(std::make_shared<FakeSerialPortLister>());
     const QString simFolder = folder_.filePath("sim");
-    QVERIFY(QDir().mkpath(simFolder));
     SimProcess sim;
-    QVERIFY2(sim.start({"--tcp", "169.254.37.7:24999", "--model", "rx40", "--folder", simFolder, "--opt",
-                        "songs=a.mp3,b song.wav,c.flac"}),
-             qPrintable(sim.error()));
+    QVERIFY2(StartRx40(sim, QStringLiteral("a.mp3,b song.wav,c.flac")), qPrintable(sim.error()));
 
     MainWindow w;
     w.show();
@@ -159,12 +165,8 @@ void TstMediaEndToEnd::namesShownAsTheyAre()
     ScopedSerialPortLister ports(std::make_shared<FakeSerialPortLister>());
     const QString separated = QStringLiteral("two\u2028rows.mp3");
     const QString overridden = QStringLiteral("rlo\u202E3pm.exe");
-    const QString simFolder = folder_.filePath("sim");
-    QVERIFY(QDir().mkpath(simFolder));
     SimProcess sim;
-    QVERIFY2(sim.start({"--tcp", "169.254.37.7:24999", "--model", "rx40", "--folder", simFolder, "--opt",
-                        "songs=" + separated + "," + overridden + ",c.mp3"}),
-             qPrintable(sim.error()));
+    QVERIFY2(StartRx40(sim, separated + "," + overridden + ",c.mp3"), qPrintable(sim.error()));
 
     MainWindow w;
     w.show();
