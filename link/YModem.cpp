@@ -533,10 +533,6 @@ void YModem::Transmit(SendOutput output)
 
 YModem::BlockCheck YModem::CheckHeader(const QByteArray& data)
 {
-    if (data.size() < kSmallFrame) {
-        qDebug() << "字节长度有误:" << data.size();
-        return BlockCheck::Rejected;
-    }
     const int blockSize = HeaderDataSize(data);
     if (blockSize == 0) {
         qDebug() << "字头有误";

@@ -159,7 +159,6 @@ void onlineDialog::AppendRow(const T_FirmwareInfo& info)
 {
     const int row = ui->tw->rowCount();
     ui->tw->insertRow(row);
-    // The header's resize modes fit the columns and rows to the texts.
     FillRow(row, info);
 }
 
@@ -169,6 +168,7 @@ void onlineDialog::FillRow(int row, const T_FirmwareInfo& info)
                                                           info.createTime, info.firmwareUrl};
     for (int column = 0; column < Ui_onlineDialog::ColumnCount; ++column)
         ui->tw->setItem(row, column, new QTableWidgetItem(texts[column]));
+    // The rows come one at a time, with no word of the last: each is fitted.
     FitColumns();
 }
 

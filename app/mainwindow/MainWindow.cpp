@@ -385,8 +385,8 @@ bool MainWindow::IsUpgrading(int device) const
 {
     // The controllers keep the flag atomic, so it is read here without
     // waiting for a controller thread that may be busy with a transfer.
-    const DeviceController* controller = GetDeviceObject(device);
-    return controller && controller->UpgradingStatus();
+    const ControllerAccess access = SlotOf(device).access;
+    return access.isUpgrading && access.isUpgrading();
 }
 
 MainWindow::QuitAnswer MainWindow::AskQuit(const QString& text, const std::function<bool()>& transferRuns)
